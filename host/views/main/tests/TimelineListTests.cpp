@@ -1,0 +1,298 @@
+// The timeline list: cards by library and event, the open cards as the user defaults keep
+// them, the texts of each row, and the list on screen serving and releasing timelines.
+#include "host/views/main/tests/HostViewsFixture.h"
+
+#include "designkit/CorvaneChipChrome.h"
+#include "designkit/CorvaneTooltip.h"
+#include "host/views/common/ElidedLabel.h"
+#include "host/views/main/TimelineListContent.h"
+#include "host/views/main/TimelineListView.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QTest>
+
+namespace tandrel {
+namespace {
+
+using Content = TimelineListContent;
+using TimelineListWidget = testing::HostViewsTest;
+
+TimelineChoice timeline(std::string id, std::string name, std::string library, std::string event,
+                        std::string eventPath = {}, int64_t edits = 3) {
+    if (eventPath.empty()) {
+        eventPath = event;
+    }
+    return {std::move(id), std::move(name), std::move(library), std::move(event),
+            std::move(eventPath), edits};
+}
+
+std::vector<std::string> keys(const std::vector<TimelineGroup> &groups) {
+    std::vector<std::string> keys;
+    for (const TimelineGroup &group : groups) {
+        keys.push_back(group.groupKey);
+    }
+    return keys;
+}
+
+TEST(TimelineList, GroupsByLibraryAndEventInTheOrderTimelinesCome) {
+    const std::vector<TimelineChoice> timelines{
+        timeline("1", "Cut", "Feature", "Day 1"),
+        timeline("2", "Cut", "Trailer", "Day 1"),
+        timeline("3", "Alt", "Feature", "Day 2"),
+        // The same event of the same library again, further down: the same card.
+        timeline("4", "Rough", "Feature", "Day 1"),
+    };
+    const std::vector<TimelineGroup> groups = Content::groupedByEvent(timelines);
+    // An event name in two libraries is two cards whose keys differ only in the library.
+    EXPECT_EQ(keys(groups), (std::vector<std::string>{"Feature\x02" "Day 1", "Trailer\x02" "Day 1",
+                                                      "Feature\x02" "Day 2"}));
+    ASSERT_EQ(groups[0].timelines.size(), 2u);
+    EXPECT_EQ(groups[0].timelines[1].id, "4");
+    EXPECT_EQ(groups[1].library, "Trailer");
+    EXPECT_EQ(groups[1].eventName, "Day 1");
+    EXPECT_TRUE(Content::groupedByEvent({}).empty());
+}
+
+TEST(TimelineList, ReadsTheOpenCardsAndRewritesThemCleanOnToggle) {
+    const std::string a = "Lib\x02" "A";
+    const std::string b = "Lib\x02" "B";
+    struct Case {
+        const char *what;
+        std::string stored;
+        std::set<std::string> open;
+    };
+    const Case reads[] = {
+        {"nothing stored", "", {}},
+        {"one key", a, {a}},
+        {"two keys", a + '\x01' + b, {a, b}},
+        {"separators side by side, leading and trailing",
+         std::string("\x01\x01") + b + "\x01\x01" + a + "\x01",
+         {a, b}},
+        {"only separators", "\x01\x01", {}},
+        {"a key twice", a + '\x01' + a, {a}},
+    };
+    for (const Case &c : reads) {
+        EXPECT_EQ(Content::expandedEvents(c.stored), c.open) << c.what;
+    }
+
+    struct Toggle {
+        const char *what;
+        std::string stored;
+        std::string key;
+        std::string written;
+    };
+    const std::string gone = "Old\x02" "Event";
+    // Code-point order: a key past U+FFFF sorts after one at U+FFFD, which UTF-16 order
+    // would put the other way round.
+    const std::string replacement = "\xEF\xBF\xBD";
+    const std::string emoji = "\xF0\x9F\x98\x80";
+    const Toggle toggles[] = {
+        {"the first card opens", "", a, a},
+        {"keys are sorted, stray separators dropped", "\x01\x01" + b + "\x01", a,
+         a + '\x01' + b},
+        {"a card closes", a + '\x01' + b, a, b},
+        {"the last card closes", a, a, ""},
+        {"the key of a card that is gone stays", gone, a, a + '\x01' + gone},
+        {"in code-point order", emoji, replacement, replacement + '\x01' + emoji},
+        {"upper case before lower case", "b", "B", "B\x01" "b"},
+    };
+    for (const Toggle &t : toggles) {
+        EXPECT_EQ(Content::toggledExpanded(t.stored, t.key), t.written) << t.what;
+    }
+}
+
+TEST(TimelineList, DuplicatesSourcePathsAndTrailingLabels) {
+    EXPECT_EQ(Content::duplicatedNames({timeline("1", "Cut", "L", "E"),
+                                        timeline("2", "cut", "L", "E"),
+                                        timeline("3", "Cut", "L", "E"),
+                                        timeline("4", "Alt", "L", "E")}),
+              (std::set<std::string>{"Cut"}))
+        << "names that differ in case are no duplicates";
+
+    struct Path {
+        const char *what;
+        std::string event;
+        std::string eventPath;
+        std::string shown;
+    };
+    const Path paths[] = {
+        {"a nested event", "Day 1", "Day 1 / Selects", "Selects"},
+        {"deeper", "Day 1", "Day 1 / Selects / B-Roll", "Selects / B-Roll"},
+        {"the event itself", "Day 1", "Day 1", "Event"},
+        {"no blanks round the slash", "Day 1", "Day 1/Selects", "Event"},
+        {"another event's path", "Day 1", "Day 2 / Selects", "Event"},
+        {"the prefix and nothing after it", "Day 1", "Day 1 / ", ""},
+    };
+    for (const Path &p : paths) {
+        EXPECT_EQ(Content::sourcePath(timeline("1", "Cut", "L", p.event, p.eventPath)), p.shown)
+            << p.what;
+    }
+
+    struct Trailing {
+        int64_t edits;
+        bool active;
+        std::optional<std::string> label;
+    };
+    const Trailing trailing[] = {
+        {0, true, "burning in"}, {12, true, "burning in"}, {0, false, std::nullopt},
+        {1, false, "1 edits"},   {12, false, "12 edits"},
+    };
+    for (const Trailing &t : trailing) {
+        EXPECT_EQ(Content::trailingLabel(timeline("1", "Cut", "L", "E", "E", t.edits), t.active),
+                  t.label)
+            << t.edits << (t.active ? " active" : "");
+    }
+}
+
+TEST(TimelineList, CardsNameLibrariesOnlyWhenTwoAreWatchedAndShowRowsOnlyWhenOpen) {
+    const std::vector<TimelineChoice> timelines{
+        timeline("1", "Cut", "Feature", "Day 1", "Day 1 / Selects"),
+        timeline("2", "Cut", "Feature", "Day 1", "Day 1"),
+        timeline("3", "Cut", "Trailer", "Day 1", "Day 1 / Selects", 0),
+    };
+    const std::string open = "Feature\x02" "Day 1\x01Trailer\x02" "Day 1";
+
+    const auto alone = Content::cards(timelines, "3", 1, open);
+    ASSERT_EQ(alone.size(), 2u);
+    EXPECT_EQ(alone[0].libraryLine, std::nullopt);
+    EXPECT_EQ(alone[0].rows[0].libraryLine, std::nullopt);
+
+    const auto two = Content::cards(timelines, "3", 2, open);
+    EXPECT_EQ(two[0].libraryLine, "Feature");
+    ASSERT_EQ(two[0].rows.size(), 2u);
+    EXPECT_EQ(two[0].rows[0].libraryLine, "Feature");
+    // Two rows named "Cut" in one card show where they live; the third "Cut" is alone in its
+    // card.
+    EXPECT_EQ(two[0].rows[0].sourcePath, "Selects");
+    EXPECT_EQ(two[0].rows[1].sourcePath, "Event");
+    EXPECT_EQ(two[1].rows[0].sourcePath, std::nullopt);
+    EXPECT_TRUE(two[1].rows[0].isActive);
+    EXPECT_EQ(two[1].rows[0].trailingLabel, "burning in");
+    EXPECT_EQ(two[0].rows[0].trailingLabel, "3 edits");
+
+    const auto closed = Content::cards(timelines, "3", 2, "");
+    EXPECT_FALSE(closed[0].isExpanded);
+    EXPECT_TRUE(closed[0].rows.empty());
+    EXPECT_EQ(closed[0].timelineCount, "2");
+    // Ids compare exactly.
+    EXPECT_FALSE(Content::cards(timelines, std::string("3 "), 2, open)[1].rows[0].isActive);
+}
+
+TEST_F(TimelineListWidget, TheOpenCardsSurviveTheHostsSettingsFile) {
+    const QString key = QString::fromUtf8(Preferences::expandedEventsKey);
+    const QString stored = QString::fromUtf8("Feature\x02" "Day 1\x01Trailer\x02" "Day 1 \xC3\xA9");
+    Preferences written(platform::SettingsKeyValueStore::standardUserDefaults());
+    written.setValue(key, stored);
+    // Read back from a copy of the file, which no settings object of this process has seen:
+    // what the next launch reads.
+    const QString file =
+        QSettings(QStringLiteral("Ostrevale"), QStringLiteral("Embrik Host")).fileName();
+    const QString copy = settingsFolder.filePath(QStringLiteral("next-launch.conf"));
+    ASSERT_TRUE(QFile::copy(file, copy));
+    Preferences read(platform::SettingsKeyValueStore::iniFile(copy));
+    EXPECT_EQ(read.text(key, {}), stored);
+    EXPECT_EQ(Content::expandedEvents(read.text(key, {}).toStdString()).size(), 2u);
+}
+
+// The list's cards and rows as they are on screen.
+const TimelineRow *row(const TimelineListView &list, const std::string &name) {
+    for (const TimelineCard *card : list.cards()) {
+        for (const TimelineRow *row : card->rows()) {
+            if (row->content().timeline.name == name) {
+                return row;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(TimelineListWidget, AHeaderClickTogglesTheCardForEveryWindowAndPersists) {
+    loaded({pair_});
+    TimelineListView list(state(), preferences);
+    TimelineListView otherWindow(state(), preferences);
+    ASSERT_EQ(list.cards().size(), 1u);
+    TimelineCardHeader *header = list.cards()[0]->header();
+    EXPECT_FALSE(header->isExpanded());
+    ASSERT_NE(header->countLabel(), nullptr);
+    EXPECT_EQ(static_cast<QLabel *>(header->countLabel())->text(), "2");
+    EXPECT_EQ(header->libraryLabel(), nullptr) << "one library: no library line";
+    EXPECT_TRUE(list.cards()[0]->rows().empty());
+
+    header->click();
+    settle();
+    const QString key = QString::fromUtf8(Preferences::expandedEventsKey);
+    EXPECT_EQ(preferences.text(key, {}), QString::fromUtf8("Pair\x02" "Day 1"));
+    for (const TimelineListView *view : {&list, &otherWindow}) {
+        ASSERT_EQ(view->cards().size(), 1u);
+        EXPECT_TRUE(view->cards()[0]->header()->isExpanded());
+        EXPECT_EQ(view->cards()[0]->header()->countLabel(), nullptr);
+        EXPECT_EQ(view->cards()[0]->rows().size(), 2u);
+    }
+
+    list.cards()[0]->header()->click();
+    settle();
+    EXPECT_EQ(preferences.text(key, {}), "");
+    EXPECT_TRUE(otherWindow.cards()[0]->rows().empty());
+}
+
+TEST_F(TimelineListWidget, ARowClickServesItsTimelineAndASecondReleasesIt) {
+    loaded({pair_});
+    preferences.setValue(QString::fromUtf8(Preferences::expandedEventsKey),
+                         QString::fromUtf8("Pair\x02" "Day 1"));
+    TimelineListView list(state(), preferences);
+    list.resize(300, 400);
+    list.show();
+    ASSERT_NE(row(list, "Alpha"), nullptr);
+    EXPECT_EQ(static_cast<QLabel *>(row(list, "Alpha")->trailingLabel())->text(), "2 edits");
+
+    const auto click = [&](const char *name) {
+        // Where a user clicks: on the name, which passes the press to its row.
+        const ElidedLabel *label = row(list, name)->nameLabel();
+        QTest::mouseClick(const_cast<ElidedLabel *>(label), Qt::LeftButton, {},
+                          label->rect().center());
+        settle();
+    };
+    click("Alpha");
+    EXPECT_EQ(state().activeTimelineID(), timelineID("Alpha"));
+    const TimelineRow *served = row(list, "Alpha");
+    EXPECT_TRUE(served->content().isActive);
+    EXPECT_TRUE(served->chip()->isSelected());
+    EXPECT_EQ(static_cast<QLabel *>(served->trailingLabel())->text(), "burning in");
+
+    // Another row moves the burn-in in one step.
+    click("Beta");
+    EXPECT_EQ(state().activeTimelineID(), timelineID("Beta"));
+    EXPECT_FALSE(row(list, "Alpha")->content().isActive);
+
+    click("Beta");
+    EXPECT_EQ(state().activeTimelineID(), std::nullopt);
+    EXPECT_FALSE(row(list, "Beta")->chip()->isSelected());
+    EXPECT_EQ(static_cast<QLabel *>(row(list, "Beta")->trailingLabel())->text(), "4 edits");
+}
+
+TEST_F(TimelineListWidget, WithASecondLibraryHeadersAndRowsNameTheirLibrary) {
+    loaded({pair_, solo_});
+    preferences.setValue(QString::fromUtf8(Preferences::expandedEventsKey),
+                         QString::fromUtf8("Pair\x02" "Day 1\x01Solo\x02" "Day 1"));
+    TimelineListView list(state(), preferences);
+    ASSERT_EQ(list.cards().size(), 2u);
+    for (const TimelineCard *card : list.cards()) {
+        ASSERT_NE(card->header()->libraryLabel(), nullptr);
+        for (const TimelineRow *row : card->rows()) {
+            ASSERT_NE(row->libraryLabel(), nullptr);
+            EXPECT_EQ(row->libraryLabel()->text().toStdString(), row->content().timeline.library);
+            // The whole name on hover.
+            auto *tooltip = row->nameLabel()->findChild<corvane::CorvaneTooltipModifier *>();
+            ASSERT_NE(tooltip, nullptr);
+            EXPECT_EQ(tooltip->text().toStdString(), row->content().timeline.name);
+        }
+    }
+}
+
+} // namespace
+} // namespace tandrel
