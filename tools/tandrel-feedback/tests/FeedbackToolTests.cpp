@@ -75,15 +75,24 @@ TEST_F(FeedbackToolTest, SendsTheRecordAsTheFormDoesAndExitsZeroWhenDelivered) {
     EXPECT_TRUE(queued().empty());
 }
 
+// The tool never sends older records, so it promises nothing of its own: it says where the
+// record is kept, and that the host sends it, or that this build or address cannot.
 TEST_F(FeedbackToolTest, AnUndeliveredRecordWaitsInTheQueueAndTheToolExitsOne) {
+    const QString file = QString::fromStdString(queueFile.string());
     const struct {
         QString server;
         QString line;
     } cases[] = {
-        {LoopbackServer::closedServer(),
-         "No network right now \u2014 feedback is saved and will be sent automatically.\n"},
-        {QString(),
-         "Invalid feedback URL \u2014 feedback is saved and will be sent automatically.\n"},
+        {LoopbackServer::closedServer(), "No network right now \u2014 feedback is saved in " +
+                                             file +
+                                             "; Embrik Host sends it when it next starts.\n"},
+        {QString(), "Feedback cannot be sent from this build: no feedback server is configured. "
+                    "It is kept in " +
+                        file + ".\n"},
+        {"http://ada:secret@127.0.0.1:9",
+         "Feedback cannot be sent with this feedback server address: a user name or password is "
+         "not allowed in it. It is kept in " +
+             file + ".\n"},
     };
     std::size_t expected = 0;
     for (const auto &c : cases) {
