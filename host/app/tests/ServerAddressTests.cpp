@@ -58,11 +58,18 @@ TEST(ServerAddresses, FollowOneRuleForFeedbackAndUpdatesAndNameThePartNotAllowed
         {"http://localhost.example.com", std::nullopt, "http://localhost.example.com", scheme},
         {"ftp://127.0.0.1", std::nullopt, "ftp://127.0.0.1", scheme},
         {"feedback.example", std::nullopt, "feedback.example", scheme},
-        // The password is never repeated.
-        {"http://user:pw@127.0.0.1:8080", std::nullopt, "http://user@127.0.0.1:8080",
+        // Neither the user name nor the password is ever repeated (a token may stand in
+        // either), however malformed the rest of the address is.
+        {"http://user:pw@127.0.0.1:8080", std::nullopt, "http://127.0.0.1:8080",
          "a user name or password is not allowed in it"},
-        {"https://ada@feedback.example", std::nullopt, "https://ada@feedback.example",
+        {"https://ada@feedback.example", std::nullopt, "https://feedback.example",
          "a user name or password is not allowed in it"},
+        {"http://user:s3cretpw@127.0.0.1:99999", std::nullopt, "http://127.0.0.1:99999",
+         "it is no valid address (invalid port or port number out of range)"},
+        {"http://u:pw@[::1:8766", std::nullopt, "http://[::1:8766",
+         "it is no valid address (expected ']' to match '[' in hostname)"},
+        {"https://pw:pw@", std::nullopt, "https://", "it names no host"},
+        {"ada:s3cretpw@feedback.example", std::nullopt, "feedback.example", scheme},
         {"https://feedback.example?x=1", std::nullopt, "https://feedback.example?x=1",
          "a query (\u201c?\u2026\u201d) is not allowed in it"},
         {"https://feedback.example/#top", std::nullopt, "https://feedback.example/#top",
@@ -79,7 +86,7 @@ TEST(ServerAddresses, FollowOneRuleForFeedbackAndUpdatesAndNameThePartNotAllowed
          "it is no valid address (invalid path (character '\\x0a' not permitted))"},
         {"https://ada:s\x01"
          "cret@feedback.example",
-         std::nullopt, "https://ada@feedback.example", "it is no valid address (invalid password)"},
+         std::nullopt, "https://feedback.example", "it is no valid address (invalid password)"},
     };
     for (const auto &c : cases) {
         const QString address = QString::fromUtf8(c.address);
