@@ -3,6 +3,8 @@
 #include "host/feedback/RetryQueueFile.h"
 #include "host/feedback/tests/LoopbackServer.h"
 
+#include "core/tests/LogCapture.h"
+#include "core/tests/ScopedEnvironmentVariable.h"
 #include "core/tests/TemporaryFolder.h"
 #include "tools/testing/KilledAtEveryStep.h"
 
@@ -213,6 +215,40 @@ TEST_F(FeedbackToolTest, KilledAtAnyStepOfItsSaveTheQueueIsTheOldOrTheNewAndNoth
             EXPECT_EQ(kept.back().operation.text, "next");
         });
     EXPECT_GE(kills, 6);
+}
+
+// A password shows nowhere, whatever the address holds: not in what the tool prints, nor in
+// the host's warning at its start (its log). Each secret below is one the user typed into the
+// address; none of it may come back.
+TEST_F(FeedbackToolTest, NeverPrintsAPasswordWhateverTheAddressHolds) {
+    const struct {
+        const char *address;
+        std::vector<const char *> secrets;
+    } rows[] = {
+        {"http://ada:pa/ss@127.0.0.1:8766", {"pa/ss", "ada"}},
+        {"http://ada:pa?ss@127.0.0.1:8766", {"pa?ss", "ada"}},
+        {"http://ada:pa#ss@127.0.0.1:8766", {"pa#ss", "ada"}},
+        {"http://ada:p@ss@127.0.0.1:8766", {"p@ss", "ada"}},
+        {"http:/user:s3cret@127.0.0.1:8766", {"s3cret", "user"}},
+        {"https:token:s3cret@feedback.example", {"s3cret", "token"}},
+        {"http://ada:pa/s\nss@127.0.0.1:8766", {"pa/s", "ss@", "ada"}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.address);
+        const ToolRun tool = run(QString::fromUtf8(row.address), {"Hello"});
+        EXPECT_EQ(tool.exitCode, 1);
+        const testing::ScopedEnvironmentVariable server("TANDREL_FEEDBACK_SERVER", row.address);
+        const testing::LogCapture log("com.ostrevale.tandrel.host", "feedback");
+        EXPECT_FALSE(FeedbackService::drainAtStart());
+        const QString said = tool.output + tool.errors + QString::fromStdString(log.text());
+        EXPECT_TRUE(said.contains(QStringLiteral("refused")) ||
+                    said.contains(QStringLiteral("not allowed")))
+            << said.toStdString();
+        for (const char *secret : row.secrets) {
+            EXPECT_FALSE(said.contains(QString::fromUtf8(secret))) << secret << " in\n"
+                                                                     << said.toStdString();
+        }
+    }
 }
 
 } // namespace
