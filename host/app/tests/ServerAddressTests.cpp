@@ -87,6 +87,24 @@ TEST(ServerAddresses, FollowOneRuleForFeedbackAndUpdatesAndNameThePartNotAllowed
         {"https://ada:s\x01"
          "cret@feedback.example",
          std::nullopt, "https://feedback.example", "it is no valid address (invalid password)"},
+        // A password that holds "/", "?", "#" or "@" itself, an address that lost a slash of its
+        // scheme: whatever the text holds, nothing up to its last "@" is repeated.
+        {"http://ada:pa/ss@127.0.0.1:8766", std::nullopt, "http://127.0.0.1:8766",
+         "it is no valid address (invalid port or port number out of range)"},
+        {"http://ada:pa?ss@127.0.0.1:8766", std::nullopt, "http://127.0.0.1:8766",
+         "it is no valid address (invalid port or port number out of range)"},
+        {"http://ada:pa#ss@127.0.0.1:8766", std::nullopt, "http://127.0.0.1:8766",
+         "it is no valid address (invalid port or port number out of range)"},
+        {"http://ada:p@ss@127.0.0.1:8766", std::nullopt, "http://127.0.0.1:8766",
+         "it is no valid address (invalid hostname (contains invalid characters))"},
+        {"http:/user:pw@127.0.0.1:8766", std::nullopt, "http:/127.0.0.1:8766", "it names no host"},
+        {"https:user:pw@feedback.example", std::nullopt, "feedback.example", "it names no host"},
+        {"http:///user:pw@127.0.0.1:8766", std::nullopt, "http:///127.0.0.1:8766",
+         "it names no host"},
+        {"https://feedback.example/in/the/path/pw@host", std::nullopt, "https://host",
+         "a user name or password is not allowed in it"},
+        {"http://ada:pa/s\nss@127.0.0.1:8766", std::nullopt, "http://127.0.0.1:8766",
+         "it is no valid address (invalid port or port number out of range)"},
     };
     for (const auto &c : cases) {
         const QString address = QString::fromUtf8(c.address);

@@ -3,16 +3,21 @@
 #include "host/feedback/RetryQueueFile.h"
 #include "host/feedback/tests/LoopbackServer.h"
 
+#include "core/tests/LogCapture.h"
+#include "core/tests/ScopedEnvironmentVariable.h"
 #include "core/tests/TemporaryFolder.h"
+#include "tools/testing/KilledAtEveryStep.h"
 
 #include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace tandrel {
@@ -149,6 +154,103 @@ TEST_F(FeedbackToolTest, RefusesBlankTextAndScreenshotsThatAreNoSmallRegularFile
             << result.errors.toStdString();
     }
     EXPECT_FALSE(std::filesystem::exists(temp.path() / "Tandrel"));
+}
+
+// The queue's save, killed at every write, rename, flush and removal of the tool's run (strace's
+// fault injection): the file is always the old list or the new one, whole, and the next run
+// leaves nothing of the killed one behind, the lock it may have left half made included (once
+// that lock is a few seconds old: its owner cannot be read).
+TEST_F(FeedbackToolTest, KilledAtAnyStepOfItsSaveTheQueueIsTheOldOrTheNewAndNothingStays) {
+    if (const std::string why = testing::KilledAtEveryStep::unavailable(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const QString server = LoopbackServer::closedServer();
+    ASSERT_EQ(run(server, {"earlier"}).exitCode, 1);
+    std::ifstream in(queueFile, std::ios::binary);
+    const std::string old{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(queued().size(), 1u);
+    const std::filesystem::path folder = queueFile.parent_path();
+    const auto entries = [&] {
+        std::set<std::string> names;
+        for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    };
+
+    const int kills = testing::KilledAtEveryStep::run(
+        TANDREL_FEEDBACK_TOOL, {"killed"},
+        {"XDG_DATA_HOME=" + temp.path().string(),
+         "TANDREL_FEEDBACK_SERVER=" + server.toStdString()},
+        [&] {
+            std::filesystem::remove_all(folder);
+            std::filesystem::create_directory(folder);
+            ::chmod(folder.c_str(), 0700);
+            std::ofstream(queueFile, std::ios::binary) << old;
+        },
+        [&](const std::string &, int, const std::string &output) {
+            std::ifstream left(queueFile, std::ios::binary);
+            const std::string bytes{std::istreambuf_iterator<char>(left),
+                                    std::istreambuf_iterator<char>()};
+            if (bytes != old) {
+                const auto contents = RetryQueueFile::decode<FeedbackPayload>(bytes);
+                EXPECT_TRUE(contents.isEntryList && contents.skipped == 0)
+                    << "a part of a list:\n"
+                    << bytes.substr(0, 200) << "\n"
+                    << output;
+                ASSERT_EQ(contents.entries.size(), 2u);
+                EXPECT_EQ(contents.entries.back().operation.text, "killed");
+            }
+            // Time passes for what the killed run left: a lock without an owner to read goes
+            // stale after a few seconds.
+            const std::filesystem::path lock = queueFile.string() + ".lock";
+            const timespec past[2] = {{::time(nullptr) - 10, 0}, {::time(nullptr) - 10, 0}};
+            ::utimensat(AT_FDCWD, lock.c_str(), past, AT_SYMLINK_NOFOLLOW);
+            const ToolRun next = run(server, {"next"});
+            EXPECT_EQ(next.exitCode, 1);
+            EXPECT_FALSE(next.errors.contains(QStringLiteral("not saved")))
+                << next.errors.toStdString();
+            EXPECT_EQ(entries(), std::set<std::string>{"feedback_retry_queue.json"});
+            const auto kept = queued();
+            ASSERT_FALSE(kept.empty());
+            EXPECT_EQ(kept.front().operation.text, "earlier");
+            EXPECT_EQ(kept.back().operation.text, "next");
+        });
+    EXPECT_GE(kills, 6);
+}
+
+// A password shows nowhere, whatever the address holds: not in what the tool prints, nor in
+// the host's warning at its start (its log). Each secret below is one the user typed into the
+// address; none of it may come back.
+TEST_F(FeedbackToolTest, NeverPrintsAPasswordWhateverTheAddressHolds) {
+    const struct {
+        const char *address;
+        std::vector<const char *> secrets;
+    } rows[] = {
+        {"http://ada:pa/ss@127.0.0.1:8766", {"pa/ss", "ada"}},
+        {"http://ada:pa?ss@127.0.0.1:8766", {"pa?ss", "ada"}},
+        {"http://ada:pa#ss@127.0.0.1:8766", {"pa#ss", "ada"}},
+        {"http://ada:p@ss@127.0.0.1:8766", {"p@ss", "ada"}},
+        {"http:/user:s3cret@127.0.0.1:8766", {"s3cret", "user"}},
+        {"https:token:s3cret@feedback.example", {"s3cret", "token"}},
+        {"http://ada:pa/s\nss@127.0.0.1:8766", {"pa/s", "ss@", "ada"}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.address);
+        const ToolRun tool = run(QString::fromUtf8(row.address), {"Hello"});
+        EXPECT_EQ(tool.exitCode, 1);
+        const testing::ScopedEnvironmentVariable server("TANDREL_FEEDBACK_SERVER", row.address);
+        const testing::LogCapture log("com.ostrevale.tandrel.host", "feedback");
+        EXPECT_FALSE(FeedbackService::drainAtStart());
+        const QString said = tool.output + tool.errors + QString::fromStdString(log.text());
+        EXPECT_TRUE(said.contains(QStringLiteral("refused")) ||
+                    said.contains(QStringLiteral("not allowed")))
+            << said.toStdString();
+        for (const char *secret : row.secrets) {
+            EXPECT_FALSE(said.contains(QString::fromUtf8(secret))) << secret << " in\n"
+                                                                   << said.toStdString();
+        }
+    }
 }
 
 } // namespace
