@@ -123,6 +123,13 @@ private:
         std::filesystem::path database;
     };
 
+    // Lets go of every file of the libraries the readers opened: none is held between two
+    // operations (the editor may want to change its database's mode, the user to eject the
+    // drive). What was read stays. Called with the lock held.
+    void closeFiles() noexcept;
+    // Closes the files as the operation that made it ends.
+    struct Reading;
+
     // Runs `question` on the timeline's handle under the lock; nothing for an unknown
     // timeline, or when the readers fail.
     template <typename Answer>

@@ -5,9 +5,10 @@ namespace tandrel {
 LibraryReadRule::Verdict LibraryReadRule::judge(const Read &read,
                                                 std::chrono::milliseconds settle,
                                                 std::chrono::milliseconds longestSavePause) {
-    // The watcher reads it again once the save is over.
-    if (read.midSave) {
-        return {read.readBefore ? Take::nothing : Take::forNow, std::nullopt, false};
+    // The watcher reads it again once the save is over; meanwhile a library read before keeps
+    // what the database offered, and the rest of the read is judged as any other.
+    if (read.midSave && !read.readBefore) {
+        return {Take::forNow, std::nullopt, false};
     }
     const bool lost = read.failed || read.lostDatabase;
     if (!lost && !read.lostChoice) {

@@ -16,7 +16,8 @@ struct LibraryReadRule {
     struct Read {
         // The library was read before: what it had is there to keep.
         bool readBefore = false;
-        // A database was read in the middle of a save.
+        // A database was read in the middle of a save, and the library offered nothing of it
+        // before (what it offered before stands in for the rest of such a read).
         bool midSave = false;
         // The library's folder could not be read.
         bool failed = false;

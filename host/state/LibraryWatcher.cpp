@@ -9,11 +9,11 @@ namespace tandrel {
 namespace {
 
 // The event names a rollback journal whose commit is over (the journal gone), or a write-ahead
-// log, or its index, whose last commit is over (the index counts every frame of the log). A
-// journal that is still there tells nothing: a writer begins its commit with the journal empty,
-// then with its header zeroed until the journal is synced, the very states in which a journal
-// kept after its commit (cut short, or its header zeroed) is left; such a commit is heard of
-// once its writes settle.
+// log whose last frame ends a commit. A journal that is still there tells nothing: a writer
+// begins its commit with the journal empty, then with its header zeroed until the journal is
+// synced, the very states in which a journal kept after its commit (cut short, or its header
+// zeroed) is left; such a commit is heard of once its writes settle. So is a log's transaction
+// that spilled frames and was rolled back.
 bool endsACommit(const platform::FileSystemEvent &event) {
     if (event.overflow || event.folderGone) {
         return false;
@@ -31,10 +31,7 @@ bool endsACommit(const platform::FileSystemEvent &event) {
         return state.database && !state.notADatabase && !state.inTheMiddleOfASave();
     }
     if (name.ends_with("-wal")) {
-        return DatabaseFileState::logIsIndexedWhole(database("-wal"));
-    }
-    if (name.ends_with("-shm")) {
-        return DatabaseFileState::logIsIndexedWhole(database("-shm"));
+        return DatabaseFileState::logEndsWithACommit(database("-wal"));
     }
     return false;
 }
@@ -167,7 +164,8 @@ void LibraryWatcher::handle(const std::filesystem::path &libraryURL,
         lookForFolder(libraryURL);
     }
     if (watched.awaitingSettle) {
-        // A commit ends with its journal, or with the log's index: nothing is left to settle.
+        // A commit ends with its journal gone, or with its last frame in the log: nothing is
+        // left to settle.
         if (std::any_of(events.begin(), events.end(), &endsACommit)) {
             report(libraryURL, true);
             return;
@@ -193,18 +191,24 @@ void LibraryWatcher::lookAgain(const std::filesystem::path &libraryURL) {
         return;
     }
     Watched &watched = found->second;
-    if (std::none_of(watched.halfSaved.begin(), watched.halfSaved.end(),
-                     [](const std::filesystem::path &database) {
-                         return DatabaseFileState::of(database).inTheMiddleOfASave().has_value();
-                     })) {
+    // A save ends by itself: a database left alone for the longest pause of a save is read as
+    // it stands, so the last look is due then at the latest.
+    std::optional<std::chrono::nanoseconds> due;
+    for (const std::filesystem::path &database : watched.halfSaved) {
+        if (const auto in = DatabaseFileState::of(database).readAsItStandsIn()) {
+            due = std::min(due.value_or(*in), *in);
+        }
+    }
+    if (!due) {
         report(libraryURL, true);
         return;
     }
-    // A writer that takes its time, or one that stopped for good half way (it crashed): each
-    // look costs a few file headers, and the looks grow rarer.
+    // A writer that takes its time: each look costs a few file headers, and the looks grow
+    // rarer, but never so rare that the end of a save goes unseen for long.
     watched.lookInterval =
-        std::min<std::chrono::nanoseconds>(2 * watched.lookInterval, longestLookInterval);
-    watched.looks->start(watched.lookInterval, [this, libraryURL] { lookAgain(libraryURL); });
+        std::min<std::chrono::nanoseconds>(2 * watched.lookInterval, longestSaveLookInterval);
+    watched.looks->start(std::min(watched.lookInterval, *due),
+                         [this, libraryURL] { lookAgain(libraryURL); });
 }
 
 void LibraryWatcher::lookForFolder(const std::filesystem::path &libraryURL) {

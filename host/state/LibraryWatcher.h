@@ -43,11 +43,12 @@ public:
     // How long the writes must have been quiet for a database that is gone, or cannot be read,
     // to be so for good rather than for a moment of a save (one that removes the file and
     // writes a new one, say).
-    static constexpr std::chrono::seconds longestSavePause{2};
-    // The first look at a save that a reader found under way without a change to tell of its
-    // end (a log's index updated by the writer raises no event); the looks then grow twice as
-    // far apart each time, up to the longest wait below. A look costs a few file headers.
+    static constexpr std::chrono::seconds longestSavePause = DatabaseFileState::longestSavePause;
+    // The first look at a save that a reader found under way (a database written in pieces,
+    // which may pause without a change); the looks then grow twice as far apart each time, up
+    // to `longestSaveLookInterval`. A look costs a few file headers.
     static constexpr std::chrono::milliseconds firstLookInterval{10};
+    static constexpr std::chrono::seconds longestSaveLookInterval{1};
     // The longest wait between two looks at such a save, and between two looks for a folder
     // that went.
     static constexpr std::chrono::seconds longestLookInterval{5};
@@ -66,19 +67,19 @@ public:
     // The library was read in the middle of a save: the next change of it is reported, debounce
     // aside, once no further change has come for the settle interval (and no later than the
     // debounce allows), or at once when the change ends a commit through a rollback journal
-    // (the journal's database reads as a whole again) or into a write-ahead log (its index
-    // counts every frame the log holds). Changes that came after the last report are such a
-    // change already. Besides, `databases` (those found half saved) are looked at again soon,
-    // and then less and less often: the library is reported once none of them is in the
-    // middle of a save any more, changes or not (the end of a commit into a log shows only in
-    // its index, updated without an event). Nothing more happens without databases and
-    // without a change: that is no save under way.
+    // (the journal's database reads as a whole again) or into a write-ahead log (its last
+    // frame ends a commit). Changes that came after the last report are such a change
+    // already. Besides, `databases` (those found half saved) are looked at again soon, and
+    // then less and less often (never more than a second apart): the library is reported once
+    // none of them is in the middle of a save any more, changes or not, which is at the
+    // latest once each has been left alone for the longest pause of a save. Nothing more
+    // happens without databases and without a change: that is no save under way.
     void reportWhenSettled(const std::filesystem::path &libraryURL,
                            std::vector<std::filesystem::path> databases = {});
 
     // A read of the library found it as it was, which may only mean that a save under way was
     // read too early (a journal filled before the database is written, a log's frames before
-    // its index): the next change is reported as `reportWhenSettled` says, unless a report was
+    // its commit frame): the next change is reported as `reportWhenSettled` says, unless a report was
     // made so in the last debounce interval. So a library written without end, changing
     // nothing that is read, is still read no more than twice per interval.
     void reportRestWhenSettled(const std::filesystem::path &libraryURL);

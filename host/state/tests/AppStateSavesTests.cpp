@@ -7,6 +7,7 @@
 #include "core/tests/LibraryFixture.h"
 #include "core/tests/LogCapture.h"
 #include "core/tests/ScopedEnvironmentVariable.h"
+#include "core/tests/WriterProcess.h"
 #include "host/query/tests/QueryFixture.h"
 #include "host/state/AppState.h"
 #include "host/state/tests/FakeStreams.h"
@@ -336,6 +337,7 @@ TEST_F(LibrarySaves, TheChosenTimelineOutlivesWhatTheDiskDoesAndIsServedAgain) {
                                   (state_->activeTimelineID() == beta ? "" : " (inactive)"));
     };
     const Case cases[] = {
+        // The log's commit frame is the commit: it is read at its event, whatever the index.
         {"a log's commit whose index is updated after its event, which raises none", true,
          [&] {
              return std::vector<Step>{
@@ -345,7 +347,7 @@ TEST_F(LibrarySaves, TheChosenTimelineOutlivesWhatTheDiskDoesAndIsServedAgain) {
                       indexNow = writer->commitIndexedLate(changes);
                       streams.deliver(library, {{database.string() + "-wal"}});
                   },
-                  100ms, firstName},
+                  100ms, newName},
                  {"the index updated", [&] { indexNow(); }, 1s, newName},
              };
          }},
@@ -432,6 +434,144 @@ TEST_F(LibrarySaves, TheChosenTimelineOutlivesWhatTheDiskDoesAndIsServedAgain) {
         }
         EXPECT_EQ(clears, c.clears);
         EXPECT_EQ(host.statusMessage(), "Serving 'Beta' (2 timelines)");
+        writer.reset();
+    }
+}
+
+// Every state a writer, a copy or a disk can leave one event database in: none freezes the
+// library. Within 3 s of the last write the database serves what SQLite's own reader would read
+// (or shows why it cannot be read), and meanwhile a save of the library's other event is
+// served as always; a restart finds the same.
+TEST_F(LibrarySaves, NoStateOfOneDatabaseFreezesItsLibraryAndEachEndsAsItReads) {
+    const testing::ScopedEnvironmentVariable cache("XDG_CACHE_HOME", (folder / "cache").string());
+    const auto gamma = [](const std::string &timeline) {
+        return testing::describedLibrary("Show", {{timeline, 1}}).events.at(0);
+    };
+    const fs::path renamedGamma = folder / "gamma-renamed.fcpevent";
+    sample::SampleLibraryWriter::writeEvent(gamma("Gamma 2"), renamedGamma, {});
+    std::unique_ptr<testing::WriterProcess> writer;
+    fs::path other;
+    const auto toMode = [&](const char *mode) {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
+        sqlite3_exec(db, (std::string("PRAGMA journal_mode=") + mode).c_str(), nullptr, nullptr,
+                     nullptr);
+        sqlite3_close(db);
+    };
+    const auto leftAlone = [&] {
+        fs::last_write_time(other, fs::file_time_type::clock::now() - 3s);
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> leave;
+        // Gamma's name once the state is read; none when the event cannot be read.
+        std::string served;
+        bool unreadable = false;
+    };
+    const Case cases[] = {
+        {"a log's transaction spilled and rolled back, its writer still there",
+         [&] {
+             toMode("WAL");
+             writer = std::make_unique<testing::WriterProcess>(other, [&](sqlite3 *db) {
+                 testing::bigTransaction(db, EditorSaves::changedRows(other, renamedGamma));
+                 testing::runSql(db, "ROLLBACK");
+             });
+         },
+         "Gamma"},
+        {"a writer killed in the middle of a log's transaction",
+         [&] {
+             toMode("WAL");
+             writer = std::make_unique<testing::WriterProcess>(other, [&](sqlite3 *db) {
+                 testing::bigTransaction(db, EditorSaves::changedRows(other, renamedGamma));
+             });
+             writer->die();
+         },
+         "Gamma"},
+        {"a writer killed in the middle of a journal's transaction (a hot journal)",
+         [&] {
+             writer = std::make_unique<testing::WriterProcess>(other, [&](sqlite3 *db) {
+                 testing::bigTransaction(db, EditorSaves::changedRows(other, renamedGamma));
+             });
+             writer->die();
+         },
+         "Gamma"},
+        {"a log with a commit and no index beside it",
+         [&] {
+             toMode("WAL");
+             writer = std::make_unique<testing::WriterProcess>(other, [&](sqlite3 *db) {
+                 testing::runSql(db, "PRAGMA wal_autocheckpoint=0; BEGIN");
+                 testing::change(db, EditorSaves::changedRows(other, renamedGamma));
+             });
+             writer->commit();
+             fs::remove(other.string() + "-shm");
+         },
+         "Gamma 2"},
+        {"kept in whole chunks, longer than its header says",
+         [&] { std::ofstream(other, std::ios::app) << std::string(65536, '\0'); }, "Gamma"},
+        {"written over in place and left with its old rest",
+         [&] {
+             std::ofstream(other, std::ios::app) << std::string(8192, 'x');
+             run(300ms);
+             leftAlone();
+         },
+         "Gamma"},
+        {"cut short for good",
+         [&] {
+             fs::resize_file(other, 4096);
+             run(300ms);
+             leftAlone();
+         },
+         "", true},
+        {"a named pipe in place of its journal",
+         [&] { ASSERT_EQ(::mkfifo((other.string() + "-journal").c_str(), 0600), 0); }, "Gamma"},
+    };
+    const auto gammaName = [&](const AppState &host) -> std::optional<std::string> {
+        for (const TimelineChoice &timeline : host.availableTimelines()) {
+            if (timeline.eventName == "Day 2") {
+                return timeline.name;
+            }
+        }
+        return std::nullopt;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        freshLibrary(folder / c.what);
+        other = library / "Day 2/CurrentVersion.fcpevent";
+        fs::create_directories(other.parent_path());
+        sample::SampleLibraryWriter::writeEvent(gamma("Gamma"), other, {});
+        defaults = std::make_shared<platform::MemoryKeyValueStore>();
+        AppState &host = state(platform::InotifyEventStream::factory());
+        ASSERT_EQ(gammaName(host), "Gamma");
+
+        c.leave();
+        EditorSaves::renameInto(database, saved);
+        run(3s);
+        EXPECT_EQ(servedClipName(), newName) << "the other event's save";
+        const auto shown = [&](const AppState &state) {
+            const std::vector<std::string> unreadable =
+                state.watchedLibraries().at(0).unreadableDatabases;
+            if (c.unreadable) {
+                ASSERT_EQ(unreadable.size(), 1u);
+                EXPECT_TRUE(unreadable[0].starts_with("Day 2: ")) << unreadable[0];
+                EXPECT_NE(unreadable[0].find("is cut short: 4096 of "), std::string::npos)
+                    << unreadable[0];
+                EXPECT_EQ(gammaName(state), std::nullopt);
+            } else {
+                EXPECT_TRUE(unreadable.empty());
+                EXPECT_EQ(gammaName(state), c.served);
+            }
+        };
+        shown(host);
+        EXPECT_EQ(host.statusMessage(), c.unreadable ? "Serving 'Beta' (2 timelines)"
+                                                     : "Serving 'Beta' (3 timelines)");
+
+        // A restart finds the library as it reads.
+        state_ = std::make_unique<AppState>(services(platform::InotifyEventStream::factory()));
+        state_->start();
+        run(3s);
+        shown(*state_);
+        EXPECT_EQ(servedClipName(), newName);
+        state_.reset();
         writer.reset();
     }
 }

@@ -227,12 +227,69 @@ TEST_F(WatcherTest, AReaderThatFoundACommitUnderWayHearsOfTheLibraryWhenItsJourn
     }
 }
 
-// A commit into a write-ahead log whose frames are in the log but not yet counted by its index
-// (the writer syncs the log first): readers read the database without it. The update of the
-// index, in memory shared with the writer, raises no event: the watcher looks again itself,
-// less and less often, and reports the library once the index has moved. With the change of
-// the log still to come, an event ends the wait at once.
-TEST_F(WatcherTest, AReaderThatFoundACommitUnderWayHearsOfTheLibraryWhenItsLogIsIndexed) {
+// A database written in pieces by something else than SQLite (a copy over it) may pause
+// between two pieces without a change to tell of it: a reader that found it half written has
+// the watcher look at it again, less and less often but never more than a second apart, and
+// hears of the library once it reads whole, or once it has been left alone for the longest
+// pause of a save (it is read as it stands then). A change ends the wait as any change does.
+TEST_F(WatcherTest, AReaderThatFoundADatabaseHalfWrittenHearsOfTheLibraryOnceItIsWholeOrLeftAlone) {
+    testing::ScratchFolder folder;
+    const fs::path library =
+        sample::SampleLibraryWriter::write(testing::describedLibrary("Copied", {{"Edit", 1}}),
+                                           folder.path());
+    const fs::path database = library / "Day 1/CurrentVersion.fcpevent";
+    const uintmax_t whole = fs::file_size(database);
+    const auto halfWritten = [&] {
+        fs::resize_file(database, whole);
+        std::ofstream(database, std::ios::binary | std::ios::app) << std::string(8192, 'x');
+    };
+    struct Case {
+        const char *what;
+        // What happens to the file, and when, in milliseconds after the reader's ask.
+        std::function<void()> act;
+        int64_t actAt;
+        // The reports, and how late the last one may come after `actAt` (the looks' spacing).
+        int64_t reportedBy;
+        bool changeComes = false;
+    };
+    const Case cases[] = {
+        {"made whole 20 ms later: seen at the second look", [&] { fs::resize_file(database, whole); },
+         20, 30},
+        {"made whole 3 s later: seen within a second",
+         [&] { fs::resize_file(database, whole); }, 3000, 4000},
+        {"never made whole, and left alone: read as it stands within a second",
+         [&] {
+             fs::last_write_time(database, fs::file_time_type::clock::now() - 3s);
+         },
+         4000, 5000},
+        {"written again: once the writes settle", [&] { fs::resize_file(database, whole); }, 20,
+         70, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        halfWritten();
+        std::vector<int64_t> seen;
+        const auto caseWatcher = timedWatcher(seen);
+        caseWatcher->watch("A");
+        streams.deliver("A", {{database}});
+        caseWatcher->reportWhenSettled("A", {database});
+        clock->advance(std::chrono::milliseconds(c.actAt));
+        ASSERT_EQ(seen, std::vector<int64_t>{0}) << "half written";
+        c.act();
+        if (c.changeComes) {
+            streams.deliver("A", {{database}});
+        }
+        clock->advance(60s);
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_GT(seen[1], c.actAt);
+        EXPECT_LE(seen[1], c.reportedBy);
+    }
+}
+
+// A commit into a write-ahead log ends with the frame that says so: the event of that write
+// ends a wait at once, whatever the log's shared-memory index says; the event of a frame of
+// a transaction that is not over (or that spilled and was rolled back) ends nothing.
+TEST_F(WatcherTest, AReaderThatFoundNothingNewHearsOfALogsCommitAtItsLastFrame) {
     testing::ScratchFolder folder;
     sample::LibraryDescription description = testing::describedLibrary("Logged", {{"Edit", 1}});
     const fs::path library = sample::SampleLibraryWriter::write(description, folder.path());
@@ -241,64 +298,26 @@ TEST_F(WatcherTest, AReaderThatFoundACommitUnderWayHearsOfTheLibraryWhenItsLogIs
     const fs::path renamed = folder / "renamed.fcpevent";
     sample::SampleLibraryWriter::writeEvent(description.events.at(0), renamed, {});
     const auto changes = sample::EditorSaves::changedRows(database, renamed);
-    const auto back = sample::EditorSaves::changedRows(renamed, database);
-    ASSERT_FALSE(changes.empty());
     sample::EditorSaves::LoggingWriter writer(database);
-    writer.commit(changes);
     const fs::path log = database.string() + "-wal";
 
-    struct Case {
-        const char *what;
-        // When the index counts the commit, in milliseconds after the reader's ask; never
-        // when absent (the writer stopped half way).
-        std::optional<int64_t> indexedAt;
-        // Whether the log's change is delivered then (a later write of it).
-        bool changeComes;
-        std::vector<int64_t> reports;
-        // A change of the log 5 ms after the ask, its index not updated yet.
-        bool changeFirst = false;
-    };
-    const Case cases[] = {
-        {"the index counts it 20 ms later: seen at the second look", 20, false, {0, 40}},
-        {"1 s later: at the look after it, the looks backing off", 1000, false, {0, 1280}},
-        {"30 s later: the looks 5 s apart at most", 30'000, false, {0, 30'120}},
-        {"the log written again: at once", 20, true, {0, 30}},
-        {"never: nothing more", std::nullopt, false, {0}},
-        {"a write of the log before: still at the look, not once it settles",
-         20,
-         false,
-         {0, 40},
-         true},
-    };
-    bool renamedNow = true;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        std::vector<int64_t> seen;
-        const auto caseWatcher = timedWatcher(seen);
-        caseWatcher->watch("A");
-        const std::function<void()> indexNow =
-            writer.commitIndexedLate(renamedNow ? back : changes);
-        renamedNow = !renamedNow;
-        streams.deliver("A", {{log}});
-        clock->advance(10ms);
-        caseWatcher->reportWhenSettled("A", {database});
-        if (c.changeFirst) {
-            clock->advance(5ms);
-            streams.deliver("A", {{log}});
-        }
-        if (c.indexedAt) {
-            clock->advance(std::chrono::milliseconds(*c.indexedAt - (c.changeFirst ? 5 : 0)));
-            indexNow();
-            if (c.changeComes) {
-                streams.deliver("A", {{log}});
-            }
-        }
-        clock->advance(60s);
-        EXPECT_EQ(seen, c.reports);
-        if (!c.indexedAt) {
-            indexNow();
-        }
-    }
+    writer.commit(changes);
+    EXPECT_TRUE(DatabaseFileState::logEndsWithACommit(database));
+    EXPECT_EQ(reportsOfAnAskBetween(database, log), (std::vector<int64_t>{0, 10}));
+
+    // A transaction that spilled frames into the log and was given up.
+    sqlite3 *spiller = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &spiller), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(spiller,
+                           "PRAGMA cache_size=2; BEGIN; CREATE TABLE junk(x);"
+                           "INSERT INTO junk SELECT randomblob(3000) FROM (WITH RECURSIVE "
+                           "n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+                           "SELECT i FROM n); ROLLBACK;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_FALSE(DatabaseFileState::logEndsWithACommit(database));
+    EXPECT_EQ(reportsOfAnAskBetween(database, log), (std::vector<int64_t>{0, 60}));
+    sqlite3_close(spiller);
 }
 
 // Changes heard after a report and before the reader's ask may be the rest of the save the
