@@ -138,6 +138,9 @@ protected:
     testing::ScratchFolder presetFiles;
     testing::ScopedEnvironmentVariable dataHome{"XDG_DATA_HOME", data.path().string()};
     std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>();
+    // Events handed over by hand, for the tests that say when each comes; they outlive the
+    // state object whose watcher holds them.
+    testing::FakeStreams streams;
     std::shared_ptr<platform::MemoryKeyValueStore> defaults =
         std::make_shared<platform::MemoryKeyValueStore>();
     fs::path library;
@@ -263,7 +266,6 @@ TEST_F(LibrarySaves, ARestartInTheMiddleOfACopyServesTheTimelineServedBefore) {
 // pages, then the journal's removal, a moment later and so reported a second later. The second
 // reload finds what the first one wrote.
 TEST_F(LibrarySaves, AnInPlaceCommitWritesTheSnapshotOnce) {
-    testing::FakeStreams streams;
     state(streams.factory());
     EditorSaves::commitThroughJournal(database, changes);
     streams.deliver(library, {{database}});
@@ -280,7 +282,6 @@ TEST_F(LibrarySaves, AnInPlaceCommitWritesTheSnapshotOnce) {
 // there, and the save's rest, coming within the debounce interval, is read once it settles,
 // not a second after the first reload.
 TEST_F(LibrarySaves, TheRestOfASaveThatShowedItselfEarlyIsReadOnceItSettles) {
-    testing::FakeStreams streams;
     state(streams.factory());
     streams.deliver(library, {{database.string() + "-journal"}});
     run(100ms);
@@ -314,7 +315,6 @@ TEST_F(LibrarySaves, TheChosenTimelineOutlivesWhatTheDiskDoesAndIsServedAgain) {
         // Before the host starts.
         std::function<void()> prepare = {};
     };
-    testing::FakeStreams streams;
     std::function<void()> indexNow;
     std::unique_ptr<EditorSaves::LoggingWriter> writer;
     const fs::path aside = folder / "aside";
