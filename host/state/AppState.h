@@ -128,6 +128,9 @@ public:
         // The snapshot file: replaced whole (failing with a readable error), and removed.
         std::function<void(const TandrelSnapshot &)> writeSnapshot;
         std::function<void()> clearSnapshot;
+        // The timeline of the snapshot file as the start finds it, when the file is one the
+        // host can vouch for; nothing otherwise, and nothing is found when absent.
+        std::function<std::optional<std::string>()> servedTimelineID = {};
         // Tells the editor panel the presets and the active one; nothing when absent.
         std::function<void(const std::vector<ExtensionBridge::PresetSummary> &,
                            const Uuid &activePresetID)>
@@ -144,7 +147,8 @@ public:
         // The host's own: the standard user defaults, the system clock, event-loop timers,
         // inotify, the library scanner, the system's bookmarks and editor automation, the
         // installed preset files, a pasteboard in memory, the snapshot file under Application
-        // Support, the bridge to the editor panel, and core's FCPXML reader and validator.
+        // Support (written, removed and read at start), the bridge to the editor panel, and
+        // core's FCPXML reader and validator.
         static Services standard();
     };
 
@@ -179,7 +183,8 @@ public:
     const std::optional<Size> &activeTimelineResolution() const {
         return activeTimelineResolution_;
     }
-    // Whether the snapshot file on disk belongs to the active timeline.
+    // Whether this run's snapshot of the active timeline is on disk. False while the file a
+    // restart found waits for its timeline's library.
     bool snapshotWritten() const { return snapshotWritten_; }
     const std::string &statusMessage() const { return statusMessage_; }
     const std::optional<platform::Clock::WallTime> &lastSnapshotTime() const {
@@ -238,8 +243,15 @@ public:
     LibraryWatcher *libraryWatcher() const { return libraryWatcher_.get(); }
     bool hasStarted() const { return hasStarted_; }
 
-    // The one-time start: watcher, presets, project start timecode, watched libraries, status
-    // line, editor panel, then the plug-in check in a task of its own. Later calls do nothing.
+    // The one-time start: watcher, presets, project start timecode, watched libraries, the
+    // choice of the last run, the snapshot, status line, editor panel, then the plug-in check
+    // in a task of its own. Later calls do nothing.
+    // The snapshot file the start finds is judged once, after the choice and the libraries
+    // are restored (the rewrites the start's own changes ask for wait until then): the
+    // restored choice's snapshot is kept, neither rewritten nor removed, until the choice's
+    // library has been read whole or its absence is believed (see LibraryReadRule), so the
+    // plug-in draws it meanwhile; anything else (another timeline's, one the host cannot
+    // vouch for, one with nothing chosen) is removed.
     void start();
 
     // The active timeline, the snapshot and the status line.
@@ -258,8 +270,12 @@ public:
     // Writes the active timeline's snapshot with the active preset, or removes the file when
     // there is nothing to serve. A failed write shows on the status line. A snapshot equal to
     // the one the file holds (its date aside) is not written again, and a timeline whose
-    // database is in the middle of a save keeps the snapshot it has until the save is over.
+    // database is in the middle of a save, or whose library has not been read whole yet
+    // (after a restart), keeps the snapshot it has until it can be built; presets and start
+    // timecode changed meanwhile go into the snapshot then built.
     void writeActiveSnapshot();
+    // While the chosen timeline waits for its library to be read, the status line says so: a
+    // click on another timeline would replace the choice.
     void updateStatus();
 
     // Watched libraries. Every load is a task of the main queue that finds its library by URL
@@ -416,6 +432,11 @@ private:
     // Bookmarks that led nowhere at the start (a drive not mounted yet) are tried again, less
     // and less often, and their libraries restored once they lead somewhere.
     void retryUnresolvedBookmarks();
+    // Keeps the snapshot file the start found when it is the active timeline's, restored from
+    // the last run and waiting for its library.
+    void keepSnapshotFoundAtStart();
+    // The watched library that the choice waits for: not read whole yet.
+    const WatchedLibrary *libraryTheChoiceAwaits() const;
     // Whether the read of a library is taken, by what it found (see LibraryReadRule).
     void takeRead(const std::filesystem::path &url, std::optional<FCPLibrary> scan,
                   const std::optional<std::string> &failure,
@@ -505,6 +526,8 @@ private:
     std::unique_ptr<LibraryWatcher> libraryWatcher_;
     const std::shared_ptr<QueryResolver> queryResolver_;
     bool hasStarted_ = false;
+    // While the start restores what the last run left: the snapshot is not touched yet.
+    bool starting_ = false;
     PluginUpdateState pluginUpdateState_ = PluginUpdateState::upToDate();
     std::optional<std::filesystem::path> pendingXMLDropURL_;
     // When the panel made the selection last applied; a re-application of that same

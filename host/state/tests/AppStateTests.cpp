@@ -189,19 +189,20 @@ TEST_F(AppStateTest, StartRunsItsStepsOnceInOrder) {
         std::optional<QString> storedStart;
         Log steps;
     };
+    // The snapshot an earlier run left is judged once the choice of that run is restored: with
+    // nothing chosen it is removed, once.
     const Case cases[] = {
         {std::nullopt,
-         {"get Tandrel.Presets", "presetsChanged", "set Tandrel.Presets", "clear", "publish",
+         {"get Tandrel.Presets", "presetsChanged", "set Tandrel.Presets", "publish",
           "get Tandrel.ActivePresetID", "get Tandrel.ProjectStartTimecode",
-          "get Tandrel.WatchedLibraryBookmarks", "get Tandrel.ActiveTimeline", "publish",
+          "get Tandrel.WatchedLibraryBookmarks", "get Tandrel.ActiveTimeline", "clear", "publish",
           "plugin check"}},
-        // A stored start timecode is taken, stored again, and the snapshot of an earlier run
-        // is removed.
+        // A stored start timecode is taken and stored again.
         {"01:00:00:00",
-         {"get Tandrel.Presets", "presetsChanged", "set Tandrel.Presets", "clear", "publish",
+         {"get Tandrel.Presets", "presetsChanged", "set Tandrel.Presets", "publish",
           "get Tandrel.ActivePresetID", "get Tandrel.ProjectStartTimecode",
-          "projectStartTimecodeChanged", "set Tandrel.ProjectStartTimecode", "clear",
-          "get Tandrel.WatchedLibraryBookmarks", "get Tandrel.ActiveTimeline", "publish",
+          "projectStartTimecodeChanged", "set Tandrel.ProjectStartTimecode",
+          "get Tandrel.WatchedLibraryBookmarks", "get Tandrel.ActiveTimeline", "clear", "publish",
           "plugin check"}},
     };
     for (const Case &c : cases) {
