@@ -274,8 +274,9 @@ public:
     // (after a restart), keeps the snapshot it has until it can be built; presets and start
     // timecode changed meanwhile go into the snapshot then built.
     void writeActiveSnapshot();
-    // While the chosen timeline waits for its library to be read, the status line says so: a
-    // click on another timeline would replace the choice.
+    // While the chosen timeline waits for its library (read for the first time, or a drive
+    // not mounted), the status line says so: a click on another timeline would replace the
+    // choice.
     void updateStatus();
 
     // Watched libraries. Every load is a task of the main queue that finds its library by URL
@@ -285,6 +286,10 @@ public:
     // a load that finds the library without a database it had, or without the chosen
     // timeline: such a loss is taken only when a second read after the writes have been quiet
     // long enough finds it too (see LibraryReadRule).
+    // A library restored from a bookmark that leads nowhere (a drive not mounted) has its
+    // row all the same: not loaded, its error saying it cannot be found. Its bookmark is
+    // tried again on a timer, and the library loaded once it is there; until then it counts
+    // as not read, and a choice in it waits for it.
     // Watches, bookmarks and loads a ".fcpbundle" folder not watched yet; anything else is
     // ignored.
     void addLibrary(const std::filesystem::path &url);
@@ -432,10 +437,14 @@ private:
     // Bookmarks that led nowhere at the start (a drive not mounted yet) are tried again, less
     // and less often, and their libraries restored once they lead somewhere.
     void retryUnresolvedBookmarks();
+    // One try of each; those that lead to a library now are restored.
+    void restoreUnresolvedBookmarks();
+    // The row of a library whose bookmark, stored under `key`, leads nowhere now.
+    void addMissingLibrary(const QString &key);
     // Keeps the snapshot file the start found when it is the active timeline's, restored from
     // the last run and waiting for its library.
     void keepSnapshotFoundAtStart();
-    // The watched library that the choice waits for: not read whole yet.
+    // The watched library that the choice waits for: not read whole yet, or not found.
     const WatchedLibrary *libraryTheChoiceAwaits() const;
     // Whether the read of a library is taken, by what it found (see LibraryReadRule).
     void takeRead(const std::filesystem::path &url, std::optional<FCPLibrary> scan,
@@ -445,7 +454,8 @@ private:
     std::vector<std::filesystem::path> databasesOf(const std::filesystem::path &url) const;
     // The watched library that offers the timeline.
     std::optional<std::filesystem::path> libraryOfTimeline(const std::string &timelineID) const;
-    // Whether the library has been read whole: not only in the middle of a save, or never.
+    // Whether the library has been read whole: not only in the middle of a save, or never, or
+    // not at all because it cannot be found.
     bool hasBeenReadWhole(const WatchedLibrary &library) const;
     // Whether the active timeline's library is watched and has not been read whole yet.
     bool activeTimelineAwaitsItsLibrary() const;
@@ -546,6 +556,8 @@ private:
     std::set<std::filesystem::path> doubtedReads_;
     // Bookmarks that led nowhere, by the path they are stored under, and the retry's timer.
     std::vector<QString> unresolvedBookmarks_;
+    // Libraries shown for such bookmarks, not found yet.
+    std::set<std::filesystem::path> missingLibraries_;
     std::unique_ptr<platform::Timer> bookmarkRetry_;
     std::chrono::nanoseconds bookmarkRetryInterval_{0};
     // Scans started per library, so that only the newest scan's result is taken.

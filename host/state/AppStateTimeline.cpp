@@ -83,8 +83,8 @@ void AppState::restoreActiveTimeline() {
     }
     const std::filesystem::path url = WatchedLibrary::folderOf(library.toString().toStdString());
     // Held also while its library is not there (a drive mounted later): no lone timeline of
-    // another library takes its place meanwhile. Active while its library is watched, so that
-    // the snapshot of it that the last run left can stay served.
+    // another library takes its place meanwhile. Active while its library is watched, found
+    // or not, so that the snapshot of it that the last run left can stay served.
     choice_ = Choice{timelineID.toString().toStdString(), url};
     if (libraryIndex(url)) {
         activeTimelineLibrary_ = url;
@@ -94,7 +94,11 @@ void AppState::restoreActiveTimeline() {
 }
 
 bool AppState::hasBeenReadWhole(const WatchedLibrary &library) const {
-    return (library.isLoaded || library.errorMessage) && !notReadWhole_.contains(library.url);
+    // A library that cannot be found has not been read, whatever a refresh's scan of its
+    // absent folder said; one that a scan found meanwhile has.
+    const bool notFound = missingLibraries_.contains(library.url) && !library.isLoaded;
+    return (library.isLoaded || library.errorMessage) && !notReadWhole_.contains(library.url) &&
+           !notFound;
 }
 
 const WatchedLibrary *AppState::libraryTheChoiceAwaits() const {
@@ -140,6 +144,9 @@ void AppState::setActiveTimeline(const std::optional<std::string> &timelineID) {
 }
 
 void AppState::refreshResolvers() {
+    // A library removed while it could not be found is not looked for any more.
+    std::erase_if(missingLibraries_,
+                  [this](const std::filesystem::path &url) { return !libraryIndex(url); });
     queryResolver_->reload(watchedLibraries_);
     publish(availableTimelines_, queryResolver_->availableTimelines(),
             &AppState::availableTimelinesChanged);
@@ -163,9 +170,11 @@ void AppState::refreshResolvers() {
     // A lone timeline is served without being picked, but only when nothing is chosen and once
     // every library has been read: libraries load one by one, and the first one read may be
     // alone only for now. It is no choice: it is not stored, and gives way to one.
-    const bool everyLibraryRead =
-        std::all_of(watchedLibraries_.begin(), watchedLibraries_.end(),
-                    [this](const WatchedLibrary &library) { return hasBeenReadWhole(library); });
+    // A library that cannot be found is not waited for: its drive may never come.
+    const bool everyLibraryRead = std::all_of(
+        watchedLibraries_.begin(), watchedLibraries_.end(), [this](const WatchedLibrary &library) {
+            return hasBeenReadWhole(library) || missingLibraries_.contains(library.url);
+        });
     if (!activeTimelineID_ && !choice_ && availableTimelines_.size() == 1 && everyLibraryRead) {
         serveTimeline(availableTimelines_.front().id);
     }
@@ -215,8 +224,8 @@ void AppState::writeActiveSnapshot() {
     if (!snapshot && servedTimelineID_ && servedTimelineID_ == activeTimelineID_ &&
         activeTimelineAwaitsItsLibrary()) {
         // Its library has not been read whole yet (the first read after a restart, a read
-        // caught in a save): what the file holds of the timeline says more than nothing. What
-        // changed meanwhile goes into the first snapshot built.
+        // caught in a save, a drive not mounted): what the file holds of the timeline says
+        // more than nothing. What changed meanwhile goes into the first snapshot built.
         updateStatus();
         return;
     }

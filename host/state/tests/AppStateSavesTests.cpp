@@ -568,28 +568,42 @@ TEST_F(LibrarySaves, ARestartKeepsTheChosenTimelinesSnapshotUntilItsLibraryIsRea
     }
 }
 
-// A restart while the library of the chosen timeline is not there yet (a drive mounted later)
-// serves no other library's lone timeline in its place, nor stores one as the choice; once the
-// library is there, the choice is served.
+// A restart while the library of the chosen timeline is not there (a drive mounted later)
+// serves no other library's lone timeline in its place, nor stores one as the choice: the
+// library has its row, the status line says that the choice waits for it, and the snapshot
+// the last run left stays. Once the library is there, it is read and the choice served.
 TEST_F(LibrarySaves, ARestartWithoutTheChosenLibraryWaitsForItAndServesTheChoice) {
     servingBesideOther(folder / "others");
-    state_.reset();
+    const std::optional<std::string> found = snapshotBytes();
+    ASSERT_TRUE(found);
 
     const fs::path away = folder / "unmounted";
+    state_.reset();
     fs::rename(library, away);
     AppState &host = restarted(platform::InotifyEventStream::factory());
     run(3s);
     EXPECT_EQ(host.availableTimelines().size(), 1u) << "Other's Reel alone";
-    EXPECT_EQ(host.activeTimelineID(), std::nullopt);
-    EXPECT_EQ(servedClipName(), "");
+    EXPECT_EQ(host.activeTimelineID(), beta);
+    EXPECT_EQ(snapshotBytes(), found);
     EXPECT_EQ(storedChoice(), beta);
+    EXPECT_EQ(host.statusMessage(), "Waiting for library 'Show' to serve the chosen timeline");
+    ASSERT_EQ(host.watchedLibraries().size(), 2u);
+    const WatchedLibrary missing = host.watchedLibraries().at(0);
+    EXPECT_EQ(missing.url, library);
+    EXPECT_FALSE(missing.isLoaded);
+    EXPECT_EQ(missing.errorMessage, "Cannot be found at " + library.string() +
+                                        " (a drive not mounted?): it is loaded once it is there");
 
     fs::rename(away, library);
     run(6s);
     EXPECT_EQ(host.activeTimelineID(), beta);
+    EXPECT_NE(snapshotBytes(), found);
     EXPECT_EQ(servedClipName(), firstName);
     EXPECT_EQ(host.statusMessage(), "Serving 'Beta' (3 timelines)");
     EXPECT_EQ(storedChoice(), beta);
+    EXPECT_TRUE(host.watchedLibraries().at(0).isLoaded);
+    EXPECT_EQ(host.watchedLibraries().at(0).errorMessage, std::nullopt);
+    EXPECT_EQ(clears, 0);
 }
 
 // An event database that cannot be read may be caught in a save (one that writes the file

@@ -645,6 +645,26 @@ TEST_F(AppStateTest, ARestartServesTheTimelineServedBeforeAndOnlyAChoiceStoredIn
     }
 }
 
+// A library restored from a bookmark that leads nowhere (its drive not mounted) may never come:
+// with nothing chosen, the lone timeline of the libraries there is served all the same.
+TEST_F(AppStateTest, ALibraryThatCannotBeFoundHoldsUpNoLoneTimeline) {
+    const auto system = platform::SecurityScopedBookmarks::system();
+    const QString gone = QStringLiteral("/media/editor/Archive/Show.fcpbundle");
+    defaults->values().setValue(
+        AppState::watchedLibraryBookmarksKey,
+        QVariantMap{
+            {gone, QByteArray(R"({"path": "/media/editor/Archive/Show.fcpbundle", "device": 1,)"
+                              R"( "inode": 1})")},
+            {QString::fromStdString(solo_.string()),
+             QByteArray::fromStdString(system->bookmarkData(solo_).value())}});
+    started();
+    ASSERT_EQ(state().watchedLibraries().size(), 2u);
+    EXPECT_FALSE(state().watchedLibraries()[0].isLoaded);
+    EXPECT_EQ(state().activeTimelineName(), "Reel");
+    EXPECT_EQ(writtenSnapshot().timelineName, "Reel");
+    EXPECT_EQ(state().statusMessage(), "Serving 'Reel' (1 timelines)");
+}
+
 TEST_F(AppStateTest, OnlyNewFcpbundleFoldersAreAdded) {
     started();
     const std::pair<fs::path, bool> cases[] = {
