@@ -34,6 +34,7 @@ AppState::Services AppState::Services::standard() {
                 SnapshotWriter::writeEncoded(snapshot, *encoder);
             },
         .clearSnapshot = &SnapshotWriter::clear,
+        .servedTimelineID = &SnapshotWriter::servedTimelineID,
         .publishPresets = &ExtensionBridge::publishPresets,
         .checkPluginUpdate = nullptr,
         .validation = ValidationServices::standard(),
@@ -58,12 +59,19 @@ void AppState::start() {
                                        [this, libraryURL] { handleLibraryChange(libraryURL); });
         },
         LibraryWatcher::Environment{services_.clock, services_.timers, services_.fileSystemEvents});
+    // Until the choice and the libraries of the last run are back, nothing says whether the
+    // snapshot file that run left is still the one to serve: the rewrites the start's own
+    // changes ask for wait, and one write decides.
+    starting_ = true;
     loadPresets();
     setProjectStartTimecode(
         services_.userDefaults->string(projectStartTimecodeKey).value_or(QString()).toStdString());
     restoreBookmarkedLibraries();
     retryUnresolvedBookmarks();
     restoreActiveTimeline();
+    starting_ = false;
+    keepSnapshotFoundAtStart();
+    writeActiveSnapshot();
     updateStatus();
     publishPresetsToExtension();
     observeExtensionSelection();

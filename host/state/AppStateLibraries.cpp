@@ -32,6 +32,11 @@ bool AppState::acceptsLibrary(const std::filesystem::path &url) const {
 }
 
 void AppState::addLibrary(const std::filesystem::path &url) {
+    // A library whose row waits for its drive is brought in as its bookmark would bring it.
+    if (missingLibraries_.contains(WatchedLibrary::folderOf(url))) {
+        restoreUnresolvedBookmarks();
+        return;
+    }
     if (!acceptsLibrary(url)) {
         return;
     }
@@ -48,6 +53,11 @@ void AppState::addLibrary(const std::filesystem::path &url) {
 
 void AppState::loadLibrary(const std::filesystem::path &url) {
     if (!libraryIndex(url)) {
+        return;
+    }
+    // A row that waits for its drive keeps its reason: it is read once its bookmark leads to it.
+    if (missingLibraries_.contains(url)) {
+        restoreUnresolvedBookmarks();
         return;
     }
     // A folder that went and came back (a "Refresh" after it) is watched again.

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tandrel {
@@ -118,6 +119,43 @@ TEST(TandrelServe, ASecondRunOnTheSameSettingsServesTheLibraryAndPresetOfTheFirs
     EXPECT_EQ(served.libraryName, "Sample");
     EXPECT_EQ(served.displayConfig.name, "Conform");
     EXPECT_EQ(second.lineStartingWith("status: Serving"), "status: Serving 'Sample' (8 timelines)");
+}
+
+// A second run while the library's drive is not mounted: the snapshot of the first stays as
+// it was, the status line says what the choice waits for, and once the library is there it
+// is read and served.
+TEST(TandrelServe, ASecondRunKeepsTheSnapshotOfTheFirstUntilItsLibraryIsThereAndRead) {
+    ScratchFolder folder;
+    const fs::path library =
+        sample::SampleLibraryWriter::write(sample::standardSampleLibrary(), folder.path());
+    const fs::path settings = folder / "host.ini";
+    const fs::path snapshot = folder / "data/Tandrel/current.json";
+    const auto bytes = [&] {
+        std::ifstream in(snapshot, std::ios::binary);
+        return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string("(none)");
+    };
+    {
+        Serve first({"--settings", settings.string(), "--timeline", "Sample", library.string()},
+                    folder / "data");
+        EXPECT_EQ(first.lineStartingWith("status: Serving"),
+                  "status: Serving 'Sample' (8 timelines)");
+        first.stop(SIGTERM);
+    }
+    const std::string found = bytes();
+    const fs::path away = folder / "unmounted";
+    fs::rename(library, away);
+
+    Serve second({"--settings", settings.string()}, folder / "data");
+    EXPECT_EQ(second.lineStartingWith("status: "),
+              "status: Waiting for library 'Sample' to serve the chosen timeline");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(bytes(), found);
+    fs::rename(away, library);
+    EXPECT_EQ(second.lineStartingWith("snapshot: "),
+              "snapshot: 'Sample' written to " + snapshot.string());
+    EXPECT_EQ(second.lineStartingWith("status: "), "status: Serving 'Sample' (8 timelines)");
+    EXPECT_EQ(readSnapshot(snapshot).timelineName, "Sample");
+    EXPECT_EQ(second.seen.find("status: Select a timeline"), std::string::npos) << second.seen;
 }
 
 TEST(TandrelServe, RefusesWhatItCannotServe) {
