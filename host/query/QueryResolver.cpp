@@ -49,6 +49,9 @@ struct QueryResolver::Reading {
 };
 
 void QueryResolver::closeFiles() noexcept {
+    if (!closesFiles_) {
+        return;
+    }
     for (const auto *handles : {&handles_, &replaced_}) {
         for (const auto &[id, handle] : *handles) {
             handle.resolver->closeFiles();
