@@ -227,7 +227,7 @@ void LibraryWatcher::lookForFolder(const std::filesystem::path &libraryURL) {
             return;
         }
         again->second.folderLookInterval = std::min<std::chrono::nanoseconds>(
-            2 * again->second.folderLookInterval, longestLookInterval);
+            2 * again->second.folderLookInterval, longestFolderLookInterval);
         lookForFolder(libraryURL);
     });
 }

@@ -48,9 +48,11 @@ public:
     // end (a log's index updated by the writer raises no event); the looks then grow twice as
     // far apart each time, up to the longest wait below. A look costs a few file headers.
     static constexpr std::chrono::milliseconds firstLookInterval{10};
-    // The longest wait between two looks at such a save, and between two looks for a folder
-    // that went.
+    // The longest wait between two looks at such a save.
     static constexpr std::chrono::seconds longestLookInterval{5};
+    // The longest wait between two looks for a folder that went: one put back at once shows
+    // within it.
+    static constexpr std::chrono::seconds longestFolderLookInterval{1};
 
     LibraryWatcher(OnChange onChange, Environment environment);
     LibraryWatcher(const LibraryWatcher &) = delete;

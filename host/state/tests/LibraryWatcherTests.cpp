@@ -359,8 +359,8 @@ TEST_F(WatcherTest, AReadThatLostSomethingIsReportedAgainOnceTheWritesHaveBeenQu
 }
 
 // A library folder removed, or moved away, ends its stream: the folder put back at its place is
-// another one, looked for on a timer that backs off, watched once it is there, and reported
-// then; its saves are heard again.
+// another one, looked for on a timer that backs off to a second, watched once it is there, and
+// reported then; its saves are heard again.
 TEST_F(WatcherTest, AFolderThatWentIsWatchedAgainOnceItIsBack) {
     testing::ScratchFolder folder;
     const fs::path library = folder / "Show.fcpbundle";
@@ -403,9 +403,9 @@ TEST_F(WatcherTest, AFolderThatWentIsWatchedAgainOnceItIsBack) {
         } else {
             testing::writeFile(database, "db again");
         }
-        clock->advance(5s);
+        clock->advance(1s);
         EXPECT_TRUE(real.isWatching(library));
-        EXPECT_EQ(reports.size(), 2u) << "reported once watched again";
+        EXPECT_EQ(reports.size(), 2u) << "reported once watched again, within a second";
         clock->advance(2s);
         testing::writeFile(database.string() + "-wal", "log");
         settle();
