@@ -7,6 +7,7 @@
 #include "host/state/TimelineTextOrder.h"
 #include "platform/runtime/InotifyEventStream.h"
 #include "platform/runtime/MainQueue.h"
+#include "platform/runtime/MountInfoWatch.h"
 
 #include <QPointer>
 
@@ -27,6 +28,7 @@ AppState::Services AppState::Services::standard() {
         .clock = platform::Clock::system(),
         .timers = platform::eventLoopTimers(),
         .fileSystemEvents = platform::InotifyEventStream::factory(),
+        .mountChanges = platform::MountInfoWatch::factory(),
         .scanLibrary = &LibraryScanner::scanSettled,
         // Each document after the first encodes only the entries that changed.
         .writeSnapshot =
@@ -57,7 +59,8 @@ void AppState::start() {
             platform::MainQueue::async(this,
                                        [this, libraryURL] { handleLibraryChange(libraryURL); });
         },
-        LibraryWatcher::Environment{services_.clock, services_.timers, services_.fileSystemEvents});
+        LibraryWatcher::Environment{services_.clock, services_.timers, services_.fileSystemEvents,
+                                    services_.mountChanges});
     loadPresets();
     setProjectStartTimecode(
         services_.userDefaults->string(projectStartTimecodeKey).value_or(QString()).toStdString());

@@ -42,7 +42,11 @@ bool endsACommit(const platform::FileSystemEvent &event) {
 } // namespace
 
 LibraryWatcher::LibraryWatcher(OnChange onChange, Environment environment)
-    : onChange_(std::move(onChange)), environment_(std::move(environment)) {}
+    : onChange_(std::move(onChange)), environment_(std::move(environment)) {
+    if (environment_.mountChanges) {
+        mountTable_ = environment_.mountChanges([this] { mountsChanged(); });
+    }
+}
 
 bool LibraryWatcher::isDatabaseChange(const platform::FileSystemEvent &event) {
     if (event.overflow || event.folderGone) {
@@ -78,7 +82,15 @@ bool LibraryWatcher::startStream(const std::filesystem::path &libraryURL, Watche
         libraryURL, [this, libraryURL](const std::vector<platform::FileSystemEvent> &events) {
             handle(libraryURL, events);
         });
-    return watched.stream != nullptr;
+    if (!watched.stream) {
+        return false;
+    }
+    watched.identity = platform::FolderIdentity::of(libraryURL);
+    return true;
+}
+
+void LibraryWatcher::stopStream(Watched &watched) {
+    watched.stream.reset();
 }
 
 bool LibraryWatcher::stopWatching(const std::filesystem::path &libraryURL) {
@@ -162,7 +174,7 @@ void LibraryWatcher::handle(const std::filesystem::path &libraryURL,
                     [](const platform::FileSystemEvent &event) { return event.folderGone; })) {
         // The stream calling this ends with the folder; what is at its place later is looked
         // for.
-        watched.stream.reset();
+        stopStream(watched);
         watched.folderLookInterval = settleInterval;
         lookForFolder(libraryURL);
     }
@@ -212,24 +224,70 @@ void LibraryWatcher::lookForFolder(const std::filesystem::path &libraryURL) {
     if (found == watched_.end()) {
         return;
     }
+    found->second.lookForFolder->start(found->second.folderLookInterval,
+                                       [this, libraryURL] { lookNowForFolder(libraryURL); });
+}
+
+void LibraryWatcher::lookNowForFolder(const std::filesystem::path &libraryURL) {
+    const auto found = watched_.find(libraryURL);
+    if (found == watched_.end() || found->second.stream) {
+        return;
+    }
     Watched &watched = found->second;
-    watched.lookForFolder->start(watched.folderLookInterval, [this, libraryURL] {
-        const auto again = watched_.find(libraryURL);
-        if (again == watched_.end() || again->second.stream) {
-            return;
-        }
-        std::error_code error;
-        if (std::filesystem::is_directory(libraryURL, error) &&
-            startStream(libraryURL, again->second)) {
-            // Anything may have changed while it was away.
-            again->second.lastChange = environment_.clock->steadyNow();
-            report(libraryURL);
-            return;
-        }
-        again->second.folderLookInterval = std::min<std::chrono::nanoseconds>(
-            2 * again->second.folderLookInterval, longestFolderLookInterval);
+    watched.lookForFolder->stop();
+    std::error_code error;
+    if (std::filesystem::is_directory(libraryURL, error) && startStream(libraryURL, watched)) {
+        // Anything may have changed while it was away.
+        watched.lastChange = environment_.clock->steadyNow();
+        report(libraryURL);
+        return;
+    }
+    watched.folderLookInterval = std::min<std::chrono::nanoseconds>(2 * watched.folderLookInterval,
+                                                                    longestFolderLookInterval);
+    lookForFolder(libraryURL);
+}
+
+bool LibraryWatcher::folderIsTheSame(const std::filesystem::path &libraryURL) {
+    Watched &watched = watched_.at(libraryURL);
+    const std::optional<platform::FolderIdentity> now = platform::FolderIdentity::of(libraryURL);
+    if (now == watched.identity) {
+        return true;
+    }
+    if (!now) {
+        // Gone without a word from its stream (a drive unmounted while a file of it is held):
+        // as if the stream had told.
+        handle(libraryURL, {{libraryURL, false, true}});
+        return false;
+    }
+    // Another folder at its place (a drive mounted again): its stream still watches the old
+    // one, which may be gone for good.
+    stopStream(watched);
+    if (!startStream(libraryURL, watched)) {
+        watched.folderLookInterval = settleInterval;
         lookForFolder(libraryURL);
-    });
+    }
+    watched.lastChange = environment_.clock->steadyNow();
+    report(libraryURL);
+    return false;
+}
+
+void LibraryWatcher::mountsChanged() {
+    std::vector<std::filesystem::path> libraries;
+    for (const auto &[libraryURL, watched] : watched_) {
+        libraries.push_back(libraryURL);
+    }
+    for (const std::filesystem::path &libraryURL : libraries) {
+        const auto found = watched_.find(libraryURL);
+        if (found == watched_.end()) {
+            continue;
+        }
+        if (found->second.stream) {
+            folderIsTheSame(libraryURL);
+        } else {
+            // It may be on the drive just mounted.
+            lookNowForFolder(libraryURL);
+        }
+    }
 }
 
 void LibraryWatcher::report(const std::filesystem::path &libraryURL, bool settled) {

@@ -3,6 +3,8 @@
 #include "core/database/DatabaseFileState.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/FileSystemEventStream.h"
+#include "platform/runtime/FolderIdentity.h"
+#include "platform/runtime/MountTableWatch.h"
 #include "platform/runtime/Timer.h"
 
 #include <chrono>
@@ -24,8 +26,12 @@ namespace tandrel {
 // reported when the interval since the last report ends, so the last save of a burst is never
 // left unreported. A reader that found a save half done asks for the library again once its
 // writes settle, which comes sooner. A folder that goes (removed, moved away, its drive
-// unmounted) is looked for on a timer that backs off, watched again once it is back, and its
-// library reported then. Runs on the thread that creates it.
+// unmounted) is looked for on a timer that backs off to a second, watched again once it is
+// back, and its library reported then. A drive can go or come without an event of the folders
+// on it (unmounted lazily while a program holds a file of it, and mounted again): at each
+// change of the mount table, each folder is looked at, and one that is gone, or another folder
+// now (another device, inode or mount), is taken as gone or as back. Runs on the thread that
+// creates it.
 class LibraryWatcher {
 public:
     // Given the library folder. Must not stop watching that library from inside the call.
@@ -35,6 +41,8 @@ public:
         std::shared_ptr<const platform::Clock> clock;
         platform::TimerFactory timers;
         platform::FileSystemEventStream::Factory streams;
+        // The mount table's changes; none are heard without it.
+        platform::MountTableWatch::Factory mountChanges = {};
     };
 
     static constexpr std::chrono::seconds debounceInterval{1};
@@ -110,6 +118,8 @@ private:
         std::unique_ptr<platform::Timer> quiet;
         // Armed while the folder is looked for.
         std::unique_ptr<platform::Timer> lookForFolder;
+        // The folder the stream watches, as it was when the stream started.
+        std::optional<platform::FolderIdentity> identity;
         bool awaitingSettle = false;
         // A change came since the reader asked: the settle timer tells that it is over.
         bool changedSinceAsk = false;
@@ -125,17 +135,24 @@ private:
 
     // Starts the folder's stream; false when it cannot be watched now.
     bool startStream(const std::filesystem::path &libraryURL, Watched &watched);
+    void stopStream(Watched &watched);
     void handle(const std::filesystem::path &libraryURL,
                 const std::vector<platform::FileSystemEvent> &events);
     void report(const std::filesystem::path &libraryURL, bool settled = false);
     // A look at the databases found half saved.
     void lookAgain(const std::filesystem::path &libraryURL);
     void lookForFolder(const std::filesystem::path &libraryURL);
+    void lookNowForFolder(const std::filesystem::path &libraryURL);
+    // Whether the watched folder is still the one its stream watches; one that is gone, or
+    // another folder at its place, is taken as gone or as back, and false is the answer.
+    bool folderIsTheSame(const std::filesystem::path &libraryURL);
+    void mountsChanged();
 
     OnChange onChange_;
     Environment environment_;
     std::map<std::filesystem::path, Watched> watched_;
     std::map<std::filesystem::path, platform::Clock::SteadyTime> lastFireTimes_;
+    std::unique_ptr<platform::MountTableWatch> mountTable_;
 };
 
 } // namespace tandrel

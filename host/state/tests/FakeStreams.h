@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/runtime/FileSystemEventStream.h"
+#include "platform/runtime/MountTableWatch.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -49,6 +51,36 @@ public:
 
 private:
     std::map<std::filesystem::path, platform::FileSystemEventStream::Callback> callbacks_;
+};
+
+// The mount table played by hand: the test says when it changes.
+class FakeMountTable {
+public:
+    class Watch final : public platform::MountTableWatch {
+    public:
+        Watch(FakeMountTable &owner, Callback callback) : owner_(owner) {
+            owner_.callback_ = std::move(callback);
+        }
+        ~Watch() override { owner_.callback_ = nullptr; }
+
+    private:
+        FakeMountTable &owner_;
+    };
+
+    platform::MountTableWatch::Factory factory() {
+        return [this](platform::MountTableWatch::Callback callback) {
+            return std::make_unique<Watch>(*this, std::move(callback));
+        };
+    }
+    void change() {
+        if (callback_) {
+            const platform::MountTableWatch::Callback callback = callback_;
+            callback();
+        }
+    }
+
+private:
+    platform::MountTableWatch::Callback callback_;
 };
 
 } // namespace tandrel::testing

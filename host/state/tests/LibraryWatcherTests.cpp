@@ -5,6 +5,8 @@
 #include "host/state/tests/FakeStreams.h"
 #include "platform/runtime/InotifyEventStream.h"
 #include "platform/runtime/ManualClock.h"
+#include "platform/runtime/MountInfoWatch.h"
+#include "platform/runtime/tests/TmpfsMount.h"
 #include "tools/make-sample-library/EditorSaves.h"
 #include "tools/make-sample-library/SampleLibraryWriter.h"
 
@@ -28,6 +30,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using platform::FileSystemEvent;
 using platform::FileSystemEventStream;
+using testing::FakeMountTable;
 using testing::FakeStreams;
 
 struct Report {
@@ -510,6 +513,93 @@ TEST_F(WatcherTest, OnInotifyALogFileIsAChangeAndAMediaFileIsNot) {
     QCoreApplication::processEvents();
     clock->advance(2s);
     EXPECT_EQ(reports.size(), 1u);
+}
+
+// A drive can go or come without an event of the folders on it (unmounted lazily while a program
+// holds one of its files, then mounted again): at each change of the mount table, each watched
+// folder is looked at, and one that is gone, or another folder at its place, is taken as gone
+// or as back.
+TEST_F(WatcherTest, AMountChangeTellsAFolderThatWentOrCameWithoutAnEvent) {
+    testing::ScratchFolder folder;
+    const fs::path library = folder / "Show.fcpbundle";
+    const fs::path aside = folder / "aside";
+    fs::create_directories(library);
+    FakeMountTable mounts;
+    LibraryWatcher mounted(
+        [this](const fs::path &) {
+            reports.push_back({now(), "Show"});
+        },
+        {clock, clock->timers(), streams.factory(), mounts.factory()});
+    mounted.watch(library);
+    struct Step {
+        const char *what;
+        std::function<void()> change;
+        bool reported;
+        bool watching;
+        int streamsOpened;
+    };
+    const Step steps[] = {
+        {"another drive's change: the folder is the same", [] {}, false, true, 1},
+        {"another folder at its place",
+         [&] {
+             fs::rename(library, aside);
+             fs::create_directories(library);
+         },
+         true, true, 2},
+        {"the folder gone", [&] { fs::remove_all(library); }, true, false, 2},
+        {"the folder back: looked for at once", [&] { fs::rename(aside, library); }, true, true, 3},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        clock->advance(2s);
+        reports.clear();
+        step.change();
+        mounts.change();
+        EXPECT_EQ(reports.size(), step.reported ? 1u : 0u);
+        EXPECT_EQ(mounted.isWatching(library), step.watching);
+        EXPECT_EQ(streams.opened, step.streamsOpened);
+    }
+}
+
+// The fault as a user meets it, on real drives: the library's drive unmounted lazily while a
+// program holds a file of it (so no event comes), and another drive with the library, changed,
+// mounted at its place. The library is reported, and a later save of it heard. Only root may
+// mount: skipped for anyone else.
+TEST_F(WatcherTest, OnARealDriveALibraryUnmountedLazilyAndMountedAgainIsReadAgain) {
+    testing::ScratchFolder folder;
+    const fs::path place = folder / "Drive";
+    fs::create_directories(place);
+    std::optional<platform::testing::TmpfsMount> drive(std::in_place, place);
+    if (!drive->isMounted()) {
+        GTEST_SKIP() << drive->refusal();
+    }
+    const fs::path library = place / "Show.fcpbundle";
+    const fs::path database = library / "Day 1/CurrentVersion.fcpevent";
+    testing::writeFile(database, "db");
+    LibraryWatcher real(
+        [this](const fs::path &) {
+            reports.push_back({now(), "Show"});
+        },
+        {clock, clock->timers(), platform::InotifyEventStream::factory(),
+         platform::MountInfoWatch::factory()});
+    real.watch(library);
+    ASSERT_TRUE(real.isWatching(library));
+    clock->advance(2s);
+    {
+        std::ifstream held(database);
+        drive.reset();
+        platform::testing::TmpfsMount again(place);
+        ASSERT_TRUE(again.isMounted());
+        testing::writeFile(database, "db, changed");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(reports.size(), 1u) << "the library on the drive mounted again";
+        EXPECT_TRUE(real.isWatching(library));
+
+        clock->advance(2s);
+        testing::writeFile(database.string() + "-wal", "log");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(reports.size(), 2u) << "a save of it heard";
+    }
 }
 
 } // namespace
