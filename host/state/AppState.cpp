@@ -60,7 +60,12 @@ void AppState::start() {
                                        [this, libraryURL] { handleLibraryChange(libraryURL); });
         },
         LibraryWatcher::Environment{services_.clock, services_.timers, services_.fileSystemEvents,
-                                    services_.mountChanges});
+                                    services_.mountChanges},
+        [this](const std::filesystem::path &libraryURL, const std::optional<std::string> &note) {
+            // Told from inside a watch, which may run in the middle of a change of the list.
+            platform::MainQueue::async(
+                this, [this, libraryURL, note] { noteWatching(libraryURL, note); });
+        });
     loadPresets();
     setProjectStartTimecode(
         services_.userDefaults->string(projectStartTimecodeKey).value_or(QString()).toStdString());
@@ -72,6 +77,17 @@ void AppState::start() {
     observeExtensionSelection();
     observeExtensionXMLDrops();
     platform::MainQueue::async(this, [this] { checkAndUpdatePluginIfNeeded(); });
+}
+
+void AppState::noteWatching(const std::filesystem::path &url,
+                            const std::optional<std::string> &note) {
+    const std::optional<size_t> at = libraryIndex(url);
+    if (!at || watchedLibraries_[*at].watchingNote == note) {
+        return;
+    }
+    std::vector<WatchedLibrary> libraries = watchedLibraries_;
+    libraries[*at].watchingNote = note;
+    publish(watchedLibraries_, std::move(libraries), &AppState::watchedLibrariesChanged);
 }
 
 void AppState::setPresets(std::vector<DisplayConfig> presets) {

@@ -454,6 +454,8 @@ private:
     };
     // Scans the watched library with this URL, when there is one.
     void loadLibrary(const std::filesystem::path &url);
+    // The watcher's note on how the library's changes are followed, kept on its entry.
+    void noteWatching(const std::filesystem::path &url, const std::optional<std::string> &note);
     // Loads the first library, then hands the rest to the next task.
     void refreshLibraries(std::vector<std::filesystem::path> urls);
     // Adds every library the editor has open that is not watched yet.

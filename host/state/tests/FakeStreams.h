@@ -7,11 +7,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace tandrel::testing {
 
-// File-system event streams played by hand: the test hands each running stream its events.
+// File-system event streams played by hand: the test hands each running stream its events,
+// and says what a stream cannot hear.
 class FakeStreams {
 public:
     class Stream final : public platform::FileSystemEventStream {
@@ -21,6 +24,12 @@ public:
             owner_.callbacks_[folder_] = std::move(callback);
         }
         ~Stream() override { owner_.callbacks_.erase(folder_); }
+
+        std::optional<std::string> limitation() const override {
+            const auto limited = owner_.limitations.find(folder_);
+            return limited == owner_.limitations.end() ? std::nullopt
+                                                       : std::optional(limited->second);
+        }
 
     private:
         FakeStreams &owner_;
@@ -48,6 +57,8 @@ public:
     }
 
     int opened = 0;
+    // What the streams of these folders cannot hear, and why.
+    std::map<std::filesystem::path, std::string> limitations;
 
 private:
     std::map<std::filesystem::path, platform::FileSystemEventStream::Callback> callbacks_;

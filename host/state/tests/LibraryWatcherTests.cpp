@@ -561,6 +561,104 @@ TEST_F(WatcherTest, AMountChangeTellsAFolderThatWentOrCameWithoutAnEvent) {
     }
 }
 
+// A folder past the system's limits of file watching: its stream hears what it can, and the
+// watcher looks at the stamps of its databases, logs and journals every 2 s (media folders
+// left out), says so once, and reports a change it finds as one heard. A change the stream
+// heard is not found again; a folder that went is looked for as any other.
+TEST_F(WatcherTest, AFolderPastTheLimitsIsLookedAtEveryTwoSecondsAndSaysSoOnce) {
+    testing::ScratchFolder folder;
+    const fs::path library = folder / "Show.fcpbundle";
+    const fs::path database = library / "Day 1/CurrentVersion.fcpevent";
+    testing::writeFile(database, "db");
+    streams.limitations[library] = "the system's limit of inotify watches is reached";
+    std::vector<std::optional<std::string>> notes;
+    LibraryWatcher polled(
+        [this](const fs::path &) {
+            reports.push_back({now(), "Show"});
+        },
+        {clock, clock->timers(), streams.factory()},
+        [&](const fs::path &url, const std::optional<std::string> &note) {
+            EXPECT_EQ(url, library);
+            notes.push_back(note);
+        });
+    const int64_t from = now();
+    polled.watch(library);
+    const std::optional<std::string> note =
+        "Changes are looked for every 2 s: the system's limit of inotify watches is reached";
+    EXPECT_EQ(notes, std::vector<std::optional<std::string>>{note});
+
+    struct Step {
+        const char *what;
+        std::function<void()> change;
+        // When the change is reported, in milliseconds from the change; none when not.
+        std::optional<int64_t> reportedAt;
+    };
+    const Step steps[] = {
+        {"nothing changes", [] {}, std::nullopt},
+        {"a log written", [&] { testing::writeFile(database.string() + "-wal", "log"); }, 1990},
+        {"a database written, as long as it was", [&] { testing::writeFile(database, "DB"); },
+         1990},
+        {"a journal made", [&] { testing::writeFile(database.string() + "-journal", "j"); }, 1990},
+        {"a journal removed", [&] { fs::remove(database.string() + "-journal"); }, 1990},
+        {"a new event", [&] { testing::writeFile(library / "Day 2/CurrentVersion.fcpevent", ""); },
+         1990},
+        {"a media file, or a file of no database",
+         [&] {
+             testing::writeFile(library / "Day 1/Original Media/CurrentVersion.fcpevent", "");
+             testing::writeFile(library / "Day 1/CurrentVersion.plist", "");
+         },
+         std::nullopt},
+        {"a change the stream heard: reported then, and not again",
+         [&] {
+             testing::writeFile(database.string() + "-wal", "more log");
+             streams.deliver(library, {{database.string() + "-wal"}});
+         },
+         0},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        // Each change 10 ms after a look.
+        clock->advance(std::chrono::milliseconds(2010 - (now() - from) % 2000));
+        reports.clear();
+        const int64_t changedAt = now();
+        step.change();
+        clock->advance(6s);
+        for (Report &report : reports) {
+            report.atMilliseconds -= changedAt;
+        }
+        const std::vector<Report> expected = step.reportedAt
+                                                 ? std::vector<Report>{{*step.reportedAt, "Show"}}
+                                                 : std::vector<Report>{};
+        EXPECT_EQ(reports, expected);
+    }
+    EXPECT_EQ(notes.size(), 1u) << "said once";
+
+    // Gone, found by a look; back past the limits still, and not said again; back within
+    // them, and said to be heard whole.
+    clock->advance(2s);
+    reports.clear();
+    fs::rename(library, folder / "aside");
+    clock->advance(2s);
+    EXPECT_FALSE(polled.isWatching(library));
+    EXPECT_EQ(reports.size(), 1u);
+    fs::rename(folder / "aside", library);
+    clock->advance(1s);
+    EXPECT_TRUE(polled.isWatching(library));
+    EXPECT_EQ(reports.size(), 2u);
+    EXPECT_EQ(notes.size(), 1u);
+    streams.limitations.clear();
+    fs::rename(library, folder / "aside");
+    clock->advance(2s);
+    fs::rename(folder / "aside", library);
+    clock->advance(1s);
+    EXPECT_TRUE(polled.isWatching(library));
+    EXPECT_EQ(notes.back(), std::nullopt);
+    reports.clear();
+    testing::writeFile(database.string() + "-wal", "log once more");
+    clock->advance(10s);
+    EXPECT_TRUE(reports.empty()) << "no longer looked at";
+}
+
 // The fault as a user meets it, on real drives: the library's drive unmounted lazily while a
 // program holds a file of it (so no event comes), and another drive with the library, changed,
 // mounted at its place. The library is reported, and a later save of it heard. Only root may
