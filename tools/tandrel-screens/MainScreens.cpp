@@ -256,15 +256,8 @@ protected:
     }
 };
 
-// A library row as the sidebar shows it at its default width, read but for two event
-// databases, the pointer on its red triangle: the tooltip lists them, one a line.
-std::unique_ptr<QWidget> unreadableLibraryTooltip() {
-    WatchedLibrary library = WatchedLibrary::forURL("/Volumes/Media/Sample.fcpbundle");
-    library.isLoaded = true;
-    library.unreadableDatabases = {
-        "Shoot Days / Day 2: Failed to open FCP database: file is not a database",
-        "Day 1: permission denied",
-    };
+// A library row as the sidebar shows it at its default width, the pointer on its status icon.
+std::unique_ptr<QWidget> libraryRowTooltip(const WatchedLibrary &library) {
     auto card = std::make_unique<SidebarCard>();
     auto *layout = new QVBoxLayout(card.get());
     layout->setContentsMargins(12, 8, 12, 8);
@@ -273,6 +266,27 @@ std::unique_ptr<QWidget> unreadableLibraryTooltip() {
     layout->addStretch(1);
     screens::showTooltipWhenShown(row->statusIcon());
     return card;
+}
+
+// Read but for two event databases: the tooltip of the red triangle lists them, one a line.
+std::unique_ptr<QWidget> unreadableLibraryTooltip() {
+    WatchedLibrary library = WatchedLibrary::forURL("/Volumes/Media/Sample.fcpbundle");
+    library.isLoaded = true;
+    library.unreadableDatabases = {
+        "Shoot Days / Day 2: Failed to open FCP database: file is not a database",
+        "Day 1: permission denied",
+    };
+    return libraryRowTooltip(library);
+}
+
+// Read, its folder past the system's limits of file watching: the notice in place of the check
+// says that its changes are looked for on a timer, and why.
+std::unique_ptr<QWidget> polledLibraryTooltip() {
+    WatchedLibrary library = WatchedLibrary::forURL("/Volumes/Media/Sample.fcpbundle");
+    library.isLoaded = true;
+    library.watchingNote = "Changes are looked for every 2 s: the system's limit of inotify "
+                           "watches is reached (fs.inotify.max_user_watches)";
+    return libraryRowTooltip(library);
 }
 
 // The project start timecode field as the sidebar shows it, at the sidebar's default width,
@@ -443,6 +457,9 @@ const tandrel::screens::ScreenRegistration screens{
     {"host-tooltip-library-unreadable",
      {300, 170},
      [](const ScreenContext &) { return unreadableLibraryTooltip(); }},
+    {"host-tooltip-library-polled",
+     {300, 170},
+     [](const ScreenContext &) { return polledLibraryTooltip(); }},
     {"host-status-bar-refreshing", {760, 36}, statusBarRefreshing},
     {"host-start-tc-no-timeline",
      {300, 90},
