@@ -20,6 +20,7 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/FileSystemEventStream.h"
 #include "platform/runtime/KeyValueStore.h"
+#include "platform/runtime/MountTableWatch.h"
 #include "platform/runtime/Timer.h"
 
 #include <QObject>
@@ -109,6 +110,9 @@ public:
         std::shared_ptr<const platform::Clock> clock;
         platform::TimerFactory timers;
         platform::FileSystemEventStream::Factory fileSystemEvents;
+        // The mount table's changes, at which the watched folders are looked at; none heard
+        // when absent.
+        platform::MountTableWatch::Factory mountChanges = {};
         // The library scan; one that fails with LibraryScanner::UnsettledLibrary read the
         // library in the middle of a save.
         std::function<FCPLibrary(const std::filesystem::path &libraryURL)> scanLibrary;
@@ -145,10 +149,10 @@ public:
             observeExtension = {};
 
         // The host's own: the standard user defaults, the system clock, event-loop timers,
-        // inotify, the library scanner, the system's bookmarks and editor automation, the
-        // installed preset files, a pasteboard in memory, the snapshot file under Application
-        // Support (written, removed and read at start), the bridge to the editor panel, and
-        // core's FCPXML reader and validator.
+        // inotify, the mount table of /proc, the library scanner, the system's bookmarks and editor
+        // automation, the installed preset files, a pasteboard in memory, the snapshot file under
+        // Application Support (written, removed and read at start), the bridge to the editor
+        // panel, and core's FCPXML reader and validator.
         static Services standard();
     };
 
@@ -480,6 +484,8 @@ private:
     };
     // Scans the watched library with this URL, when there is one.
     void loadLibrary(const std::filesystem::path &url);
+    // The watcher's note on how the library's changes are followed, kept on its entry.
+    void noteWatching(const std::filesystem::path &url, const std::optional<std::string> &note);
     // Loads the first library, then hands the rest to the next task.
     void refreshLibraries(std::vector<std::filesystem::path> urls);
     // Adds every library the editor has open that is not watched yet.

@@ -295,6 +295,16 @@ std::unique_ptr<QWidget> missingLibraryTooltip(const ScreenContext &context) {
     return libraryRowTooltip(made.state->watchedLibraries().at(0));
 }
 
+// Read, its folder past the system's limits of file watching: the notice in place of the check
+// says that its changes are looked for on a timer, and why.
+std::unique_ptr<QWidget> polledLibraryTooltip() {
+    WatchedLibrary library = WatchedLibrary::forURL("/Volumes/Media/Sample.fcpbundle");
+    library.isLoaded = true;
+    library.watchingNote = "Changes are looked for every 2 s: the system's limit of inotify "
+                           "watches is reached (fs.inotify.max_user_watches)";
+    return libraryRowTooltip(library);
+}
+
 // The project start timecode field as the sidebar shows it, at the sidebar's default width,
 // with each of its hints.
 enum class StartTC {
@@ -470,6 +480,9 @@ const tandrel::screens::ScreenRegistration screens{
      {300, 170},
      [](const ScreenContext &) { return unreadableLibraryTooltip(); }},
     {"host-tooltip-library-missing", {300, 170}, missingLibraryTooltip},
+    {"host-tooltip-library-polled",
+     {300, 170},
+     [](const ScreenContext &) { return polledLibraryTooltip(); }},
     {"host-status-bar-refreshing", {760, 36}, statusBarRefreshing},
     {"host-start-tc-no-timeline",
      {300, 90},

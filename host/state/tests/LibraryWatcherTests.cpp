@@ -5,6 +5,8 @@
 #include "host/state/tests/FakeStreams.h"
 #include "platform/runtime/InotifyEventStream.h"
 #include "platform/runtime/ManualClock.h"
+#include "platform/runtime/MountInfoWatch.h"
+#include "platform/runtime/tests/TmpfsMount.h"
 #include "tools/make-sample-library/EditorSaves.h"
 #include "tools/make-sample-library/SampleLibraryWriter.h"
 
@@ -28,6 +30,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using platform::FileSystemEvent;
 using platform::FileSystemEventStream;
+using testing::FakeMountTable;
 using testing::FakeStreams;
 
 struct Report {
@@ -378,8 +381,8 @@ TEST_F(WatcherTest, AReadThatLostSomethingIsReportedAgainOnceTheWritesHaveBeenQu
 }
 
 // A library folder removed, or moved away, ends its stream: the folder put back at its place is
-// another one, looked for on a timer that backs off, watched once it is there, and reported
-// then; its saves are heard again.
+// another one, looked for on a timer that backs off to a second, watched once it is there, and
+// reported then; its saves are heard again.
 TEST_F(WatcherTest, AFolderThatWentIsWatchedAgainOnceItIsBack) {
     testing::ScratchFolder folder;
     const fs::path library = folder / "Show.fcpbundle";
@@ -422,9 +425,9 @@ TEST_F(WatcherTest, AFolderThatWentIsWatchedAgainOnceItIsBack) {
         } else {
             testing::writeFile(database, "db again");
         }
-        clock->advance(5s);
+        clock->advance(1s);
         EXPECT_TRUE(real.isWatching(library));
-        EXPECT_EQ(reports.size(), 2u) << "reported once watched again";
+        EXPECT_EQ(reports.size(), 2u) << "reported once watched again, within a second";
         clock->advance(2s);
         testing::writeFile(database.string() + "-wal", "log");
         settle();
@@ -529,6 +532,191 @@ TEST_F(WatcherTest, OnInotifyALogFileIsAChangeAndAMediaFileIsNot) {
     QCoreApplication::processEvents();
     clock->advance(2s);
     EXPECT_EQ(reports.size(), 1u);
+}
+
+// A drive can go or come without an event of the folders on it (unmounted lazily while a program
+// holds one of its files, then mounted again): at each change of the mount table, each watched
+// folder is looked at, and one that is gone, or another folder at its place, is taken as gone
+// or as back.
+TEST_F(WatcherTest, AMountChangeTellsAFolderThatWentOrCameWithoutAnEvent) {
+    testing::ScratchFolder folder;
+    const fs::path library = folder / "Show.fcpbundle";
+    const fs::path aside = folder / "aside";
+    fs::create_directories(library);
+    FakeMountTable mounts;
+    LibraryWatcher mounted(
+        [this](const fs::path &) {
+            reports.push_back({now(), "Show"});
+        },
+        {clock, clock->timers(), streams.factory(), mounts.factory()});
+    mounted.watch(library);
+    struct Step {
+        const char *what;
+        std::function<void()> change;
+        bool reported;
+        bool watching;
+        int streamsOpened;
+    };
+    const Step steps[] = {
+        {"another drive's change: the folder is the same", [] {}, false, true, 1},
+        {"another folder at its place",
+         [&] {
+             fs::rename(library, aside);
+             fs::create_directories(library);
+         },
+         true, true, 2},
+        {"the folder gone", [&] { fs::remove_all(library); }, true, false, 2},
+        {"the folder back: looked for at once", [&] { fs::rename(aside, library); }, true, true, 3},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        clock->advance(2s);
+        reports.clear();
+        step.change();
+        mounts.change();
+        EXPECT_EQ(reports.size(), step.reported ? 1u : 0u);
+        EXPECT_EQ(mounted.isWatching(library), step.watching);
+        EXPECT_EQ(streams.opened, step.streamsOpened);
+    }
+}
+
+// A folder past the system's limits of file watching: its stream hears what it can, and the
+// watcher looks at the stamps of its databases, logs and journals every 2 s (media folders
+// left out), says so once, and reports a change it finds as one heard. A change the stream
+// heard is not found again; a folder that went is looked for as any other.
+TEST_F(WatcherTest, AFolderPastTheLimitsIsLookedAtEveryTwoSecondsAndSaysSoOnce) {
+    testing::ScratchFolder folder;
+    const fs::path library = folder / "Show.fcpbundle";
+    const fs::path database = library / "Day 1/CurrentVersion.fcpevent";
+    testing::writeFile(database, "db");
+    streams.limitations[library] = "the system's limit of inotify watches is reached";
+    std::vector<std::optional<std::string>> notes;
+    LibraryWatcher polled(
+        [this](const fs::path &) {
+            reports.push_back({now(), "Show"});
+        },
+        {clock, clock->timers(), streams.factory()},
+        [&](const fs::path &url, const std::optional<std::string> &note) {
+            EXPECT_EQ(url, library);
+            notes.push_back(note);
+        });
+    const int64_t from = now();
+    polled.watch(library);
+    const std::optional<std::string> note =
+        "Changes are looked for every 2 s: the system's limit of inotify watches is reached";
+    EXPECT_EQ(notes, std::vector<std::optional<std::string>>{note});
+
+    struct Step {
+        const char *what;
+        std::function<void()> change;
+        // When the change is reported, in milliseconds from the change; none when not.
+        std::optional<int64_t> reportedAt;
+    };
+    const Step steps[] = {
+        {"nothing changes", [] {}, std::nullopt},
+        {"a log written", [&] { testing::writeFile(database.string() + "-wal", "log"); }, 1990},
+        {"a database written, as long as it was", [&] { testing::writeFile(database, "DB"); },
+         1990},
+        {"a journal made", [&] { testing::writeFile(database.string() + "-journal", "j"); }, 1990},
+        {"a journal removed", [&] { fs::remove(database.string() + "-journal"); }, 1990},
+        {"a new event", [&] { testing::writeFile(library / "Day 2/CurrentVersion.fcpevent", ""); },
+         1990},
+        {"a media file, or a file of no database",
+         [&] {
+             testing::writeFile(library / "Day 1/Original Media/CurrentVersion.fcpevent", "");
+             testing::writeFile(library / "Day 1/CurrentVersion.plist", "");
+         },
+         std::nullopt},
+        {"a change the stream heard: reported then, and not again",
+         [&] {
+             testing::writeFile(database.string() + "-wal", "more log");
+             streams.deliver(library, {{database.string() + "-wal"}});
+         },
+         0},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        // Each change 10 ms after a look.
+        clock->advance(std::chrono::milliseconds(2010 - (now() - from) % 2000));
+        reports.clear();
+        const int64_t changedAt = now();
+        step.change();
+        clock->advance(6s);
+        for (Report &report : reports) {
+            report.atMilliseconds -= changedAt;
+        }
+        const std::vector<Report> expected = step.reportedAt
+                                                 ? std::vector<Report>{{*step.reportedAt, "Show"}}
+                                                 : std::vector<Report>{};
+        EXPECT_EQ(reports, expected);
+    }
+    EXPECT_EQ(notes.size(), 1u) << "said once";
+
+    // Gone, found by a look; back past the limits still, and not said again; back within
+    // them, and said to be heard whole.
+    clock->advance(2s);
+    reports.clear();
+    fs::rename(library, folder / "aside");
+    clock->advance(2s);
+    EXPECT_FALSE(polled.isWatching(library));
+    EXPECT_EQ(reports.size(), 1u);
+    fs::rename(folder / "aside", library);
+    clock->advance(1s);
+    EXPECT_TRUE(polled.isWatching(library));
+    EXPECT_EQ(reports.size(), 2u);
+    EXPECT_EQ(notes.size(), 1u);
+    streams.limitations.clear();
+    fs::rename(library, folder / "aside");
+    clock->advance(2s);
+    fs::rename(folder / "aside", library);
+    clock->advance(1s);
+    EXPECT_TRUE(polled.isWatching(library));
+    EXPECT_EQ(notes.back(), std::nullopt);
+    reports.clear();
+    testing::writeFile(database.string() + "-wal", "log once more");
+    clock->advance(10s);
+    EXPECT_TRUE(reports.empty()) << "no longer looked at";
+}
+
+// The fault as a user meets it, on real drives: the library's drive unmounted lazily while a
+// program holds a file of it (so no event comes), and another drive with the library, changed,
+// mounted at its place. The library is reported, and a later save of it heard. Only root may
+// mount: skipped for anyone else.
+TEST_F(WatcherTest, OnARealDriveALibraryUnmountedLazilyAndMountedAgainIsReadAgain) {
+    testing::ScratchFolder folder;
+    const fs::path place = folder / "Drive";
+    fs::create_directories(place);
+    std::optional<platform::testing::TmpfsMount> drive(std::in_place, place);
+    if (!drive->isMounted()) {
+        GTEST_SKIP() << drive->refusal();
+    }
+    const fs::path library = place / "Show.fcpbundle";
+    const fs::path database = library / "Day 1/CurrentVersion.fcpevent";
+    testing::writeFile(database, "db");
+    LibraryWatcher real(
+        [this](const fs::path &) {
+            reports.push_back({now(), "Show"});
+        },
+        {clock, clock->timers(), platform::InotifyEventStream::factory(),
+         platform::MountInfoWatch::factory()});
+    real.watch(library);
+    ASSERT_TRUE(real.isWatching(library));
+    clock->advance(2s);
+    {
+        std::ifstream held(database);
+        drive.reset();
+        platform::testing::TmpfsMount again(place);
+        ASSERT_TRUE(again.isMounted());
+        testing::writeFile(database, "db, changed");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(reports.size(), 1u) << "the library on the drive mounted again";
+        EXPECT_TRUE(real.isWatching(library));
+
+        clock->advance(2s);
+        testing::writeFile(database.string() + "-wal", "log");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(reports.size(), 2u) << "a save of it heard";
+    }
 }
 
 } // namespace
