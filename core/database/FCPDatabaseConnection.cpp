@@ -3,6 +3,7 @@
 #include "core/database/DatabaseFileState.h"
 #include "core/database/LibraryVfs.h"
 #include "core/support/Log.h"
+#include "core/support/UnicodeText.h"
 
 #include <sqlite3.h>
 
@@ -109,6 +110,14 @@ FCPDatabaseConnection::FCPDatabaseConnection(std::string path) : path_(std::move
 }
 
 void FCPDatabaseConnection::openFiles() {
+    std::error_code ignored;
+    if (const size_t length = std::filesystem::absolute(path_, ignored).native().size();
+        length > static_cast<size_t>(LibraryVfs::longestPath)) {
+        throw FCPDatabaseError(FCPDatabaseError::Case::connectionFailed,
+                               "its path is too long to open: " + std::to_string(length) +
+                                   " bytes, where the system opens at most " +
+                                   std::to_string(LibraryVfs::longestPath));
+    }
     if (const auto what = otherThanRegularFile(path_)) {
         throw FCPDatabaseError(FCPDatabaseError::Case::connectionFailed,
                                notADatabaseMessage(path_, *what));
@@ -257,10 +266,14 @@ FCPDatabaseConnection::query(std::string_view sql, const std::vector<DatabasePar
                 break;
             case SQLITE_TEXT:
                 if (const auto *text = sqlite3_column_text(raw, c)) {
+                    // A library's texts are names: no reader needs more of one than its first
+                    // MiB, as the property lists' texts are read.
                     row.insert_or_assign(
                         std::move(key),
-                        std::string(reinterpret_cast<const char *>(text),
-                                    static_cast<size_t>(sqlite3_column_bytes(raw, c))));
+                        std::string(utf8Prefix(
+                            std::string_view(reinterpret_cast<const char *>(text),
+                                             static_cast<size_t>(sqlite3_column_bytes(raw, c))),
+                            maxReadTextBytes)));
                 }
                 break;
             case SQLITE_BLOB:

@@ -308,7 +308,9 @@ sqlite3_vfs makeVfs(const char *name, decltype(sqlite3_vfs::xOpen) open,
     sqlite3_vfs vfs{};
     vfs.iVersion = 2;
     vfs.szOsFile = fileSize;
-    vfs.mxPathname = systemVfs()->mxPathname;
+    // Libraries lie as deep in folders as their users put them: any path the system opens
+    // (the system layer's own limit is far shorter).
+    vfs.mxPathname = LibraryVfs::longestPath;
     vfs.zName = name;
     vfs.xOpen = open;
     vfs.xDelete = remove;

@@ -21,6 +21,9 @@ std::optional<std::string> libraryFileStart(const std::filesystem::path &path, s
 // to other people, on shared drives): nothing here writes, creates, removes or locks a file of
 // theirs, and nothing blocks on one.
 struct LibraryVfs {
+    // The longest path of a database either layer opens, in bytes: the system's own limit.
+    static constexpr int longestPath = 4095;
+
     // The library's own files, as they are: each opened read-only and without blocking, read
     // only when it is a regular file, never locked (a lock would hold up the editor, and one
     // the editor holds would hold up the host), and closed with its connection. A

@@ -10,6 +10,7 @@
 #include "core/tests/WriterProcess.h"
 #include "core/tests/ScopedEnvironmentVariable.h"
 #include "tools/make-sample-library/EditorSaves.h"
+#include "tools/make-sample-library/EventDatabaseWriter.h"
 #include "tools/make-sample-library/SampleLibrary.h"
 #include "tools/make-sample-library/SampleLibraryWriter.h"
 
@@ -217,6 +218,54 @@ TEST(LibraryReading, NeverWaitsOnANamedPipeBesideADatabase) {
     const FCPLibrary read = LibraryScanner::scanSettled(bundle);
     ASSERT_TRUE(read.events.at(0).readFailure);
     EXPECT_NE(read.events.at(0).readFailure->find("-wal is a named pipe"), std::string::npos);
+}
+
+// A library lies as deep in folders as its user puts it: a path longer than SQLite's own layer
+// opens (512 bytes) is read; one longer than the system opens says so.
+TEST(LibraryReading, ReadsALibraryDeepInFoldersAndSaysWhenAPathIsTooLong) {
+    ScratchFolder folder;
+    fs::path deep = folder.path();
+    for (int i = 0; i < 6; ++i) {
+        deep /= std::string(100, static_cast<char>('a' + i));
+    }
+    LibraryDescription description;
+    description.name = "Deep";
+    description.events = {eventWithTimeline("A", "Edit")};
+    // Written where the writer's own SQLite can, then moved down.
+    const fs::path written = SampleLibraryWriter::write(description, folder.path());
+    fs::create_directories(deep);
+    const fs::path bundle = deep / written.filename();
+    fs::rename(written, bundle);
+    const fs::path database = bundle / "A" / "CurrentVersion.fcpevent";
+    ASSERT_GT(database.native().size(), 600u);
+    const FCPLibrary read = LibraryScanner::scanSettled(bundle);
+    EXPECT_EQ(read.events.at(0).readFailure, std::nullopt);
+    EXPECT_EQ(read.events.at(0).timelines.at(0).name, "Edit");
+
+    const std::string tooLong = "/" + std::string(4200, 'x') + "/CurrentVersion.fcpevent";
+    try {
+        FCPDatabaseConnection db(tooLong);
+        ADD_FAILURE() << "opened";
+    } catch (const FCPDatabaseError &error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Failed to open FCP database: its path is too long to open: 4225 bytes, where "
+                  "the system opens at most 4095");
+    }
+}
+
+// A text read from a table is kept to its first MiB, as the property lists' texts are.
+TEST(LibraryReading, KeepsATextOfTheTablesToItsFirstMebibyte) {
+    ScratchFolder folder;
+    const fs::path file = folder / "CurrentVersion.fcpevent";
+    const std::string identifier = std::string(3 << 20, 'x');
+    int64_t pk = 0;
+    {
+        EventDatabaseWriter writer(file);
+        pk = writer.add({"FFAsset", identifier, std::nullopt, std::nullopt});
+    }
+    FCPDatabaseConnection db(file.string());
+    EXPECT_EQ(db.fetchCollectionInfo(pk).identifier->size(), size_t(1) << 20);
+    EXPECT_EQ(db.fetchCollections("FFAsset").at(0).identifier->size(), size_t(1) << 20);
 }
 
 } // namespace
