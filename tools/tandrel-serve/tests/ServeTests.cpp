@@ -7,12 +7,15 @@
 #include "tools/make-sample-library/SampleLibrary.h"
 #include "tools/make-sample-library/SampleLibraryWriter.h"
 #include "tools/tandrel-serve/tests/RunningProgram.h"
+#include "tools/testing/PrivateTmpfs.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,6 +96,68 @@ TEST(TandrelServe, ServesTheChosenTimelineAndRewritesItsSnapshotWhenTheLibraryIs
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << serve.seen;
     // The snapshot outlives the program, as the host's does.
     EXPECT_TRUE(fs::exists(snapshot));
+}
+
+// An editor with the library's "Day 1" open in write-ahead-log mode, which commits the clip
+// "Arrival" renamed while tandrel-serve serves the "Sample" timeline; then `then` runs.
+void whileServedAfterALoggedCommit(
+    const fs::path &library, const fs::path &folder,
+    const std::function<void(Serve &, std::unique_ptr<sample::EditorSaves::LoggingWriter> &)>
+        &then) {
+    ScratchFolder saved;
+    const fs::path database = library / "Day 1/CurrentVersion.fcpevent";
+    const auto renamed = sample::EditorSaves::changedRows(
+        database, sample::SampleLibraryWriter::write(sampleWithArrivalRenamed(), saved.path()) /
+                      "Day 1/CurrentVersion.fcpevent");
+    auto editor = std::make_unique<sample::EditorSaves::LoggingWriter>(database);
+    Serve serve({"--timeline", "Sample", "--preset", "Conform", library.string()}, folder / "data");
+    EXPECT_EQ(serve.lineStartingWith("status: Serving"), "status: Serving 'Sample' (8 timelines)");
+    editor->commit(renamed);
+    const fs::path snapshot = folder / "data/Tandrel/current.json";
+    EXPECT_EQ(serve.lineStartingWith("snapshot: "),
+              "snapshot: 'Sample' written to " + snapshot.string());
+    EXPECT_TRUE(showsClip(readSnapshot(snapshot), "Arrival (retake)"));
+    then(serve, editor);
+}
+
+// Before the editor hands its library on (copied, sent, archived), it folds the log into the
+// database: while the library is served too, and with nothing left beside the database.
+TEST(TandrelServe, TheEditorTakesItsDatabaseOutOfLogModeWhileTheLibraryIsServed) {
+    ScratchFolder folder;
+    const fs::path library =
+        sample::SampleLibraryWriter::write(sample::standardSampleLibrary(), folder.path());
+    const std::string database = (library / "Day 1/CurrentVersion.fcpevent").string();
+    whileServedAfterALoggedCommit(library, folder.path(), [&](Serve &, auto &editor) {
+        try {
+            editor->leaveLogMode();
+        } catch (const std::exception &error) {
+            ADD_FAILURE() << error.what();
+        }
+        editor.reset();
+        EXPECT_FALSE(fs::exists(database + "-wal"));
+        EXPECT_FALSE(fs::exists(database + "-shm"));
+    });
+}
+
+// The user quits the editor and ejects the disk holding the library while it is served.
+TEST(TandrelServe, TheDiskHoldingTheLibraryUnmountsWhileTheLibraryIsServed) {
+    if (const std::string why = testing::PrivateTmpfs::unavailable(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    ScratchFolder folder;
+    fs::create_directory(folder / "disk");
+    testing::PrivateTmpfs disk(folder / "disk");
+    ASSERT_TRUE(disk.mounted()) << disk.error();
+    const fs::path library =
+        sample::SampleLibraryWriter::write(sample::standardSampleLibrary(), folder / "disk");
+    whileServedAfterALoggedCommit(library, folder.path(), [&](Serve &serve, auto &editor) {
+        editor.reset();
+        const std::string unmounted = disk.unmount();
+        EXPECT_EQ(unmounted, "") << "umount of the library's disk";
+        // A program that holds the disk's files holds its memory too.
+        const int status = serve.stop(SIGTERM);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << serve.seen;
+    });
 }
 
 TEST(TandrelServe, ASecondRunOnTheSameSettingsServesTheLibraryAndPresetOfTheFirst) {
