@@ -44,9 +44,14 @@ public:
                         QString::fromStdString("umask 000; exec " + quotedWord(peer.string()) +
                                                " " + arguments)});
     }
+    // runuser passes a termination on to the program; killed, it would leave the program
+    // running as the other user.
     ~OtherUsersProgram() {
-        process_.kill();
-        process_.waitForFinished();
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished();
+        }
     }
     // Waits for the line it says once it is ready.
     bool said(const QByteArray &line) {
