@@ -218,6 +218,17 @@ TEST_F(PreviewCanvas, OverlappingChipsCanEachBeReadAndTheSelectedOneLiesOnTop) {
     }
     EXPECT_GT(depth(selected.removeButton()), depth(texts));
     EXPECT_GT(depth(selected.centreHorizontallyButton()->parentWidget()), depth(texts));
+    // Its buttons, above every line, cover none of the other chips' lines.
+    const QRectF buttons[] = {
+        QRectF(selected.centreHorizontallyButton()->parentWidget()->geometry()),
+        QRectF(selected.removeButton()->geometry())};
+    for (const PreviewChipView *chip : chips) {
+        for (const QRectF &button : buttons) {
+            if (chip != &selected) {
+                EXPECT_FALSE(button.intersects(chip->textInCanvas())) << "over another's lines";
+            }
+        }
+    }
     // Where the next, later chip overlaps the selected one, a click takes the selected one.
     const QRectF overlap = selected.chipInCanvas().intersected(chips[3]->chipInCanvas());
     ASSERT_FALSE(overlap.isEmpty());
@@ -232,7 +243,8 @@ TEST_F(PreviewCanvas, OverlappingChipsCanEachBeReadAndTheSelectedOneLiesOnTop) {
     const std::vector<QLineF> outline = selected.outlineInCanvas();
     EXPECT_FALSE(outline.empty());
     for (const QLineF &line : outline) {
-        const QRectF span = QRectF(line.p1(), line.p2()).normalized().adjusted(-0.5, -0.5, 0.5, 0.5);
+        const QRectF span =
+            QRectF(line.p1(), line.p2()).normalized().adjusted(-0.5, -0.5, 0.5, 0.5);
         EXPECT_FALSE(span.intersects(text)) << "through the chip's text";
     }
     EXPECT_TRUE(chips[1]->outlineInCanvas().empty());
