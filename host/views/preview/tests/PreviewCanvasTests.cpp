@@ -254,6 +254,44 @@ TEST_F(PreviewCanvas, OverlappingChipsCanEachBeReadAndTheSelectedOneLiesOnTop) {
 // points, in a box of at least 60 × 24 points with 8 around the text. It stands on the box the
 // effect draws the element's text in, far smaller at this scale: their left and bottom edges
 // are one. A selected chip's buttons sit on its top corners, 8 points out.
+// Of two chips' texts that meet, the later one reads whole, a background behind its lines or
+// none: nothing of the earlier one's lines shows among them.
+TEST_F(PreviewCanvas, OfTwoTextsThatMeetTheLaterOneReadsWhole) {
+    for (const bool background : {true, false}) {
+        SCOPED_TRACE(background ? "with backgrounds" : "without");
+        BurnInElement earlier = element(0.1, 0.5, MetadataField::custom, "Marker (Note or Name)");
+        BurnInElement later = element(0.16, 0.5, MetadataField::custom, "Property of the studio");
+        for (BurnInElement *made : {&earlier, &later}) {
+            made->showBackground = background;
+            made->textR = made == &later ? 1 : 0;
+            made->textG = made == &later ? 0 : 1;
+            made->textB = 0;
+        }
+        usePreset({earlier, later});
+        PositionPreviewCanvas &canvas = showCanvas();
+        const QRect earlierText = canvas.chip(idOf(0))->textInCanvas().toAlignedRect();
+        const QRect laterText = canvas.chip(idOf(1))->textInCanvas().toAlignedRect();
+        ASSERT_TRUE(laterText.intersects(earlierText));
+        const QImage image = canvas.canvasArea()->grab().toImage();
+        // Pixels of each text's colour in a band of the canvas.
+        const auto count = [&image](const QRect &band, bool green, const QRect &without = {}) {
+            int found = 0;
+            for (int y = band.top(); y <= band.bottom(); ++y) {
+                for (int x = band.left(); x <= band.right(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    const int mine = green ? pixel.green() : pixel.red();
+                    const int other = green ? pixel.red() : pixel.green();
+                    found += !without.contains(x, y) && mine > 100 && other < 60 ? 1 : 0;
+                }
+            }
+            return found;
+        };
+        EXPECT_EQ(count(laterText, true), 0) << "the earlier text shows among the later";
+        EXPECT_GT(count(laterText, false), 20);
+        EXPECT_GT(count(earlierText, true, laterText), 20);
+    }
+}
+
 TEST_F(PreviewCanvas, ChipsAreReadableAndStandOnTheEffectsBox) {
     BurnInElement reel = element(0.3, 0.5, MetadataField::reel, "Reel:");
     reel.fontSize = 16;
