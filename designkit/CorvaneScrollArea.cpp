@@ -2,9 +2,14 @@
 
 #include "designkit/CorvaneScrollIndicators.h"
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QLayout>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -38,6 +43,74 @@ void collectRows(const QWidget *content, const QLayout *layout, std::vector<QRec
     }
 }
 
+// Turning the wheel over a view that scrolls scrolls it: a pop-up, a slider or a number field
+// that passes under the pointer on the way takes none of it, so that no value changes
+// unasked. The wheel goes on to the views that hold the control, as far as the kit's.
+class WheelThroughControls : public QObject {
+public:
+    static void install() {
+        static WheelThroughControls *installed = nullptr;
+        if (installed == nullptr && qApp != nullptr) {
+            installed = new WheelThroughControls(qApp);
+            qApp->installEventFilter(installed);
+        }
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::Wheel) {
+            return false;
+        }
+        auto *control = qobject_cast<QWidget *>(watched);
+        if (control == nullptr || !takesTheWheel(control) || !inAScrollView(control)) {
+            return false;
+        }
+        const auto *wheel = static_cast<QWheelEvent *>(event);
+        // As far as the first view on the way that scrolls with it (Qt hands a wheel event it
+        // did not get from the system to no one else).
+        for (QWidget *up = control->parentWidget(); up != nullptr; up = up->parentWidget()) {
+            if (auto *view = qobject_cast<QAbstractScrollArea *>(up)) {
+                QWidget *viewport = view->viewport();
+                const QPointF at = control->mapTo(viewport, wheel->position());
+                QWheelEvent passed(at, wheel->globalPosition(), wheel->pixelDelta(),
+                                   wheel->angleDelta(), wheel->buttons(), wheel->modifiers(),
+                                   wheel->phase(), wheel->inverted(), wheel->source(),
+                                   wheel->pointingDevice());
+                passed.ignore();
+                QCoreApplication::sendEvent(viewport, &passed);
+                if (passed.isAccepted() || qobject_cast<CorvaneScrollArea *>(view) != nullptr) {
+                    break;
+                }
+            }
+            if (up->isWindow()) {
+                break;
+            }
+        }
+        return true;
+    }
+
+private:
+    using QObject::QObject;
+
+    static bool takesTheWheel(const QWidget *widget) {
+        return qobject_cast<const QComboBox *>(widget) != nullptr ||
+               qobject_cast<const QAbstractSpinBox *>(widget) != nullptr ||
+               (qobject_cast<const QAbstractSlider *>(widget) != nullptr &&
+                qobject_cast<const QScrollBar *>(widget) == nullptr);
+    }
+
+    static bool inAScrollView(const QWidget *widget) {
+        for (const QWidget *up = widget->parentWidget(); up != nullptr; up = up->parentWidget()) {
+            if (qobject_cast<const CorvaneScrollArea *>(up) != nullptr) {
+                return true;
+            }
+            if (up->isWindow()) {
+                return false;
+            }
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 CorvaneScrollArea::CorvaneScrollArea(QWidget *content, Rows rows, QWidget *parent)
@@ -48,6 +121,7 @@ CorvaneScrollArea::CorvaneScrollArea(QWidget *content, Rows rows, QWidget *paren
     corvaneScrollIndicators(this);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
+    WheelThroughControls::install();
     if (rows_ == Rows::wholeOnly) {
         connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
                 &CorvaneScrollArea::snapToStop);

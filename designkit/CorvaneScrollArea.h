@@ -11,7 +11,8 @@ namespace corvane {
 // card behind it shows, scrolling vertically with the kit's indicators
 // (corvaneScrollIndicators) rather than the desktop's bar with arrows. It asks for the height
 // its content needs at the width it has, and asks again whenever its content does, so a panel
-// that scrolls takes no more room than its rows; it gives way down to a line's height.
+// that scrolls takes no more room than its rows; it gives way down to a line's height. The
+// wheel scrolls it also over the pop-ups, sliders and number fields in it, which never take it.
 //
 // A view of rows may show whole rows only: it then scrolls by rows (each stop puts a row's top
 // at the top edge, the last stop too, the first row whose top lets the content's end into

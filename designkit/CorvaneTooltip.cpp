@@ -16,7 +16,7 @@ namespace corvane {
 // its children: those are delivered to the child, never to the anchor.
 class TooltipClickWatcher : public QObject {
 public:
-    TooltipClickWatcher(QWidget *anchor, std::function<void()> clicked, QObject *parent)
+    TooltipClickWatcher(QWidget *anchor, std::function<void(QPoint)> clicked, QObject *parent)
         : QObject(parent), anchor_(anchor), clicked_(std::move(clicked)) {}
 
     void setWatching(bool watching) {
@@ -32,7 +32,7 @@ public:
             static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
             const auto *widget = qobject_cast<QWidget *>(watched);
             if (widget != nullptr && (widget == anchor_ || anchor_->isAncestorOf(widget))) {
-                clicked_();
+                clicked_(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
             }
         }
         return false;
@@ -40,10 +40,19 @@ public:
 
 private:
     QWidget *anchor_;
-    std::function<void()> clicked_;
+    std::function<void(QPoint)> clicked_;
 };
 
 namespace {
+
+// Where on the screen the last click that kept a pill away was, until the pointer is seen
+// elsewhere. A control that the click made anew, or moved, under the pointer (a row drawn
+// again for what it chose) is entered there without the pointer having moved: for it the
+// pointer has not left and come back, and its pill stays away too.
+std::optional<QPoint> &lastClick() {
+    static std::optional<QPoint> at;
+    return at;
+}
 
 QRectF anchorFrameIn(const QWidget *anchor, const QWidget *window) {
     return QRectF(anchor->mapTo(window, QPoint(0, 0)), anchor->size());
@@ -55,8 +64,9 @@ CorvaneTooltipModifier::CorvaneTooltipModifier(QWidget *anchor, const QString &t
                                                const std::optional<QString> &shortcut, Edge edge)
     // Bounded in lines and characters, its stray controls shown, whatever was put into it.
     : QObject(anchor), anchor_(anchor), text_(TextElision::boundedLines(text)), shortcut_(shortcut),
-      edge_(edge), fade_(new CorvaneAnimation(this)), clicks_(new TooltipClickWatcher(
-                                                          anchor, [this] { tapped(); }, this)) {
+      edge_(edge), fade_(new CorvaneAnimation(this)),
+      clicks_(new TooltipClickWatcher(
+          anchor, [this](QPoint at) { tapped(at); }, this)) {
     anchor_->installEventFilter(this);
     describe();
 }
@@ -104,9 +114,12 @@ bool CorvaneTooltipModifier::eventFilter(QObject *watched, QEvent *event) {
         return false;
     }
     switch (event->type()) {
-    case QEvent::Enter:
-        enter();
+    case QEvent::Enter: {
+        const auto *entered = dynamic_cast<const QEnterEvent *>(event);
+        enter(entered != nullptr ? std::optional(entered->globalPosition().toPoint())
+                                 : std::nullopt);
         break;
+    }
     case QEvent::Leave:
     case QEvent::Hide:
         leave();
@@ -125,9 +138,12 @@ bool CorvaneTooltipModifier::eventFilter(QObject *watched, QEvent *event) {
     return false;
 }
 
-void CorvaneTooltipModifier::enter() {
+void CorvaneTooltipModifier::enter(std::optional<QPoint> at) {
     hovering_ = true;
-    tapped_ = false;
+    tapped_ = at.has_value() && at == lastClick();
+    if (!tapped_) {
+        lastClick().reset();
+    }
     // A click from now on keeps the pill away, also one before it shows.
     clicks_->setWatching(true);
     if (hoveredWindow_ != anchor_->window()) {
@@ -154,8 +170,9 @@ void CorvaneTooltipModifier::leave() {
     hide();
 }
 
-void CorvaneTooltipModifier::tapped() {
+void CorvaneTooltipModifier::tapped(QPoint at) {
     tapped_ = true;
+    lastClick() = at;
     hide();
 }
 

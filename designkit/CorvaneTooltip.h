@@ -5,6 +5,7 @@
 #include "designkit/Edge.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 
 #include <optional>
@@ -21,7 +22,8 @@ class TooltipClickWatcher;
 // 0.1 s above the widget (edge top) or below it (any other edge), pushed sideways to stay
 // inside the window. Leaving hides it at once, and so does another window taking the keyboard
 // from the widget's; a click on the widget hides it, or keeps it from showing when the delay
-// runs out, until the pointer leaves and comes back.
+// runs out, until the pointer leaves and comes back; a widget that the click made or moved
+// under the pointer, which has not left, keeps its pill away the same way.
 //
 // Every entry starts a delay of its own that nothing cancels, and that shows the pill only if
 // the pointer is over the widget when it runs out: a pointer that leaves and comes back
@@ -62,9 +64,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void enter();
+    // `at`: where the pointer entered, on the screen.
+    void enter(std::optional<QPoint> at);
     void leave();
-    void tapped();
+    void tapped(QPoint at);
     void show();
     void hide();
     void place();

@@ -282,8 +282,9 @@ void TandrelFCPExtensionViewController::reloadPresetsFromBridge() {
     // what became of a drop, since no drop can be saved there either.
     std::string problem;
     if (!ExtensionBridge::containerURL(&problem) && !problem.empty()) {
-        dropStatusLabel_->setText(
-            QString::fromStdString("Couldn't reach the shared container: " + problem));
+        // The problem names a folder, whatever its path holds.
+        dropStatusLabel_->setText(QString::fromStdString("Couldn't reach the shared container: " +
+                                                         shownMessage(problem)));
     }
     if (availablePresets_.empty()) {
         presetPopUp_->addItem("No presets (open Embrik)");

@@ -1,11 +1,15 @@
 #include "designkit/CorvaneScrollArea.h"
 #include "designkit/CorvaneScrollIndicators.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +141,53 @@ TEST(CorvaneScrollArea, TheIndicatorShowsOnlyWhereTheContentAtTheWholeWidthDoesN
         EXPECT_EQ(view.viewport()->width(), width);
         EXPECT_EQ(text->height(), oneLine);
     }
+}
+
+// The wheel turned over a pop-up, a slider or a number field that scrolling brings under the
+// pointer scrolls on, and changes none of them, even one that has the keyboard; outside the
+// kit's scroll view they take it as ever.
+TEST(CorvaneScrollArea, TheWheelScrollsOverItsControlsAndChangesNone) {
+    auto *content = new QWidget;
+    auto *rows = new QVBoxLayout(content);
+    auto *popUp = new QComboBox;
+    popUp->addItems({QStringLiteral("Left"), QStringLiteral("Center"), QStringLiteral("Right")});
+    auto *slider = new QSlider(Qt::Horizontal);
+    slider->setRange(0, 100);
+    slider->setValue(50);
+    auto *number = new QSpinBox;
+    number->setValue(24);
+    for (QWidget *control : std::initializer_list<QWidget *>{popUp, slider, number}) {
+        rows->addWidget(control);
+        rows->addSpacing(200);
+    }
+    CorvaneScrollArea view(content);
+    view.resize(200, 150);
+    view.show();
+    QCoreApplication::sendPostedEvents();
+    QScrollBar *bar = view.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    number->setFocus();
+
+    const auto turn = [](QWidget *under) {
+        const QPointF at(under->rect().center());
+        QWheelEvent down(at, under->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(under, &down);
+    };
+    for (QWidget *control : std::initializer_list<QWidget *>{popUp, slider, number}) {
+        SCOPED_TRACE(control->metaObject()->className());
+        const int before = bar->value();
+        turn(control);
+        EXPECT_GT(bar->value(), before) << "the view did not scroll";
+    }
+    EXPECT_EQ(popUp->currentIndex(), 0);
+    EXPECT_EQ(slider->value(), 50);
+    EXPECT_EQ(number->value(), 24);
+
+    QComboBox alone;
+    alone.addItems({QStringLiteral("Left"), QStringLiteral("Center")});
+    turn(&alone);
+    EXPECT_EQ(alone.currentIndex(), 1);
 }
 
 } // namespace

@@ -300,6 +300,33 @@ TEST_F(CorvaneTooltip, AClickOrAnotherWindowKeepsThePillAwayUntilThePointerComes
     }
 }
 
+// A click that makes its control anew under the pointer (a row drawn again for what it chose)
+// keeps the new control's pill away as it would the old one's, until the pointer leaves.
+TEST_F(CorvaneTooltip, AControlMadeAnewUnderAClickKeepsItsPillAway) {
+    tooltip(QStringLiteral("Sample"));
+    const QPoint clicked = anchor->rect().center();
+    hoverEnter(anchor, clicked);
+    clock.advance(350ms);
+    QTest::mouseClick(anchor, Qt::LeftButton, {}, clicked);
+    const QRect place = anchor->geometry();
+    delete anchor;
+    anchor = new QLabel(QStringLiteral("Sample"), &window);
+    anchor->setGeometry(place);
+    anchor->show();
+    CorvaneTooltipModifier *remade = tooltip(QStringLiteral("Sample"));
+    hoverEnter(anchor, clicked);
+    clock.advance(2s);
+    EXPECT_FALSE(pillShown(remade));
+    hoverLeave(anchor);
+    // Once the pointer is seen elsewhere, it shows, there too.
+    for (const QPoint at : {QPoint(1, 1), clicked}) {
+        hoverEnter(anchor, at);
+        clock.advance(350ms);
+        EXPECT_TRUE(pillShown(remade));
+        hoverLeave(anchor);
+    }
+}
+
 TEST_F(CorvaneTooltip, LongTextWrapsWithinTheWidthLimit) {
     CorvaneTooltipModifier *single = tooltip(QStringLiteral("Close"));
     hoverEnter(anchor);

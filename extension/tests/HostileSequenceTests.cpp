@@ -56,5 +56,20 @@ TEST_F(EditorPanelNames, AHostileSequenceNameNeitherStallsThePanelNorFillsTheSui
     }
 }
 
+// A shared folder the panel refuses is named where the drop's outcome shows: its path, which
+// the user's environment gives, on one bounded line with its controls shown.
+TEST_F(EditorPanelNames, ARefusedSharedFolderIsNamedOnOneLineWithItsControlsShown) {
+    const std::filesystem::path home = data / "home\x1B[31m\nFORGED";
+    const std::filesystem::path group = home / ExtensionBridge::suiteName;
+    std::filesystem::create_directories(group);
+    std::filesystem::permissions(group, std::filesystem::perms::all);
+    testing::ScopedEnvironmentVariable shared("XDG_DATA_HOME", home.string());
+    const auto panel = openPanel();
+    const std::string shown = panel->dropStatusLabel()->text().toStdString();
+    EXPECT_TRUE(shown.starts_with("Couldn't reach the shared container: ")) << shown;
+    EXPECT_NE(shown.find("home\\u{1B}[31m\\u{0A}FORGED/"), std::string::npos) << shown;
+    EXPECT_FALSE(testing::holdsControls(shown)) << shown;
+}
+
 } // namespace
 } // namespace tandrel

@@ -12,6 +12,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -267,6 +268,14 @@ void SingleInstance::accept() {
             socket->disconnectFromServer();
             return true;
         };
+        // A connection that holds back its request's end would be kept for good.
+        QTimer::singleShot(requestTimeout_, socket, [socket, timeout = requestTimeout_] {
+            if (socket->state() == QLocalSocket::ConnectedState) {
+                log()->warn("Closed a connection whose request had not come whole within {} ms",
+                            timeout.count());
+                socket->abort();
+            }
+        });
         connect(socket, &QLocalSocket::readyRead, this, deliver);
         // What came with the connection, and a sender that ended without a line break.
         connect(socket, &QLocalSocket::disconnected, this, [socket, deliver] {

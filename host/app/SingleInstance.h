@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -20,7 +21,8 @@ namespace tandrel {
 // Another user of the machine is never talked to: the socket lives in a folder that is the
 // user's alone (never a shared one), and each side checks the other's user on the connection
 // (SO_PEERCRED) before it hands over or reads anything. A request is one line of at most
-// maxRequestBytes; a longer one closes the connection.
+// maxRequestBytes, come whole within requestTimeout of the connection; a longer one, or one
+// that has not come by then, closes the connection.
 //
 // On the socket: the start sends its request as one line; the host answers with one line and
 // closes. A host that answers nothing and closes (as hosts before answers did) leaves the
@@ -37,6 +39,8 @@ public:
     // Far beyond the libraries one command line can name; a request or answer line that grows
     // past it is no request, and its connection is closed.
     static constexpr qsizetype maxRequestBytes = qsizetype{8} << 20;
+    // A start sends its request as soon as it is connected; the longest one takes milliseconds.
+    static constexpr std::chrono::milliseconds requestTimeout{10'000};
 
     enum class Claim {
         // This process is the host: it listens for later starts.
@@ -72,6 +76,8 @@ public:
     // While listening: answers each later start's request, once it has arrived whole. Without
     // one, requests are answered with nothing.
     void setAnswerer(Answerer answerer) { answerer_ = std::move(answerer); }
+    // Another time for a request to come whole than requestTimeout (tests shorten it).
+    void setRequestTimeout(std::chrono::milliseconds timeout) { requestTimeout_ = timeout; }
 
 private:
     bool handOver(const QByteArray &request);
@@ -82,6 +88,7 @@ private:
     QString error_;
     QLocalServer *server_ = nullptr;
     Answerer answerer_;
+    std::chrono::milliseconds requestTimeout_ = requestTimeout;
     std::optional<QByteArray> answer_;
     bool answerTimedOut_ = false;
 };

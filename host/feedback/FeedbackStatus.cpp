@@ -3,7 +3,7 @@
 #include "core/support/ApplicationSupport.h"
 #include "core/support/UnicodeText.h"
 
-#include <QFile>
+#include <string>
 
 namespace tandrel {
 
@@ -28,18 +28,19 @@ QString whereKept(const FeedbackService::SendResult &result) {
 } // namespace
 
 QString FeedbackStatus::shownPath(const std::filesystem::path &file) {
-    const QString path = QFile::decodeName(QByteArray::fromStdString(file.lexically_normal()));
+    std::string path = file.lexically_normal().string();
     const std::filesystem::path home = homeDirectory();
     if (!home.empty()) {
-        QString prefix = QFile::decodeName(QByteArray::fromStdString(home.lexically_normal()));
-        if (!prefix.endsWith(u'/')) {
-            prefix += u'/';
+        std::string prefix = home.lexically_normal().string();
+        if (!prefix.ends_with('/')) {
+            prefix += '/';
         }
-        if (path.startsWith(prefix)) {
-            return QStringLiteral("~/") + path.mid(prefix.size());
+        if (path.starts_with(prefix)) {
+            path = "~/" + path.substr(prefix.size());
         }
     }
-    return path;
+    // Within a sentence, on its line: a folder's name may hold anything.
+    return QString::fromStdString(shownName(path, shownNameCharacters));
 }
 
 FeedbackStatus FeedbackStatus::of(const FeedbackService::SendResult &result) {

@@ -52,7 +52,8 @@ struct FeedbackStatus {
 
     static FeedbackStatus of(const FeedbackService::SendResult &result);
 
-    // The file as the user may look for it: "~/…" inside the home folder.
+    // The file as the user may look for it: "~/…" inside the home folder; shown as outside text
+    // is (shownName), on the sentence's line.
     static QString shownPath(const std::filesystem::path &file);
 };
 

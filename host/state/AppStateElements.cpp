@@ -2,6 +2,7 @@
 
 #include "host/state/AppState.h"
 
+#include "core/snapshot/SnapshotTexts.h"
 #include "core/support/JsonText.h"
 #include "core/support/JsonValue.h"
 #include "core/support/Log.h"
@@ -126,6 +127,8 @@ bool AppState::pasteElementFromPasteboard() {
         return false;
     }
     element.id = Uuid::random();
+    // Copied from anywhere: its texts as far as the plug-in draws them (as an imported preset's).
+    SnapshotTexts::boundAll(element);
     const Uuid id = element.id;
     std::vector<BurnInElement> elements = presets_[*active].elements;
     elements.push_back(std::move(element));

@@ -2,6 +2,7 @@
 
 #include "host/state/AppState.h"
 
+#include "core/snapshot/SnapshotTexts.h"
 #include "core/support/JsonText.h"
 #include "core/support/JsonValue.h"
 #include "core/support/Log.h"
@@ -109,6 +110,9 @@ bool AppState::importPreset(std::string_view data) {
     }
     preset.id = Uuid::random();
     preset.isBuiltIn = false;
+    // A file from anywhere: each text as far as the plug-in draws it, so that no view of the
+    // editor is handed more (a name of megabytes, a character of thousands of marks).
+    SnapshotTexts::boundAll(preset);
     for (const DisplayConfig &existing : presets_) {
         if (existing.name == preset.name) {
             preset.name += " (Imported)";

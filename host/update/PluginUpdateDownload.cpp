@@ -61,9 +61,10 @@ void PluginUpdateInstaller::installLatestPlugin(
         url = UpdateServer::address(configuration_.server, pluginZipPath);
         // Nothing could verify what comes: no need to fetch it, nor to blame its signature.
         requireTrustedKey();
-        // What an update that died left: a download and its unpacked copy, for good.
-        removeLeftoverFolders();
         folder = makeTemporaryFolder(&lock);
+        // What an update that died left: a download and its unpacked copy, for good (this
+        // one's folder is locked, so it stays).
+        removeLeftoverFolders();
     } catch (...) {
         early = std::current_exception();
     }

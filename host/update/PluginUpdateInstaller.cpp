@@ -187,6 +187,13 @@ InstallError InstallError::applicationsOpenToOthers(const std::string &why) {
             "other users may write the folder Embrik.app is installed in"};
 }
 
+InstallError InstallError::temporaryFolderOpenToOthers(const std::string &why) {
+    return {Case::temporaryFolderOpenToOthers,
+            "The update is not downloaded into " + platform::BundlePath::printable(why) +
+                "; another user could change it before it is installed.",
+            "other users may write the folder the update is downloaded into"};
+}
+
 InstallError InstallError::downloadTimedOut(std::chrono::milliseconds limit) {
     const auto milliseconds = limit.count();
     const std::string within = milliseconds % 1000 == 0
@@ -294,10 +301,28 @@ PluginUpdateInstaller::makeTemporaryFolder(std::shared_ptr<const void> *lock) co
     } catch (const std::filesystem::filesystem_error &error) {
         throw std::system_error(error.code(), "Cannot create \"" + error.path1().string() + "\"");
     }
-    const std::filesystem::path folder =
-        configuration_.temporaryDirectory / (folderPrefix + Uuid::random().uuidString());
+    // What is verified here is installed from here: nobody else may change it meanwhile, nor
+    // move this folder, or one above it, away and put his own in its place. In a folder shared
+    // with the sticky bit nobody but its owner moves the private folder made in it.
+    const std::filesystem::path &base = configuration_.temporaryDirectory;
+    const FileDescriptor opened(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat status {};
+    if (opened.get() < 0 || ::fstat(opened.get(), &status) != 0) {
+        throw std::system_error(errno, std::generic_category(),
+                                "Cannot open \"" + base.string() + "\"");
+    }
+    const bool sharedWithStickyBit =
+        (status.st_mode & S_ISVTX) != 0 && (status.st_uid == 0 || status.st_uid == ::geteuid());
+    if (const auto why = sharedWithStickyBit ? std::nullopt : whyNotOursAlone(status)) {
+        throw InstallError::temporaryFolderOpenToOthers(base.string() + ": " + *why);
+    }
+    if (const auto why = othersMayWrite(base.parent_path())) {
+        throw InstallError::temporaryFolderOpenToOthers(*why);
+    }
+    const std::string name = folderPrefix + Uuid::random().uuidString();
+    const std::filesystem::path folder = base / name;
     // Private from the start, and never one that somebody made beforehand.
-    if (::mkdir(folder.c_str(), 0700) != 0) {
+    if (::mkdirat(opened.get(), name.c_str(), 0700) != 0) {
         throw std::system_error(errno, std::generic_category(),
                                 "Cannot create \"" + folder.string() + "\"");
     }

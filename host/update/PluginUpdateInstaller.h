@@ -52,6 +52,7 @@ public:
             noTrustedKey,
             downloadTimedOut,
             applicationsOpenToOthers,
+            temporaryFolderOpenToOthers,
         };
 
         // "Download server returned HTTP <code>." (−1: the answer was not HTTP).
@@ -90,6 +91,9 @@ public:
         // Embrik Host launches from there." (`why` names the folder: FileAccess's
         // othersMayWrite).
         static InstallError applicationsOpenToOthers(const std::string &why);
+        // "The update is not downloaded into <why>; another user could change it before it is
+        // installed." (`why` names the folder and what is wrong with it.)
+        static InstallError temporaryFolderOpenToOthers(const std::string &why);
         // "The update server did not send the download within <N> seconds."
         static InstallError downloadTimedOut(std::chrono::milliseconds limit);
         // "The download holds "<name>" beside Embrik.app, which no signature covers."
@@ -195,7 +199,9 @@ public:
     // The steps after the download, all blocking, none on the main thread.
 
     // The new private folder "EmbrikPluginUpdate-<UUID>" (mode 0700) in the temporary folder,
-    // which is made (0700) where it is missing. With `lock`, the folder is held locked until
+    // which is made (0700) where it is missing. The temporary folder must be the user's alone,
+    // or shared with the sticky bit (as the system's is), and no folder above it open to others:
+    // else fails with `temporaryFolderOpenToOthers`. With `lock`, the folder is held locked until
     // the last copy of that descriptor closes: an update that finds such a folder unlocked
     // knows that the process that made it has died.
     std::filesystem::path makeTemporaryFolder(std::shared_ptr<const void> *lock = nullptr) const;

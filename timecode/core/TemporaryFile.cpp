@@ -1,8 +1,10 @@
 #include "timecode/core/TemporaryFile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
-#include <memory>
 #include <random>
 #include <system_error>
 
@@ -37,15 +39,30 @@ std::filesystem::path temporaryFileWithData(std::string_view data) {
         throw std::filesystem::filesystem_error("Could not write the temporary file", path,
                                                 std::error_code(error, std::generic_category()));
     };
-    // "x": the name must be new; nothing that exists is overwritten.
-    std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(path.c_str(), "wbx"), std::fclose);
-    if (!file) {
+    // The name must be new (nothing that is there, a link neither, is written through), and the
+    // file the user's alone whatever the umask: the temporary folder is everybody's.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
         fail(errno);
     }
-    if (std::fwrite(data.data(), 1, data.size(), file.get()) != data.size() ||
-        std::fclose(file.release()) != 0) {
+    const auto removeAndFail = [&](int error) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        fail(error);
+    };
+    while (!data.empty()) {
+        const ssize_t written = ::write(fd, data.data(), data.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            removeAndFail(written < 0 ? errno : EIO);
+        }
+        data.remove_prefix(static_cast<std::size_t>(written));
+    }
+    if (::close(fd) != 0) {
         const int error = errno;
-        std::filesystem::remove(path);
+        ::unlink(path.c_str());
         fail(error);
     }
     return path;

@@ -72,8 +72,11 @@ int select(const QStringList &arguments) {
 int drop(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "tandrel-bridge: cannot read %s: %s\n", path.toLocal8Bit().data(),
-                     file.errorString().toLocal8Bit().data());
+        // A file's name may hold anything.
+        std::fprintf(stderr, "tandrel-bridge: %s\n",
+                     shownLogLine("cannot read " + QFile::encodeName(path).toStdString() + ": " +
+                                  file.errorString().toStdString())
+                         .c_str());
         return 2;
     }
     const XMLDropFile::Outcome outcome = XMLDropFile().save(QString::fromUtf8(file.readAll()));

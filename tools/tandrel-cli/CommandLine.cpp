@@ -1,5 +1,8 @@
 #include "tools/tandrel-cli/CommandLine.h"
 
+#include "core/support/Log.h"
+#include "core/support/UnicodeText.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -14,9 +17,10 @@ bool isHelp(std::string_view word) {
     return word == "--help" || word == "-h";
 }
 
+// A word of the command line as a message quotes it: on the message's line, bounded.
 std::string inQuotes(std::string_view text) {
     std::string result = "\"";
-    result.append(text).append("\"");
+    result.append(shownLine(text, shownNameCharacters)).append("\"");
     return result;
 }
 
@@ -96,6 +100,23 @@ Arguments parseArguments(const Command &command, std::span<const std::string_vie
     return arguments;
 }
 
+std::string shownFailure(const std::exception &error) {
+    const std::string_view message = error.what();
+    if (dynamic_cast<const ListedFailure *>(&error) == nullptr) {
+        return shownLogLine(message);
+    }
+    std::string shown;
+    for (std::size_t from = 0; from <= message.size();) {
+        const std::size_t end = std::min(message.find('\n', from), message.size());
+        if (from > 0) {
+            shown += '\n';
+        }
+        shown += shownLogLine(message.substr(from, end - from));
+        from = end + 1;
+    }
+    return shown;
+}
+
 int runCommandLine(std::span<const Command> commands, std::span<const std::string_view> words,
                    std::string_view notes) {
     if (!words.empty() && isHelp(words.front())) {
@@ -123,11 +144,11 @@ int runCommandLine(std::span<const Command> commands, std::span<const std::strin
     try {
         return command->run(parseArguments(*command, rest));
     } catch (const UsageError &error) {
-        std::fprintf(stderr, "%s: %s\nusage: %s\n", program, error.what(),
+        std::fprintf(stderr, "%s: %s\nusage: %s\n", program, shownFailure(error).c_str(),
                      command->usage().c_str());
         return 2;
     } catch (const std::exception &error) {
-        std::fprintf(stderr, "%s: %s\n", program, error.what());
+        std::fprintf(stderr, "%s: %s\n", program, shownFailure(error).c_str());
         return 1;
     }
 }

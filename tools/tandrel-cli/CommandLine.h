@@ -43,6 +43,17 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A failure whose message lists what there is, one item a line (a library's timelines, say),
+// with every outside text in it shown already: its line breaks are its own.
+struct ListedFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// An error's message as the terminal gets it: each line bounded with the controls it holds raw
+// shown, as a log line shows them (shownLogLine). Only a ListedFailure keeps its line breaks;
+// any other message (a path from the environment in a file system's error, say) is one line.
+std::string shownFailure(const std::exception &error);
+
 // The arguments after a command's name, checked against what it takes. Fails with UsageError.
 Arguments parseArguments(const Command &command, std::span<const std::string_view> words);
 

@@ -5,6 +5,7 @@
 #include "core/model/BundledPresets.h"
 #include "core/support/AsciiText.h"
 #include "core/support/UnicodeText.h"
+#include "tools/tandrel-cli/CommandLine.h"
 
 #include <algorithm>
 #include <functional>
@@ -150,7 +151,7 @@ TimelineMatch findTimeline(const FCPLibrary &library, std::string_view text) {
             message.append(describe(match));
         }
     }
-    throw std::runtime_error(message);
+    throw ListedFailure(message);
 }
 
 DisplayConfig builtInPreset(const std::optional<std::string> &name) {
@@ -170,7 +171,7 @@ DisplayConfig builtInPreset(const std::optional<std::string> &name) {
     for (const DisplayConfig &preset : found.empty() ? presets : found) {
         message.append("\n  ").append(withControlsShown(preset.name));
     }
-    throw std::runtime_error(message);
+    throw ListedFailure(message);
 }
 
 } // namespace tandrel::cli

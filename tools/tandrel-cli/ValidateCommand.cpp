@@ -95,7 +95,7 @@ int validate(const std::filesystem::path &library, const std::string &timeline,
         out << reportText(report, name);
         return report.passed() ? 0 : 1;
     } catch (const std::exception &error) {
-        err << "tandrel-cli: " << error.what() << "\n";
+        err << "tandrel-cli: " << shownFailure(error) << "\n";
         return 2;
     }
 }

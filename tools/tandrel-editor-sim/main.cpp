@@ -10,6 +10,7 @@
 // What the panel shows is printed as it changes. The bridge lives in the app group's folder,
 // $XDG_DATA_HOME/group.com.ostrevale.tandrel.
 
+#include "core/support/Log.h"
 #include "designkit/Fonts.h"
 #include "designkit/Palette.h"
 #include "tools/tandrel-editor-sim/EditorSimulation.h"
@@ -25,6 +26,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -36,6 +38,11 @@ struct Options {
     bool registersHost = true;
     bool launchesHost = true;
 };
+
+// A file's name as the bytes it is named with, for a line that shows them (shownLogLine).
+std::string pathOf(const QString &file) {
+    return QFile::encodeName(file).toStdString();
+}
 
 int usage() {
     std::fputs("usage: tandrel-editor-sim [--script FILE] [--screenshot FILE] [--no-editor] "
@@ -105,7 +112,7 @@ private:
         try {
             simulation_.run(SimScript::parse(line.toStdString()), [](int) {});
         } catch (const SimScriptError &error) {
-            std::fprintf(stderr, "tandrel-editor-sim: %s\n", error.what());
+            std::fprintf(stderr, "tandrel-editor-sim: %s\n", shownLogLine(error.what()).c_str());
         }
     }
 
@@ -127,16 +134,17 @@ int main(int argc, char **argv) {
     if (options->script) {
         QFile file(*options->script);
         if (!file.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "tandrel-editor-sim: cannot read %s: %s\n",
-                         options->script->toLocal8Bit().data(),
-                         file.errorString().toLocal8Bit().data());
+            std::fprintf(stderr, "tandrel-editor-sim: %s\n",
+                         shownLogLine("cannot read " + pathOf(*options->script) + ": " +
+                                      file.errorString().toStdString())
+                             .c_str());
             return 2;
         }
         try {
             commands = SimScript::parse(file.readAll().toStdString());
         } catch (const SimScriptError &error) {
-            std::fprintf(stderr, "tandrel-editor-sim: %s: %s\n",
-                         options->script->toLocal8Bit().data(), error.what());
+            std::fprintf(stderr, "tandrel-editor-sim: %s\n",
+                         shownLogLine(pathOf(*options->script) + ": " + error.what()).c_str());
             return 2;
         }
     }
@@ -153,8 +161,8 @@ int main(int argc, char **argv) {
         status = finished;
         if (status == 0 && options->screenshot &&
             !simulation.panel().grab().save(*options->screenshot, "PNG")) {
-            std::fprintf(stderr, "tandrel-editor-sim: cannot write %s\n",
-                         options->screenshot->toLocal8Bit().data());
+            std::fprintf(stderr, "tandrel-editor-sim: %s\n",
+                         shownLogLine("cannot write " + pathOf(*options->screenshot)).c_str());
             status = 2;
         }
         QApplication::exit(status);

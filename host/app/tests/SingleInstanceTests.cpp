@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -43,9 +44,14 @@ public:
                         QString::fromStdString("umask 000; exec " + quotedWord(peer.string()) +
                                                " " + arguments)});
     }
+    // runuser passes a termination on to the program; killed, it would leave the program
+    // running as the other user.
     ~OtherUsersProgram() {
-        process_.kill();
-        process_.waitForFinished();
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished();
+        }
     }
     // Waits for the line it says once it is ready.
     bool said(const QByteArray &line) {
@@ -255,6 +261,58 @@ TEST(SingleInstanceRequests, ARequestPastTheLimitClosesTheConnection) {
     EXPECT_EQ(tooLong.claim(QByteArray(limit, 'x')), SingleInstance::Claim::failed);
     EXPECT_EQ(tooLong.errorString(), "The request is longer than 8 MiB");
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("other"))));
+}
+
+// A request comes whole within the time a start takes to send it: a connection that sends
+// nothing, or trickles a line without its end, is closed unanswered at that time, and the host
+// goes on answering others.
+TEST(SingleInstanceRequests, ARequestThatHasNotComeWholeInTimeClosesTheConnection) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("socket"));
+    SingleInstance host(path);
+    ASSERT_EQ(host.claim("{}"), SingleInstance::Claim::listening);
+    host.setRequestTimeout(std::chrono::milliseconds(300));
+    int answered = 0;
+    host.setAnswerer([&](const QByteArray &) {
+        ++answered;
+        return QByteArray("{}");
+    });
+    const struct {
+        const char *what;
+        // Sent every 50 ms until the connection closes.
+        QByteArray trickle;
+    } rows[] = {
+        {"nothing", QByteArray()},
+        {"a byte at a time, never a line break", QByteArray("x")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        QLocalSocket start;
+        start.connectToServer(path);
+        ASSERT_TRUE(start.waitForConnected(5000));
+        QTimer trickle;
+        QObject::connect(&trickle, &QTimer::timeout, [&] {
+            if (!row.trickle.isEmpty() && start.state() == QLocalSocket::ConnectedState) {
+                start.write(row.trickle);
+            }
+        });
+        trickle.start(50);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return start.state() == QLocalSocket::UnconnectedState; },
+                                    10'000));
+        EXPECT_EQ(start.readAll(), QByteArray());
+    }
+    EXPECT_EQ(answered, 0);
+
+    // A start that sends its line at once is still answered.
+    QLocalSocket start;
+    start.connectToServer(path);
+    ASSERT_TRUE(start.waitForConnected(5000));
+    start.write("{}\n");
+    QByteArray answer;
+    QObject::connect(&start, &QLocalSocket::readyRead, [&] { answer += start.readAll(); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answer.contains('\n'); }, 10'000));
+    EXPECT_EQ(answer, "{}\n");
+    EXPECT_EQ(answered, 1);
 }
 
 TEST(SingleInstanceRequests, AStartStopsReadingAnAnswerThatHasNoEnd) {

@@ -2,7 +2,8 @@
 // at PATH (open to all) and appends what each connection sends to RECORD, answering "{}";
 // `connect PATH TEXT` sends TEXT as one line and prints what came back and how it ended;
 // `flood PATH` listens at PATH and answers each connection without end and without a line
-// break. Plain sockets, so that it needs nothing of ours.
+// break. Plain sockets, so that it needs nothing of ours. It ends by itself two minutes after it
+// started, whatever happened to the test that started it.
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -41,6 +42,7 @@ int listening(const char *path) {
 
 int main(int argc, char **argv) {
     std::signal(SIGPIPE, SIG_IGN);
+    ::alarm(120);
     const std::string command = argc > 2 ? argv[1] : "";
     if (command == "listen" && argc == 4) {
         const int server = listening(argv[2]);

@@ -175,6 +175,15 @@ TEST(FeedbackStatus, SaysWhatHappenedAndOnlyPromisesWhatWillHappen) {
         EXPECT_EQ(status.ok, c.ok) << c.text.toStdString();
         EXPECT_FALSE(status.text.contains(u'{')) << status.text.toStdString();
     }
+    // The file's path, whatever it holds, stays on the sentence's line with its controls shown.
+    Result result;
+    result.server = Server::none;
+    result.savedForRetry = true;
+    result.retryQueueFile = "/srv/q\x1B[31m\nForged line.json";
+    EXPECT_EQ(
+        FeedbackStatus::of(result).text,
+        QStringLiteral("Feedback cannot be sent from this build: no feedback server is "
+                       "configured. It is kept in /srv/q\\u{1B}[31m\\u{0A}Forged line.json."));
 }
 
 } // namespace

@@ -2,9 +2,11 @@
 
 #include "host/state/tests/StateFixture.h"
 
+#include "core/snapshot/SnapshotTexts.h"
 #include "core/support/AsciiText.h"
 #include "core/support/JsonText.h"
 #include "core/support/JsonValue.h"
+#include "core/tests/HostileTexts.h"
 
 #include <cmath>
 
@@ -216,6 +218,35 @@ TEST_F(AppStatePresets, AnImportedPresetIsANewUserPresetMadeActiveAndBadBytesCha
     EXPECT_EQ(imported, conform);
     EXPECT_EQ(state().presets()[5].visiblePictureAspectRatio, 2.39);
     EXPECT_EQ(storedPresets(), state().presets());
+}
+
+// A preset file and a copied element come from anywhere: each of their texts is kept as the
+// snapshot keeps it for the plug-in, which draws no more of it, so that no view of the layout
+// editor (its fields, chips and preview) is handed a name of megabytes or a character of
+// thousands of marks.
+TEST_F(AppStatePresets, AnImportedPresetAndAPastedElementKeepTheirTextsAsThePlugInDrawsThem) {
+    started();
+    for (const auto &hostile : testing::hostileTexts()) {
+        DisplayConfig preset = state().presets()[1];
+        preset.name = hostile.text;
+        preset.elements.at(0).label = hostile.text;
+        preset.elements.at(0).secondaryLabel = hostile.text;
+        ASSERT_TRUE(state().importPreset(encodeJsonText(encodeJsonValue(preset)))) << hostile.what;
+        const DisplayConfig &added = state().presets().back();
+        const std::string kept = SnapshotTexts::held(hostile.text);
+        // (The marks' two names are kept alike: the later takes the suffix of a name taken.)
+        EXPECT_TRUE(added.name.starts_with(kept)) << hostile.what;
+        EXPECT_LT(added.name.size(), 40'000u) << hostile.what;
+        EXPECT_EQ(added.elements.at(0).label, kept) << hostile.what;
+        EXPECT_EQ(added.elements.at(0).secondaryLabel, kept) << hostile.what;
+
+        BurnInElement element = preset.elements.at(1);
+        element.label = hostile.text;
+        pasteboard->setData(encodeJsonText(encodeJsonValue(element)),
+                            AppState::elementPasteboardType);
+        ASSERT_TRUE(state().pasteElementFromPasteboard()) << hostile.what;
+        EXPECT_EQ(state().presets().back().elements.back().label, kept) << hostile.what;
+    }
 }
 
 TEST_F(AppStatePresets, AnExportedPresetIsPrettyJsonWithSortedKeysThatReadsBackEqual) {

@@ -528,5 +528,70 @@ TEST(PluginUpdateInstaller, RefusesWhatAnOldFeedOrAnotherUserOffersSayingWhatItF
     }
 }
 
+// What is verified in the update's private folder is installed from there: a temporary folder
+// that another user may change, or one below a folder he may change, takes nothing (he could
+// swap the verified application for his own before it is installed). The system's temporary
+// folder, shared with the sticky bit, is fine: nobody moves the private folder made in it.
+TEST(PluginUpdateInstaller, MakesItsPrivateFolderOnlyWhereNobodyElseMayChangeIt) {
+    const bool root = ::geteuid() == 0;
+    const struct {
+        const char *what;
+        // The mode of the temporary folder (0: missing) and of the one above it.
+        mode_t mode;
+        mode_t above;
+        bool anotherUsers;
+        // The refusal's end; empty: made.
+        std::string refusal;
+    } cases[] = {
+        {"missing, made for the user", 0, 0755, false, ""},
+        {"the user's", 0700, 0755, false, ""},
+        {"shared with the sticky bit", 01777, 0755, false, ""},
+        {"writable by its group", 0770, 0755, false,
+         "/cache/Tandrel: its group may write it (permissions 0770); another user could change "
+         "it before it is installed."},
+        {"below a folder everybody may write", 0700, 0777, false,
+         "/cache: writable by everybody (permissions 0777); another user could change it before "
+         "it is installed."},
+        {"another user's", 0755, 0755, true,
+         "/cache/Tandrel: it belongs to another user (nobody); another user could change it "
+         "before it is installed."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.anotherUsers && !root) {
+            GTEST_LOG_(INFO) << "skipped (needs root): " << c.what;
+            continue;
+        }
+        UpdateFixture fixture;
+        const fs::path above = fixture.temp.path() / "cache";
+        const fs::path folder = above / "Tandrel";
+        fs::create_directories(above);
+        ASSERT_EQ(::chmod(above.c_str(), c.above), 0);
+        if (c.mode != 0) {
+            fs::create_directory(folder);
+            ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+            if (c.anotherUsers) {
+                ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+            }
+        }
+        fixture.configuration.temporaryDirectory = folder;
+        const auto installer = fixture.installer();
+        fs::path made;
+        const std::string failure = failureOf([&] { made = installer.makeTemporaryFolder(); });
+        if (c.refusal.empty()) {
+            EXPECT_EQ(failure, "");
+            EXPECT_EQ(made.parent_path(), folder);
+            EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all);
+            continue;
+        }
+        EXPECT_EQ(
+            failure.rfind("The update is not downloaded into " + fixture.temp.path().string(), 0),
+            0u)
+            << failure;
+        EXPECT_TRUE(failure.ends_with(c.refusal)) << failure;
+        EXPECT_EQ(folderNames(folder), std::vector<std::string>{});
+    }
+}
+
 } // namespace
 } // namespace tandrel

@@ -18,12 +18,14 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QPainter>
+#include <QRegion>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tandrel {
 
@@ -140,15 +142,28 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
+        std::vector<const PreviewChipView *> chips;
         for (QObject *child : parentWidget()->children()) {
             const auto *chip = qobject_cast<const PreviewChipView *>(child);
-            if (chip == nullptr || chip->isHidden()) {
-                continue;
+            if (chip != nullptr && !chip->isHidden()) {
+                chips.push_back(chip);
             }
+        }
+        // Of two texts that meet, the later one reads whole, with a background behind it or
+        // none: an earlier one is left out where a later one's lines lie, and a little around
+        // them, so that what is left of it ends clear of them.
+        std::vector<QRegion> coveredLater(chips.size());
+        for (std::size_t i = chips.size(); i-- > 1;) {
+            coveredLater[i - 1] =
+                coveredLater[i] +
+                chips[i]->textInCanvas().toAlignedRect().adjusted(-2, -1, 2, 1).translated(-pos());
+        }
+        QPainter painter(this);
+        for (std::size_t i = 0; i < chips.size(); ++i) {
             painter.save();
-            painter.translate(chip->pos() - pos());
-            chip->paintText(painter);
+            painter.setClipRegion(QRegion(rect()) - coveredLater[i]);
+            painter.translate(chips[i]->pos() - pos());
+            chips[i]->paintText(painter);
             painter.restore();
         }
     }

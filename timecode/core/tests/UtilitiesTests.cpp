@@ -7,6 +7,8 @@
 
 #include "timecode/core/tests/Printing.h"
 
+#include "core/tests/FileMode.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -191,9 +193,14 @@ TEST(CharacterSet, HoldsScalarsOfCharacters) {
               (std::vector<char32_t>{0xE9, 0xFFFD, 0x1F3AC}));
 }
 
-TEST(TemporaryFile, WritesDataUnderAFreshName) {
+// The temporary folder is everybody's: whatever the umask, nobody else reads or changes what is
+// written there.
+TEST(TemporaryFile, WritesDataUnderAFreshNameForTheUserAlone) {
+    const tandrel::testing::ScopedUmask openToAll(0);
     const auto first = temporaryFileWithData("frames");
     const auto second = temporaryFileWithData("");
+    EXPECT_EQ(tandrel::testing::modeOf(first), 0600u);
+    EXPECT_EQ(tandrel::testing::modeOf(second), 0600u);
     EXPECT_NE(first, second);
     EXPECT_EQ(first.parent_path(), temporaryDirectoryCompat());
     EXPECT_EQ(first.filename().string().size(), 36u);

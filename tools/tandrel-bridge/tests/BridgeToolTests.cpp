@@ -1,6 +1,8 @@
 // tandrel-bridge playing the editor panel beside a running tandrel-serve, as a user would run
 // them. Needs a session bus: ctest runs under dbus-run-session (scripts/test).
 
+#include "core/support/TextSplit.h"
+#include "core/tests/HostileTexts.h"
 #include "core/tests/LibraryFixture.h"
 #include "tools/make-sample-library/SampleLibrary.h"
 #include "tools/make-sample-library/SampleLibraryWriter.h"
@@ -98,13 +100,17 @@ TEST_F(BridgeToolTest, RefusesWhatItCannotDo) {
         std::vector<std::string> arguments;
         fs::path dataHome;
         int status;
-        const char *output;
+        std::string output;
     };
     const Case cases[] = {
         {{}, data, 2, "usage: tandrel-bridge presets"},
         {{"watch", "--count", "0"}, data, 2, "usage: tandrel-bridge presets"},
         {{"select", "--preset", "Conform"}, data, 2, "not a preset id: Conform"},
-        {{"drop", (folder / "missing.fcpxml").string()}, data, 2, "cannot read"},
+        // The file's name printed on its line, its controls shown.
+        {{"drop", (folder / "missing\x1B[31m\nFORGED.fcpxml").string()},
+         data,
+         2,
+         "cannot read " + folder.path().string() + "/missing\\u{1B}[31m\\u{0A}FORGED.fcpxml"},
         {{"drop", (folder / "Export.fcpxml").string()},
          folder / "blocked",
          1,
@@ -115,6 +121,9 @@ TEST_F(BridgeToolTest, RefusesWhatItCannotDo) {
         const Finished finished = bridge(c.arguments, c.dataHome);
         EXPECT_EQ(finished.status, c.status) << finished.output;
         EXPECT_NE(finished.output.find(c.output), std::string::npos) << finished.output;
+        for (const std::string_view line : splitNonEmpty(finished.output, "\n")) {
+            EXPECT_FALSE(testing::holdsControls(line)) << line;
+        }
     }
 }
 

@@ -308,6 +308,30 @@ TEST(TandrelCliHostile, PrintsEveryNameOnItsLineBoundedWithItsControlsShown) {
     EXPECT_EQ(tried.size(), wanted.size());
 }
 
+// A failure that names a path, and the words a user typed, reach the terminal on their lines
+// with their controls shown: here the snapshot's folder, which a file takes the place of, under
+// a data folder whose name holds a terminal's escape and a line break; and an unknown command.
+TEST_F(TandrelCli, AFailurePrintsWhatItQuotesOnItsLineWithItsControlsShown) {
+    ScratchFolder scratch;
+    const fs::path data = scratch / "data\x1B[31m\nFORGED";
+    fs::create_directories(data);
+    testing::writeFile(data / "Tandrel", "");
+    CliRun run = runCli(concatenated({"snapshot ", quoted(*bundle_), " Sample"}),
+                        concatenated({"XDG_DATA_HOME=", quoted(data)}));
+    EXPECT_EQ(run.status, 1);
+    expectBoundedLines(run.err, 4000, "snapshot");
+    // The log's line and the command's, nothing forged between or after them.
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+    EXPECT_NE(run.err.find("\ntandrel-cli: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("data\\u{1B}[31m\\u{0A}FORGED/Tandrel"), std::string::npos) << run.err;
+
+    run = runCli("'\x1B[2Jscan'");
+    EXPECT_EQ(run.status, 2);
+    expectBoundedLines(run.err, 4000, "unknown command");
+    EXPECT_NE(run.err.find("tandrel-cli: unknown command \"\\u{1B}[2Jscan\"\n"), std::string::npos)
+        << run.err;
+}
+
 // A named pipe in the place of an event database would block any open of it until somebody
 // writes to it: the scan skips that event at once and says why.
 TEST_F(TandrelCli, ANamedPipeForADatabaseIsSkippedWithAMessage) {

@@ -1,6 +1,8 @@
 // tandrel-editor-sim as a user runs it: alone, and beside a running tandrel-serve as the host.
 // The host's part needs a session bus: ctest runs under dbus-run-session (scripts/test).
 
+#include "core/support/TextSplit.h"
+#include "core/tests/HostileTexts.h"
 #include "core/tests/LibraryFixture.h"
 #include "tools/make-sample-library/SampleLibrary.h"
 #include "tools/make-sample-library/SampleLibraryWriter.h"
@@ -109,6 +111,8 @@ TEST_F(EditorPanelSim, EndsWithTheFirstUnmetExpectationOrWhatItCannotDo) {
         {{}, "pick 1\n", 2, "line 1: pick 1: the pop-up has no item 1 to pick"},
         {{}, "drop " + (folder / "missing.fcpxml").string() + "\n", 2, "cannot read"},
         {{}, "sequence R1\n", 2, "line 1: expected \"sequence NAME FRAMEDURATION FORMAT\""},
+        // What the script says is printed on its line, its controls shown.
+        {{}, "\x1B[2Jfrob\n", 2, "line 1: unknown command \"\\u{1B}[2Jfrob\""},
         {{"--verbose"}, "", 2, "usage: tandrel-editor-sim"},
     };
     for (const Case &c : cases) {
@@ -118,6 +122,9 @@ TEST_F(EditorPanelSim, EndsWithTheFirstUnmetExpectationOrWhatItCannotDo) {
         const Finished finished = sim(arguments);
         EXPECT_EQ(finished.status, c.status) << finished.output;
         EXPECT_NE(finished.output.find(c.message), std::string::npos) << finished.output;
+        for (const std::string_view line : splitNonEmpty(finished.output, "\n")) {
+            EXPECT_FALSE(testing::holdsControls(line)) << line;
+        }
     }
 }
 

@@ -218,6 +218,17 @@ TEST_F(PreviewCanvas, OverlappingChipsCanEachBeReadAndTheSelectedOneLiesOnTop) {
     }
     EXPECT_GT(depth(selected.removeButton()), depth(texts));
     EXPECT_GT(depth(selected.centreHorizontallyButton()->parentWidget()), depth(texts));
+    // Its buttons, above every line, cover none of the other chips' lines.
+    const QRectF buttons[] = {
+        QRectF(selected.centreHorizontallyButton()->parentWidget()->geometry()),
+        QRectF(selected.removeButton()->geometry())};
+    for (const PreviewChipView *chip : chips) {
+        for (const QRectF &button : buttons) {
+            if (chip != &selected) {
+                EXPECT_FALSE(button.intersects(chip->textInCanvas())) << "over another's lines";
+            }
+        }
+    }
     // Where the next, later chip overlaps the selected one, a click takes the selected one.
     const QRectF overlap = selected.chipInCanvas().intersected(chips[3]->chipInCanvas());
     ASSERT_FALSE(overlap.isEmpty());
@@ -232,7 +243,8 @@ TEST_F(PreviewCanvas, OverlappingChipsCanEachBeReadAndTheSelectedOneLiesOnTop) {
     const std::vector<QLineF> outline = selected.outlineInCanvas();
     EXPECT_FALSE(outline.empty());
     for (const QLineF &line : outline) {
-        const QRectF span = QRectF(line.p1(), line.p2()).normalized().adjusted(-0.5, -0.5, 0.5, 0.5);
+        const QRectF span =
+            QRectF(line.p1(), line.p2()).normalized().adjusted(-0.5, -0.5, 0.5, 0.5);
         EXPECT_FALSE(span.intersects(text)) << "through the chip's text";
     }
     EXPECT_TRUE(chips[1]->outlineInCanvas().empty());
@@ -242,6 +254,44 @@ TEST_F(PreviewCanvas, OverlappingChipsCanEachBeReadAndTheSelectedOneLiesOnTop) {
 // points, in a box of at least 60 × 24 points with 8 around the text. It stands on the box the
 // effect draws the element's text in, far smaller at this scale: their left and bottom edges
 // are one. A selected chip's buttons sit on its top corners, 8 points out.
+// Of two chips' texts that meet, the later one reads whole, a background behind its lines or
+// none: nothing of the earlier one's lines shows among them.
+TEST_F(PreviewCanvas, OfTwoTextsThatMeetTheLaterOneReadsWhole) {
+    for (const bool background : {true, false}) {
+        SCOPED_TRACE(background ? "with backgrounds" : "without");
+        BurnInElement earlier = element(0.1, 0.5, MetadataField::custom, "Marker (Note or Name)");
+        BurnInElement later = element(0.16, 0.5, MetadataField::custom, "Property of the studio");
+        for (BurnInElement *made : {&earlier, &later}) {
+            made->showBackground = background;
+            made->textR = made == &later ? 1 : 0;
+            made->textG = made == &later ? 0 : 1;
+            made->textB = 0;
+        }
+        usePreset({earlier, later});
+        PositionPreviewCanvas &canvas = showCanvas();
+        const QRect earlierText = canvas.chip(idOf(0))->textInCanvas().toAlignedRect();
+        const QRect laterText = canvas.chip(idOf(1))->textInCanvas().toAlignedRect();
+        ASSERT_TRUE(laterText.intersects(earlierText));
+        const QImage image = canvas.canvasArea()->grab().toImage();
+        // Pixels of each text's colour in a band of the canvas.
+        const auto count = [&image](const QRect &band, bool green, const QRect &without = {}) {
+            int found = 0;
+            for (int y = band.top(); y <= band.bottom(); ++y) {
+                for (int x = band.left(); x <= band.right(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    const int mine = green ? pixel.green() : pixel.red();
+                    const int other = green ? pixel.red() : pixel.green();
+                    found += !without.contains(x, y) && mine > 100 && other < 60 ? 1 : 0;
+                }
+            }
+            return found;
+        };
+        EXPECT_EQ(count(laterText, true), 0) << "the earlier text shows among the later";
+        EXPECT_GT(count(laterText, false), 20);
+        EXPECT_GT(count(earlierText, true, laterText), 20);
+    }
+}
+
 TEST_F(PreviewCanvas, ChipsAreReadableAndStandOnTheEffectsBox) {
     BurnInElement reel = element(0.3, 0.5, MetadataField::reel, "Reel:");
     reel.fontSize = 16;
