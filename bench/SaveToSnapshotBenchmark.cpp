@@ -562,20 +562,6 @@ void BM_CachedReading(benchmark::State &state, int clips, bool keepFiles) {
     state.counters["snapshotEntries"] = static_cast<double>(entries);
 }
 
-// The rows changed inside the transaction begun on `db`.
-void change(sqlite3 *db, const std::vector<EditorSaves::RowChange> &rows) {
-    sqlite3_stmt *update = nullptr;
-    sqlite3_prepare_v2(db, "UPDATE ZCOLLECTIONMD SET ZDICTIONARYDATA = ? WHERE rowid = ?", -1,
-                       &update, nullptr);
-    for (const EditorSaves::RowChange &row : rows) {
-        sqlite3_bind_blob64(update, 1, row.blob.data(), row.blob.size(), SQLITE_STATIC);
-        sqlite3_bind_int64(update, 2, row.row);
-        sqlite3_step(update);
-        sqlite3_reset(update);
-    }
-    sqlite3_finalize(update);
-}
-
 // A writer in a process of its own that renames the first clip in a transaction larger than
 // its page cache (so that pages of it reach the database, their originals in the journal) and
 // dies before it commits: a hot journal. The last commit keeps the first name.
@@ -586,7 +572,7 @@ void leaveHotJournal(Fixture &f, const fs::path &database) {
         sqlite3_open(database.c_str(), &db);
         sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA cache_size=2; BEGIN", nullptr,
                      nullptr, nullptr);
-        change(db, f.toName[1]);
+        EditorSaves::applyRows(db, f.toName[1]);
         sqlite3_exec(db,
                      "CREATE TABLE junk(x); INSERT INTO junk SELECT randomblob(3000) FROM (WITH "
                      "RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
@@ -606,7 +592,7 @@ void leaveLogWithoutIndex(Fixture &f, const fs::path &database) {
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; BEGIN", nullptr,
                  nullptr, nullptr);
-    change(db, f.toName[1]);
+    EditorSaves::applyRows(db, f.toName[1]);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     fs::remove(database.string() + "-shm");

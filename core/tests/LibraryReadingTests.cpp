@@ -37,21 +37,20 @@ using testing::bigTransaction;
 using testing::openFilesBelow;
 using testing::runSql;
 
-Event eventWithTimeline(const std::string &folder, const std::string &timeline) {
-    Event event;
-    event.folder = folder;
-    Timeline t;
-    t.name = timeline;
-    t.spine = {Clip::gap(24)};
-    event.timelines = {t};
-    return event;
+// A library of one event "A" with one timeline, written into `folder`.
+fs::path oneEventLibrary(const fs::path &folder, const std::string &name,
+                         const std::string &timeline = "Edit") {
+    LibraryDescription description;
+    description.name = name;
+    description.events = {testing::eventWithTimeline("A", timeline)};
+    return SampleLibraryWriter::write(description, folder);
 }
 
 TEST(LibraryReading, ReadsTheLastCommitWhateverAWriterIsDoingOrLeftBehind) {
     ScratchFolder folder;
     const testing::ScopedEnvironmentVariable cache("XDG_CACHE_HOME", (folder / "cache").string());
     const fs::path renamed = folder / "renamed.fcpevent";
-    SampleLibraryWriter::writeEvent(eventWithTimeline("A", "Edit, renamed"), renamed, {});
+    SampleLibraryWriter::writeEvent(testing::eventWithTimeline("A", "Edit, renamed"), renamed, {});
 
     struct Case {
         const char *what;
@@ -80,10 +79,7 @@ TEST(LibraryReading, ReadsTheLastCommitWhateverAWriterIsDoingOrLeftBehind) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ScratchFolder library;
-        LibraryDescription description;
-        description.name = "Saved";
-        description.events = {eventWithTimeline("A", "Edit")};
-        const fs::path bundle = SampleLibraryWriter::write(description, library.path());
+        const fs::path bundle = oneEventLibrary(library.path(), "Saved");
         const fs::path database = bundle / "A" / "CurrentVersion.fcpevent";
         const auto changes = EditorSaves::changedRows(database, renamed);
         {
@@ -130,13 +126,10 @@ TEST(LibraryReading, ReadsTheLastCommitWhateverAWriterIsDoingOrLeftBehind) {
 // next statement; what it read before (a read model, say) stays.
 TEST(LibraryReading, HoldsNoFileBetweenReadings) {
     ScratchFolder folder;
-    LibraryDescription description;
-    description.name = "Held";
-    description.events = {eventWithTimeline("A", "Edit")};
-    const fs::path bundle = SampleLibraryWriter::write(description, folder.path());
+    const fs::path bundle = oneEventLibrary(folder.path(), "Held");
     const fs::path database = bundle / "A" / "CurrentVersion.fcpevent";
     const fs::path renamed = folder / "renamed.fcpevent";
-    SampleLibraryWriter::writeEvent(eventWithTimeline("A", "Edit, renamed"), renamed, {});
+    SampleLibraryWriter::writeEvent(testing::eventWithTimeline("A", "Edit, renamed"), renamed, {});
 
     EditorSaves::LoggingWriter editor(database);
     const auto editorsFiles = openFilesBelow(bundle);
@@ -156,10 +149,7 @@ TEST(LibraryReading, HoldsNoFileBetweenReadings) {
 // pause of a save, it is read as it stands, and one cut short then cannot be read.
 TEST(LibraryReading, AFileWrittenInPiecesIsReadAsItStandsOnceLeftAlone) {
     ScratchFolder folder;
-    LibraryDescription description;
-    description.name = "Copied";
-    description.events = {eventWithTimeline("A", "Edit")};
-    const fs::path bundle = SampleLibraryWriter::write(description, folder.path());
+    const fs::path bundle = oneEventLibrary(folder.path(), "Copied");
     const fs::path database = bundle / "A" / "CurrentVersion.fcpevent";
     const std::string whole = snapshotFiles(bundle).at(database.string());
     const auto leftAloneFor = [&](std::chrono::seconds age) {
@@ -203,10 +193,7 @@ TEST(LibraryReading, AFileWrittenInPiecesIsReadAsItStandsOnceLeftAlone) {
 // of a database's companions is neither waited on nor read.
 TEST(LibraryReading, NeverWaitsOnANamedPipeBesideADatabase) {
     ScratchFolder folder;
-    LibraryDescription description;
-    description.name = "Pipes";
-    description.events = {eventWithTimeline("A", "Edit")};
-    const fs::path bundle = SampleLibraryWriter::write(description, folder.path());
+    const fs::path bundle = oneEventLibrary(folder.path(), "Pipes");
     const fs::path database = bundle / "A" / "CurrentVersion.fcpevent";
     for (const char *companion : {"-journal", "-shm"}) {
         ASSERT_EQ(::mkfifo((database.string() + companion).c_str(), 0600), 0);
@@ -228,11 +215,8 @@ TEST(LibraryReading, ReadsALibraryDeepInFoldersAndSaysWhenAPathIsTooLong) {
     for (int i = 0; i < 6; ++i) {
         deep /= std::string(100, static_cast<char>('a' + i));
     }
-    LibraryDescription description;
-    description.name = "Deep";
-    description.events = {eventWithTimeline("A", "Edit")};
     // Written where the writer's own SQLite can, then moved down.
-    const fs::path written = SampleLibraryWriter::write(description, folder.path());
+    const fs::path written = oneEventLibrary(folder.path(), "Deep");
     fs::create_directories(deep);
     const fs::path bundle = deep / written.filename();
     fs::rename(written, bundle);

@@ -23,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace sample;
 using testing::ScratchFolder;
+using testing::eventWithTimeline;
 using testing::snapshotFiles;
 
 // name: edits, in discovery order.
@@ -38,19 +39,6 @@ const FCPEvent *eventAt(const FCPLibrary &library, const std::string &path) {
     auto it = std::find_if(library.events.begin(), library.events.end(),
                            [&](const FCPEvent &e) { return e.path == path; });
     return it == library.events.end() ? nullptr : &*it;
-}
-
-Event eventWithTimeline(const std::string &folder, const std::string &timeline = "Edit",
-                        int clips = 1) {
-    Event event;
-    event.folder = folder;
-    Timeline t;
-    t.name = timeline;
-    for (int i = 0; i < clips; ++i) {
-        t.spine.push_back(Clip::gap(24));
-    }
-    event.timelines = {t};
-    return event;
 }
 
 TEST(LibraryScanner, ScansTheSampleLibrary) {

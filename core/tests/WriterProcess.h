@@ -27,20 +27,6 @@ inline void runSql(sqlite3 *db, const std::string &sql) {
     }
 }
 
-// Rows of the metadata table changed as `changes` say, inside the transaction begun.
-inline void change(sqlite3 *db, const std::vector<sample::EditorSaves::RowChange> &changes) {
-    sqlite3_stmt *update = nullptr;
-    sqlite3_prepare_v2(db, "UPDATE ZCOLLECTIONMD SET ZDICTIONARYDATA = ? WHERE rowid = ?", -1,
-                       &update, nullptr);
-    for (const sample::EditorSaves::RowChange &row : changes) {
-        sqlite3_bind_blob64(update, 1, row.blob.data(), row.blob.size(), SQLITE_STATIC);
-        sqlite3_bind_int64(update, 2, row.row);
-        sqlite3_step(update);
-        sqlite3_reset(update);
-    }
-    sqlite3_finalize(update);
-}
-
 // A writer in a process of its own: it does `work` on its own connection, then waits, its
 // connection, locks and transaction held, until it is told to commit or to die as a crash
 // would (leaving its files as they are).
@@ -96,7 +82,7 @@ private:
 inline void bigTransaction(sqlite3 *db, const std::vector<sample::EditorSaves::RowChange> &changes) {
     runSql(db, "PRAGMA cache_size=2");
     runSql(db, "BEGIN");
-    change(db, changes);
+    sample::EditorSaves::applyRows(db, changes);
     runSql(db, "CREATE TABLE junk(x)");
     runSql(db, "INSERT INTO junk SELECT randomblob(3000) FROM "
             "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "

@@ -68,7 +68,9 @@ void setJournalMode(sqlite3 *db, const std::string &mode) {
     }
 }
 
-void applyRows(sqlite3 *db, const std::vector<EditorSaves::RowChange> &changes) {
+} // namespace
+
+void EditorSaves::applyRows(sqlite3 *db, const std::vector<RowChange> &changes) {
     sqlite3_stmt *update = nullptr;
     sqlite3_prepare_v2(db, "UPDATE ZCOLLECTIONMD SET ZDICTIONARYDATA = ? WHERE rowid = ?", -1,
                        &update, nullptr);
@@ -85,9 +87,11 @@ void applyRows(sqlite3 *db, const std::vector<EditorSaves::RowChange> &changes) 
     sqlite3_finalize(update);
 }
 
+namespace {
+
 void apply(sqlite3 *db, const std::vector<EditorSaves::RowChange> &changes) {
     execute(db, "BEGIN IMMEDIATE");
-    applyRows(db, changes);
+    EditorSaves::applyRows(db, changes);
     execute(db, "COMMIT");
 }
 
@@ -223,7 +227,7 @@ void EditorSaves::spillAndHold(const fs::path &database, JournalMode mode,
     setJournalMode(db, mode == JournalMode::log ? "wal" : "delete");
     execute(db, smallCache);
     execute(db, "BEGIN IMMEDIATE");
-    applyRows(db, changes);
+    EditorSaves::applyRows(db, changes);
     writeBeyondTheCache(db);
     spilled();
     for (;;) {
@@ -336,7 +340,7 @@ void EditorSaves::LoggingWriter::spillAndRollBack(const std::vector<RowChange> &
     execute(db_, smallCache);
     execute(db_, "BEGIN IMMEDIATE");
     try {
-        applyRows(db_, changes);
+        EditorSaves::applyRows(db_, changes);
         writeBeyondTheCache(db_);
     } catch (...) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);

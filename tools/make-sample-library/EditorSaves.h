@@ -31,6 +31,9 @@ struct EditorSaves {
     // keeps every collection (a new name, say), so that their rows match one to one.
     static std::vector<RowChange> changedRows(const std::filesystem::path &from,
                                               const std::filesystem::path &to);
+    // Writes the rows' new blobs on `db`, inside the transaction begun there. Fails with
+    // std::runtime_error when a row is not written.
+    static void applyRows(sqlite3 *db, const std::vector<RowChange> &changes);
 
     // Copies `replacement` beside the database (under a name no reader takes for a database)
     // and renames the copy over it.

@@ -556,7 +556,7 @@ TEST_F(LibrarySaves, NoStateOfOneDatabaseFreezesItsLibraryAndEachEndsAsItReads) 
              toMode("WAL");
              writer = std::make_unique<testing::WriterProcess>(other, [&](sqlite3 *db) {
                  testing::runSql(db, "PRAGMA wal_autocheckpoint=0; BEGIN");
-                 testing::change(db, EditorSaves::changedRows(other, renamedGamma));
+                 EditorSaves::applyRows(db, EditorSaves::changedRows(other, renamedGamma));
              });
              writer->commit();
              fs::remove(other.string() + "-shm");
