@@ -15,19 +15,24 @@
 // - shrinking_overwrite: a smaller file written over it from its start in 128 KiB pieces, the
 //   old rest cut off last (before each, a larger file of the same content is renamed in, not
 //   measured).
-// The writers on this process's side run on a thread of their own. For each save, the time
-// from the end of the write to the snapshot with the new name on disk (min, median and max;
-// the run's time is the median), the saves never shown (waited for 30 s each), the snapshot
-// writes a save caused (at most one is the target) and whether the snapshot file was ever
-// removed; then the snapshot writes and the CPU time of the process over 10 idle seconds
-// (target: no write, under 1 % of a core). crashed_log_writer/idle: the same idle seconds after
-// a writer died between its log's sync and the update of the log's index, leaving frames the
-// index never counts.
+// The same at 10,000 clips, ten saves each, for rename, journal_commit, wal_commit and
+// wal_commit_slow_sync_process. The writers on this process's side run on a thread of their
+// own. For each save, the time from the end of the write to the snapshot with the new name on
+// disk (min, median and max; the run's time is the median), the saves never shown (waited for
+// 30 s each), the snapshot writes a save caused (at most one is the target) and whether the
+// snapshot file was ever removed; then the snapshot writes and the CPU time of the process over
+// 10 idle seconds (target: no write, under 1 % of a core). crashed_log_writer/idle: the same
+// idle seconds after a writer died between its log's sync and the update of the log's index.
 // The floor, measured in the same run: one reading of the library as a first load does it
 // (scan, readers, the timeline's resolution and its snapshot entries, nothing decoded before),
 // without the file-system events, the JSON or the write. Beside it, the same reading by a query
 // resolver that read the library before (cached_reading): what a reload after a save costs when
 // only the blobs it changed are decoded again.
+// Reading/...: one reading of a library whose database a writer left with a hot journal (read
+// from a private copy that the journal rolls back) or with commits in its log and no index
+// beside it (the log recovered into the reader's memory), each against a first reading of the
+// same library left whole; and a cached reading that lets go of every file of the library
+// after each operation against the same by readers that keep them open (files_kept).
 
 #include "core/database/LibraryScanner.h"
 #include "core/snapshot/SnapshotWriter.h"
@@ -59,6 +64,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <tuple>
+#include <utility>
 #include <memory>
 #include <string>
 #include <thread>
@@ -72,8 +80,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int clips = 3000;
 constexpr int saves = 30;
+constexpr int largeSaves = 10;
 // How long each sync of the writer in a process of its own waits.
 constexpr const char *slowSyncMilliseconds = "20";
 constexpr auto idleSpan = 10s;
@@ -81,7 +89,7 @@ constexpr auto idleSpan = 10s;
 constexpr auto afterEachSave = 1500ms;
 const std::string names[2] = {"Shot 1", "Shot 1 (retake)"};
 
-sample::LibraryDescription large(const std::string &firstClip) {
+sample::LibraryDescription large(int clips, const std::string &firstClip) {
     sample::LibraryDescription library = sample::largeSampleLibrary(clips);
     library.events.at(0).timelines.at(0).spine.at(0).name = firstClip;
     return library;
@@ -93,31 +101,48 @@ double cpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// The libraries, the event loop and the private data folder, made once per run.
-struct Fixture {
+// The event loop and the private data and cache folders, made once per run.
+struct Application {
     testing::TemporaryFolder scratch;
-    const fs::path folder = scratch.path();
+    int argc = 1;
+    char name[16] = "bench";
+    char *argv[1] = {name};
+    std::unique_ptr<QCoreApplication> application;
+
+    Application() {
+        // Never the user's own snapshot, nor copies in the user's own cache.
+        ::setenv("XDG_DATA_HOME", (scratch.path() / "data").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (scratch.path() / "cache").c_str(), 1);
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+};
+
+Application &application() {
+    static Application made;
+    return made;
+}
+
+// The libraries of one size, made once per run.
+struct Fixture {
+    const int clips;
+    const fs::path folder;
     // The event database with the first clip under each name, the same made larger (a table of
     // padding after the rest), and the rows that turn one into the other.
     fs::path databases[2];
     fs::path padded[2];
     std::vector<EditorSaves::RowChange> toName[2];
     fs::path library;
-    int argc = 1;
-    char name[16] = "bench";
-    char *argv[1] = {name};
-    std::unique_ptr<QCoreApplication> application;
 
-    Fixture() {
-        // Never the user's own snapshot.
-        ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-        application = std::make_unique<QCoreApplication>(argc, argv);
-        library = sample::SampleLibraryWriter::write(large(names[0]), folder / "original");
+    explicit Fixture(int clipCount)
+        : clips(clipCount),
+          folder(application().scratch.path() / (std::to_string(clipCount) + "_clips")) {
+        library = sample::SampleLibraryWriter::write(large(clips, names[0]), folder / "original");
         for (int version : {0, 1}) {
             databases[version] = folder / ("version" + std::to_string(version) + ".fcpevent");
         }
         fs::copy_file(library / "Day 1/CurrentVersion.fcpevent", databases[0]);
-        sample::SampleLibraryWriter::writeEvent(large(names[1]).events.at(0), databases[1], {});
+        sample::SampleLibraryWriter::writeEvent(large(clips, names[1]).events.at(0), databases[1],
+                                                {});
         for (int version : {0, 1}) {
             padded[version] = folder / ("padded" + std::to_string(version) + ".fcpevent");
             fs::copy_file(databases[version], padded[version]);
@@ -140,9 +165,13 @@ struct Fixture {
     }
 };
 
-Fixture &fixture() {
-    static Fixture made;
-    return made;
+Fixture &fixture(int clips) {
+    static std::map<int, std::unique_ptr<Fixture>> made;
+    std::unique_ptr<Fixture> &one = made[clips];
+    if (!one) {
+        one = std::make_unique<Fixture>(clips);
+    }
+    return *one;
 }
 
 // Runs the event loop for `span`, or until `until` says so when given.
@@ -218,10 +247,12 @@ using Save = std::function<Clock::time_point(const fs::path &database, int toVer
 struct Kind {
     const char *name;
     // Made before the first save and kept to the end of the idle time: the writer.
-    std::function<Save(const fs::path &database)> writer;
+    std::function<Save(Fixture &fixture, const fs::path &database)> writer;
     // Before each save, not measured: the file the save starts from, with the first clip
     // under name `fromVersion`.
-    std::function<void(const fs::path &database, int fromVersion)> prepare = {};
+    std::function<void(Fixture &fixture, const fs::path &database, int fromVersion)> prepare = {};
+    // Also run on the library of 10,000 clips.
+    bool large = false;
 };
 
 Clock::time_point now() {
@@ -232,7 +263,7 @@ Clock::time_point now() {
 // time from its standard output.
 class WriterProcess {
 public:
-    WriterProcess(const fs::path &database, const char *mode) {
+    WriterProcess(const Fixture &fixture, const fs::path &database, const char *mode) {
         int in[2];
         int out[2];
         if (::pipe(in) != 0 || ::pipe(out) != 0) {
@@ -246,8 +277,8 @@ public:
         posix_spawn_file_actions_addclose(&actions, out[0]);
         const std::string program = TANDREL_SLOW_SYNC_WRITER;
         const std::string databaseText = database.string();
-        const std::string versions[2] = {fixture().databases[0].string(),
-                                         fixture().databases[1].string()};
+        const std::string versions[2] = {fixture.databases[0].string(),
+                                         fixture.databases[1].string()};
         char *argv[] = {const_cast<char *>(program.c_str()),
                         const_cast<char *>(databaseText.c_str()),
                         const_cast<char *>(mode),
@@ -316,72 +347,85 @@ private:
     FILE *answers_ = nullptr;
 };
 
-Save inProcess(void (*save)(const fs::path &, const fs::path &,
-                            const std::function<void(int64_t)> &, size_t)) {
-    return [save](const fs::path &database, int to) {
-        save(database, fixture().databases[to], {}, 128 * 1024);
+Save inProcess(Fixture &f, void (*save)(const fs::path &, const fs::path &,
+                                        const std::function<void(int64_t)> &, size_t)) {
+    return [&f, save](const fs::path &database, int to) {
+        save(database, f.databases[to], {}, 128 * 1024);
         return now();
     };
 }
 
 const Kind kinds[] = {
     {"rename",
-     [](const fs::path &) {
-         return [](const fs::path &database, int to) {
-             EditorSaves::renameInto(database, fixture().databases[to]);
+     [](Fixture &f, const fs::path &) {
+         return [&f](const fs::path &database, int to) {
+             EditorSaves::renameInto(database, f.databases[to]);
              return now();
          };
-     }},
+     },
+     {}, true},
     {"journal_commit",
-     [](const fs::path &) {
-         return [](const fs::path &database, int to) {
-             EditorSaves::commitThroughJournal(database, fixture().toName[to]);
+     [](Fixture &f, const fs::path &) {
+         return [&f](const fs::path &database, int to) {
+             EditorSaves::commitThroughJournal(database, f.toName[to]);
              return now();
          };
-     }},
+     },
+     {}, true},
     {"wal_commit",
-     [](const fs::path &database) {
+     [](Fixture &f, const fs::path &database) {
          auto editor = std::make_shared<EditorSaves::LoggingWriter>(database);
-         return [editor](const fs::path &, int to) {
-             editor->commit(fixture().toName[to]);
+         return [&f, editor](const fs::path &, int to) {
+             editor->commit(f.toName[to]);
              return now();
          };
-     }},
+     },
+     {}, true},
     {"journal_commit_slow_sync_process",
-     [](const fs::path &database) {
-         auto editor = std::make_shared<WriterProcess>(database, "journal");
+     [](Fixture &f, const fs::path &database) {
+         auto editor = std::make_shared<WriterProcess>(f, database, "journal");
          return [editor](const fs::path &, int to) { return editor->commit(to); };
      }},
     {"wal_commit_slow_sync_process",
-     [](const fs::path &database) {
-         auto editor = std::make_shared<WriterProcess>(database, "wal");
+     [](Fixture &f, const fs::path &database) {
+         auto editor = std::make_shared<WriterProcess>(f, database, "wal");
          return [editor](const fs::path &, int to) { return editor->commit(to); };
-     }},
-    {"copy_over", [](const fs::path &) { return inProcess(&EditorSaves::rewriteInPlace); }},
-    {"remove_then_write", [](const fs::path &) { return inProcess(&EditorSaves::removeAndWrite); }},
+     },
+     {}, true},
+    {"copy_over",
+     [](Fixture &f, const fs::path &) { return inProcess(f, &EditorSaves::rewriteInPlace); }},
+    {"remove_then_write",
+     [](Fixture &f, const fs::path &) { return inProcess(f, &EditorSaves::removeAndWrite); }},
     {"shrinking_overwrite",
-     [](const fs::path &) { return inProcess(&EditorSaves::overwriteInPlace); },
-     [](const fs::path &database, int from) {
-         EditorSaves::renameInto(database, fixture().padded[from]);
+     [](Fixture &f, const fs::path &) { return inProcess(f, &EditorSaves::overwriteInPlace); },
+     [](Fixture &f, const fs::path &database, int from) {
+         EditorSaves::renameInto(database, f.padded[from]);
      }},
 };
 
-void BM_SaveToSnapshot(benchmark::State &state, const Kind *kind) {
-    Fixture &f = fixture();
+struct Run {
+    const Kind *kind;
+    int clips;
+    int saves;
+};
+
+void BM_SaveToSnapshot(benchmark::State &state, Run run) {
+    Fixture &f = fixture(run.clips);
+    const Kind *kind = run.kind;
     for (auto _ : state) {
         const fs::path library = f.copy(kind->name);
         const fs::path database = library / "Day 1/CurrentVersion.fcpevent";
         Host host(library);
-        Save save = kind->writer(database);
+        Save save = kind->writer(f, database);
         // Whatever making the writer did to the files is over before the first save.
         runLoop(afterEachSave);
         std::vector<double> milliseconds;
         int mostWritesPerSave = 0;
         int missed = 0;
-        for (int i = 0; i < saves; ++i) {
+        for (int i = 0; i < run.saves; ++i) {
             const int to = (i + 1) % 2;
             if (kind->prepare) {
-                kind->prepare(database, 1 - to);
+                kind->prepare(f, database, 1 - to);
                 runLoop(afterEachSave);
             }
             const int writesBefore = host.writes;
@@ -429,20 +473,21 @@ void BM_SaveToSnapshot(benchmark::State &state, const Kind *kind) {
     }
 }
 
-// The idle seconds after a writer died between its log's sync and the index's update: the
-// frames the index never counts are looked at less and less often, and nothing is written.
+// The idle seconds after a writer died between its log's sync and the index's update: its
+// commit is read at once, and nothing is looked at or written after.
 void BM_IdleAfterACrashedLogWriter(benchmark::State &state) {
-    Fixture &f = fixture();
+    Fixture &f = fixture(3000);
     for (auto _ : state) {
         const fs::path library = f.copy("crashed_log_writer");
         const fs::path database = library / "Day 1/CurrentVersion.fcpevent";
         Host host(library);
         {
-            WriterProcess editor(database, "wal");
+            WriterProcess editor(f, database, "wal");
             runLoop(afterEachSave);
             editor.crash(1);
         }
         runLoop(afterEachSave);
+        state.counters["commit_shown"] = host.servedName == names[1];
         const int writesBefore = host.writes;
         const int midSaveBefore = host.midSaveReads;
         const double cpuBefore = cpuSeconds();
@@ -458,31 +503,43 @@ void BM_IdleAfterACrashedLogWriter(benchmark::State &state) {
     }
 }
 
-// One reading of the library as a reload does it, on a copy nobody writes: the snapshot entries.
-size_t readLibrary(QueryResolver &resolver, const fs::path &library) {
+// One reading of the library as a reload does it, on a copy nobody writes: the snapshot entries
+// and the first clip's name.
+std::pair<size_t, std::string> readLibrary(QueryResolver &resolver, const fs::path &library) {
     const WatchedLibrary watched =
         WatchedLibrary::forURL(library).loadedWith(LibraryScanner::scanSettled(library));
     resolver.reload({watched});
     const std::string id = resolver.availableTimelines().at(0).id;
     resolver.timelineResolution(id);
     resolver.detectedStartTimecode(id);
-    const size_t entries = resolver.completeSnapshot(id, {})->entries.size();
+    const TandrelSnapshot snapshot = resolver.completeSnapshot(id, {}).value();
     resolver.releaseReplacedReaders();
-    return entries;
+    return {snapshot.entries.size(),
+            snapshot.entries.empty() ? "" : snapshot.entries.front().metadata.sourceClipName};
 }
 
-const fs::path &unwrittenCopy() {
-    static const fs::path library = fixture().copy("floor");
+// A copy of the library of `clips` nobody writes, left by `leave` (as it is, without).
+const fs::path &unwrittenCopy(int clips, const std::string &as = "floor",
+                              const std::function<void(Fixture &, const fs::path &)> &leave = {}) {
+    static std::map<std::pair<int, std::string>, fs::path> made;
+    fs::path &library = made[{clips, as}];
+    if (library.empty()) {
+        Fixture &f = fixture(clips);
+        library = f.copy(as);
+        if (leave) {
+            leave(f, library / "Day 1/CurrentVersion.fcpevent");
+        }
+    }
     return library;
 }
 
 // The floor: each reading by a query resolver of its own, which has decoded nothing before.
-void BM_Resolution(benchmark::State &state) {
-    const fs::path &library = unwrittenCopy();
+void BM_Resolution(benchmark::State &state, int clips) {
+    const fs::path &library = unwrittenCopy(clips);
     size_t entries = 0;
     for (auto _ : state) {
         auto resolver = std::make_unique<QueryResolver>(timelineTextOrder());
-        entries = readLibrary(*resolver, library);
+        entries = readLibrary(*resolver, library).first;
         benchmark::DoNotOptimize(entries);
         state.PauseTiming(); // its teardown is no part of a reading
         resolver.reset();
@@ -491,37 +548,116 @@ void BM_Resolution(benchmark::State &state) {
     state.counters["snapshotEntries"] = static_cast<double>(entries);
 }
 
-// Each reading by a query resolver that read the library before.
-void BM_CachedReading(benchmark::State &state) {
-    const fs::path &library = unwrittenCopy();
+// Each reading by a query resolver that read the library before; with `keepFiles`, one whose
+// readers keep the library's files open from one operation to the next.
+void BM_CachedReading(benchmark::State &state, int clips, bool keepFiles) {
+    const fs::path &library = unwrittenCopy(clips);
     QueryResolver resolver(timelineTextOrder());
-    size_t entries = readLibrary(resolver, library);
+    resolver.setClosesFilesBetweenOperations(!keepFiles);
+    size_t entries = readLibrary(resolver, library).first;
     for (auto _ : state) {
-        entries = readLibrary(resolver, library);
+        entries = readLibrary(resolver, library).first;
         benchmark::DoNotOptimize(entries);
     }
     state.counters["snapshotEntries"] = static_cast<double>(entries);
 }
 
-// The shared main prints the ratio of each way of saving to the floor.
-const bool registered = [] {
-    for (const Kind &kind : kinds) {
-        const std::string prefix =
-            "SaveToSnapshot/" + std::to_string(clips) + "_clips/" + kind.name + "/";
-        benchmark::RegisterBenchmark((prefix + "ours").c_str(), BM_SaveToSnapshot, &kind)
-            ->UseManualTime()
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((prefix + "resolution").c_str(), BM_Resolution)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((prefix + "cached_reading").c_str(), BM_CachedReading)
-            ->Unit(benchmark::kMillisecond);
+// A writer in a process of its own that renames the first clip in a transaction larger than
+// its page cache (so that pages of it reach the database, their originals in the journal) and
+// dies before it commits: a hot journal. The last commit keeps the first name.
+void leaveHotJournal(Fixture &f, const fs::path &database) {
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        sqlite3 *db = nullptr;
+        sqlite3_open(database.c_str(), &db);
+        sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA cache_size=2; BEGIN", nullptr,
+                     nullptr, nullptr);
+        EditorSaves::applyRows(db, f.toName[1]);
+        sqlite3_exec(db,
+                     "CREATE TABLE junk(x); INSERT INTO junk SELECT randomblob(3000) FROM (WITH "
+                     "RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                     "SELECT i FROM n)",
+                     nullptr, nullptr, nullptr);
+        std::_Exit(0);
     }
-    benchmark::RegisterBenchmark(
-        ("SaveToSnapshot/" + std::to_string(clips) + "_clips/crashed_log_writer/idle").c_str(),
-        BM_IdleAfterACrashedLogWriter)
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+}
+
+// Commits the renamed first clip into the log, the log kept at the close, and takes its index
+// away, as a copy or a backup that leaves it out does.
+void leaveLogWithoutIndex(Fixture &f, const fs::path &database) {
+    sqlite3 *db = nullptr;
+    sqlite3_open(database.c_str(), &db);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; BEGIN", nullptr,
+                 nullptr, nullptr);
+    EditorSaves::applyRows(db, f.toName[1]);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    fs::remove(database.string() + "-shm");
+}
+
+// One first reading of a library left by `leave`; `name` is the first clip the reading must
+// give.
+void BM_ReadingLeftBy(benchmark::State &state, const char *as,
+                      void (*leave)(Fixture &, const fs::path &), const std::string *name) {
+    const fs::path &library = unwrittenCopy(3000, as, leave);
+    std::string first;
+    for (auto _ : state) {
+        auto resolver = std::make_unique<QueryResolver>(timelineTextOrder());
+        first = readLibrary(*resolver, library).second;
+        state.PauseTiming();
+        resolver.reset();
+        state.ResumeTiming();
+    }
+    if (first != *name) {
+        state.SkipWithError(("read '" + first + "' where the last commit says '" + *name + "'").c_str());
+    }
+    const bool left = fs::exists(library / "Day 1/CurrentVersion.fcpevent-journal") ||
+                      fs::exists(library / "Day 1/CurrentVersion.fcpevent-wal");
+    state.counters["state_kept"] = left;
+}
+
+// The shared main prints the ratio of each way of saving, and of each reading, to its floor.
+const bool registered = [] {
+    for (const int clips : {3000, 10000}) {
+        for (const Kind &kind : kinds) {
+            if (clips != 3000 && !kind.large) {
+                continue;
+            }
+            const std::string prefix =
+                "SaveToSnapshot/" + std::to_string(clips) + "_clips/" + kind.name + "/";
+            benchmark::RegisterBenchmark((prefix + "ours").c_str(), BM_SaveToSnapshot,
+                                         Run{&kind, clips, clips == 3000 ? saves : largeSaves})
+                ->UseManualTime()
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark((prefix + "resolution").c_str(), BM_Resolution, clips)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark((prefix + "cached_reading").c_str(), BM_CachedReading,
+                                         clips, false)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    benchmark::RegisterBenchmark("SaveToSnapshot/3000_clips/crashed_log_writer/idle",
+                                 BM_IdleAfterACrashedLogWriter)
         ->UseManualTime()
         ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    for (const auto &[as, leave, name] :
+         {std::tuple{"hot_journal", &leaveHotJournal, &names[0]},
+          std::tuple{"log_without_index", &leaveLogWithoutIndex, &names[1]}}) {
+        const std::string prefix = std::string("Reading/3000_clips/") + as + "/";
+        benchmark::RegisterBenchmark((prefix + "ours").c_str(), BM_ReadingLeftBy, as, leave, name)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((prefix + "resolution").c_str(), BM_Resolution, 3000)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("Reading/3000_clips/cached/ours", BM_CachedReading, 3000, false)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Reading/3000_clips/cached/files_kept", BM_CachedReading, 3000,
+                                 true)
         ->Unit(benchmark::kMillisecond);
     return true;
 }();

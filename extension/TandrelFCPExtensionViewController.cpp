@@ -250,8 +250,9 @@ void TandrelFCPExtensionViewController::setupFCPXHost() {
 void TandrelFCPExtensionViewController::handleSequenceChanged() {
     const auto sequence = timeline_ ? timeline_->activeSequence() : nullptr;
     if (sequence) {
-        const std::string name = sequence->name();
-        // The editor's name for it, whatever it holds: one bounded line, its controls shown.
+        // The editor's name for it, whatever it holds, kept as the bridge keeps it (a name of
+        // megabytes is copied no further) and shown on one bounded line, its controls shown.
+        const std::string name = ExtensionBridge::keptName(sequence->name());
         sequenceLabel_->setText(shownQt(name));
         lastPublishedSequenceName_ = name;
     } else {
@@ -312,8 +313,9 @@ void TandrelFCPExtensionViewController::presetPicked() {
     }
     selectedPresetID_ = availablePresets_[static_cast<size_t>(index)].id;
     const auto sequence = timeline_ ? timeline_->activeSequence() : nullptr;
-    lastPublishedSequenceName_ =
-        sequence ? std::optional<std::string>(sequence->name()) : std::nullopt;
+    lastPublishedSequenceName_ = sequence ? std::optional<std::string>(ExtensionBridge::keptName(
+                                                sequence->name()))
+                                          : std::nullopt;
     ExtensionBridge::publishActiveSelection(lastPublishedSequenceName_, selectedPresetID_);
 }
 

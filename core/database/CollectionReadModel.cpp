@@ -1,5 +1,7 @@
 #include "core/database/CollectionReadModel.h"
 
+#include "core/support/UnicodeText.h"
+
 #include "core/support/Log.h"
 
 #include <sqlite3.h>
@@ -71,8 +73,10 @@ public:
         if (!chars) {
             return std::nullopt;
         }
-        return std::string_view(reinterpret_cast<const char *>(chars),
-                                static_cast<size_t>(sqlite3_value_bytes(v)));
+        // Cut as the connection cuts a text it reads.
+        return utf8Prefix(std::string_view(reinterpret_cast<const char *>(chars),
+                                           static_cast<size_t>(sqlite3_value_bytes(v))),
+                          maxReadTextBytes);
     }
     // A zero-length blob reads as nothing, as the connection reads it.
     std::span<const uint8_t> blob(int column) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -7,17 +8,18 @@
 
 namespace tandrel {
 
-// An event database as it looks from outside, without opening it as a database: its file and
-// its write-ahead log as the file system stamps them, what its header says its size is,
-// whether a rollback journal holds a commit in progress, and how far the log's shared-memory
-// index has got with the log. Two looks that differ mean that the database was written in
-// between; a look that finds it half written means that reading it now would not give a
-// committed whole. Editors save by renaming a new file into place, by committing through a
-// journal or a write-ahead log, by rewriting the file in place (as a copy does), or by
-// removing it and writing a new one; each of these either leaves the stamps alone or shows in
-// them. Not every step shows in the stamps: a log's index lives in memory shared with the
-// writer, and its update raises no file-system event, so the index's header is part of the
-// look.
+// An event database as it looks from outside, without opening it as a database: its file, its
+// write-ahead log and its rollback journal as the file system stamps them, what its header says
+// its size is, and whether the journal holds a commit. Two looks that differ mean that the
+// database was written in between.
+//
+// What SQLite commits it decides itself: a commit into a log is read with the log (its frames
+// after the last commit frame are no commit), and one through a journal is read from a private
+// copy that the journal rolls back. What it cannot tell is a file written by something else
+// than SQLite, in pieces (a copy over it, an archive unpacked over it): shorter than its header
+// says, or longer with the old rest still behind the new pages. Such a file is in the middle
+// of a save only while it is written: once its files have been left alone for
+// `longestSavePause` it is what it is, and is read as it stands.
 struct DatabaseFileState {
     struct Stamp {
         uint64_t device = 0;
@@ -28,42 +30,66 @@ struct DatabaseFileState {
         friend bool operator==(const Stamp &, const Stamp &) = default;
     };
 
+    // How long a save may leave a database's file half written between two of its writes.
+    static constexpr std::chrono::seconds longestSavePause{2};
+
     // Absent when there is no such file.
     std::optional<Stamp> database;
     std::optional<Stamp> log;
+    std::optional<Stamp> journal;
     // The bytes the header says the database holds (pages times page size); absent when the
     // header does not say it reliably.
     std::optional<int64_t> declaredSize;
     // The first bytes are no SQLite header and can be no beginning of one.
     bool notADatabase = false;
-    // A rollback journal with a live header beside it: a commit is being written into the file.
-    bool commitInProgress = false;
-    // The header of the log's index as it stands (its first copy), empty without an index.
-    std::string logIndexHeader;
-    // Why the log is in the middle of a commit: it holds frames its index does not count yet,
-    // its index is being changed, or it is being started anew; nothing when the index counts
-    // every frame of the log (also without a log).
-    std::optional<std::string> logInFlight;
-    // A frame of the log's current round (its salts) begun after the last one its index counts,
-    // and not whole or not continuing the log's checksum: being written, or left behind by a
-    // writer that gave its transaction up. It ends no commit, and starts none that would show.
-    bool logFrameBegun = false;
+    // A rollback journal beside it holds a commit: one under way, or one whose writer died.
+    // Either way the database is read as the journal rolls it back, in a private copy.
+    bool journalHoldsCommit = false;
+    // The log holds frames: the database is read with them.
+    bool logHoldsFrames = false;
+    // Past the bytes the header declares, the file holds nothing but zeros where it was looked
+    // at (its first and last pages there): room that SQLite keeps in whole chunks, never the
+    // old rest of a file written over.
+    bool zerosPastDeclaredSize = false;
+    // How long the database's file had been left alone when it was looked at (by its
+    // modification time; nothing when that lies ahead of the clock, as a share's clock may).
+    std::optional<std::chrono::nanoseconds> unchangedFor;
 
-    // The state of `database` ("…/CurrentVersion.fcpevent") now.
+    // The state of `database` ("…/CurrentVersion.fcpevent") now. Every file is opened without
+    // blocking and read only when it is a regular file.
     static DatabaseFileState of(const std::filesystem::path &database);
 
     // Why reading the database now would give a part of a save ("is being written: 4096 of
-    // 98304 bytes"); nothing when it can be read as a whole (also when it is no database, or
-    // missing: that is no save in progress, or not one that shows).
+    // 98304 bytes"); nothing when it reads as a whole (also when it is no database, or
+    // missing: that is no save in progress, or not one that shows), and nothing once it has
+    // been left alone for `longestSavePause`.
     std::optional<std::string> inTheMiddleOfASave() const;
+    // Why the file cannot hold the whole database: it is shorter than its header says, and no
+    // log holds the rest. While it may still be written, as inTheMiddleOfASave says it; after
+    // that, "is cut short: 4096 of 98304 bytes" (a copy that failed, a disk that was full).
+    // Nothing when it is long enough.
+    std::optional<std::string> incomplete() const;
+    // How long until a database in the middle of a save has been left alone for
+    // `longestSavePause` (and is read as it stands); nothing when it is not in the middle of one.
+    std::optional<std::chrono::nanoseconds> readAsItStandsIn() const;
 
-    // Whether the write-ahead log of `database` holds only committed frames that its
-    // shared-memory index already counts: the last commit into the log is over. False when
-    // there is no log with frames or no index, while the log is in the middle of a commit
-    // (see `logInFlight`), and while a frame after the counted ones is begun.
-    static bool logIsIndexedWhole(const std::filesystem::path &database);
+    // Whether the last frame of the database's log ends a commit: a commit into the log just
+    // ended (its frames all written). False without a log, with a log of no whole frame, and
+    // when its last frame is of a transaction not committed (yet, or ever).
+    static bool logEndsWithACommit(const std::filesystem::path &database);
 
-    friend bool operator==(const DatabaseFileState &, const DatabaseFileState &) = default;
+    // Two looks at unchanged files are equal, however long apart they were taken.
+    friend bool operator==(const DatabaseFileState &a, const DatabaseFileState &b) {
+        return a.database == b.database && a.log == b.log && a.journal == b.journal &&
+               a.declaredSize == b.declaredSize && a.notADatabase == b.notADatabase &&
+               a.journalHoldsCommit == b.journalHoldsCommit;
+    }
+
+private:
+    // Why the file, as it is, may be half written; nothing when it is whole.
+    std::optional<std::string> halfWritten() const;
+    // The file is shorter than its header says, and no log holds the rest.
+    bool shorterThanDeclared() const;
 };
 
 } // namespace tandrel

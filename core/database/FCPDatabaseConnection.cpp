@@ -1,6 +1,9 @@
 #include "core/database/FCPDatabaseConnection.h"
 
+#include "core/database/DatabaseFileState.h"
+#include "core/database/LibraryVfs.h"
 #include "core/support/Log.h"
+#include "core/support/UnicodeText.h"
 
 #include <sqlite3.h>
 
@@ -39,15 +42,14 @@ std::optional<std::string_view> otherThanRegularFile(const std::string &path) {
     }
 }
 
-// The editor keeps its libraries in write-ahead-log mode while it has them open; committed
-// changes may then live only in the "-wal" file until the next checkpoint. Reading the log
-// also opens the "-shm" index and looks for a "-journal"; each must be a regular file if it
-// is there at all, or the database is read without its log.
-bool hasWriteAheadLog(const std::string &path) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path + "-wal", error);
-    return !error && size > 0 && !otherThanRegularFile(path + "-shm") &&
-           !otherThanRegularFile(path + "-journal");
+// The first bytes of a rollback journal's header while it holds a commit: one under way, or one
+// whose writer died before it ended (a hot journal). A journal kept after its commit has them
+// zeroed, one cut short has none.
+constexpr std::string_view journalMagic{"\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8};
+
+bool hasLiveJournal(const std::string &path) {
+    const std::optional<std::string> start = libraryFileStart(path + "-journal", journalMagic.size());
+    return start && *start == journalMagic;
 }
 
 struct StatementFinalizer {
@@ -104,33 +106,58 @@ std::string FCPDatabaseConnection::uri(std::string_view path, std::string_view p
 }
 
 FCPDatabaseConnection::FCPDatabaseConnection(std::string path) : path_(std::move(path)) {
+    openFiles();
+}
+
+void FCPDatabaseConnection::openFiles() {
+    std::error_code ignored;
+    if (const size_t length = std::filesystem::absolute(path_, ignored).native().size();
+        length > static_cast<size_t>(LibraryVfs::longestPath)) {
+        throw FCPDatabaseError(FCPDatabaseError::Case::connectionFailed,
+                               "its path is too long to open: " + std::to_string(length) +
+                                   " bytes, where the system opens at most " +
+                                   std::to_string(LibraryVfs::longestPath));
+    }
     if (const auto what = otherThanRegularFile(path_)) {
         throw FCPDatabaseError(FCPDatabaseError::Case::connectionFailed,
                                notADatabaseMessage(path_, *what));
     }
-    // An immutable open takes no locks and no notice of changes, but it also ignores the
-    // write-ahead log, so it would miss everything the editor committed since its last
-    // checkpoint. While a log exists, the database is opened read-only with a read-only
-    // shared-memory index instead: that reads the committed log and still writes no byte
-    // of the database, its log or its index. Should that fail (no index to read, say), the
-    // immutable open is the fallback.
-    if (hasWriteAheadLog(path_)) {
-        try {
-            open(uri(path_, "readonly_shm=1"));
-            return;
-        } catch (const FCPDatabaseError &error) {
-            logger("com.ostrevale.tandrel", "database")
-                ->info("Reading '{}' without its write-ahead log: {}", path_, error.what());
-        }
+    // Reading a log that is no file would hang or give nothing SQLite could have written.
+    if (const auto what = otherThanRegularFile(path_ + "-wal")) {
+        throw FCPDatabaseError(FCPDatabaseError::Case::connectionFailed,
+                               notADatabaseMessage(path_ + "-wal", *what));
     }
-    open(uri(path_, "immutable=1"));
+    // Half a copy of a database (or a failed one) gives pages of nothing: no answer to trust.
+    // An empty file is a database without tables, as SQLite reads it.
+    const DatabaseFileState state = DatabaseFileState::of(path_);
+    if (const auto why = state.database && state.database->size > 0 ? state.incomplete()
+                                                                     : std::nullopt) {
+        throw FCPDatabaseError(FCPDatabaseError::Case::connectionFailed, path_ + " " + *why);
+    }
+    // A live journal means the file may hold half a commit: SQLite would roll it back before
+    // reading, which needs a write. Its copy is rolled back instead, and reads as the last
+    // commit whether the writer is still at work or died.
+    if (hasLiveJournal(path_)) {
+        copy_ = PrivateDatabaseCopy::make(path_);
+        try {
+            open(uri(copy_->database().string(), "mode=rw"), LibraryVfs::privateCopies(),
+                 SQLITE_OPEN_READWRITE);
+        } catch (...) {
+            copy_.reset();
+            throw;
+        }
+        return;
+    }
+    open(uri(path_, "mode=ro"), LibraryVfs::libraryFiles(), SQLITE_OPEN_READONLY);
 }
 
-void FCPDatabaseConnection::open(const std::string &uri) {
-    const int rc =
-        sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+void FCPDatabaseConnection::open(const std::string &uri, const char *vfs, int flags) {
+    const int rc = sqlite3_open_v2(uri.c_str(), &db_, flags | SQLITE_OPEN_URI, vfs);
     if (rc == SQLITE_OK && db_) {
         sqlite3_busy_timeout(db_, busyTimeoutMilliseconds);
+        // Before the first read: a log is then read into the connection's own memory, and no
+        // shared index is looked for.
+        sqlite3_exec(db_, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
         // SQLite opens lazily; reading the header now makes a file that is no database (or
         // a log that cannot be read) fail here, as a failed open, instead of at the first
         // lookup.
@@ -149,20 +176,42 @@ void FCPDatabaseConnection::open(const std::string &uri) {
 }
 
 FCPDatabaseConnection::~FCPDatabaseConnection() {
+    closeFiles();
+}
+
+void FCPDatabaseConnection::closeFiles() noexcept {
     sqlite3_close(db_);
+    db_ = nullptr;
+    copy_.reset();
+}
+
+sqlite3 *FCPDatabaseConnection::db() noexcept {
+    if (!db_) {
+        try {
+            openFiles();
+        } catch (const std::exception &error) {
+            reopenFailure_ = error.what();
+            return nullptr;
+        }
+    }
+    return db_;
 }
 
 std::string FCPDatabaseConnection::errorMessage() const {
-    return db_ ? sqlite3_errmsg(db_) : "Unknown error";
+    if (db_) {
+        return sqlite3_errmsg(db_);
+    }
+    return reopenFailure_.empty() ? "Unknown error" : reopenFailure_;
 }
 
 void FCPDatabaseConnection::eachRow(std::string_view sql,
                                     const std::vector<DatabaseParameter> &params,
                                     const std::function<void(sqlite3_stmt *)> &row) {
     sqlite3_stmt *raw = nullptr;
+    sqlite3 *handle = db();
     const int rc =
-        db_ ? sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &raw, nullptr)
-            : SQLITE_MISUSE;
+        handle ? sqlite3_prepare_v2(handle, sql.data(), static_cast<int>(sql.size()), &raw, nullptr)
+               : SQLITE_MISUSE;
     std::unique_ptr<sqlite3_stmt, StatementFinalizer> statement(raw);
     if (rc != SQLITE_OK || !statement) {
         throw FCPDatabaseError(FCPDatabaseError::Case::queryFailed, errorMessage());
@@ -217,10 +266,14 @@ FCPDatabaseConnection::query(std::string_view sql, const std::vector<DatabasePar
                 break;
             case SQLITE_TEXT:
                 if (const auto *text = sqlite3_column_text(raw, c)) {
+                    // A library's texts are names: no reader needs more of one than its first
+                    // MiB, as the property lists' texts are read.
                     row.insert_or_assign(
                         std::move(key),
-                        std::string(reinterpret_cast<const char *>(text),
-                                    static_cast<size_t>(sqlite3_column_bytes(raw, c))));
+                        std::string(utf8Prefix(
+                            std::string_view(reinterpret_cast<const char *>(text),
+                                             static_cast<size_t>(sqlite3_column_bytes(raw, c))),
+                            maxReadTextBytes)));
                 }
                 break;
             case SQLITE_BLOB:

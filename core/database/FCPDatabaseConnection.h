@@ -2,11 +2,13 @@
 
 #include "core/database/CollectionLookups.h"
 #include "core/database/FCPDatabaseError.h"
+#include "core/database/PrivateDatabaseCopy.h"
 #include "core/support/Bytes.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,8 +28,11 @@ using DatabaseRow = std::map<std::string, DatabaseValue, std::less<>>;
 using DatabaseParameter = std::variant<std::monostate, int64_t, double, std::string, Bytes>;
 
 // The read-only door to one event database of an editor library. It never writes, never
-// creates a file and never takes a lock that could hold up the editor. Not thread-safe: one
-// thread at a time.
+// creates a file and never takes a lock that could hold up the editor (see LibraryVfs). It
+// reads the last commit of the database, its log included: from the files in place, or from a
+// private copy when a journal beside it holds a commit. Between readings it holds no file of
+// the library: `closeFiles` lets go of them, and the next statement opens them again. Not
+// thread-safe: one thread at a time.
 class FCPDatabaseConnection final : public CollectionLookups {
 public:
     // Fails with `connectionFailed`, without opening anything when the path names something
@@ -37,7 +42,13 @@ public:
     FCPDatabaseConnection(const FCPDatabaseConnection &) = delete;
     FCPDatabaseConnection &operator=(const FCPDatabaseConnection &) = delete;
 
-    sqlite3 *db() const { return db_; }
+    // The open SQLite handle, opened again when its files were let go; null when that fails.
+    sqlite3 *db() noexcept;
+    // Closes the database and every file it read; the next statement opens them again, as
+    // they are then.
+    void closeFiles() noexcept;
+    // Whether a file of the database is open now.
+    bool holdsFiles() const noexcept { return db_ != nullptr; }
     // The path as given, symbolic links unresolved: the database's identity for its readers.
     const std::string &path() const { return path_; }
 
@@ -74,11 +85,16 @@ private:
     void eachRow(std::string_view sql, const std::vector<DatabaseParameter> &params,
                  const std::function<void(sqlite3_stmt *)> &row);
     static std::string notADatabaseMessage(std::string_view path, std::string_view what);
-    void open(const std::string &uri);
+    void openFiles();
+    void open(const std::string &uri, const char *vfs, int flags);
     std::string errorMessage() const;
 
     std::string path_;
     sqlite3 *db_ = nullptr;
+    // Read through while a journal beside the database held a commit.
+    std::unique_ptr<PrivateDatabaseCopy> copy_;
+    // Why the files did not open again after they were let go.
+    std::string reopenFailure_;
 };
 
 } // namespace tandrel

@@ -138,14 +138,12 @@ void LibraryScanner::collectEvents(const fs::path &folder, const std::string &na
                     before ? before->inTheMiddleOfASave() : std::nullopt;
                 std::vector<FCPTimelineInfo> timelines;
                 std::optional<std::string> failure;
-                if (!before || !before->logInFlight) {
-                    try {
-                        FCPDatabaseConnection db(database.string());
-                        timelines = discoverTimelines(db);
-                    } catch (const std::exception &error) {
-                        timelines.clear();
-                        failure = error.what();
-                    }
+                try {
+                    FCPDatabaseConnection db(database.string());
+                    timelines = discoverTimelines(db);
+                } catch (const std::exception &error) {
+                    timelines.clear();
+                    failure = error.what();
                 }
                 if (before) {
                     std::optional<std::string> why;

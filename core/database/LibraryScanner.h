@@ -54,9 +54,10 @@ struct LibraryScanner {
     };
     // `scan`, for a library that an editor may be saving: fails with UnsettledLibrary when a
     // database was half written or changed while it was read, so that the caller reads it
-    // again once the save is over instead of taking a part of it for the library. A database
-    // whose log holds a commit its index does not count yet is not opened: reading it could
-    // wait on a writer that may never come back.
+    // again once the save is over instead of taking a part of it for the library. Each
+    // database is judged on its own: the others are read whole all the same. A save ends by
+    // itself: a database left alone for DatabaseFileState::longestSavePause is read as it
+    // stands, and one cut short then is a database that cannot be read.
     static FCPLibrary scanSettled(const std::filesystem::path &libraryURL);
     // Fails with `queryFailed` when the project list cannot be queried.
     static std::vector<FCPTimelineInfo> discoverTimelines(FCPDatabaseConnection &db);

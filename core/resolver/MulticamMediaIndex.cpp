@@ -121,6 +121,12 @@ FCPDatabaseConnection *MulticamMediaIndex::connection(const std::string &dbPath)
     return cached->second.get();
 }
 
+void MulticamMediaIndex::closeFiles() noexcept {
+    for (auto &[path, db] : dbCache_) {
+        db->closeFiles();
+    }
+}
+
 std::optional<AssetInfoResolver::AssetInfo> MulticamMediaIndex::resolve(
     std::string_view mediaIdentifier, const std::optional<std::string> &matchingAngleID,
     const AssetStore &assetStore, std::optional<std::string_view> referencingDBPath,

@@ -23,7 +23,7 @@ namespace tandrel {
 class MulticamMediaIndex {
 public:
     struct SequenceLocation {
-        // Owned by the index and open while it lives.
+        // Owned by the index and kept while it lives.
         FCPDatabaseConnection &db;
         int64_t sequencePK;
     };
@@ -40,6 +40,8 @@ public:
     // while the index lives; nothing when it does not open. Items that a timeline shows from
     // another event's database are read through it.
     FCPDatabaseConnection *connection(const std::string &dbPath);
+    // Lets go of the files of every connection kept (see FCPDatabaseConnection::closeFiles).
+    void closeFiles() noexcept;
 
     // The asset information of the angle whose angle ID is `matchingAngleID` (the first angle
     // when none matches), with its clock offset at `assemblyPosition` (seconds on the

@@ -358,6 +358,13 @@ TimelineResolver::connectedItems(int64_t pk, const CollectionSource &db, double 
         {db, assetStore_.get(), multicamIndex_.get(), fallbackRate});
 }
 
+void TimelineResolver::closeFiles() noexcept {
+    db_->closeFiles();
+    if (multicamIndex_) {
+        multicamIndex_->closeFiles();
+    }
+}
+
 void TimelineResolver::invalidateCache() {
     edlCache_.clear();
     structureEDLCache_.clear();

@@ -111,6 +111,9 @@ public:
                                                    const CollectionSource &db);
     static double compoundContentOrigin(int64_t sequencePK, const CollectionSource &db);
 
+    // Lets go of every file the resolver reads (its database's, and those of the multicam
+    // index it reads through); what it read stays, and the next read opens them again.
+    void closeFiles() noexcept;
     // Both drop the read models with the lists: what is read next comes from the database.
     void invalidateCache();
     void invalidateCache(int64_t timelineID);

@@ -115,6 +115,28 @@ void SnapshotWriter::clear() noexcept {
     }
 }
 
+std::optional<std::string> SnapshotWriter::servedTimelineID() noexcept {
+    try {
+        const std::filesystem::path path = legacySnapshotURL();
+        const PrivateFolder folder =
+            PrivateFolder::open(path.parent_path(), PrivateFolder::Missing::fail);
+        const RegularFileRead read = folder.read(path.filename().string(), maxFileBytes);
+        if (read.status != RegularFileRead::Status::read) {
+            return std::nullopt;
+        }
+        return parseJsonText(read.bytes).get<TandrelSnapshot>().timelineID;
+    } catch (const std::filesystem::filesystem_error &error) {
+        // No folder: no file either.
+        if (error.code() != std::errc::no_such_file_or_directory) {
+            log()->info("Snapshot found at start not taken: {}", shownMessage(error.what()));
+        }
+    } catch (const std::exception &error) {
+        // Another user's file, or a document of another form.
+        log()->info("Snapshot found at start not taken: {}", shownMessage(error.what()));
+    }
+    return std::nullopt;
+}
+
 std::vector<SnapshotEntry> SnapshotWriter::snapshotEntries(const EditEntry &from) {
     const bool unresolved = !from.frameRate;
     const FrameRate rate = from.frameRate.value_or(FrameRate::fps24);

@@ -7,7 +7,10 @@
 #include "core/snapshot/SnapshotEntry.h"
 #include "core/snapshot/TandrelSnapshot.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace tandrel {
@@ -29,6 +32,14 @@ struct SnapshotWriter {
 
     // Removes the file. A missing file or any other failure is dropped.
     static void clear() noexcept;
+
+    // The timeline of the document the file holds, as a host that starts finds it: nothing
+    // when there is no file, when it or its folder is not the user's alone, when it is larger
+    // than the plug-in reads, or when it does not read whole as a snapshot. So only a file the
+    // host can vouch for names a timeline.
+    static std::optional<std::string> servedTimelineID() noexcept;
+    // The largest file the plug-in reads.
+    static constexpr std::uintmax_t maxFileBytes = 52'428'800;
 
     // The snapshot entries of one edit entry: one per display segment, in order, or one over
     // the whole entry when it has none. All entries of an edit entry lie on one line of

@@ -28,6 +28,12 @@ public:
     }
 
     int get() const noexcept { return fd_; }
+    // Hands the descriptor over to the caller, who closes it.
+    int release() noexcept {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     // Closes now, so that a failed close is seen (a lost write shows up there).
     int close() noexcept {
         const int fd = fd_;

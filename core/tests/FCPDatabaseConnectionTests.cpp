@@ -208,7 +208,8 @@ TEST(FCPDatabaseConnection, OpensNothingButRegularFiles) {
         }
     }
 
-    // A database with a log whose index or journal is a named pipe is read without its log.
+    // A named pipe beside a database (its journal or its log's index) is never opened; a log
+    // that is no log holds no commit.
     for (const char *companion : {"-shm", "-journal"}) {
         const fs::path file = folder / (std::string("log") + companion) / "CurrentVersion.fcpevent";
         fs::create_directories(file.parent_path());
@@ -276,15 +277,15 @@ TEST(FCPDatabaseConnection, SeesChangesCommittedToTheWriteAheadLog) {
     // Neither the database nor its log or index changed.
     EXPECT_EQ(snapshotFiles(library.path()), before);
 
-    // Without the shared-memory index the log cannot be read without writing one: the
-    // connection falls back to the database file alone and still creates nothing.
+    // Without the shared-memory index (a copy or a backup that left it out, a writer that
+    // died): the log is read all the same, into memory of the reader's own, and nothing is made.
     ScratchFolder copy;
     std::filesystem::copy_file(path, copy / "CurrentVersion.fcpevent");
     std::filesystem::copy_file(path + "-wal", copy / "CurrentVersion.fcpevent-wal");
     const auto copied = snapshotFiles(copy.path());
     {
         FCPDatabaseConnection db((copy / "CurrentVersion.fcpevent").string());
-        EXPECT_EQ(db.fetchCollections("FFAsset").size(), 9u);
+        EXPECT_EQ(db.fetchCollections("FFAsset").size(), 10u);
     }
     EXPECT_EQ(snapshotFiles(copy.path()), copied);
 

@@ -3,6 +3,8 @@
 // Helpers of the library-reading tests: a scratch folder per test, and a snapshot of every
 // file below a folder to show that reading changed nothing.
 
+#include "tools/make-sample-library/SampleLibrary.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -58,6 +60,20 @@ inline std::map<std::string, std::string> snapshotFiles(const std::filesystem::p
 inline void writeFile(const std::filesystem::path &file, const std::string &contents) {
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << contents;
+}
+
+// An event of the folder's name holding one timeline of `clips` gaps.
+inline sample::Event eventWithTimeline(const std::string &folder,
+                                       const std::string &timeline = "Edit", int clips = 1) {
+    sample::Event event;
+    event.folder = folder;
+    sample::Timeline t;
+    t.name = timeline;
+    for (int i = 0; i < clips; ++i) {
+        t.spine.push_back(sample::Clip::gap(24));
+    }
+    event.timelines = {t};
+    return event;
 }
 
 } // namespace tandrel::testing

@@ -25,12 +25,14 @@ TEST_F(EditorPanelNames, AHostileSequenceNameNeitherStallsThePanelNorFillsTheSui
     panel->show();
     testing::EventLoopWatch watch;
     for (const auto &hostile : testing::hostileTexts()) {
+        // The editor's own sequence and its name, made by the editor before it tells the panel.
+        auto sequence = std::make_shared<platform::SimulatedSequence>(
+            hostile.text, timecode::MediaTime(1, 25),
+            platform::FCPXSequenceTimecodeFormat::nonDropFrame);
         watch.reset();
         // The editor at work: the sequence opened, its length changed, the playhead moved.
-        QTimer::singleShot(0, panel.get(), [this, &hostile] {
-            timeline().setActiveSequence(std::make_shared<platform::SimulatedSequence>(
-                hostile.text, timecode::MediaTime(1, 25),
-                platform::FCPXSequenceTimecodeFormat::nonDropFrame));
+        QTimer::singleShot(0, panel.get(), [this, sequence] {
+            timeline().setActiveSequence(sequence);
         });
         QTimer::singleShot(50, panel.get(), [this] { timeline().changeSequenceTimeRange(); });
         for (int frame = 0; frame < 10; ++frame) {

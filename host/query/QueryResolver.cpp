@@ -39,11 +39,32 @@ QueryResolver::ValidationError QueryResolver::ValidationError::edlUnavailable() 
             "Could not resolve the selected timeline's edit list from the library."};
 }
 
+struct QueryResolver::Reading {
+    explicit Reading(QueryResolver &resolver) : resolver(resolver) {}
+    ~Reading() { resolver.closeFiles(); }
+    Reading(const Reading &) = delete;
+    Reading &operator=(const Reading &) = delete;
+
+    QueryResolver &resolver;
+};
+
+void QueryResolver::closeFiles() noexcept {
+    if (!closesFiles_) {
+        return;
+    }
+    for (const auto *handles : {&handles_, &replaced_}) {
+        for (const auto &[id, handle] : *handles) {
+            handle.resolver->closeFiles();
+        }
+    }
+}
+
 QueryResolver::QueryResolver(TextOrder order, std::shared_ptr<const ValidationServices> validation)
     : order_(std::move(order)), validation_(std::move(validation)) {}
 
 void QueryResolver::reload(const std::vector<WatchedLibrary> &libraries) {
     std::lock_guard guard(lock_);
+    const Reading reading(*this);
     // Readers replaced by the reload before this one and not released since go now.
     replaced_.clear();
     std::map<std::string, Handle> previous = std::move(handles_);
@@ -171,6 +192,7 @@ std::optional<Answer>
 QueryResolver::ask(const std::string &timelineID,
                    const std::function<std::optional<Answer>(const Handle &)> &question) {
     std::lock_guard guard(lock_);
+    const Reading reading(*this);
     const auto handle = handles_.find(timelineID);
     if (handle == handles_.end()) {
         return std::nullopt;
@@ -246,6 +268,7 @@ QueryResolver::validateAgainstFCPXML(const std::string &timelineID,
     std::shared_ptr<const EditDecisionList> list;
     {
         std::lock_guard guard(lock_);
+        const Reading reading(*this);
         const auto handle = handles_.find(timelineID);
         if (handle == handles_.end()) {
             throw ValidationError::timelineNotFound();

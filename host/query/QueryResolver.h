@@ -80,6 +80,10 @@ public:
     // The blobs decoded and kept for the readings after this one.
     size_t keptDecodes() const;
 
+    // Off: the readers keep their files open from one operation to the next, as readers that
+    // never let go would. Only for measuring what letting go costs; on by default.
+    void setClosesFilesBetweenOperations(bool closes) { closesFiles_ = closes; }
+
     // Every timeline, by library, then event name, then name, each in the text order; texts
     // in the same place keep the order of their ids.
     std::vector<TimelineChoice> availableTimelines() const;
@@ -123,6 +127,13 @@ private:
         std::filesystem::path database;
     };
 
+    // Lets go of every file of the libraries the readers opened: none is held between two
+    // operations (the editor may want to change its database's mode, the user to eject the
+    // drive). What was read stays. Called with the lock held.
+    void closeFiles() noexcept;
+    // Closes the files as the operation that made it ends.
+    struct Reading;
+
     // Runs `question` on the timeline's handle under the lock; nothing for an unknown
     // timeline, or when the readers fail.
     template <typename Answer>
@@ -132,6 +143,7 @@ private:
     const TextOrder order_;
     const std::shared_ptr<const ValidationServices> validation_;
     mutable SingleEntryMutex lock_;
+    bool closesFiles_ = true;
     std::map<std::string, Handle> handles_;
     std::map<std::string, Handle> replaced_;
     const std::shared_ptr<AssetStore> assetStore_ = std::make_shared<AssetStore>();

@@ -25,6 +25,10 @@ struct WatchedLibrary {
     // event's path and why ("Day 1: Failed to open FCP database: file is not a database");
     // empty once every one reads.
     std::vector<std::string> unreadableDatabases;
+    // How its changes are followed while not every one can be heard (past the system's limits
+    // of file watching): "Changes are looked for every 2 s: " and why. None while every change
+    // is heard.
+    std::optional<std::string> watchingNote;
 
     // The folder a library URL names, without a trailing separator, so that one library has
     // one URL.

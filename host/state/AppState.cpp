@@ -7,6 +7,7 @@
 #include "host/state/TimelineTextOrder.h"
 #include "platform/runtime/InotifyEventStream.h"
 #include "platform/runtime/MainQueue.h"
+#include "platform/runtime/MountInfoWatch.h"
 
 #include <QPointer>
 
@@ -27,6 +28,7 @@ AppState::Services AppState::Services::standard() {
         .clock = platform::Clock::system(),
         .timers = platform::eventLoopTimers(),
         .fileSystemEvents = platform::InotifyEventStream::factory(),
+        .mountChanges = platform::MountInfoWatch::factory(),
         .scanLibrary = &LibraryScanner::scanSettled,
         // Each document after the first encodes only the entries that changed.
         .writeSnapshot =
@@ -34,6 +36,7 @@ AppState::Services AppState::Services::standard() {
                 SnapshotWriter::writeEncoded(snapshot, *encoder);
             },
         .clearSnapshot = &SnapshotWriter::clear,
+        .servedTimelineID = &SnapshotWriter::servedTimelineID,
         .publishPresets = &ExtensionBridge::publishPresets,
         .checkPluginUpdate = nullptr,
         .validation = ValidationServices::standard(),
@@ -57,18 +60,42 @@ void AppState::start() {
             platform::MainQueue::async(this,
                                        [this, libraryURL] { handleLibraryChange(libraryURL); });
         },
-        LibraryWatcher::Environment{services_.clock, services_.timers, services_.fileSystemEvents});
+        LibraryWatcher::Environment{services_.clock, services_.timers, services_.fileSystemEvents,
+                                    services_.mountChanges},
+        [this](const std::filesystem::path &libraryURL, const std::optional<std::string> &note) {
+            // Told from inside a watch, which may run in the middle of a change of the list.
+            platform::MainQueue::async(
+                this, [this, libraryURL, note] { noteWatching(libraryURL, note); });
+        });
+    // Until the choice and the libraries of the last run are back, nothing says whether the
+    // snapshot file that run left is still the one to serve: the rewrites the start's own
+    // changes ask for wait, and one write decides.
+    starting_ = true;
     loadPresets();
     setProjectStartTimecode(
         services_.userDefaults->string(projectStartTimecodeKey).value_or(QString()).toStdString());
     restoreBookmarkedLibraries();
     retryUnresolvedBookmarks();
     restoreActiveTimeline();
+    starting_ = false;
+    keepSnapshotFoundAtStart();
+    writeActiveSnapshot();
     updateStatus();
     publishPresetsToExtension();
     observeExtensionSelection();
     observeExtensionXMLDrops();
     platform::MainQueue::async(this, [this] { checkAndUpdatePluginIfNeeded(); });
+}
+
+void AppState::noteWatching(const std::filesystem::path &url,
+                            const std::optional<std::string> &note) {
+    const std::optional<size_t> at = libraryIndex(url);
+    if (!at || watchedLibraries_[*at].watchingNote == note) {
+        return;
+    }
+    std::vector<WatchedLibrary> libraries = watchedLibraries_;
+    libraries[*at].watchingNote = note;
+    publish(watchedLibraries_, std::move(libraries), &AppState::watchedLibrariesChanged);
 }
 
 void AppState::setPresets(std::vector<DisplayConfig> presets) {

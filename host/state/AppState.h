@@ -20,6 +20,7 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/FileSystemEventStream.h"
 #include "platform/runtime/KeyValueStore.h"
+#include "platform/runtime/MountTableWatch.h"
 #include "platform/runtime/Timer.h"
 
 #include <QObject>
@@ -109,6 +110,9 @@ public:
         std::shared_ptr<const platform::Clock> clock;
         platform::TimerFactory timers;
         platform::FileSystemEventStream::Factory fileSystemEvents;
+        // The mount table's changes, at which the watched folders are looked at; none heard
+        // when absent.
+        platform::MountTableWatch::Factory mountChanges = {};
         // The library scan; one that fails with LibraryScanner::UnsettledLibrary read the
         // library in the middle of a save.
         std::function<FCPLibrary(const std::filesystem::path &libraryURL)> scanLibrary;
@@ -128,6 +132,9 @@ public:
         // The snapshot file: replaced whole (failing with a readable error), and removed.
         std::function<void(const TandrelSnapshot &)> writeSnapshot;
         std::function<void()> clearSnapshot;
+        // The timeline of the snapshot file as the start finds it, when the file is one the
+        // host can vouch for; nothing otherwise, and nothing is found when absent.
+        std::function<std::optional<std::string>()> servedTimelineID = {};
         // Tells the editor panel the presets and the active one; nothing when absent.
         std::function<void(const std::vector<ExtensionBridge::PresetSummary> &,
                            const Uuid &activePresetID)>
@@ -142,9 +149,10 @@ public:
             observeExtension = {};
 
         // The host's own: the standard user defaults, the system clock, event-loop timers,
-        // inotify, the library scanner, the system's bookmarks and editor automation, the
-        // installed preset files, a pasteboard in memory, the snapshot file under Application
-        // Support, the bridge to the editor panel, and core's FCPXML reader and validator.
+        // inotify, the mount table of /proc, the library scanner, the system's bookmarks and editor
+        // automation, the installed preset files, a pasteboard in memory, the snapshot file under
+        // Application Support (written, removed and read at start), the bridge to the editor
+        // panel, and core's FCPXML reader and validator.
         static Services standard();
     };
 
@@ -179,7 +187,8 @@ public:
     const std::optional<Size> &activeTimelineResolution() const {
         return activeTimelineResolution_;
     }
-    // Whether the snapshot file on disk belongs to the active timeline.
+    // Whether this run's snapshot of the active timeline is on disk. False while the file a
+    // restart found waits for its timeline's library.
     bool snapshotWritten() const { return snapshotWritten_; }
     const std::string &statusMessage() const { return statusMessage_; }
     const std::optional<platform::Clock::WallTime> &lastSnapshotTime() const {
@@ -238,8 +247,15 @@ public:
     LibraryWatcher *libraryWatcher() const { return libraryWatcher_.get(); }
     bool hasStarted() const { return hasStarted_; }
 
-    // The one-time start: watcher, presets, project start timecode, watched libraries, status
-    // line, editor panel, then the plug-in check in a task of its own. Later calls do nothing.
+    // The one-time start: watcher, presets, project start timecode, watched libraries, the
+    // choice of the last run, the snapshot, status line, editor panel, then the plug-in check
+    // in a task of its own. Later calls do nothing.
+    // The snapshot file the start finds is judged once, after the choice and the libraries
+    // are restored (the rewrites the start's own changes ask for wait until then): the
+    // restored choice's snapshot is kept, neither rewritten nor removed, until the choice's
+    // library has been read whole or its absence is believed (see LibraryReadRule), so the
+    // plug-in draws it meanwhile; anything else (another timeline's, one the host cannot
+    // vouch for, one with nothing chosen) is removed.
     void start();
 
     // The active timeline, the snapshot and the status line.
@@ -258,8 +274,13 @@ public:
     // Writes the active timeline's snapshot with the active preset, or removes the file when
     // there is nothing to serve. A failed write shows on the status line. A snapshot equal to
     // the one the file holds (its date aside) is not written again, and a timeline whose
-    // database is in the middle of a save keeps the snapshot it has until the save is over.
+    // database is in the middle of a save, or whose library has not been read whole yet
+    // (after a restart), keeps the snapshot it has until it can be built; presets and start
+    // timecode changed meanwhile go into the snapshot then built.
     void writeActiveSnapshot();
+    // While the chosen timeline waits for its library (read for the first time, or a drive
+    // not mounted), the status line says so: a click on another timeline would replace the
+    // choice.
     void updateStatus();
 
     // Watched libraries. Every load is a task of the main queue that finds its library by URL
@@ -269,6 +290,10 @@ public:
     // a load that finds the library without a database it had, or without the chosen
     // timeline: such a loss is taken only when a second read after the writes have been quiet
     // long enough finds it too (see LibraryReadRule).
+    // A library restored from a bookmark that leads nowhere (a drive not mounted) has its
+    // row all the same: not loaded, its error saying it cannot be found. Its bookmark is
+    // tried again on a timer, and the library loaded once it is there; until then it counts
+    // as not read, and a choice in it waits for it.
     // Watches, bookmarks and loads a ".fcpbundle" folder not watched yet; anything else is
     // ignored.
     void addLibrary(const std::filesystem::path &url);
@@ -416,6 +441,15 @@ private:
     // Bookmarks that led nowhere at the start (a drive not mounted yet) are tried again, less
     // and less often, and their libraries restored once they lead somewhere.
     void retryUnresolvedBookmarks();
+    // One try of each; those that lead to a library now are restored.
+    void restoreUnresolvedBookmarks();
+    // The row of a library whose bookmark, stored under `key`, leads nowhere now.
+    void addMissingLibrary(const QString &key);
+    // Keeps the snapshot file the start found when it is the active timeline's, restored from
+    // the last run and waiting for its library.
+    void keepSnapshotFoundAtStart();
+    // The watched library that the choice waits for: not read whole yet, or not found.
+    const WatchedLibrary *libraryTheChoiceAwaits() const;
     // Whether the read of a library is taken, by what it found (see LibraryReadRule).
     void takeRead(const std::filesystem::path &url, std::optional<FCPLibrary> scan,
                   const std::optional<std::string> &failure,
@@ -424,7 +458,8 @@ private:
     std::vector<std::filesystem::path> databasesOf(const std::filesystem::path &url) const;
     // The watched library that offers the timeline.
     std::optional<std::filesystem::path> libraryOfTimeline(const std::string &timelineID) const;
-    // Whether the library has been read whole: not only in the middle of a save, or never.
+    // Whether the library has been read whole: not only in the middle of a save, or never, or
+    // not at all because it cannot be found.
     bool hasBeenReadWhole(const WatchedLibrary &library) const;
     // Whether the active timeline's library is watched and has not been read whole yet.
     bool activeTimelineAwaitsItsLibrary() const;
@@ -449,6 +484,8 @@ private:
     };
     // Scans the watched library with this URL, when there is one.
     void loadLibrary(const std::filesystem::path &url);
+    // The watcher's note on how the library's changes are followed, kept on its entry.
+    void noteWatching(const std::filesystem::path &url, const std::optional<std::string> &note);
     // Loads the first library, then hands the rest to the next task.
     void refreshLibraries(std::vector<std::filesystem::path> urls);
     // Adds every library the editor has open that is not watched yet.
@@ -505,6 +542,8 @@ private:
     std::unique_ptr<LibraryWatcher> libraryWatcher_;
     const std::shared_ptr<QueryResolver> queryResolver_;
     bool hasStarted_ = false;
+    // While the start restores what the last run left: the snapshot is not touched yet.
+    bool starting_ = false;
     PluginUpdateState pluginUpdateState_ = PluginUpdateState::upToDate();
     std::optional<std::filesystem::path> pendingXMLDropURL_;
     // When the panel made the selection last applied; a re-application of that same
@@ -523,6 +562,8 @@ private:
     std::set<std::filesystem::path> doubtedReads_;
     // Bookmarks that led nowhere, by the path they are stored under, and the retry's timer.
     std::vector<QString> unresolvedBookmarks_;
+    // Libraries shown for such bookmarks, not found yet.
+    std::set<std::filesystem::path> missingLibraries_;
     std::unique_ptr<platform::Timer> bookmarkRetry_;
     std::chrono::nanoseconds bookmarkRetryInterval_{0};
     // Scans started per library, so that only the newest scan's result is taken.

@@ -3,6 +3,7 @@
 #include "host/state/AppState.h"
 
 #include "core/support/Log.h"
+#include "platform/runtime/MainQueue.h"
 
 #include <QVariantMap>
 
@@ -65,6 +66,7 @@ void AppState::restoreBookmarkedLibraries() {
             log()->info("Bookmark of {} leads nowhere; kept, and tried again",
                         entry.key().toStdString());
             unresolvedBookmarks_.push_back(entry.key());
+            addMissingLibrary(entry.key());
             continue;
         }
         const std::filesystem::path url = WatchedLibrary::folderOf(resolved->url);
@@ -84,6 +86,22 @@ void AppState::restoreBookmarkedLibraries() {
     }
 }
 
+void AppState::addMissingLibrary(const QString &key) {
+    const std::filesystem::path folder = WatchedLibrary::folderOf(key.toStdString());
+    if (!acceptsLibrary(folder)) {
+        return;
+    }
+    // Shown, so that the user sees what the host waits for (and may remove it), but neither
+    // watched nor read until its bookmark leads to it.
+    WatchedLibrary library = WatchedLibrary::forURL(folder);
+    library.errorMessage = "Cannot be found at " + folder.string() +
+                           " (a drive not mounted?): it is loaded once it is there";
+    missingLibraries_.insert(folder);
+    std::vector<WatchedLibrary> libraries = watchedLibraries_;
+    libraries.push_back(std::move(library));
+    publish(watchedLibraries_, std::move(libraries), &AppState::watchedLibrariesChanged);
+}
+
 void AppState::retryUnresolvedBookmarks() {
     if (unresolvedBookmarks_.empty()) {
         return;
@@ -97,29 +115,58 @@ void AppState::retryUnresolvedBookmarks() {
     bookmarkRetryInterval_ = std::min<std::chrono::nanoseconds>(
         2 * bookmarkRetryInterval_, LibraryWatcher::longestLookInterval);
     bookmarkRetry_->start(bookmarkRetryInterval_, [this] {
-        const QVariantMap bookmarks = bookmarkDictionary(*services_.userDefaults);
-        std::vector<QString> still;
-        for (const QString &key : unresolvedBookmarks_) {
-            const auto entry = bookmarks.find(key);
-            if (entry == bookmarks.end()) {
-                continue; // removed meanwhile
-            }
-            const auto resolved = resolve(*services_.bookmarks, entry.value());
-            const std::filesystem::path url =
-                resolved ? WatchedLibrary::folderOf(resolved->url) : std::filesystem::path();
-            if (!resolved || !acceptsLibrary(url) || !services_.bookmarks->startAccessing(url)) {
-                if (!resolved || acceptsLibrary(url)) {
-                    still.push_back(key);
-                }
-                continue;
-            }
-            log()->info("Bookmark of {} leads to a library again; restored", key.toStdString());
-            ++securityScopedLibraryURLs_[url];
-            addLibrary(url);
-        }
-        unresolvedBookmarks_ = std::move(still);
+        restoreUnresolvedBookmarks();
         retryUnresolvedBookmarks();
     });
+}
+
+void AppState::restoreUnresolvedBookmarks() {
+    const QVariantMap bookmarks = bookmarkDictionary(*services_.userDefaults);
+    std::vector<QString> still;
+    for (const QString &key : unresolvedBookmarks_) {
+        const auto entry = bookmarks.find(key);
+        if (entry == bookmarks.end()) {
+            continue; // removed meanwhile
+        }
+        const auto resolved = resolve(*services_.bookmarks, entry.value());
+        const std::filesystem::path url =
+            resolved ? WatchedLibrary::folderOf(resolved->url) : std::filesystem::path();
+        // The row shown for it while it could not be found.
+        const bool shown = resolved && missingLibraries_.contains(url);
+        const bool wanted = resolved && (shown || acceptsLibrary(url));
+        if (!wanted || !services_.bookmarks->startAccessing(url)) {
+            if (!resolved || wanted) {
+                still.push_back(key);
+            }
+            continue;
+        }
+        log()->info("Bookmark of {} leads to a library again; restored", key.toStdString());
+        ++securityScopedLibraryURLs_[url];
+        // A row shown under the path the bookmark was stored under, when it leads elsewhere.
+        const std::filesystem::path storedUnder = WatchedLibrary::folderOf(key.toStdString());
+        if (storedUnder != url && missingLibraries_.erase(storedUnder) > 0) {
+            std::vector<WatchedLibrary> libraries = watchedLibraries_;
+            std::erase_if(libraries, [&](const WatchedLibrary &library) {
+                return library.url == storedUnder;
+            });
+            publish(watchedLibraries_, std::move(libraries), &AppState::watchedLibrariesChanged);
+        }
+        if (!shown) {
+            addLibrary(url);
+            continue;
+        }
+        // Its row stays; from now on it is a library like any other.
+        missingLibraries_.erase(url);
+        std::vector<WatchedLibrary> libraries = watchedLibraries_;
+        libraries[*libraryIndex(url)].errorMessage.reset();
+        publish(watchedLibraries_, std::move(libraries), &AppState::watchedLibrariesChanged);
+        if (libraryWatcher_) {
+            libraryWatcher_->watch(url);
+        }
+        saveBookmark(url);
+        platform::MainQueue::async(this, [this, url] { loadLibrary(url); });
+    }
+    unresolvedBookmarks_ = std::move(still);
 }
 
 } // namespace tandrel

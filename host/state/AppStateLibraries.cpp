@@ -32,6 +32,11 @@ bool AppState::acceptsLibrary(const std::filesystem::path &url) const {
 }
 
 void AppState::addLibrary(const std::filesystem::path &url) {
+    // A library whose row waits for its drive is brought in as its bookmark would bring it.
+    if (missingLibraries_.contains(WatchedLibrary::folderOf(url))) {
+        restoreUnresolvedBookmarks();
+        return;
+    }
     if (!acceptsLibrary(url)) {
         return;
     }
@@ -48,6 +53,11 @@ void AppState::addLibrary(const std::filesystem::path &url) {
 
 void AppState::loadLibrary(const std::filesystem::path &url) {
     if (!libraryIndex(url)) {
+        return;
+    }
+    // A row that waits for its drive keeps its reason: it is read once its bookmark leads to it.
+    if (missingLibraries_.contains(url)) {
+        restoreUnresolvedBookmarks();
         return;
     }
     // A folder that went and came back (a "Refresh" after it) is watched again.
@@ -92,6 +102,29 @@ void AppState::takeRead(const std::filesystem::path &url, std::optional<FCPLibra
                         const std::vector<std::filesystem::path> &halfSaved) {
     const size_t at = *libraryIndex(url);
     const WatchedLibrary &held = watchedLibraries_[at];
+    // A database caught in the middle of a save offers what it offered before (nothing, when it
+    // offered nothing yet): the library's other databases are taken as they read.
+    bool midSaveUnheld = false;
+    if (scan) {
+        for (FCPEvent &event : scan->events) {
+            if (std::find(halfSaved.begin(), halfSaved.end(), event.databaseURL) ==
+                halfSaved.end()) {
+                continue;
+            }
+            event.readFailure.reset();
+            const auto before = std::find_if(
+                held.events.begin(), held.events.end(),
+                [&](const WatchedEvent &known) { return known.databaseURL == event.databaseURL; });
+            if (before != held.events.end()) {
+                event.timelines = before->timelines;
+            } else {
+                event.timelines.clear();
+                midSaveUnheld = true;
+            }
+        }
+    } else {
+        midSaveUnheld = !halfSaved.empty();
+    }
     // What the read lost of what the library had.
     std::set<std::filesystem::path> found;
     std::vector<std::string> unreadable;
@@ -119,7 +152,7 @@ void AppState::takeRead(const std::filesystem::path &url, std::optional<FCPLibra
     const bool choiceIsHere = heldChoice || (choice_ && choice_->library == url && !held.isLoaded);
     const LibraryReadRule::Read read{
         .readBefore = held.isLoaded,
-        .midSave = !halfSaved.empty(),
+        .midSave = midSaveUnheld,
         .failed = failure.has_value(),
         .lostDatabase = lostDatabase,
         .lostChoice = choiceIsHere && !offersChoice,
@@ -131,7 +164,7 @@ void AppState::takeRead(const std::filesystem::path &url, std::optional<FCPLibra
     const LibraryReadRule::Verdict verdict = LibraryReadRule::judge(
         read, LibraryWatcher::settleInterval,
         std::chrono::duration_cast<std::chrono::milliseconds>(LibraryWatcher::longestSavePause));
-    if (read.midSave && libraryWatcher_) {
+    if (!halfSaved.empty() && libraryWatcher_) {
         libraryWatcher_->reportWhenSettled(url, halfSaved);
     }
     if (verdict.doubted) {
@@ -183,7 +216,7 @@ void AppState::takeRead(const std::filesystem::path &url, std::optional<FCPLibra
     // whose rest is on its way (a journal filled before the database is written, a log's
     // frames before its index): the rest is heard of once it settles, not a debounce interval
     // later. Without a change to come, nothing more happens.
-    if (libraryWatcher_ && !read.midSave && snapshotWrites_ == writesBefore &&
+    if (libraryWatcher_ && halfSaved.empty() && snapshotWrites_ == writesBefore &&
         activeTimelineLibrary_ == url && servedTimelineID_ &&
         servedTimelineID_ == activeTimelineID_) {
         libraryWatcher_->reportRestWhenSettled(url);

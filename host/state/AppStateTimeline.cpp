@@ -83,7 +83,8 @@ void AppState::restoreActiveTimeline() {
     }
     const std::filesystem::path url = WatchedLibrary::folderOf(library.toString().toStdString());
     // Held also while its library is not there (a drive mounted later): no lone timeline of
-    // another library takes its place meanwhile.
+    // another library takes its place meanwhile. Active while its library is watched, found
+    // or not, so that the snapshot of it that the last run left can stay served.
     choice_ = Choice{timelineID.toString().toStdString(), url};
     if (libraryIndex(url)) {
         activeTimelineLibrary_ = url;
@@ -93,7 +94,33 @@ void AppState::restoreActiveTimeline() {
 }
 
 bool AppState::hasBeenReadWhole(const WatchedLibrary &library) const {
-    return (library.isLoaded || library.errorMessage) && !notReadWhole_.contains(library.url);
+    // A library that cannot be found has not been read, whatever a refresh's scan of its
+    // absent folder said; one that a scan found meanwhile has.
+    const bool notFound = missingLibraries_.contains(library.url) && !library.isLoaded;
+    return (library.isLoaded || library.errorMessage) && !notReadWhole_.contains(library.url) &&
+           !notFound;
+}
+
+const WatchedLibrary *AppState::libraryTheChoiceAwaits() const {
+    if (!choice_ || !choice_->library) {
+        return nullptr;
+    }
+    const std::optional<size_t> at = libraryIndex(*choice_->library);
+    return at && !hasBeenReadWhole(watchedLibraries_[*at]) ? &watchedLibraries_[*at] : nullptr;
+}
+
+void AppState::keepSnapshotFoundAtStart() {
+    // Frames rendered while the library is read (for seconds, when it is large or slow) keep
+    // their burn-in. Only a file that names the restored timeline: another's would draw the
+    // wrong clips, and the host cannot vouch for one it cannot read whole.
+    if (!activeTimelineID_ || !activeTimelineAwaitsItsLibrary() || !services_.servedTimelineID) {
+        return;
+    }
+    const std::optional<std::string> found = services_.servedTimelineID();
+    if (found == activeTimelineID_) {
+        log()->info("Snapshot of {} kept until its library is read", *found);
+        servedTimelineID_ = found;
+    }
 }
 
 bool AppState::activeTimelineAwaitsItsLibrary() const {
@@ -117,6 +144,9 @@ void AppState::setActiveTimeline(const std::optional<std::string> &timelineID) {
 }
 
 void AppState::refreshResolvers() {
+    // A library removed while it could not be found is not looked for any more.
+    std::erase_if(missingLibraries_,
+                  [this](const std::filesystem::path &url) { return !libraryIndex(url); });
     queryResolver_->reload(watchedLibraries_);
     publish(availableTimelines_, queryResolver_->availableTimelines(),
             &AppState::availableTimelinesChanged);
@@ -140,9 +170,11 @@ void AppState::refreshResolvers() {
     // A lone timeline is served without being picked, but only when nothing is chosen and once
     // every library has been read: libraries load one by one, and the first one read may be
     // alone only for now. It is no choice: it is not stored, and gives way to one.
-    const bool everyLibraryRead =
-        std::all_of(watchedLibraries_.begin(), watchedLibraries_.end(),
-                    [this](const WatchedLibrary &library) { return hasBeenReadWhole(library); });
+    // A library that cannot be found is not waited for: its drive may never come.
+    const bool everyLibraryRead = std::all_of(
+        watchedLibraries_.begin(), watchedLibraries_.end(), [this](const WatchedLibrary &library) {
+            return hasBeenReadWhole(library) || missingLibraries_.contains(library.url);
+        });
     if (!activeTimelineID_ && !choice_ && availableTimelines_.size() == 1 && everyLibraryRead) {
         serveTimeline(availableTimelines_.front().id);
     }
@@ -160,6 +192,9 @@ void AppState::refreshResolvers() {
 }
 
 void AppState::writeActiveSnapshot() {
+    if (starting_) {
+        return;
+    }
     const std::optional<size_t> active = activePresetIndex();
     std::optional<TandrelSnapshot> snapshot;
     std::string midSave;
@@ -185,6 +220,14 @@ void AppState::writeActiveSnapshot() {
             updateStatus();
             return;
         }
+    }
+    if (!snapshot && servedTimelineID_ && servedTimelineID_ == activeTimelineID_ &&
+        activeTimelineAwaitsItsLibrary()) {
+        // Its library has not been read whole yet (the first read after a restart, a read
+        // caught in a save, a drive not mounted): what the file holds of the timeline says
+        // more than nothing. What changed meanwhile goes into the first snapshot built.
+        updateStatus();
+        return;
     }
     if (!snapshot) {
         // Nothing to serve: no timeline, or one whose edit list is gone.
@@ -238,11 +281,10 @@ void AppState::updateStatus() {
     const size_t timelines = availableTimelines_.size();
     const std::optional<std::string> name = activeTimelineName();
     std::string status;
+    const WatchedLibrary *awaited = libraryTheChoiceAwaits();
     if (settingsUnstored_) {
         status = settingsNotStoredStatus;
-    } else if (loaded == 0) {
-        status = "No libraries loaded";
-    } else if (name && snapshotWritten_) {
+    } else if (loaded > 0 && name && snapshotWritten_) {
         // The name on the status line's one line, bounded, its controls shown and its
         // right-to-left letters kept from reordering the count after it.
         status = std::string("Serving '")
@@ -250,6 +292,12 @@ void AppState::updateStatus() {
                      .append("' (")
                      .append(std::to_string(timelines))
                      .append(" timelines)");
+    } else if (awaited != nullptr) {
+        status = std::string("Waiting for library '")
+                     .append(shownName(awaited->name, shownNameCharacters))
+                     .append("' to serve the chosen timeline");
+    } else if (loaded == 0) {
+        status = "No libraries loaded";
     } else if (timelines > 0) {
         status = "Select a timeline to start burn-in (" + std::to_string(timelines) + " available)";
     } else {

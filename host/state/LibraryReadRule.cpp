@@ -5,19 +5,21 @@ namespace tandrel {
 LibraryReadRule::Verdict LibraryReadRule::judge(const Read &read,
                                                 std::chrono::milliseconds settle,
                                                 std::chrono::milliseconds longestSavePause) {
-    // The watcher reads it again once the save is over.
-    if (read.midSave) {
-        return {read.readBefore ? Take::nothing : Take::forNow, std::nullopt, false};
-    }
     const bool lost = read.failed || read.lostDatabase;
-    if (!lost && !read.lostChoice) {
-        return {Take::whole, std::nullopt, false};
+    // The chosen timeline may be in the database caught half saved.
+    const bool lostChoice = read.lostChoice && !read.midSave;
+    if (lost || lostChoice) {
+        const std::chrono::milliseconds quietEnough = lost ? longestSavePause : settle;
+        if (!read.doubtedBefore || read.quiet < quietEnough) {
+            return {read.readBefore ? Take::nothing : Take::forNow, quietEnough, true};
+        }
     }
-    const std::chrono::milliseconds quietEnough = lost ? longestSavePause : settle;
-    if (read.doubtedBefore && read.quiet >= quietEnough) {
-        return {Take::whole, std::nullopt, false};
+    // The watcher reads it again once the save is over; meanwhile what the database offered
+    // before stands in for it, and what was read of the rest is shown.
+    if (read.midSave) {
+        return {Take::forNow, std::nullopt, false};
     }
-    return {read.readBefore ? Take::nothing : Take::forNow, quietEnough, true};
+    return {Take::whole, std::nullopt, false};
 }
 
 } // namespace tandrel

@@ -16,7 +16,9 @@ struct LibraryReadRule {
     struct Read {
         // The library was read before: what it had is there to keep.
         bool readBefore = false;
-        // A database was read in the middle of a save.
+        // A database was read in the middle of a save, and the library offered nothing of it
+        // before (what it offered before stands in for it otherwise): the read is the
+        // library's for now only, and the chosen timeline may be in that database.
         bool midSave = false;
         // The library's folder could not be read.
         bool failed = false;

@@ -1,5 +1,10 @@
 #include "host/state/LibraryWatcher.h"
 
+#include "core/database/LibraryScanner.h"
+#include "core/support/Log.h"
+
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <string_view>
 #include <system_error>
@@ -8,12 +13,23 @@ namespace tandrel {
 
 namespace {
 
+auto log() {
+    return logger("com.ostrevale.tandrel.host", "watcher");
+}
+
+// The files whose stamps tell a save when no event does: the databases, their logs and
+// journals. A log's index changes in shared memory, which its stamp does not tell.
+bool isStamped(const std::filesystem::path &file) {
+    const std::string name = file.filename().string();
+    return name.ends_with(".fcpevent") || name.ends_with("-wal") || name.ends_with("-journal");
+}
+
 // The event names a rollback journal whose commit is over (the journal gone), or a write-ahead
-// log, or its index, whose last commit is over (the index counts every frame of the log). A
-// journal that is still there tells nothing: a writer begins its commit with the journal empty,
-// then with its header zeroed until the journal is synced, the very states in which a journal
-// kept after its commit (cut short, or its header zeroed) is left; such a commit is heard of
-// once its writes settle.
+// log whose last frame ends a commit. A journal that is still there tells nothing: a writer
+// begins its commit with the journal empty, then with its header zeroed until the journal is
+// synced, the very states in which a journal kept after its commit (cut short, or its header
+// zeroed) is left; such a commit is heard of once its writes settle. So is a log's transaction
+// that spilled frames and was rolled back.
 bool endsACommit(const platform::FileSystemEvent &event) {
     if (event.overflow || event.folderGone) {
         return false;
@@ -31,18 +47,20 @@ bool endsACommit(const platform::FileSystemEvent &event) {
         return state.database && !state.notADatabase && !state.inTheMiddleOfASave();
     }
     if (name.ends_with("-wal")) {
-        return DatabaseFileState::logIsIndexedWhole(database("-wal"));
-    }
-    if (name.ends_with("-shm")) {
-        return DatabaseFileState::logIsIndexedWhole(database("-shm"));
+        return DatabaseFileState::logEndsWithACommit(database("-wal"));
     }
     return false;
 }
 
 } // namespace
 
-LibraryWatcher::LibraryWatcher(OnChange onChange, Environment environment)
-    : onChange_(std::move(onChange)), environment_(std::move(environment)) {}
+LibraryWatcher::LibraryWatcher(OnChange onChange, Environment environment, OnNote onNote)
+    : onChange_(std::move(onChange)), environment_(std::move(environment)),
+      onNote_(std::move(onNote)) {
+    if (environment_.mountChanges) {
+        mountTable_ = environment_.mountChanges([this] { mountsChanged(); });
+    }
+}
 
 bool LibraryWatcher::isDatabaseChange(const platform::FileSystemEvent &event) {
     if (event.overflow || event.folderGone) {
@@ -66,6 +84,7 @@ void LibraryWatcher::watch(const std::filesystem::path &libraryURL) {
     watched.looks = environment_.timers();
     watched.quiet = environment_.timers();
     watched.lookForFolder = environment_.timers();
+    watched.poll = environment_.timers();
     watched.lastChange = environment_.clock->steadyNow();
     if (!startStream(libraryURL, watched)) {
         watched.folderLookInterval = settleInterval;
@@ -76,9 +95,63 @@ void LibraryWatcher::watch(const std::filesystem::path &libraryURL) {
 bool LibraryWatcher::startStream(const std::filesystem::path &libraryURL, Watched &watched) {
     watched.stream = environment_.streams(
         libraryURL, [this, libraryURL](const std::vector<platform::FileSystemEvent> &events) {
+            if (const auto found = watched_.find(libraryURL); found != watched_.end()) {
+                Watched &heard = found->second;
+                // A folder made below may have been past the limits.
+                followLimitation(libraryURL, heard);
+                if (heard.poll->isActive()) {
+                    // Heard already: the next look does not take it for a change again.
+                    for (const platform::FileSystemEvent &event : events) {
+                        if (event.overflow || event.folderGone || !isStamped(event.path)) {
+                            continue;
+                        }
+                        if (const std::optional<FileStamp> stamp = stampOf(event.path)) {
+                            heard.stamps[event.path] = *stamp;
+                        } else {
+                            heard.stamps.erase(event.path);
+                        }
+                    }
+                }
+            }
             handle(libraryURL, events);
         });
-    return watched.stream != nullptr;
+    if (!watched.stream) {
+        return false;
+    }
+    watched.identity = platform::FolderIdentity::of(libraryURL);
+    followLimitation(libraryURL, watched);
+    return true;
+}
+
+void LibraryWatcher::stopStream(Watched &watched) {
+    watched.stream.reset();
+    watched.poll->stop();
+}
+
+void LibraryWatcher::followLimitation(const std::filesystem::path &libraryURL, Watched &watched) {
+    const std::optional<std::string> limitation = watched.stream->limitation();
+    if (!limitation) {
+        watched.poll->stop();
+    } else if (!watched.poll->isActive()) {
+        watched.stamps = stampsOf(libraryURL);
+        watched.poll->start(pollInterval, [this, libraryURL] { poll(libraryURL); });
+    }
+    const std::optional<std::string> note =
+        limitation ? std::optional("Changes are looked for every " +
+                                   std::to_string(pollInterval.count()) + " s: " + *limitation)
+                   : std::nullopt;
+    if (note == watched.note) {
+        return;
+    }
+    watched.note = note;
+    if (note) {
+        log()->warn("{}: {}", libraryURL.string(), *note);
+    } else {
+        log()->info("{}: every change is heard again", libraryURL.string());
+    }
+    if (onNote_) {
+        onNote_(libraryURL, note);
+    }
 }
 
 bool LibraryWatcher::stopWatching(const std::filesystem::path &libraryURL) {
@@ -162,12 +235,13 @@ void LibraryWatcher::handle(const std::filesystem::path &libraryURL,
                     [](const platform::FileSystemEvent &event) { return event.folderGone; })) {
         // The stream calling this ends with the folder; what is at its place later is looked
         // for.
-        watched.stream.reset();
+        stopStream(watched);
         watched.folderLookInterval = settleInterval;
         lookForFolder(libraryURL);
     }
     if (watched.awaitingSettle) {
-        // A commit ends with its journal, or with the log's index: nothing is left to settle.
+        // A commit ends with its journal gone, or with its last frame in the log: nothing is
+        // left to settle.
         if (std::any_of(events.begin(), events.end(), &endsACommit)) {
             report(libraryURL, true);
             return;
@@ -193,18 +267,24 @@ void LibraryWatcher::lookAgain(const std::filesystem::path &libraryURL) {
         return;
     }
     Watched &watched = found->second;
-    if (std::none_of(watched.halfSaved.begin(), watched.halfSaved.end(),
-                     [](const std::filesystem::path &database) {
-                         return DatabaseFileState::of(database).inTheMiddleOfASave().has_value();
-                     })) {
+    // A save ends by itself: a database left alone for the longest pause of a save is read as
+    // it stands, so the last look is due then at the latest.
+    std::optional<std::chrono::nanoseconds> due;
+    for (const std::filesystem::path &database : watched.halfSaved) {
+        if (const auto in = DatabaseFileState::of(database).readAsItStandsIn()) {
+            due = std::min(due.value_or(*in), *in);
+        }
+    }
+    if (!due) {
         report(libraryURL, true);
         return;
     }
-    // A writer that takes its time, or one that stopped for good half way (it crashed): each
-    // look costs a few file headers, and the looks grow rarer.
+    // A writer that takes its time: each look costs a few file headers, and the looks grow
+    // rarer, but never so rare that the end of a save goes unseen for long.
     watched.lookInterval =
-        std::min<std::chrono::nanoseconds>(2 * watched.lookInterval, longestLookInterval);
-    watched.looks->start(watched.lookInterval, [this, libraryURL] { lookAgain(libraryURL); });
+        std::min<std::chrono::nanoseconds>(2 * watched.lookInterval, longestSaveLookInterval);
+    watched.looks->start(std::min(watched.lookInterval, *due),
+                         [this, libraryURL] { lookAgain(libraryURL); });
 }
 
 void LibraryWatcher::lookForFolder(const std::filesystem::path &libraryURL) {
@@ -212,24 +292,141 @@ void LibraryWatcher::lookForFolder(const std::filesystem::path &libraryURL) {
     if (found == watched_.end()) {
         return;
     }
+    found->second.lookForFolder->start(found->second.folderLookInterval,
+                                       [this, libraryURL] { lookNowForFolder(libraryURL); });
+}
+
+void LibraryWatcher::lookNowForFolder(const std::filesystem::path &libraryURL) {
+    const auto found = watched_.find(libraryURL);
+    if (found == watched_.end() || found->second.stream) {
+        return;
+    }
     Watched &watched = found->second;
-    watched.lookForFolder->start(watched.folderLookInterval, [this, libraryURL] {
-        const auto again = watched_.find(libraryURL);
-        if (again == watched_.end() || again->second.stream) {
-            return;
-        }
-        std::error_code error;
-        if (std::filesystem::is_directory(libraryURL, error) &&
-            startStream(libraryURL, again->second)) {
-            // Anything may have changed while it was away.
-            again->second.lastChange = environment_.clock->steadyNow();
-            report(libraryURL);
-            return;
-        }
-        again->second.folderLookInterval = std::min<std::chrono::nanoseconds>(
-            2 * again->second.folderLookInterval, longestLookInterval);
+    watched.lookForFolder->stop();
+    std::error_code error;
+    if (std::filesystem::is_directory(libraryURL, error) && startStream(libraryURL, watched)) {
+        // Anything may have changed while it was away.
+        watched.lastChange = environment_.clock->steadyNow();
+        report(libraryURL);
+        return;
+    }
+    watched.folderLookInterval = std::min<std::chrono::nanoseconds>(2 * watched.folderLookInterval,
+                                                                    longestFolderLookInterval);
+    lookForFolder(libraryURL);
+}
+
+bool LibraryWatcher::folderIsTheSame(const std::filesystem::path &libraryURL) {
+    Watched &watched = watched_.at(libraryURL);
+    const std::optional<platform::FolderIdentity> now = platform::FolderIdentity::of(libraryURL);
+    if (now == watched.identity) {
+        return true;
+    }
+    if (!now) {
+        // Gone without a word from its stream (a drive unmounted while a file of it is held):
+        // as if the stream had told.
+        handle(libraryURL, {{libraryURL, false, true}});
+        return false;
+    }
+    // Another folder at its place (a drive mounted again): its stream still watches the old
+    // one, which may be gone for good.
+    stopStream(watched);
+    if (!startStream(libraryURL, watched)) {
+        watched.folderLookInterval = settleInterval;
         lookForFolder(libraryURL);
-    });
+    }
+    watched.lastChange = environment_.clock->steadyNow();
+    report(libraryURL);
+    return false;
+}
+
+void LibraryWatcher::mountsChanged() {
+    std::vector<std::filesystem::path> libraries;
+    for (const auto &[libraryURL, watched] : watched_) {
+        libraries.push_back(libraryURL);
+    }
+    for (const std::filesystem::path &libraryURL : libraries) {
+        const auto found = watched_.find(libraryURL);
+        if (found == watched_.end()) {
+            continue;
+        }
+        if (found->second.stream) {
+            folderIsTheSame(libraryURL);
+        } else {
+            // It may be on the drive just mounted.
+            lookNowForFolder(libraryURL);
+        }
+    }
+}
+
+void LibraryWatcher::poll(const std::filesystem::path &libraryURL) {
+    const auto found = watched_.find(libraryURL);
+    if (found == watched_.end() || !found->second.stream) {
+        return;
+    }
+    Watched &watched = found->second;
+    watched.poll->start(pollInterval, [this, libraryURL] { poll(libraryURL); });
+    if (!folderIsTheSame(libraryURL)) {
+        return;
+    }
+    FileStamps now = stampsOf(libraryURL);
+    std::vector<platform::FileSystemEvent> changes;
+    for (const auto &[file, stamp] : now) {
+        const auto before = watched.stamps.find(file);
+        if (before == watched.stamps.end() || before->second != stamp) {
+            changes.push_back({file});
+        }
+    }
+    for (const auto &[file, stamp] : watched.stamps) {
+        if (!now.contains(file)) {
+            changes.push_back({file});
+        }
+    }
+    watched.stamps = std::move(now);
+    if (!changes.empty()) {
+        handle(libraryURL, changes);
+    }
+}
+
+std::optional<LibraryWatcher::FileStamp>
+LibraryWatcher::stampOf(const std::filesystem::path &file) {
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    return FileStamp{status.st_dev, status.st_ino, status.st_size,
+                     status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec};
+}
+
+LibraryWatcher::FileStamps LibraryWatcher::stampsOf(const std::filesystem::path &libraryURL) {
+    FileStamps stamps;
+    const std::function<void(const std::filesystem::path &, int)> walk =
+        [&](const std::filesystem::path &folder, int depth) {
+            std::error_code error;
+            for (std::filesystem::directory_iterator it(
+                     folder, std::filesystem::directory_options::skip_permission_denied, error);
+                 !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+                const std::filesystem::path &entry = it->path();
+                const std::string name = entry.filename().string();
+                std::error_code ignored;
+                if (it->is_symlink(ignored)) {
+                    continue;
+                }
+                if (it->is_directory(ignored)) {
+                    if (depth <= LibraryScanner::maxWalkDepth && !name.starts_with(".") &&
+                        std::find(LibraryScanner::fcpInternalMediaFolderNames.begin(),
+                                  LibraryScanner::fcpInternalMediaFolderNames.end(),
+                                  name) == LibraryScanner::fcpInternalMediaFolderNames.end()) {
+                        walk(entry, depth + 1);
+                    }
+                } else if (isStamped(entry)) {
+                    if (const std::optional<FileStamp> stamp = stampOf(entry)) {
+                        stamps.emplace(entry, *stamp);
+                    }
+                }
+            }
+        };
+    walk(libraryURL, 0);
+    return stamps;
 }
 
 void LibraryWatcher::report(const std::filesystem::path &libraryURL, bool settled) {

@@ -3,6 +3,8 @@
 #include "core/database/DatabaseFileState.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/FileSystemEventStream.h"
+#include "platform/runtime/FolderIdentity.h"
+#include "platform/runtime/MountTableWatch.h"
 #include "platform/runtime/Timer.h"
 
 #include <chrono>
@@ -11,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tandrel {
@@ -24,17 +27,29 @@ namespace tandrel {
 // reported when the interval since the last report ends, so the last save of a burst is never
 // left unreported. A reader that found a save half done asks for the library again once its
 // writes settle, which comes sooner. A folder that goes (removed, moved away, its drive
-// unmounted) is looked for on a timer that backs off, watched again once it is back, and its
-// library reported then. Runs on the thread that creates it.
+// unmounted) is looked for on a timer that backs off to a second, watched again once it is
+// back, and its library reported then. A drive can go or come without an event of the folders
+// on it (unmounted lazily while a program holds a file of it, and mounted again): at each
+// change of the mount table, each folder is looked at, and one that is gone, or another folder
+// now (another device, inode or mount), is taken as gone or as back. A folder whose stream
+// cannot hear every change (the system's inotify limits) is looked at on a timer, its
+// databases' stamps compared, and the watcher says so, once, through its note. Runs on the
+// thread that creates it.
 class LibraryWatcher {
 public:
     // Given the library folder. Must not stop watching that library from inside the call.
     using OnChange = std::function<void(const std::filesystem::path &libraryURL)>;
+    // How the library's changes are followed when not every one can be heard, in a sentence
+    // for its row and the log; none once every change is heard again. Told when it changes.
+    using OnNote = std::function<void(const std::filesystem::path &libraryURL,
+                                      const std::optional<std::string> &note)>;
 
     struct Environment {
         std::shared_ptr<const platform::Clock> clock;
         platform::TimerFactory timers;
         platform::FileSystemEventStream::Factory streams;
+        // The mount table's changes; none are heard without it.
+        platform::MountTableWatch::Factory mountChanges = {};
     };
 
     static constexpr std::chrono::seconds debounceInterval{1};
@@ -43,16 +58,21 @@ public:
     // How long the writes must have been quiet for a database that is gone, or cannot be read,
     // to be so for good rather than for a moment of a save (one that removes the file and
     // writes a new one, say).
-    static constexpr std::chrono::seconds longestSavePause{2};
-    // The first look at a save that a reader found under way without a change to tell of its
-    // end (a log's index updated by the writer raises no event); the looks then grow twice as
-    // far apart each time, up to the longest wait below. A look costs a few file headers.
+    static constexpr std::chrono::seconds longestSavePause = DatabaseFileState::longestSavePause;
+    // The first look at a save that a reader found under way (a database written in pieces,
+    // which may pause without a change); the looks then grow twice as far apart each time, up
+    // to `longestSaveLookInterval`. A look costs a few file headers.
     static constexpr std::chrono::milliseconds firstLookInterval{10};
-    // The longest wait between two looks at such a save, and between two looks for a folder
-    // that went.
+    static constexpr std::chrono::seconds longestSaveLookInterval{1};
+    // The longest wait between two tries of a bookmark that led nowhere (a drive not mounted).
     static constexpr std::chrono::seconds longestLookInterval{5};
+    // The longest wait between two looks for a folder that went: one put back at once shows
+    // within it.
+    static constexpr std::chrono::seconds longestFolderLookInterval{1};
+    // How often a folder whose stream cannot hear every change is looked at.
+    static constexpr std::chrono::seconds pollInterval{2};
 
-    LibraryWatcher(OnChange onChange, Environment environment);
+    LibraryWatcher(OnChange onChange, Environment environment, OnNote onNote = {});
     LibraryWatcher(const LibraryWatcher &) = delete;
     LibraryWatcher &operator=(const LibraryWatcher &) = delete;
 
@@ -66,19 +86,19 @@ public:
     // The library was read in the middle of a save: the next change of it is reported, debounce
     // aside, once no further change has come for the settle interval (and no later than the
     // debounce allows), or at once when the change ends a commit through a rollback journal
-    // (the journal's database reads as a whole again) or into a write-ahead log (its index
-    // counts every frame the log holds). Changes that came after the last report are such a
-    // change already. Besides, `databases` (those found half saved) are looked at again soon,
-    // and then less and less often: the library is reported once none of them is in the
-    // middle of a save any more, changes or not (the end of a commit into a log shows only in
-    // its index, updated without an event). Nothing more happens without databases and
-    // without a change: that is no save under way.
+    // (the journal's database reads as a whole again) or into a write-ahead log (its last
+    // frame ends a commit). Changes that came after the last report are such a change
+    // already. Besides, `databases` (those found half saved) are looked at again soon, and
+    // then less and less often (never more than a second apart): the library is reported once
+    // none of them is in the middle of a save any more, changes or not, which is at the
+    // latest once each has been left alone for the longest pause of a save. Nothing more
+    // happens without databases and without a change: that is no save under way.
     void reportWhenSettled(const std::filesystem::path &libraryURL,
                            std::vector<std::filesystem::path> databases = {});
 
     // A read of the library found it as it was, which may only mean that a save under way was
     // read too early (a journal filled before the database is written, a log's frames before
-    // its index): the next change is reported as `reportWhenSettled` says, unless a report was
+    // its commit frame): the next change is reported as `reportWhenSettled` says, unless a report was
     // made so in the last debounce interval. So a library written without end, changing
     // nothing that is read, is still read no more than twice per interval.
     void reportRestWhenSettled(const std::filesystem::path &libraryURL);
@@ -97,6 +117,11 @@ public:
     static bool isDatabaseChange(const platform::FileSystemEvent &event);
 
 private:
+    // What tells a database file's change without an event: which file it is, its size and
+    // when it was last written.
+    using FileStamp = DatabaseFileState::Stamp;
+    using FileStamps = std::map<std::filesystem::path, FileStamp>;
+
     struct Watched {
         std::unique_ptr<platform::FileSystemEventStream> stream;
         std::unique_ptr<platform::Timer> lateReport;
@@ -108,6 +133,14 @@ private:
         std::unique_ptr<platform::Timer> quiet;
         // Armed while the folder is looked for.
         std::unique_ptr<platform::Timer> lookForFolder;
+        // Armed while the folder is looked at because its stream cannot hear every change.
+        std::unique_ptr<platform::Timer> poll;
+        // The folder the stream watches, as it was when the stream started.
+        std::optional<platform::FolderIdentity> identity;
+        // The databases as the last look at the folder found them, while it is looked at.
+        FileStamps stamps;
+        // What was last told of how the library's changes are followed.
+        std::optional<std::string> note;
         bool awaitingSettle = false;
         // A change came since the reader asked: the settle timer tells that it is over.
         bool changedSinceAsk = false;
@@ -123,17 +156,34 @@ private:
 
     // Starts the folder's stream; false when it cannot be watched now.
     bool startStream(const std::filesystem::path &libraryURL, Watched &watched);
+    // Ends the folder's stream and the looks that stand in for what it cannot hear.
+    void stopStream(Watched &watched);
+    // Looks at the folder on a timer while its stream cannot hear every change, and tells so.
+    void followLimitation(const std::filesystem::path &libraryURL, Watched &watched);
     void handle(const std::filesystem::path &libraryURL,
                 const std::vector<platform::FileSystemEvent> &events);
     void report(const std::filesystem::path &libraryURL, bool settled = false);
     // A look at the databases found half saved.
     void lookAgain(const std::filesystem::path &libraryURL);
     void lookForFolder(const std::filesystem::path &libraryURL);
+    void lookNowForFolder(const std::filesystem::path &libraryURL);
+    // Whether the watched folder is still the one its stream watches; one that is gone, or
+    // another folder at its place, is taken as gone or as back, and false is the answer.
+    bool folderIsTheSame(const std::filesystem::path &libraryURL);
+    void mountsChanged();
+    // A look at the databases of a folder whose stream cannot hear every change.
+    void poll(const std::filesystem::path &libraryURL);
+    // The event databases, their logs and journals below the folder, found as the library
+    // scanner finds event folders.
+    static FileStamps stampsOf(const std::filesystem::path &libraryURL);
+    static std::optional<FileStamp> stampOf(const std::filesystem::path &file);
 
     OnChange onChange_;
     Environment environment_;
+    OnNote onNote_;
     std::map<std::filesystem::path, Watched> watched_;
     std::map<std::filesystem::path, platform::Clock::SteadyTime> lastFireTimes_;
+    std::unique_ptr<platform::MountTableWatch> mountTable_;
 };
 
 } // namespace tandrel

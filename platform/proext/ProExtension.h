@@ -29,7 +29,9 @@ class FCPXSequence {
 public:
     virtual ~FCPXSequence() = default;
 
-    virtual std::string name() const = 0;
+    // Held by the sequence, as the editor holds it: read in place, never copied for nothing (a
+    // name may be megabytes long).
+    virtual const std::string &name() const = 0;
     // The length of one frame.
     virtual timecode::MediaTime frameDuration() const = 0;
     virtual FCPXSequenceTimecodeFormat timecodeFormat() const = 0;

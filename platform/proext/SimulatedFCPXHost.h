@@ -17,7 +17,7 @@ public:
                       FCPXSequenceTimecodeFormat timecodeFormat)
         : name_(std::move(name)), frameDuration_(frameDuration), timecodeFormat_(timecodeFormat) {}
 
-    std::string name() const override { return name_; }
+    const std::string &name() const override { return name_; }
     timecode::MediaTime frameDuration() const override { return frameDuration_; }
     FCPXSequenceTimecodeFormat timecodeFormat() const override { return timecodeFormat_; }
 

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -24,7 +26,8 @@ struct FileSystemEvent {
 
 // A stream of the changes below one folder, subfolders included, delivered on the event loop
 // of the thread that opened it, each path once per delivery, until the folder goes. Destroying the
-// stream stops it; no delivery comes after that.
+// stream stops it; no delivery comes after that. A stream that cannot hear every change (a
+// limit of the system reached) says so and why, and delivers what it does hear.
 class FileSystemEventStream {
 public:
     // May destroy the stream that calls it.
@@ -34,6 +37,11 @@ public:
         const std::filesystem::path &folder, Callback callback)>;
 
     virtual ~FileSystemEventStream() = default;
+
+    // Why some changes below the folder go unheard, the folder's going included; none while
+    // every change is heard. Once said, it stays for the life of the stream, and it may first
+    // be said by a delivery (a folder created below that cannot be watched).
+    virtual std::optional<std::string> limitation() const { return std::nullopt; }
 };
 
 } // namespace platform

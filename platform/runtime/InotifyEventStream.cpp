@@ -47,33 +47,63 @@ private:
     std::vector<FileSystemEvent> events_;
 };
 
+// Why a stream hears less than it should: the system's limits, which a user may raise, named
+// as the system names them.
+std::string limitationOf(int error, bool starting) {
+    if (starting && error == EMFILE) {
+        return "the system's limit of inotify instances is reached (fs.inotify.max_user_instances)";
+    }
+    if (!starting && error == ENOSPC) {
+        return "the system's limit of inotify watches is reached (fs.inotify.max_user_watches)";
+    }
+    return std::string("inotify cannot watch it (") + std::strerror(error) + ")";
+}
+
 } // namespace
 
-std::unique_ptr<FileSystemEventStream> InotifyEventStream::open(const fs::path &folder,
-                                                                Callback callback) {
-    const int descriptor = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (descriptor < 0) {
-        const int error = errno;
-        log()->warn("Cannot watch {}: {}", folder.string(), std::strerror(error));
-        return nullptr;
-    }
+InotifyEventStream::Calls InotifyEventStream::Calls::system() {
+    return {&::inotify_init1, &::inotify_add_watch};
+}
+
+InotifyEventStream::Factory InotifyEventStream::factory(Calls calls) {
+    return [calls = std::move(calls)](const fs::path &folder, Callback callback) {
+        return open(folder, std::move(callback), calls);
+    };
+}
+
+std::unique_ptr<FileSystemEventStream>
+InotifyEventStream::open(const fs::path &folder, Callback callback, const Calls &calls) {
+    const int descriptor = calls.init(IN_NONBLOCK | IN_CLOEXEC);
+    const int error = errno;
     std::unique_ptr<InotifyEventStream> stream(
-        new InotifyEventStream(descriptor, folder, std::move(callback)));
-    if (!stream->watchTree(folder, 0, nullptr)) {
+        new InotifyEventStream(descriptor, folder, std::move(callback), calls));
+    if (descriptor < 0) {
+        // Out of instances (or descriptors, or memory): a state of the system, not of the
+        // folder, which is still there to be looked at.
+        stream->limitation_ = limitationOf(error, true);
+        return stream;
+    }
+    if (!stream->watchTree(folder, 0, nullptr) && !stream->limitation_) {
         return nullptr;
     }
     return stream;
 }
 
-InotifyEventStream::InotifyEventStream(int descriptor, fs::path root, Callback callback)
+InotifyEventStream::InotifyEventStream(int descriptor, fs::path root, Callback callback,
+                                       Calls calls)
     : descriptor_(descriptor), root_(std::move(root)), callback_(std::move(callback)),
-      notifier_(std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read)) {
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { readEvents(); });
+      calls_(std::move(calls)) {
+    if (descriptor_ >= 0) {
+        notifier_ = std::make_unique<QSocketNotifier>(descriptor_, QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { readEvents(); });
+    }
 }
 
 InotifyEventStream::~InotifyEventStream() {
     notifier_.reset();
-    ::close(descriptor_);
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+    }
 }
 
 bool InotifyEventStream::watchTree(const fs::path &folder, int depth,
@@ -81,10 +111,18 @@ bool InotifyEventStream::watchTree(const fs::path &folder, int depth,
     // Only the watched folder itself may be reached through a symbolic link.
     const uint32_t mask =
         watchedChanges | IN_ONLYDIR | IN_EXCL_UNLINK | (depth > 0 ? IN_DONT_FOLLOW : 0);
-    const int watch = inotify_add_watch(descriptor_, folder.c_str(), mask);
+    const int watch = calls_.addWatch(descriptor_, folder.c_str(), mask);
     if (watch < 0) {
         const int error = errno;
-        log()->warn("Cannot watch {}: {}", folder.string(), std::strerror(error));
+        if (error == ENOSPC || error == ENOMEM) {
+            // Past the system's limits, every folder would be logged, at each overflow: the
+            // limitation is said once by whoever follows the stream.
+            if (!limitation_) {
+                limitation_ = limitationOf(error, false);
+            }
+        } else {
+            log()->warn("Cannot watch {}: {}", folder.string(), std::strerror(error));
+        }
         return false;
     }
     folders_[watch] = {folder, depth};

@@ -2,8 +2,12 @@
 
 #include "platform/runtime/FileSystemEventStream.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -17,15 +21,28 @@ namespace platform {
 // (they may have been written before its watch was set). When the kernel's queue runs over,
 // the whole tree is watched afresh and the loss is reported as an overflow. Symbolic links
 // below the folder are not followed, and folders deeper than `maxDepth` are not watched. When
-// the folder itself goes, that is reported and the stream reports nothing more.
+// the folder itself goes, that is reported and the stream reports nothing more. The system's
+// limits (inotify instances and watches per user) may leave the folder, or some folders below
+// it, unwatched: the stream then says so as its limitation, and hears what it still can.
 class InotifyEventStream final : public FileSystemEventStream {
 public:
     static constexpr int maxDepth = 16;
 
-    // Null (and a logged warning) when inotify cannot be started or the folder not watched.
+    // The calls into inotify: the system's, or a test's that meets its limits without
+    // reaching them. Each fails as the system's does, with -1 and errno set.
+    struct Calls {
+        std::function<int(int flags)> init;
+        std::function<int(int descriptor, const char *path, uint32_t mask)> addWatch;
+
+        static Calls system();
+    };
+
+    // Null (and a logged warning) when the folder cannot be watched: it is not there, or not a
+    // folder, or cannot be read. A folder past the system's limits has a stream that says so.
     static std::unique_ptr<FileSystemEventStream> open(const std::filesystem::path &folder,
-                                                       Callback callback);
-    static Factory factory() { return &InotifyEventStream::open; }
+                                                       Callback callback,
+                                                       const Calls &calls = Calls::system());
+    static Factory factory(Calls calls = Calls::system());
 
     ~InotifyEventStream() override;
     InotifyEventStream(const InotifyEventStream &) = delete;
@@ -34,13 +51,16 @@ public:
     // The folders watched now.
     size_t watchedFolders() const { return folders_.size(); }
 
+    std::optional<std::string> limitation() const override { return limitation_; }
+
 private:
     struct Folder {
         std::filesystem::path path;
         int depth = 0;
     };
 
-    InotifyEventStream(int descriptor, std::filesystem::path root, Callback callback);
+    // Without a descriptor (-1), nothing is watched.
+    InotifyEventStream(int descriptor, std::filesystem::path root, Callback callback, Calls calls);
 
     // Watches `folder` and the folders below it; with `found`, also reports what is in them.
     bool watchTree(const std::filesystem::path &folder, int depth,
@@ -50,9 +70,11 @@ private:
     int descriptor_;
     std::filesystem::path root_;
     Callback callback_;
+    Calls calls_;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::unordered_map<int, Folder> folders_;
     bool gone_ = false;
+    std::optional<std::string> limitation_;
 };
 
 } // namespace platform

@@ -27,6 +27,8 @@ sqlite3 *openForWriting(const fs::path &database) {
         sqlite3_close(db);
         throw std::runtime_error("cannot open " + database.string() + ": " + message);
     }
+    // A reader's lock taken for a moment is waited out; one held for good is not.
+    sqlite3_busy_timeout(db, 2000);
     return db;
 }
 
@@ -39,8 +41,36 @@ void execute(sqlite3 *db, const std::string &sql) {
     }
 }
 
-void apply(sqlite3 *db, const std::vector<EditorSaves::RowChange> &changes) {
-    execute(db, "BEGIN IMMEDIATE");
+// The journal mode in effect: "wal", "delete", ...
+std::string journalMode(sqlite3 *db, const std::string &pragma = "PRAGMA journal_mode") {
+    sqlite3_stmt *query = nullptr;
+    if (sqlite3_prepare_v2(db, pragma.c_str(), -1, &query, nullptr) != SQLITE_OK) {
+        throw std::runtime_error(pragma + ": " + sqlite3_errmsg(db));
+    }
+    const int stepped = sqlite3_step(query);
+    std::string mode;
+    if (stepped == SQLITE_ROW) {
+        mode = reinterpret_cast<const char *>(sqlite3_column_text(query, 0));
+    }
+    sqlite3_finalize(query);
+    if (stepped != SQLITE_ROW) {
+        throw std::runtime_error(pragma + ": " + sqlite3_errmsg(db));
+    }
+    return mode;
+}
+
+// SQLite answers a mode it could not change to with the mode it kept.
+void setJournalMode(sqlite3 *db, const std::string &mode) {
+    const std::string pragma = "PRAGMA journal_mode=" + mode;
+    const std::string kept = journalMode(db, pragma);
+    if (kept != mode) {
+        throw std::runtime_error(pragma + ": the database stays in mode " + kept);
+    }
+}
+
+} // namespace
+
+void EditorSaves::applyRows(sqlite3 *db, const std::vector<RowChange> &changes) {
     sqlite3_stmt *update = nullptr;
     sqlite3_prepare_v2(db, "UPDATE ZCOLLECTIONMD SET ZDICTIONARYDATA = ? WHERE rowid = ?", -1,
                        &update, nullptr);
@@ -55,7 +85,33 @@ void apply(sqlite3 *db, const std::vector<EditorSaves::RowChange> &changes) {
         }
     }
     sqlite3_finalize(update);
+}
+
+namespace {
+
+void apply(sqlite3 *db, const std::vector<EditorSaves::RowChange> &changes) {
+    execute(db, "BEGIN IMMEDIATE");
+    EditorSaves::applyRows(db, changes);
     execute(db, "COMMIT");
+}
+
+// A page cache this small is outgrown by the writes below many times over, whatever the page
+// size, so that SQLite must write pages out before the transaction ends.
+constexpr const char *smallCache = "PRAGMA cache_size=16";
+constexpr const char *defaultCache = "PRAGMA cache_size=-2000";
+
+// Half a megabyte of rows in a table of the transaction's own, written after the changes, so
+// that the changed pages are the first to go out.
+void writeBeyondTheCache(sqlite3 *db) {
+    execute(db, "CREATE TABLE IF NOT EXISTS spilled_rows(x)");
+    execute(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 256) "
+                "INSERT INTO spilled_rows SELECT randomblob(2048) FROM n");
+}
+
+int64_t fileSize(const fs::path &file) {
+    std::error_code error;
+    const auto size = fs::file_size(file, error);
+    return error ? 0 : static_cast<int64_t>(size);
 }
 
 std::string contents(const fs::path &file) {
@@ -118,8 +174,65 @@ void EditorSaves::commitThroughJournal(const fs::path &database,
                                        const std::vector<RowChange> &changes) {
     sqlite3 *db = openForWriting(database);
     const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> closer(db, &sqlite3_close);
-    execute(db, "PRAGMA journal_mode=DELETE");
+    setJournalMode(db, "delete");
     apply(db, changes);
+}
+
+void EditorSaves::commitIntoTheLogOnly(const fs::path &database,
+                                       const std::vector<RowChange> &changes) {
+    sqlite3 *db = openForWriting(database);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> closer(db, &sqlite3_close);
+    setJournalMode(db, "wal");
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    apply(db, changes);
+}
+
+void EditorSaves::pad(const fs::path &database, int bytes) {
+    sqlite3 *db = openForWriting(database);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> closer(db, &sqlite3_close);
+    execute(db, "CREATE TABLE padding(x); INSERT INTO padding VALUES (zeroblob(" +
+                    std::to_string(bytes) + "))");
+}
+
+void EditorSaves::openAndClose(const fs::path &database) {
+    sqlite3 *db = openForWriting(database);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> closer(db, &sqlite3_close);
+    execute(db, "SELECT count(*) FROM sqlite_master");
+    if (journalMode(db) == "wal") {
+        execute(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+}
+
+void EditorSaves::commitInChunks(const fs::path &database, const std::vector<RowChange> &changes,
+                                 int chunkSize) {
+    sqlite3 *db = openForWriting(database);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> closer(db, &sqlite3_close);
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_CHUNK_SIZE, &chunkSize);
+    apply(db, changes);
+    if (journalMode(db) == "wal") {
+        execute(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+    // A commit that did not make the database larger has not asked for room: asking for the
+    // room the file has gives it its last chunk whole.
+    sqlite3_int64 size = fileSize(database);
+    if (size % chunkSize != 0) {
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_SIZE_HINT, &size);
+    }
+}
+
+void EditorSaves::spillAndHold(const fs::path &database, JournalMode mode,
+                               const std::vector<RowChange> &changes,
+                               const std::function<void()> &spilled) {
+    sqlite3 *db = openForWriting(database);
+    setJournalMode(db, mode == JournalMode::log ? "wal" : "delete");
+    execute(db, smallCache);
+    execute(db, "BEGIN IMMEDIATE");
+    EditorSaves::applyRows(db, changes);
+    writeBeyondTheCache(db);
+    spilled();
+    for (;;) {
+        ::pause();
+    }
 }
 
 namespace {
@@ -178,7 +291,7 @@ void EditorSaves::removeAndWrite(const fs::path &database, const fs::path &repla
 EditorSaves::LoggingWriter::LoggingWriter(const fs::path &database)
     : db_(openForWriting(database)) {
     try {
-        execute(db_, "PRAGMA journal_mode=WAL");
+        setJournalMode(db_, "wal");
         // The log and its index are made by the first transaction.
         execute(db_, "SELECT count(*) FROM sqlite_master");
         index_ = ::open((database.string() + "-shm").c_str(), O_RDWR | O_CLOEXEC);
@@ -221,6 +334,25 @@ EditorSaves::LoggingWriter::commitIndexedLate(const std::vector<RowChange> &chan
     const std::string after = header();
     put(before);
     return [put, after] { put(after); };
+}
+
+void EditorSaves::LoggingWriter::spillAndRollBack(const std::vector<RowChange> &changes) {
+    execute(db_, smallCache);
+    execute(db_, "BEGIN IMMEDIATE");
+    try {
+        EditorSaves::applyRows(db_, changes);
+        writeBeyondTheCache(db_);
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        execute(db_, defaultCache);
+        throw;
+    }
+    execute(db_, "ROLLBACK");
+    execute(db_, defaultCache);
+}
+
+void EditorSaves::LoggingWriter::leaveLogMode() {
+    setJournalMode(db_, "delete");
 }
 
 } // namespace tandrel::sample

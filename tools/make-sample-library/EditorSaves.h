@@ -16,7 +16,9 @@ namespace tandrel::sample {
 // journal, a commit into a write-ahead log while the writer keeps the database open, a copy
 // over the file that empties it and writes it anew, one that writes over it from its start
 // and cuts off the rest last, and a removal of the file followed by a new one written (as an
-// archive is unpacked over a library).
+// archive is unpacked over a library). Also what an editor leaves when a save goes wrong: a
+// transaction rolled back after its pages went out, and a writer killed in the middle of one.
+// Every connection waits a while for another's lock, as an editor's does.
 struct EditorSaves {
     // A metadata row's new blob, by the row's rowid.
     struct RowChange {
@@ -29,6 +31,9 @@ struct EditorSaves {
     // keeps every collection (a new name, say), so that their rows match one to one.
     static std::vector<RowChange> changedRows(const std::filesystem::path &from,
                                               const std::filesystem::path &to);
+    // Writes the rows' new blobs on `db`, inside the transaction begun there. Fails with
+    // std::runtime_error when a row is not written.
+    static void applyRows(sqlite3 *db, const std::vector<RowChange> &changes);
 
     // Copies `replacement` beside the database (under a name no reader takes for a database)
     // and renames the copy over it.
@@ -39,6 +44,42 @@ struct EditorSaves {
     // its own.
     static void commitThroughJournal(const std::filesystem::path &database,
                                      const std::vector<RowChange> &changes);
+
+    // One transaction, in the database's own journal mode, on a connection that keeps the file
+    // in whole chunks of `chunkSize` bytes (SQLite's chunk-size file control), so that the file
+    // is longer than its header says. A commit into the log is checkpointed at once: the file
+    // is given its chunks when the log's pages are copied into it.
+    static void commitInChunks(const std::filesystem::path &database,
+                               const std::vector<RowChange> &changes, int chunkSize);
+
+    // A commit into the write-ahead log by a writer that closes without folding the log into
+    // the database, as a copy taken while the editor runs finds it: the log and its index stay
+    // beside the database.
+    static void commitIntoTheLogOnly(const std::filesystem::path &database,
+                                     const std::vector<RowChange> &changes);
+
+    // The database made larger by a table of `bytes` of padding, which no reader of a library
+    // looks at.
+    static void pad(const std::filesystem::path &database, int bytes);
+
+    // An editor that opens the database again after whatever happened to it, and closes it:
+    // SQLite rolls back a hot journal and folds the log into the database, and the close
+    // removes the log and its index when no other connection holds them.
+    static void openAndClose(const std::filesystem::path &database);
+
+    // How a transaction keeps what it overwrites: in the write-ahead log, or in a rollback
+    // journal (deleted at its commit).
+    enum class JournalMode { log, rollback };
+
+    // The part of a writer that dies in the middle of a transaction. The transaction makes the
+    // changes and writes more than the page cache holds, so that SQLite writes pages out before
+    // any commit: into the log (frames past its last commit), or into the database itself once
+    // the rollback journal holds their old content (a hot journal once the writer is gone).
+    // Then `spilled` runs and the writer waits, holding the transaction, for its end: it never
+    // returns.
+    [[noreturn]] static void spillAndHold(const std::filesystem::path &database, JournalMode mode,
+                                          const std::vector<RowChange> &changes,
+                                          const std::function<void()> &spilled);
 
     // Empties the database and writes `replacement`'s bytes into it piece by piece, as a copy
     // does; `afterPiece` (when given) runs after each piece with the bytes written so far.
@@ -78,6 +119,13 @@ struct EditorSaves {
         // (as they do while a writer syncs the log before it updates the index, in memory
         // shared with them). The next commit must wait for that call.
         std::function<void()> commitIndexedLate(const std::vector<RowChange> &changes);
+        // A transaction that makes the changes and outgrows the page cache, so that its pages
+        // go into the log before any commit, and is then rolled back: the log is left with
+        // frames past its last commit, which no reader may take.
+        void spillAndRollBack(const std::vector<RowChange> &changes);
+        // Takes the database out of write-ahead-log mode (journal_mode=DELETE), as an editor
+        // does before it hands its library on; throws with SQLite's message when it cannot.
+        void leaveLogMode();
 
     private:
         sqlite3 *db_ = nullptr;

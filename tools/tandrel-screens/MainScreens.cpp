@@ -1,8 +1,8 @@
 // The host's main window on the sample library, in the states a user meets it in, also at its
 // smallest and with the kit's tooltips of its controls; the plug-in update banner in each of
 // its states, the status bar while it refreshes, the project start timecode with each of its
-// hints, the choice among the editor's libraries, and a timeline served whose snapshot
-// could not be written.
+// hints, the choice among the editor's libraries, a timeline served whose snapshot could not
+// be written, and a restart whose chosen timeline waits for a library that cannot be found.
 #include "tools/tandrel-screens/ScreenRegistry.h"
 
 #include "designkit/Color.h"
@@ -81,6 +81,9 @@ enum class Stage {
     writeFailed,
     // The same with the full lists, the served timeline's card open.
     timelinesWriteFailed,
+    // Restarted with the sample, the timeline chosen in the last run in a library whose drive
+    // is not mounted.
+    waitingForLibrary,
 };
 
 // An editor that runs and refuses the host's requests.
@@ -121,6 +124,9 @@ std::unique_ptr<QWidget> mainWindow(const ScreenContext &context, Stage stage) {
                  ? &screens::refusedSnapshotFolder
                  : nullptr);
     AppState &state = *made.state;
+    if (stage == Stage::waitingForLibrary) {
+        screens::choiceOnAnUnmountedDrive(context, *made.userDefaults);
+    }
     if (stage == Stage::narrowSidebarSoft) {
         // As the settings window leaves it when the user picks the look.
         const corvane::CorvaneAppearancePreset &soft = corvane::CorvaneAppearancePreset::soft();
@@ -256,15 +262,8 @@ protected:
     }
 };
 
-// A library row as the sidebar shows it at its default width, read but for two event
-// databases, the pointer on its red triangle: the tooltip lists them, one a line.
-std::unique_ptr<QWidget> unreadableLibraryTooltip() {
-    WatchedLibrary library = WatchedLibrary::forURL("/Volumes/Media/Sample.fcpbundle");
-    library.isLoaded = true;
-    library.unreadableDatabases = {
-        "Shoot Days / Day 2: Failed to open FCP database: file is not a database",
-        "Day 1: permission denied",
-    };
+// A library row as the sidebar shows it at its default width, the pointer on its status icon.
+std::unique_ptr<QWidget> libraryRowTooltip(const WatchedLibrary &library) {
     auto card = std::make_unique<SidebarCard>();
     auto *layout = new QVBoxLayout(card.get());
     layout->setContentsMargins(12, 8, 12, 8);
@@ -273,6 +272,37 @@ std::unique_ptr<QWidget> unreadableLibraryTooltip() {
     layout->addStretch(1);
     screens::showTooltipWhenShown(row->statusIcon());
     return card;
+}
+
+// A library read but for two event databases: the red triangle's tooltip lists them, one a
+// line.
+std::unique_ptr<QWidget> unreadableLibraryTooltip() {
+    WatchedLibrary library = WatchedLibrary::forURL("/Volumes/Media/Sample.fcpbundle");
+    library.isLoaded = true;
+    library.unreadableDatabases = {
+        "Shoot Days / Day 2: Failed to open FCP database: file is not a database",
+        "Day 1: permission denied",
+    };
+    return libraryRowTooltip(library);
+}
+
+// A library that cannot be found at the start (its drive not mounted): the red triangle's
+// tooltip says why and what happens.
+std::unique_ptr<QWidget> missingLibraryTooltip(const ScreenContext &context) {
+    Host &made = host();
+    screens::choiceOnAnUnmountedDrive(context, *made.userDefaults);
+    made.state->start();
+    return libraryRowTooltip(made.state->watchedLibraries().at(0));
+}
+
+// Read, its folder past the system's limits of file watching: the notice in place of the check
+// says that its changes are looked for on a timer, and why.
+std::unique_ptr<QWidget> polledLibraryTooltip() {
+    WatchedLibrary library = WatchedLibrary::forURL("/Volumes/Media/Sample.fcpbundle");
+    library.isLoaded = true;
+    library.watchingNote = "Changes are looked for every 2 s: the system's limit of inotify "
+                           "watches is reached (fs.inotify.max_user_watches)";
+    return libraryRowTooltip(library);
 }
 
 // The project start timecode field as the sidebar shows it, at the sidebar's default width,
@@ -418,6 +448,12 @@ const tandrel::screens::ScreenRegistration screens{
     {"host-main-window-timelines-write-failed",
      {1240, 800},
      [](const ScreenContext &c) { return mainWindow(c, Stage::timelinesWriteFailed); }},
+    {"host-main-window-waiting-for-library",
+     {1240, 800},
+     [](const ScreenContext &c) { return mainWindow(c, Stage::waitingForLibrary); }},
+    {"host-main-window-minimum-waiting-for-library",
+     {ContentView::minimumWidth, ContentView::minimumHeight},
+     [](const ScreenContext &c) { return mainWindow(c, Stage::waitingForLibrary); }},
     {"host-main-window-two-libraries",
      {1240, 800},
      [](const ScreenContext &c) { return mainWindow(c, Stage::twoLibraries); }},
@@ -443,6 +479,10 @@ const tandrel::screens::ScreenRegistration screens{
     {"host-tooltip-library-unreadable",
      {300, 170},
      [](const ScreenContext &) { return unreadableLibraryTooltip(); }},
+    {"host-tooltip-library-missing", {300, 170}, missingLibraryTooltip},
+    {"host-tooltip-library-polled",
+     {300, 170},
+     [](const ScreenContext &) { return polledLibraryTooltip(); }},
     {"host-status-bar-refreshing", {760, 36}, statusBarRefreshing},
     {"host-start-tc-no-timeline",
      {300, 90},

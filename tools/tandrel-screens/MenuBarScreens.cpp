@@ -1,5 +1,6 @@
 // The menu-bar extra's menu while a timeline is served, when its snapshot could not be
-// written, and before any library is watched.
+// written, before any library is watched, and after a restart whose chosen timeline waits for
+// a library that cannot be found.
 #include "tools/tandrel-screens/ScreenRegistry.h"
 
 #include "host/state/AppState.h"
@@ -67,6 +68,19 @@ std::unique_ptr<QWidget> menuServing(const ScreenContext &context, bool snapshot
         std::make_unique<MenuBarView>(state, MenuBarView::Actions{}));
 }
 
+// Restarted with the sample, the timeline chosen in the last run in a library whose drive is
+// not mounted.
+std::unique_ptr<QWidget> menuWaiting(const ScreenContext &context) {
+    AppState::Services services = screens::standInServices();
+    screens::choiceOnAnUnmountedDrive(context, *services.userDefaults);
+    static const std::unique_ptr<AppState> state = std::make_unique<AppState>(services);
+    state->start();
+    state->addLibrary(screens::sampleLibrary(context));
+    platform::MainQueue::runPending();
+    return std::make_unique<MenuOnTheDesktop>(
+        std::make_unique<MenuBarView>(*state, MenuBarView::Actions{}));
+}
+
 // A first start: no library watched yet.
 std::unique_ptr<QWidget> menuEmpty(const ScreenContext &) {
     return std::make_unique<MenuOnTheDesktop>(
@@ -82,6 +96,7 @@ const tandrel::screens::ScreenRegistration screens{
      {560, 150},
      [](const ScreenContext &c) { return menuServing(c, true); }},
     {"host-menu-bar-extra-empty", {300, 150}, menuEmpty},
+    {"host-menu-bar-extra-waiting", {560, 170}, menuWaiting},
 };
 
 } // namespace

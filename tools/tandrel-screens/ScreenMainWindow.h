@@ -22,6 +22,9 @@ namespace tandrel::screens {
 // Never freed before the window.
 struct Host {
     std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>();
+    // The state object's, in memory: what a screen stores there before the start is what an
+    // earlier run left.
+    std::shared_ptr<platform::KeyValueStore> userDefaults;
     std::unique_ptr<AppState> state;
     Preferences preferences{platform::SettingsKeyValueStore::standardUserDefaults()};
     HostNotifications notifications;
@@ -32,6 +35,7 @@ struct Host {
                   std::shared_ptr<platform::EditorAutomation> editor = nullptr,
                   std::function<void(const TandrelSnapshot &)> writeSnapshot = nullptr) {
         AppState::Services services = standInServices(clock);
+        userDefaults = services.userDefaults;
         if (editor) {
             services.editorAutomation = std::move(editor);
         }

@@ -5,6 +5,7 @@
 // and tells the same times on every run.
 
 #include "core/snapshot/SnapshotWriter.h"
+#include "core/support/JsonText.h"
 #include "core/support/UnicodeText.h"
 #include "core/tests/HostileTexts.h"
 #include "host/state/AppState.h"
@@ -16,6 +17,7 @@
 #include "tools/tandrel-screens/ScreenRegistry.h"
 
 #include <QFile>
+#include <QVariantMap>
 
 #include <filesystem>
 #include <memory>
@@ -37,6 +39,31 @@ inline AppState::Services standInServices(const std::shared_ptr<platform::Manual
 inline void refusedSnapshotFolder(const TandrelSnapshot &) {
     throw std::runtime_error("\"" + SnapshotWriter::legacySnapshotURL().parent_path().string() +
                              "\" is refused: others may write it (permissions 0777)");
+}
+
+// What an earlier run left when the library of its chosen timeline was on a drive that is not
+// mounted at this start: the library's bookmark, which leads nowhere now, and the choice. The
+// library is named as the sample's "Feature Film" is, or, drawn from the hostile library, with
+// a line break and an override in its name.
+inline std::filesystem::path choiceOnAnUnmountedDrive(const ScreenContext &context,
+                                                      platform::KeyValueStore &userDefaults) {
+    const std::string name = context.hostile
+                                 ? sample::folderNameOf("Feature\nServing 'Sample' \u202E(2)")
+                                 : std::string("Feature Film");
+    const std::filesystem::path library =
+        std::filesystem::path("/media/editor/Archive") / (name + ".fcpbundle");
+    const QString path = QString::fromStdString(library.string());
+    Json bookmark = Json::object();
+    bookmark["path"] = library.string();
+    bookmark["device"] = 1u;
+    bookmark["inode"] = 1u;
+    userDefaults.setValue(AppState::watchedLibraryBookmarksKey,
+                          QVariantMap{{path, QByteArray::fromStdString(encodeJsonText(bookmark))}});
+    userDefaults.setValue(
+        AppState::activeTimelineKey,
+        QVariantMap{{QStringLiteral("library"), path},
+                    {QStringLiteral("timelineID"), path + "/Day 1/CurrentVersion.fcpevent#12"}});
+    return library;
 }
 
 // The sample library given to the tool, else one written into the screen's own folders.

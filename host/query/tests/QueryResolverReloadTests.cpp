@@ -157,11 +157,14 @@ TEST(QueryResolverReload, DecodesKeptForTheNextReadingOutlastAReadingCutShortByA
         const size_t kept = resolver.keptDecodes();
         ASSERT_GT(kept, 0u);
 
-        // A commit through a rollback journal under way in every database.
+        // A rewrite in place under way in every database: the new pages are in, the old
+        // rest is not cut off yet.
+        std::map<std::filesystem::path, uintmax_t> sizes;
         const auto beginCommits = [&] {
             for (const WatchedEvent &event : library.events) {
-                std::ofstream(event.databaseURL.string() + "-journal", std::ios::binary)
-                    << "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7";
+                sizes[event.databaseURL] = std::filesystem::file_size(event.databaseURL);
+                std::ofstream(event.databaseURL, std::ios::binary | std::ios::app)
+                    << std::string(8192, 'x');
             }
         };
         if (beforeTheReload) {
@@ -177,7 +180,7 @@ TEST(QueryResolverReload, DecodesKeptForTheNextReadingOutlastAReadingCutShortByA
             EXPECT_FALSE(midSave.empty());
         }
         for (const WatchedEvent &event : library.events) {
-            std::filesystem::remove(event.databaseURL.string() + "-journal");
+            std::filesystem::resize_file(event.databaseURL, sizes.at(event.databaseURL));
         }
         resolver.reload({library});
         EXPECT_EQ(resolver.keptDecodes(), kept);

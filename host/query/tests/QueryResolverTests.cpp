@@ -1,6 +1,7 @@
 #include "host/query/QueryResolver.h"
 
 #include "core/tests/LibraryFixture.h"
+#include "core/tests/WriterProcess.h"
 #include "host/query/tests/QueryFixture.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,26 @@ TEST_F(QueryResolverTest, AnswersForAKnownTimeline) {
     resolver.reload({});
     EXPECT_TRUE(resolver.availableTimelines().empty());
     EXPECT_EQ(resolver.completeSnapshot(id, document), std::nullopt);
+}
+
+// The editor may want to change its database's journal mode, the user to eject the drive:
+// between two of its operations the resolver holds no file of a library, whatever it read.
+TEST_F(QueryResolverTest, HoldsNoFileOfALibraryBetweenItsOperations) {
+    const fs::path libraries = folder_->path();
+    ScratchFolder exports;
+    testing::writeFile(exports / "export.fcpxml", "<fcpxml/>");
+    resolver.reload({*one_, *two_});
+    EXPECT_EQ(testing::openFilesBelow(libraries), std::vector<std::string>{});
+    for (const WatchedLibrary *library : {one_, two_}) {
+        const std::string id = reel(*library).id;
+        resolver.timelineResolution(id);
+        resolver.detectedStartTimecode(id);
+        EXPECT_EQ(testing::openFilesBelow(libraries), std::vector<std::string>{});
+        EXPECT_TRUE(resolver.completeSnapshot(id, TandrelSnapshot{}));
+        EXPECT_EQ(testing::openFilesBelow(libraries), std::vector<std::string>{});
+        EXPECT_NO_THROW(resolver.validateAgainstFCPXML(id, exports / "export.fcpxml"));
+        EXPECT_EQ(testing::openFilesBelow(libraries), std::vector<std::string>{});
+    }
 }
 
 TEST_F(QueryResolverTest, OfTwoTimelinesWithOneIdTheOneWithMoreEditsIsServed) {

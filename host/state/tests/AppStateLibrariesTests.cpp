@@ -229,14 +229,15 @@ TEST_F(AppStateLibraries, AccessIsStartedOnlyForBookmarksThatAddALibraryAndRemov
         {"/Libraries/Text.fcpbundle", QString("not bookmark data")},
     });
     started();
-    EXPECT_EQ(watchedURLs(), (Paths{libraryA, stale}));
+    // What did not resolve has a row of its own, and stays stored.
+    EXPECT_EQ(watchedURLs(), (Paths{libraryA, gone, stale, "/Libraries/Text.fcpbundle"}));
     EXPECT_EQ(bookmarks->started, (std::map<fs::path, int>{{libraryA, 1}, {stale, 1}}));
-    // What did not resolve stays stored.
     const std::vector<std::string> stored = bookmarkedPaths();
     EXPECT_NE(std::find(stored.begin(), stored.end(), gone.string()), stored.end());
 
-    state().removeLibrary(1);
-    state().removeLibrary(0);
+    for (size_t i = 4; i-- > 0;) {
+        state().removeLibrary(i);
+    }
     EXPECT_EQ(bookmarks->stopped, bookmarks->started);
     EXPECT_TRUE(watchedURLs().empty());
 }
@@ -279,6 +280,46 @@ TEST_F(AppStateLibraries, RemovingABookmarkKeepsThoseThatLeadNowhereForNow) {
     bookmarks->gone.clear();
     const std::unique_ptr<AppState> next = nextRun();
     EXPECT_EQ(next->watchedLibraries().size(), 2u);
+}
+
+// A library whose drive is not mounted at the start is shown, not loaded, with why; it is not
+// read or watched while it cannot be found, and is loaded once it is there, as a library
+// restored at the start would have been. Removed before then, it is not looked for again.
+TEST_F(AppStateLibraries, ALibraryNotFoundAtStartKeepsItsRowAndLoadsOnceItIsThere) {
+    bookmarks->gone = {libraryA, libraryC};
+    storeBookmarks({{libraryA.string(), bookmarkOf(libraryA)},
+                    {libraryB.string(), bookmarkOf(libraryB)},
+                    {libraryC.string(), bookmarkOf(libraryC)}});
+    started();
+    EXPECT_EQ(watchedURLs(), (Paths{libraryA, libraryB, libraryC}));
+    const WatchedLibrary notFound = state().watchedLibraries()[0];
+    EXPECT_EQ(notFound.name, "A");
+    EXPECT_FALSE(notFound.isLoaded);
+    EXPECT_EQ(notFound.errorMessage, "Cannot be found at /Libraries/A.fcpbundle (a drive not "
+                                     "mounted?): it is loaded once it is there");
+    EXPECT_EQ(scanner.scans, Paths{libraryB});
+    EXPECT_FALSE(streams.isRunning(libraryA));
+    EXPECT_EQ(bookmarks->started, (std::map<fs::path, int>{{libraryB, 1}}));
+    // No choice waits for it.
+    EXPECT_EQ(state().statusMessage(), "Watching 1 library \u2014 no timelines found");
+    state().removeLibrary(2);
+
+    clock->advance(std::chrono::minutes(1));
+    MainQueue::runPending();
+    EXPECT_EQ(state().watchedLibraries()[0], notFound) << "still not there";
+    bookmarks->gone.clear();
+    clock->advance(LibraryWatcher::longestLookInterval);
+    MainQueue::runPending();
+    EXPECT_EQ(watchedURLs(), (Paths{libraryA, libraryB}));
+    const WatchedLibrary found = state().watchedLibraries()[0];
+    EXPECT_EQ(found.id, notFound.id);
+    EXPECT_TRUE(found.isLoaded);
+    EXPECT_EQ(found.errorMessage, std::nullopt);
+    EXPECT_EQ(scanner.scans, (Paths{libraryB, libraryA}));
+    EXPECT_TRUE(streams.isRunning(libraryA));
+    EXPECT_FALSE(streams.isRunning(libraryC));
+    EXPECT_EQ(bookmarks->started, (std::map<fs::path, int>{{libraryA, 1}, {libraryB, 1}}));
+    EXPECT_EQ(bookmarkedPaths(), (std::vector<std::string>{libraryA.string(), libraryB.string()}));
 }
 
 TEST_F(AppStateLibraries, TheSystemsBookmarkOfALibraryReplacedOnDiskIsRenewedAtRestore) {

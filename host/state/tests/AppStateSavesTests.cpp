@@ -7,6 +7,7 @@
 #include "core/tests/LibraryFixture.h"
 #include "core/tests/LogCapture.h"
 #include "core/tests/ScopedEnvironmentVariable.h"
+#include "core/tests/WriterProcess.h"
 #include "host/query/tests/QueryFixture.h"
 #include "host/state/AppState.h"
 #include "host/state/tests/FakeStreams.h"
@@ -71,6 +72,9 @@ protected:
             .scanLibrary =
                 [this](const fs::path &url) {
                     ++scans;
+                    if (duringScan) {
+                        duringScan(url);
+                    }
                     return LibraryScanner::scanSettled(url);
                 },
             .bundledPresetsFolder = presetFiles.path(),
@@ -84,11 +88,33 @@ protected:
                     ++clears;
                     SnapshotWriter::clear();
                 },
+            .servedTimelineID = &SnapshotWriter::servedTimelineID,
             .publishPresets = nullptr,
             .checkPluginUpdate = nullptr,
             .validation = nullptr,
             .observeExtension = nullptr,
         };
+    }
+
+    // Started on the library, serving Beta, with the library "Other" (timeline "Reel") in
+    // `parent` watched too.
+    AppState &servingBesideOther(const fs::path &parent) {
+        const fs::path other = sample::SampleLibraryWriter::write(
+            testing::describedLibrary("Other", {{"Reel", 3}}), parent);
+        AppState &first = state(platform::InotifyEventStream::factory());
+        first.addLibrary(other);
+        run(100ms);
+        EXPECT_EQ(first.activeTimelineID(), beta);
+        EXPECT_EQ(storedChoice(), beta);
+        return first;
+    }
+
+    // The state object of a later run, started, none of its tasks run yet.
+    AppState &restarted(platform::FileSystemEventStream::Factory events) {
+        state_.reset();
+        state_ = std::make_unique<AppState>(services(std::move(events)));
+        state_->start();
+        return *state_;
     }
 
     // Started on the library, serving Beta.
@@ -121,6 +147,27 @@ protected:
         MainQueue::runPending();
     }
 
+    fs::path snapshotFile() const { return data.path() / "Tandrel/current.json"; }
+    // The snapshot file's bytes; nothing when there is no file.
+    std::optional<std::string> snapshotBytes() const {
+        std::ifstream in(snapshotFile(), std::ios::binary);
+        if (!in) {
+            return std::nullopt;
+        }
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    TandrelSnapshot servedSnapshot() const {
+        return parseJsonText(snapshotBytes().value_or("")).get<TandrelSnapshot>();
+    }
+    // The timeline chosen, as the settings keep it for the next run.
+    std::string storedChoice() const {
+        return defaults->dictionary(AppState::activeTimelineKey)
+            .value_or(QVariantMap())
+            .value(QStringLiteral("timelineID"))
+            .toString()
+            .toStdString();
+    }
+
     // The name of the first clip in the snapshot file; "" when there is no file.
     std::string servedClipName() const {
         std::ifstream in(data.path() / "Tandrel/current.json");
@@ -138,6 +185,9 @@ protected:
     testing::ScratchFolder presetFiles;
     testing::ScopedEnvironmentVariable dataHome{"XDG_DATA_HOME", data.path().string()};
     std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>();
+    // Events handed over by hand, for the tests that say when each comes; they outlive the
+    // state object whose watcher holds them.
+    testing::FakeStreams streams;
     std::shared_ptr<platform::MemoryKeyValueStore> defaults =
         std::make_shared<platform::MemoryKeyValueStore>();
     fs::path library;
@@ -148,6 +198,8 @@ protected:
     int scans = 0;
     int writes = 0;
     int clears = 0;
+    // Runs at the start of every scan, on the main thread.
+    std::function<void(const fs::path &)> duringScan;
     std::unique_ptr<AppState> state_;
 };
 
@@ -236,34 +288,41 @@ TEST_F(LibrarySaves, ACopyThatBeginsWhileTheHostReloadsKeepsTheSnapshot) {
     EXPECT_EQ(clears, 0);
 }
 
-// A restart while the served library is being copied over: its first read holds no timeline,
-// and the timeline served before waits for a read of the whole.
+// A restart while the served library is being copied over: its first reads hold no timeline,
+// and the timeline served before waits for a read of the whole, its snapshot served as the
+// last run left it meanwhile.
 TEST_F(LibrarySaves, ARestartInTheMiddleOfACopyServesTheTimelineServedBefore) {
     state(platform::InotifyEventStream::factory());
+    const std::optional<std::string> found = snapshotBytes();
+    ASSERT_TRUE(found);
     state_.reset();
-    std::unique_ptr<AppState> next;
+    std::vector<std::string> seenDuringTheCopy;
     EditorSaves::rewriteInPlace(
         database, saved,
         [&](int64_t written) {
             if (written == 4096) {
-                next =
-                    std::make_unique<AppState>(services(platform::InotifyEventStream::factory()));
-                next->start();
+                restarted(platform::InotifyEventStream::factory());
+            }
+            if (written % 4096 == 0 && state_) {
                 run(20ms);
-                EXPECT_EQ(next->activeTimelineID(), beta);
+                seenDuringTheCopy.push_back(
+                    state_->activeTimelineID().value_or("none") +
+                    (snapshotBytes() == found ? "" : " (snapshot changed)"));
             }
         },
         4096);
+    ASSERT_FALSE(seenDuringTheCopy.empty());
+    EXPECT_EQ(seenDuringTheCopy, std::vector<std::string>(seenDuringTheCopy.size(), beta));
     run(2s);
-    EXPECT_EQ(next->activeTimelineID(), beta);
+    EXPECT_EQ(state_->activeTimelineID(), beta);
     EXPECT_EQ(servedClipName(), newName);
+    EXPECT_EQ(clears, 0);
 }
 
 // A commit through a rollback journal reaches the watcher in two batches here: the database's
 // pages, then the journal's removal, a moment later and so reported a second later. The second
 // reload finds what the first one wrote.
 TEST_F(LibrarySaves, AnInPlaceCommitWritesTheSnapshotOnce) {
-    testing::FakeStreams streams;
     state(streams.factory());
     EditorSaves::commitThroughJournal(database, changes);
     streams.deliver(library, {{database}});
@@ -280,7 +339,6 @@ TEST_F(LibrarySaves, AnInPlaceCommitWritesTheSnapshotOnce) {
 // there, and the save's rest, coming within the debounce interval, is read once it settles,
 // not a second after the first reload.
 TEST_F(LibrarySaves, TheRestOfASaveThatShowedItselfEarlyIsReadOnceItSettles) {
-    testing::FakeStreams streams;
     state(streams.factory());
     streams.deliver(library, {{database.string() + "-journal"}});
     run(100ms);
@@ -314,7 +372,6 @@ TEST_F(LibrarySaves, TheChosenTimelineOutlivesWhatTheDiskDoesAndIsServedAgain) {
         // Before the host starts.
         std::function<void()> prepare = {};
     };
-    testing::FakeStreams streams;
     std::function<void()> indexNow;
     std::unique_ptr<EditorSaves::LoggingWriter> writer;
     const fs::path aside = folder / "aside";
@@ -336,6 +393,7 @@ TEST_F(LibrarySaves, TheChosenTimelineOutlivesWhatTheDiskDoesAndIsServedAgain) {
                                   (state_->activeTimelineID() == beta ? "" : " (inactive)"));
     };
     const Case cases[] = {
+        // The log's commit frame is the commit: it is read at its event, whatever the index.
         {"a log's commit whose index is updated after its event, which raises none", true,
          [&] {
              return std::vector<Step>{
@@ -345,7 +403,7 @@ TEST_F(LibrarySaves, TheChosenTimelineOutlivesWhatTheDiskDoesAndIsServedAgain) {
                       indexNow = writer->commitIndexedLate(changes);
                       streams.deliver(library, {{database.string() + "-wal"}});
                   },
-                  100ms, firstName},
+                  100ms, newName},
                  {"the index updated", [&] { indexNow(); }, 1s, newName},
              };
          }},
@@ -436,42 +494,256 @@ TEST_F(LibrarySaves, TheChosenTimelineOutlivesWhatTheDiskDoesAndIsServedAgain) {
     }
 }
 
-// A restart while the library of the chosen timeline is not there yet (a drive mounted later)
-// serves no other library's lone timeline in its place, nor stores one as the choice; once the
-// library is there, the choice is served.
-TEST_F(LibrarySaves, ARestartWithoutTheChosenLibraryWaitsForItAndServesTheChoice) {
-    const fs::path other = sample::SampleLibraryWriter::write(
-        testing::describedLibrary("Other", {{"Reel", 3}}), folder / "others");
-    AppState &first = state(platform::InotifyEventStream::factory());
-    first.addLibrary(other);
-    run(100ms);
-    ASSERT_EQ(first.activeTimelineID(), beta);
-    const auto storedChoice = [&] {
-        return defaults->dictionary(AppState::activeTimelineKey)
-            .value_or(QVariantMap())
-            .value(QStringLiteral("timelineID"))
-            .toString()
-            .toStdString();
+// Every state a writer, a copy or a disk can leave one event database in: none freezes the
+// library. Within 3 s of the last write the database serves what SQLite's own reader would read
+// (or shows why it cannot be read), and meanwhile a save of the library's other event is
+// served as always; a restart finds the same.
+TEST_F(LibrarySaves, NoStateOfOneDatabaseFreezesItsLibraryAndEachEndsAsItReads) {
+    const testing::ScopedEnvironmentVariable cache("XDG_CACHE_HOME", (folder / "cache").string());
+    const auto gamma = [](const std::string &timeline) {
+        return testing::describedLibrary("Show", {{timeline, 1}}).events.at(0);
     };
-    ASSERT_EQ(storedChoice(), beta);
-    state_.reset();
+    const fs::path renamedGamma = folder / "gamma-renamed.fcpevent";
+    sample::SampleLibraryWriter::writeEvent(gamma("Gamma 2"), renamedGamma, {});
+    std::unique_ptr<testing::WriterProcess> writer;
+    fs::path other;
+    const auto toMode = [&](const char *mode) {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
+        sqlite3_exec(db, (std::string("PRAGMA journal_mode=") + mode).c_str(), nullptr, nullptr,
+                     nullptr);
+        sqlite3_close(db);
+    };
+    const auto leftAlone = [&] {
+        fs::last_write_time(other, fs::file_time_type::clock::now() - 3s);
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> leave;
+        // Gamma's name once the state is read; none when the event cannot be read.
+        std::string served;
+        bool unreadable = false;
+    };
+    const Case cases[] = {
+        {"a log's transaction spilled and rolled back, its writer still there",
+         [&] {
+             toMode("WAL");
+             writer = std::make_unique<testing::WriterProcess>(other, [&](sqlite3 *db) {
+                 testing::bigTransaction(db, EditorSaves::changedRows(other, renamedGamma));
+                 testing::runSql(db, "ROLLBACK");
+             });
+         },
+         "Gamma"},
+        {"a writer killed in the middle of a log's transaction",
+         [&] {
+             toMode("WAL");
+             writer = std::make_unique<testing::WriterProcess>(other, [&](sqlite3 *db) {
+                 testing::bigTransaction(db, EditorSaves::changedRows(other, renamedGamma));
+             });
+             writer->die();
+         },
+         "Gamma"},
+        {"a writer killed in the middle of a journal's transaction (a hot journal)",
+         [&] {
+             writer = std::make_unique<testing::WriterProcess>(other, [&](sqlite3 *db) {
+                 testing::bigTransaction(db, EditorSaves::changedRows(other, renamedGamma));
+             });
+             writer->die();
+         },
+         "Gamma"},
+        {"a log with a commit and no index beside it",
+         [&] {
+             toMode("WAL");
+             writer = std::make_unique<testing::WriterProcess>(other, [&](sqlite3 *db) {
+                 testing::runSql(db, "PRAGMA wal_autocheckpoint=0; BEGIN");
+                 EditorSaves::applyRows(db, EditorSaves::changedRows(other, renamedGamma));
+             });
+             writer->commit();
+             fs::remove(other.string() + "-shm");
+         },
+         "Gamma 2"},
+        {"kept in whole chunks, longer than its header says",
+         [&] { std::ofstream(other, std::ios::app) << std::string(65536, '\0'); }, "Gamma"},
+        {"written over in place and left with its old rest",
+         [&] {
+             std::ofstream(other, std::ios::app) << std::string(8192, 'x');
+             run(300ms);
+             leftAlone();
+         },
+         "Gamma"},
+        {"cut short for good",
+         [&] {
+             fs::resize_file(other, 4096);
+             run(300ms);
+             leftAlone();
+         },
+         "", true},
+        {"a named pipe in place of its journal",
+         [&] { ASSERT_EQ(::mkfifo((other.string() + "-journal").c_str(), 0600), 0); }, "Gamma"},
+    };
+    const auto gammaName = [&](const AppState &host) -> std::optional<std::string> {
+        for (const TimelineChoice &timeline : host.availableTimelines()) {
+            if (timeline.eventName == "Day 2") {
+                return timeline.name;
+            }
+        }
+        return std::nullopt;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        freshLibrary(folder / c.what);
+        other = library / "Day 2/CurrentVersion.fcpevent";
+        fs::create_directories(other.parent_path());
+        sample::SampleLibraryWriter::writeEvent(gamma("Gamma"), other, {});
+        defaults = std::make_shared<platform::MemoryKeyValueStore>();
+        AppState &host = state(platform::InotifyEventStream::factory());
+        ASSERT_EQ(gammaName(host), "Gamma");
+
+        c.leave();
+        EditorSaves::renameInto(database, saved);
+        run(3s);
+        EXPECT_EQ(servedClipName(), newName) << "the other event's save";
+        const auto shown = [&](const AppState &state) {
+            const std::vector<std::string> unreadable =
+                state.watchedLibraries().at(0).unreadableDatabases;
+            if (c.unreadable) {
+                ASSERT_EQ(unreadable.size(), 1u);
+                EXPECT_TRUE(unreadable[0].starts_with("Day 2: ")) << unreadable[0];
+                EXPECT_NE(unreadable[0].find("is cut short: 4096 of "), std::string::npos)
+                    << unreadable[0];
+                EXPECT_EQ(gammaName(state), std::nullopt);
+            } else {
+                EXPECT_TRUE(unreadable.empty());
+                EXPECT_EQ(gammaName(state), c.served);
+            }
+        };
+        shown(host);
+        EXPECT_EQ(host.statusMessage(), c.unreadable ? "Serving 'Beta' (2 timelines)"
+                                                     : "Serving 'Beta' (3 timelines)");
+
+        // A restart finds the library as it reads.
+        state_ = std::make_unique<AppState>(services(platform::InotifyEventStream::factory()));
+        state_->start();
+        run(3s);
+        shown(*state_);
+        EXPECT_EQ(servedClipName(), newName);
+        state_.reset();
+        writer.reset();
+    }
+}
+
+// A restart finds the snapshot of the timeline served before; its library is read after
+// another one, and slowly. The file stays as the last run left it, byte for byte, until the
+// chosen timeline's library has been read (also while the library is being read, and after a
+// preset edit made meanwhile), and is then written with what changed. Only a file the host can
+// vouch for as the chosen timeline's is kept: another timeline's would have the plug-in draw
+// the wrong clips.
+TEST_F(LibrarySaves, ARestartKeepsTheChosenTimelinesSnapshotUntilItsLibraryIsRead) {
+    // Restored, and read, before Show.
+    AppState &first = servingBesideOther(folder / "Archive");
+    const std::string served = snapshotBytes().value();
+    const TandrelSnapshot servedBefore = servedSnapshot();
+    std::string alpha;
+    for (const TimelineChoice &timeline : first.availableTimelines()) {
+        alpha = timeline.name == "Alpha" ? timeline.id : alpha;
+    }
+    ASSERT_FALSE(alpha.empty());
+
+    struct Case {
+        const char *what;
+        // What the restart finds.
+        std::function<std::string()> found;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the chosen timeline's", [&] { return served; }, true},
+        {"another timeline's",
+         [&] {
+             TandrelSnapshot snapshot = servedBefore;
+             snapshot.timelineID = alpha;
+             return encodeJsonText(Json(snapshot));
+         },
+         false},
+        {"cut short", [&] { return served.substr(0, served.size() / 2); }, false},
+        {"of another form", [&] { return "{\"timelineID\": \"" + beta + "\"}"; }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string found = c.found();
+        testing::writeFile(snapshotFile(), found);
+        fs::permissions(snapshotFile(), fs::perms::owner_read | fs::perms::owner_write);
+        writes = clears = 0;
+        // Read slowly: the plug-in keeps reading the file meanwhile.
+        std::vector<std::string> seenWhileRead;
+        duringScan = [&](const fs::path &url) {
+            if (url == library) {
+                seenWhileRead.push_back(snapshotBytes() == found ? "kept"
+                                        : snapshotBytes()        ? "changed"
+                                                                 : "removed");
+            }
+        };
+        AppState &host = restarted(platform::InotifyEventStream::factory());
+        EXPECT_EQ(snapshotBytes(), c.kept ? std::optional(found) : std::nullopt);
+        EXPECT_EQ(host.activeTimelineID(), beta);
+        EXPECT_FALSE(host.snapshotWritten());
+        EXPECT_EQ(host.statusMessage(), "Waiting for library 'Show' to serve the chosen timeline");
+        // A preset edit while the choice waits reaches the snapshot once it is served.
+        const DisplayConfig edited = host.presets().at(2);
+        host.setActivePresetID(edited.id);
+        EXPECT_EQ(snapshotBytes(), c.kept ? std::optional(found) : std::nullopt);
+
+        run(100ms);
+        EXPECT_EQ(seenWhileRead.at(0), c.kept ? "kept" : "removed");
+        EXPECT_EQ(host.activeTimelineID(), beta);
+        EXPECT_EQ(servedClipName(), firstName);
+        EXPECT_EQ(servedSnapshot().displayConfig, edited);
+        EXPECT_EQ(servedSnapshot().timelineID, beta);
+        EXPECT_EQ(writes, 1);
+        if (c.kept) {
+            EXPECT_EQ(clears, 0);
+        }
+        EXPECT_EQ(host.statusMessage(), "Serving 'Beta' (3 timelines)");
+        duringScan = nullptr;
+        host.setActivePresetID(servedBefore.displayConfig.id);
+    }
+}
+
+// A restart while the library of the chosen timeline is not there (a drive mounted later)
+// serves no other library's lone timeline in its place, nor stores one as the choice: the
+// library has its row, the status line says that the choice waits for it, and the snapshot
+// the last run left stays. Once the library is there, it is read and the choice served.
+TEST_F(LibrarySaves, ARestartWithoutTheChosenLibraryWaitsForItAndServesTheChoice) {
+    servingBesideOther(folder / "others");
+    const std::optional<std::string> found = snapshotBytes();
+    ASSERT_TRUE(found);
 
     const fs::path away = folder / "unmounted";
+    state_.reset();
     fs::rename(library, away);
-    state_ = std::make_unique<AppState>(services(platform::InotifyEventStream::factory()));
-    state_->start();
+    AppState &host = restarted(platform::InotifyEventStream::factory());
     run(3s);
-    EXPECT_EQ(state_->availableTimelines().size(), 1u) << "Other's Reel alone";
-    EXPECT_EQ(state_->activeTimelineID(), std::nullopt);
-    EXPECT_EQ(servedClipName(), "");
+    EXPECT_EQ(host.availableTimelines().size(), 1u) << "Other's Reel alone";
+    EXPECT_EQ(host.activeTimelineID(), beta);
+    EXPECT_EQ(snapshotBytes(), found);
     EXPECT_EQ(storedChoice(), beta);
+    EXPECT_EQ(host.statusMessage(), "Waiting for library 'Show' to serve the chosen timeline");
+    ASSERT_EQ(host.watchedLibraries().size(), 2u);
+    const WatchedLibrary missing = host.watchedLibraries().at(0);
+    EXPECT_EQ(missing.url, library);
+    EXPECT_FALSE(missing.isLoaded);
+    EXPECT_EQ(missing.errorMessage, "Cannot be found at " + library.string() +
+                                        " (a drive not mounted?): it is loaded once it is there");
 
     fs::rename(away, library);
     run(6s);
-    EXPECT_EQ(state_->activeTimelineID(), beta);
+    EXPECT_EQ(host.activeTimelineID(), beta);
+    EXPECT_NE(snapshotBytes(), found);
     EXPECT_EQ(servedClipName(), firstName);
-    EXPECT_EQ(state_->statusMessage(), "Serving 'Beta' (3 timelines)");
+    EXPECT_EQ(host.statusMessage(), "Serving 'Beta' (3 timelines)");
     EXPECT_EQ(storedChoice(), beta);
+    EXPECT_TRUE(host.watchedLibraries().at(0).isLoaded);
+    EXPECT_EQ(host.watchedLibraries().at(0).errorMessage, std::nullopt);
+    EXPECT_EQ(clears, 0);
 }
 
 // An event database that cannot be read may be caught in a save (one that writes the file

@@ -189,19 +189,20 @@ TEST_F(AppStateTest, StartRunsItsStepsOnceInOrder) {
         std::optional<QString> storedStart;
         Log steps;
     };
+    // The snapshot an earlier run left is judged once the choice of that run is restored: with
+    // nothing chosen it is removed, once.
     const Case cases[] = {
         {std::nullopt,
-         {"get Tandrel.Presets", "presetsChanged", "set Tandrel.Presets", "clear", "publish",
+         {"get Tandrel.Presets", "presetsChanged", "set Tandrel.Presets", "publish",
           "get Tandrel.ActivePresetID", "get Tandrel.ProjectStartTimecode",
-          "get Tandrel.WatchedLibraryBookmarks", "get Tandrel.ActiveTimeline", "publish",
+          "get Tandrel.WatchedLibraryBookmarks", "get Tandrel.ActiveTimeline", "clear", "publish",
           "plugin check"}},
-        // A stored start timecode is taken, stored again, and the snapshot of an earlier run
-        // is removed.
+        // A stored start timecode is taken and stored again.
         {"01:00:00:00",
-         {"get Tandrel.Presets", "presetsChanged", "set Tandrel.Presets", "clear", "publish",
+         {"get Tandrel.Presets", "presetsChanged", "set Tandrel.Presets", "publish",
           "get Tandrel.ActivePresetID", "get Tandrel.ProjectStartTimecode",
-          "projectStartTimecodeChanged", "set Tandrel.ProjectStartTimecode", "clear",
-          "get Tandrel.WatchedLibraryBookmarks", "get Tandrel.ActiveTimeline", "publish",
+          "projectStartTimecodeChanged", "set Tandrel.ProjectStartTimecode",
+          "get Tandrel.WatchedLibraryBookmarks", "get Tandrel.ActiveTimeline", "clear", "publish",
           "plugin check"}},
     };
     for (const Case &c : cases) {
@@ -642,6 +643,26 @@ TEST_F(AppStateTest, ARestartServesTheTimelineServedBeforeAndOnlyAChoiceStoredIn
             EXPECT_FALSE(fs::exists(snapshotFile())) << c.what;
         }
     }
+}
+
+// A library restored from a bookmark that leads nowhere (its drive not mounted) may never come:
+// with nothing chosen, the lone timeline of the libraries there is served all the same.
+TEST_F(AppStateTest, ALibraryThatCannotBeFoundHoldsUpNoLoneTimeline) {
+    const auto system = platform::SecurityScopedBookmarks::system();
+    const QString gone = QStringLiteral("/media/editor/Archive/Show.fcpbundle");
+    defaults->values().setValue(
+        AppState::watchedLibraryBookmarksKey,
+        QVariantMap{
+            {gone, QByteArray(R"({"path": "/media/editor/Archive/Show.fcpbundle", "device": 1,)"
+                              R"( "inode": 1})")},
+            {QString::fromStdString(solo_.string()),
+             QByteArray::fromStdString(system->bookmarkData(solo_).value())}});
+    started();
+    ASSERT_EQ(state().watchedLibraries().size(), 2u);
+    EXPECT_FALSE(state().watchedLibraries()[0].isLoaded);
+    EXPECT_EQ(state().activeTimelineName(), "Reel");
+    EXPECT_EQ(writtenSnapshot().timelineName, "Reel");
+    EXPECT_EQ(state().statusMessage(), "Serving 'Reel' (1 timelines)");
 }
 
 TEST_F(AppStateTest, OnlyNewFcpbundleFoldersAreAdded) {

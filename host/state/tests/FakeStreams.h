@@ -1,15 +1,20 @@
 #pragma once
 
 #include "platform/runtime/FileSystemEventStream.h"
+#include "platform/runtime/MountTableWatch.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace tandrel::testing {
 
-// File-system event streams played by hand: the test hands each running stream its events.
+// File-system event streams played by hand: the test hands each running stream its events,
+// and says what a stream cannot hear.
 class FakeStreams {
 public:
     class Stream final : public platform::FileSystemEventStream {
@@ -19,6 +24,12 @@ public:
             owner_.callbacks_[folder_] = std::move(callback);
         }
         ~Stream() override { owner_.callbacks_.erase(folder_); }
+
+        std::optional<std::string> limitation() const override {
+            const auto limited = owner_.limitations.find(folder_);
+            return limited == owner_.limitations.end() ? std::nullopt
+                                                       : std::optional(limited->second);
+        }
 
     private:
         FakeStreams &owner_;
@@ -46,9 +57,41 @@ public:
     }
 
     int opened = 0;
+    // What the streams of these folders cannot hear, and why.
+    std::map<std::filesystem::path, std::string> limitations;
 
 private:
     std::map<std::filesystem::path, platform::FileSystemEventStream::Callback> callbacks_;
+};
+
+// The mount table played by hand: the test says when it changes.
+class FakeMountTable {
+public:
+    class Watch final : public platform::MountTableWatch {
+    public:
+        Watch(FakeMountTable &owner, Callback callback) : owner_(owner) {
+            owner_.callback_ = std::move(callback);
+        }
+        ~Watch() override { owner_.callback_ = nullptr; }
+
+    private:
+        FakeMountTable &owner_;
+    };
+
+    platform::MountTableWatch::Factory factory() {
+        return [this](platform::MountTableWatch::Callback callback) {
+            return std::make_unique<Watch>(*this, std::move(callback));
+        };
+    }
+    void change() {
+        if (callback_) {
+            const platform::MountTableWatch::Callback callback = callback_;
+            callback();
+        }
+    }
+
+private:
+    platform::MountTableWatch::Callback callback_;
 };
 
 } // namespace tandrel::testing

@@ -5,6 +5,8 @@
 #include "host/state/tests/FakeStreams.h"
 #include "platform/runtime/InotifyEventStream.h"
 #include "platform/runtime/ManualClock.h"
+#include "platform/runtime/MountInfoWatch.h"
+#include "platform/runtime/tests/TmpfsMount.h"
 #include "tools/make-sample-library/EditorSaves.h"
 #include "tools/make-sample-library/SampleLibraryWriter.h"
 
@@ -28,6 +30,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using platform::FileSystemEvent;
 using platform::FileSystemEventStream;
+using testing::FakeMountTable;
 using testing::FakeStreams;
 
 struct Report {
@@ -227,12 +230,69 @@ TEST_F(WatcherTest, AReaderThatFoundACommitUnderWayHearsOfTheLibraryWhenItsJourn
     }
 }
 
-// A commit into a write-ahead log whose frames are in the log but not yet counted by its index
-// (the writer syncs the log first): readers read the database without it. The update of the
-// index, in memory shared with the writer, raises no event: the watcher looks again itself,
-// less and less often, and reports the library once the index has moved. With the change of
-// the log still to come, an event ends the wait at once.
-TEST_F(WatcherTest, AReaderThatFoundACommitUnderWayHearsOfTheLibraryWhenItsLogIsIndexed) {
+// A database written in pieces by something else than SQLite (a copy over it) may pause
+// between two pieces without a change to tell of it: a reader that found it half written has
+// the watcher look at it again, less and less often but never more than a second apart, and
+// hears of the library once it reads whole, or once it has been left alone for the longest
+// pause of a save (it is read as it stands then). A change ends the wait as any change does.
+TEST_F(WatcherTest, AReaderThatFoundADatabaseHalfWrittenHearsOfTheLibraryOnceItIsWholeOrLeftAlone) {
+    testing::ScratchFolder folder;
+    const fs::path library =
+        sample::SampleLibraryWriter::write(testing::describedLibrary("Copied", {{"Edit", 1}}),
+                                           folder.path());
+    const fs::path database = library / "Day 1/CurrentVersion.fcpevent";
+    const uintmax_t whole = fs::file_size(database);
+    const auto halfWritten = [&] {
+        fs::resize_file(database, whole);
+        std::ofstream(database, std::ios::binary | std::ios::app) << std::string(8192, 'x');
+    };
+    struct Case {
+        const char *what;
+        // What happens to the file, and when, in milliseconds after the reader's ask.
+        std::function<void()> act;
+        int64_t actAt;
+        // The reports, and how late the last one may come after `actAt` (the looks' spacing).
+        int64_t reportedBy;
+        bool changeComes = false;
+    };
+    const Case cases[] = {
+        {"made whole 20 ms later: seen at the second look", [&] { fs::resize_file(database, whole); },
+         20, 30},
+        {"made whole 3 s later: seen within a second",
+         [&] { fs::resize_file(database, whole); }, 3000, 4000},
+        {"never made whole, and left alone: read as it stands within a second",
+         [&] {
+             fs::last_write_time(database, fs::file_time_type::clock::now() - 3s);
+         },
+         4000, 5000},
+        {"written again: once the writes settle", [&] { fs::resize_file(database, whole); }, 20,
+         70, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        halfWritten();
+        std::vector<int64_t> seen;
+        const auto caseWatcher = timedWatcher(seen);
+        caseWatcher->watch("A");
+        streams.deliver("A", {{database}});
+        caseWatcher->reportWhenSettled("A", {database});
+        clock->advance(std::chrono::milliseconds(c.actAt));
+        ASSERT_EQ(seen, std::vector<int64_t>{0}) << "half written";
+        c.act();
+        if (c.changeComes) {
+            streams.deliver("A", {{database}});
+        }
+        clock->advance(60s);
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_GT(seen[1], c.actAt);
+        EXPECT_LE(seen[1], c.reportedBy);
+    }
+}
+
+// A commit into a write-ahead log ends with the frame that says so: the event of that write
+// ends a wait at once, whatever the log's shared-memory index says; the event of a frame of
+// a transaction that is not over (or that spilled and was rolled back) ends nothing.
+TEST_F(WatcherTest, AReaderThatFoundNothingNewHearsOfALogsCommitAtItsLastFrame) {
     testing::ScratchFolder folder;
     sample::LibraryDescription description = testing::describedLibrary("Logged", {{"Edit", 1}});
     const fs::path library = sample::SampleLibraryWriter::write(description, folder.path());
@@ -241,64 +301,26 @@ TEST_F(WatcherTest, AReaderThatFoundACommitUnderWayHearsOfTheLibraryWhenItsLogIs
     const fs::path renamed = folder / "renamed.fcpevent";
     sample::SampleLibraryWriter::writeEvent(description.events.at(0), renamed, {});
     const auto changes = sample::EditorSaves::changedRows(database, renamed);
-    const auto back = sample::EditorSaves::changedRows(renamed, database);
-    ASSERT_FALSE(changes.empty());
     sample::EditorSaves::LoggingWriter writer(database);
-    writer.commit(changes);
     const fs::path log = database.string() + "-wal";
 
-    struct Case {
-        const char *what;
-        // When the index counts the commit, in milliseconds after the reader's ask; never
-        // when absent (the writer stopped half way).
-        std::optional<int64_t> indexedAt;
-        // Whether the log's change is delivered then (a later write of it).
-        bool changeComes;
-        std::vector<int64_t> reports;
-        // A change of the log 5 ms after the ask, its index not updated yet.
-        bool changeFirst = false;
-    };
-    const Case cases[] = {
-        {"the index counts it 20 ms later: seen at the second look", 20, false, {0, 40}},
-        {"1 s later: at the look after it, the looks backing off", 1000, false, {0, 1280}},
-        {"30 s later: the looks 5 s apart at most", 30'000, false, {0, 30'120}},
-        {"the log written again: at once", 20, true, {0, 30}},
-        {"never: nothing more", std::nullopt, false, {0}},
-        {"a write of the log before: still at the look, not once it settles",
-         20,
-         false,
-         {0, 40},
-         true},
-    };
-    bool renamedNow = true;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        std::vector<int64_t> seen;
-        const auto caseWatcher = timedWatcher(seen);
-        caseWatcher->watch("A");
-        const std::function<void()> indexNow =
-            writer.commitIndexedLate(renamedNow ? back : changes);
-        renamedNow = !renamedNow;
-        streams.deliver("A", {{log}});
-        clock->advance(10ms);
-        caseWatcher->reportWhenSettled("A", {database});
-        if (c.changeFirst) {
-            clock->advance(5ms);
-            streams.deliver("A", {{log}});
-        }
-        if (c.indexedAt) {
-            clock->advance(std::chrono::milliseconds(*c.indexedAt - (c.changeFirst ? 5 : 0)));
-            indexNow();
-            if (c.changeComes) {
-                streams.deliver("A", {{log}});
-            }
-        }
-        clock->advance(60s);
-        EXPECT_EQ(seen, c.reports);
-        if (!c.indexedAt) {
-            indexNow();
-        }
-    }
+    writer.commit(changes);
+    EXPECT_TRUE(DatabaseFileState::logEndsWithACommit(database));
+    EXPECT_EQ(reportsOfAnAskBetween(database, log), (std::vector<int64_t>{0, 10}));
+
+    // A transaction that spilled frames into the log and was given up.
+    sqlite3 *spiller = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &spiller), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(spiller,
+                           "PRAGMA cache_size=2; BEGIN; CREATE TABLE junk(x);"
+                           "INSERT INTO junk SELECT randomblob(3000) FROM (WITH RECURSIVE "
+                           "n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+                           "SELECT i FROM n); ROLLBACK;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_FALSE(DatabaseFileState::logEndsWithACommit(database));
+    EXPECT_EQ(reportsOfAnAskBetween(database, log), (std::vector<int64_t>{0, 60}));
+    sqlite3_close(spiller);
 }
 
 // Changes heard after a report and before the reader's ask may be the rest of the save the
@@ -359,8 +381,8 @@ TEST_F(WatcherTest, AReadThatLostSomethingIsReportedAgainOnceTheWritesHaveBeenQu
 }
 
 // A library folder removed, or moved away, ends its stream: the folder put back at its place is
-// another one, looked for on a timer that backs off, watched once it is there, and reported
-// then; its saves are heard again.
+// another one, looked for on a timer that backs off to a second, watched once it is there, and
+// reported then; its saves are heard again.
 TEST_F(WatcherTest, AFolderThatWentIsWatchedAgainOnceItIsBack) {
     testing::ScratchFolder folder;
     const fs::path library = folder / "Show.fcpbundle";
@@ -403,9 +425,9 @@ TEST_F(WatcherTest, AFolderThatWentIsWatchedAgainOnceItIsBack) {
         } else {
             testing::writeFile(database, "db again");
         }
-        clock->advance(5s);
+        clock->advance(1s);
         EXPECT_TRUE(real.isWatching(library));
-        EXPECT_EQ(reports.size(), 2u) << "reported once watched again";
+        EXPECT_EQ(reports.size(), 2u) << "reported once watched again, within a second";
         clock->advance(2s);
         testing::writeFile(database.string() + "-wal", "log");
         settle();
@@ -510,6 +532,191 @@ TEST_F(WatcherTest, OnInotifyALogFileIsAChangeAndAMediaFileIsNot) {
     QCoreApplication::processEvents();
     clock->advance(2s);
     EXPECT_EQ(reports.size(), 1u);
+}
+
+// A drive can go or come without an event of the folders on it (unmounted lazily while a program
+// holds one of its files, then mounted again): at each change of the mount table, each watched
+// folder is looked at, and one that is gone, or another folder at its place, is taken as gone
+// or as back.
+TEST_F(WatcherTest, AMountChangeTellsAFolderThatWentOrCameWithoutAnEvent) {
+    testing::ScratchFolder folder;
+    const fs::path library = folder / "Show.fcpbundle";
+    const fs::path aside = folder / "aside";
+    fs::create_directories(library);
+    FakeMountTable mounts;
+    LibraryWatcher mounted(
+        [this](const fs::path &) {
+            reports.push_back({now(), "Show"});
+        },
+        {clock, clock->timers(), streams.factory(), mounts.factory()});
+    mounted.watch(library);
+    struct Step {
+        const char *what;
+        std::function<void()> change;
+        bool reported;
+        bool watching;
+        int streamsOpened;
+    };
+    const Step steps[] = {
+        {"another drive's change: the folder is the same", [] {}, false, true, 1},
+        {"another folder at its place",
+         [&] {
+             fs::rename(library, aside);
+             fs::create_directories(library);
+         },
+         true, true, 2},
+        {"the folder gone", [&] { fs::remove_all(library); }, true, false, 2},
+        {"the folder back: looked for at once", [&] { fs::rename(aside, library); }, true, true, 3},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        clock->advance(2s);
+        reports.clear();
+        step.change();
+        mounts.change();
+        EXPECT_EQ(reports.size(), step.reported ? 1u : 0u);
+        EXPECT_EQ(mounted.isWatching(library), step.watching);
+        EXPECT_EQ(streams.opened, step.streamsOpened);
+    }
+}
+
+// A folder past the system's limits of file watching: its stream hears what it can, and the
+// watcher looks at the stamps of its databases, logs and journals every 2 s (media folders
+// left out), says so once, and reports a change it finds as one heard. A change the stream
+// heard is not found again; a folder that went is looked for as any other.
+TEST_F(WatcherTest, AFolderPastTheLimitsIsLookedAtEveryTwoSecondsAndSaysSoOnce) {
+    testing::ScratchFolder folder;
+    const fs::path library = folder / "Show.fcpbundle";
+    const fs::path database = library / "Day 1/CurrentVersion.fcpevent";
+    testing::writeFile(database, "db");
+    streams.limitations[library] = "the system's limit of inotify watches is reached";
+    std::vector<std::optional<std::string>> notes;
+    LibraryWatcher polled(
+        [this](const fs::path &) {
+            reports.push_back({now(), "Show"});
+        },
+        {clock, clock->timers(), streams.factory()},
+        [&](const fs::path &url, const std::optional<std::string> &note) {
+            EXPECT_EQ(url, library);
+            notes.push_back(note);
+        });
+    const int64_t from = now();
+    polled.watch(library);
+    const std::optional<std::string> note =
+        "Changes are looked for every 2 s: the system's limit of inotify watches is reached";
+    EXPECT_EQ(notes, std::vector<std::optional<std::string>>{note});
+
+    struct Step {
+        const char *what;
+        std::function<void()> change;
+        // When the change is reported, in milliseconds from the change; none when not.
+        std::optional<int64_t> reportedAt;
+    };
+    const Step steps[] = {
+        {"nothing changes", [] {}, std::nullopt},
+        {"a log written", [&] { testing::writeFile(database.string() + "-wal", "log"); }, 1990},
+        {"a database written, as long as it was", [&] { testing::writeFile(database, "DB"); },
+         1990},
+        {"a journal made", [&] { testing::writeFile(database.string() + "-journal", "j"); }, 1990},
+        {"a journal removed", [&] { fs::remove(database.string() + "-journal"); }, 1990},
+        {"a new event", [&] { testing::writeFile(library / "Day 2/CurrentVersion.fcpevent", ""); },
+         1990},
+        {"a media file, or a file of no database",
+         [&] {
+             testing::writeFile(library / "Day 1/Original Media/CurrentVersion.fcpevent", "");
+             testing::writeFile(library / "Day 1/CurrentVersion.plist", "");
+         },
+         std::nullopt},
+        {"a change the stream heard: reported then, and not again",
+         [&] {
+             testing::writeFile(database.string() + "-wal", "more log");
+             streams.deliver(library, {{database.string() + "-wal"}});
+         },
+         0},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        // Each change 10 ms after a look.
+        clock->advance(std::chrono::milliseconds(2010 - (now() - from) % 2000));
+        reports.clear();
+        const int64_t changedAt = now();
+        step.change();
+        clock->advance(6s);
+        for (Report &report : reports) {
+            report.atMilliseconds -= changedAt;
+        }
+        const std::vector<Report> expected = step.reportedAt
+                                                 ? std::vector<Report>{{*step.reportedAt, "Show"}}
+                                                 : std::vector<Report>{};
+        EXPECT_EQ(reports, expected);
+    }
+    EXPECT_EQ(notes.size(), 1u) << "said once";
+
+    // Gone, found by a look; back past the limits still, and not said again; back within
+    // them, and said to be heard whole.
+    clock->advance(2s);
+    reports.clear();
+    fs::rename(library, folder / "aside");
+    clock->advance(2s);
+    EXPECT_FALSE(polled.isWatching(library));
+    EXPECT_EQ(reports.size(), 1u);
+    fs::rename(folder / "aside", library);
+    clock->advance(1s);
+    EXPECT_TRUE(polled.isWatching(library));
+    EXPECT_EQ(reports.size(), 2u);
+    EXPECT_EQ(notes.size(), 1u);
+    streams.limitations.clear();
+    fs::rename(library, folder / "aside");
+    clock->advance(2s);
+    fs::rename(folder / "aside", library);
+    clock->advance(1s);
+    EXPECT_TRUE(polled.isWatching(library));
+    EXPECT_EQ(notes.back(), std::nullopt);
+    reports.clear();
+    testing::writeFile(database.string() + "-wal", "log once more");
+    clock->advance(10s);
+    EXPECT_TRUE(reports.empty()) << "no longer looked at";
+}
+
+// The fault as a user meets it, on real drives: the library's drive unmounted lazily while a
+// program holds a file of it (so no event comes), and another drive with the library, changed,
+// mounted at its place. The library is reported, and a later save of it heard. Only root may
+// mount: skipped for anyone else.
+TEST_F(WatcherTest, OnARealDriveALibraryUnmountedLazilyAndMountedAgainIsReadAgain) {
+    testing::ScratchFolder folder;
+    const fs::path place = folder / "Drive";
+    fs::create_directories(place);
+    std::optional<platform::testing::TmpfsMount> drive(std::in_place, place);
+    if (!drive->isMounted()) {
+        GTEST_SKIP() << drive->refusal();
+    }
+    const fs::path library = place / "Show.fcpbundle";
+    const fs::path database = library / "Day 1/CurrentVersion.fcpevent";
+    testing::writeFile(database, "db");
+    LibraryWatcher real(
+        [this](const fs::path &) {
+            reports.push_back({now(), "Show"});
+        },
+        {clock, clock->timers(), platform::InotifyEventStream::factory(),
+         platform::MountInfoWatch::factory()});
+    real.watch(library);
+    ASSERT_TRUE(real.isWatching(library));
+    clock->advance(2s);
+    {
+        std::ifstream held(database);
+        drive.reset();
+        platform::testing::TmpfsMount again(place);
+        ASSERT_TRUE(again.isMounted());
+        testing::writeFile(database, "db, changed");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(reports.size(), 1u) << "the library on the drive mounted again";
+        EXPECT_TRUE(real.isWatching(library));
+
+        clock->advance(2s);
+        testing::writeFile(database.string() + "-wal", "log");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(reports.size(), 2u) << "a save of it heard";
+    }
 }
 
 } // namespace

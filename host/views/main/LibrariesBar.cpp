@@ -56,6 +56,12 @@ QWidget *makeStatusIcon(Status status) {
         corvaneForeground(spinner, Color::corvaneTextSecondary());
         return spinner;
     }
+    if (status == Status::polled) {
+        auto *icon =
+            new CorvaneSymbolView(QStringLiteral("exclamationmark.circle.fill"), statusPointSize);
+        corvaneForeground(icon, Color::orange());
+        return icon;
+    }
     const bool loaded = status == Status::loaded;
     auto *icon = new CorvaneSymbolView(loaded ? QStringLiteral("checkmark.circle.fill")
                                               : QStringLiteral("exclamationmark.triangle.fill"),
@@ -96,11 +102,12 @@ void LibraryRow::setLibrary(const WatchedLibrary &library) {
 
 void LibraryRow::showStatus() {
     const Status status = LibrariesBarContent::status(library_);
-    const QString failure = QString::fromStdString(LibrariesBarContent::failure(library_));
-    if (statusIcon_ != nullptr && status == status_ && failure == failure_) {
+    const QString tooltip = QString::fromStdString(LibrariesBarContent::failure(library_) +
+                                                   LibrariesBarContent::notice(library_));
+    if (statusIcon_ != nullptr && status == status_ && tooltip == tooltip_) {
         return;
     }
-    failure_ = failure;
+    tooltip_ = tooltip;
     status_ = status;
     QWidget *icon = makeStatusIcon(status);
     if (statusIcon_ != nullptr) {
@@ -110,8 +117,8 @@ void LibraryRow::showStatus() {
         layout_->addWidget(icon, 0, Qt::AlignVCenter);
     }
     statusIcon_ = icon;
-    if (!failure.isEmpty()) {
-        corvaneTooltip(icon, failure);
+    if (!tooltip.isEmpty()) {
+        corvaneTooltip(icon, tooltip);
     }
 }
 

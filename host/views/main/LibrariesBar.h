@@ -17,8 +17,9 @@ namespace tandrel {
 class AppState;
 class ElidedLabel;
 
-// One watched library: its badge, its name (shortened in the middle), whether it is read,
-// still being read or failed, and, while the pointer is over the row, a button that removes it.
+// One watched library: its badge, its name (shortened in the middle), whether it is read (and
+// whether its changes are only looked for on a timer), still being read or failed, and, while
+// the pointer is over the row, a button that removes it.
 class LibraryRow : public QWidget {
     Q_OBJECT
 
@@ -51,8 +52,9 @@ private:
     QHBoxLayout *layout_;
     ElidedLabel *name_;
     QWidget *statusIcon_ = nullptr;
-    // What the status icon's tooltip says of a failure; empty without one.
-    QString failure_;
+    // What the status icon's tooltip says of a failure, or of how changes are followed; empty
+    // for the other rows.
+    QString tooltip_;
     QAbstractButton *remove_;
 };
 

@@ -8,7 +8,10 @@ namespace tandrel {
 
 LibrariesBarContent::Status LibrariesBarContent::status(const WatchedLibrary &library) {
     if (library.isLoaded) {
-        return library.unreadableDatabases.empty() ? Status::loaded : Status::failed;
+        if (!library.unreadableDatabases.empty()) {
+            return Status::failed;
+        }
+        return library.watchingNote ? Status::polled : Status::loaded;
     }
     return library.errorMessage ? Status::failed : Status::reading;
 }
@@ -32,6 +35,10 @@ std::string LibrariesBarContent::failure(const WatchedLibrary &library) {
             .append(" more");
     }
     return text;
+}
+
+std::string LibrariesBarContent::notice(const WatchedLibrary &library) {
+    return status(library) == Status::polled ? shownMessage(*library.watchingNote) : "";
 }
 
 std::string LibrariesBarContent::removeLabel(const WatchedLibrary &library) {

@@ -16,6 +16,9 @@ struct LibrariesBarContent {
     enum class Status {
         // Read: a green check, also when an older error is still noted.
         loaded,
+        // Read, but its changes are looked for on a timer, not every one heard: an orange
+        // notice, whose tooltip says so and why.
+        polled,
         // Never read, or read with an event database that cannot be read: a red triangle,
         // whose tooltip says why.
         failed,
@@ -30,6 +33,9 @@ struct LibrariesBarContent {
     // (shownName).
     static std::string failure(const WatchedLibrary &library);
     static constexpr size_t maxFailureLines = 10;
+    // What a polled row's tooltip says: how its changes are followed, and why; empty for the
+    // other rows.
+    static std::string notice(const WatchedLibrary &library);
     // The accessible name of the row's remove button, the library's name shown.
     static std::string removeLabel(const WatchedLibrary &library);
     // Where the library with this id is now; rows look it up at the click, so a row removes

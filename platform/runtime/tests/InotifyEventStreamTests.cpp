@@ -10,8 +10,12 @@
 
 #include <QCoreApplication>
 
+#include <sys/inotify.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
+#include <optional>
 #include <set>
 
 namespace platform {
@@ -97,6 +101,67 @@ TEST_F(InotifyStream, DeliversNothingOnceDestroyedAndRefusesAMissingFolder) {
     EXPECT_EQ(InotifyEventStream::open(folder / "missing", [](const auto &) {}), nullptr);
     writeFile(folder / "file", "");
     EXPECT_EQ(InotifyEventStream::open(folder / "file", [](const auto &) {}), nullptr);
+}
+
+// Past the system's limits (inotify instances or watches per user, shared by every program of
+// the user), a folder is not followed whole: the stream says so, once and for good, and hears
+// what it still can. The limits are met through the calls, not by lowering them for the whole
+// machine.
+TEST_F(InotifyStream, SaysWhenTheSystemsLimitsLeaveFoldersUnwatched) {
+    fs::create_directories(folder / "Day 1");
+    fs::create_directories(folder / "Day 2");
+    const std::string watches =
+        "the system's limit of inotify watches is reached (fs.inotify.max_user_watches)";
+    const std::string instances =
+        "the system's limit of inotify instances is reached (fs.inotify.max_user_instances)";
+    struct Case {
+        const char *what;
+        bool instanceRefused;
+        // How many watches the system grants before it runs out.
+        size_t watchesLeft;
+        std::optional<std::string> limitation;
+        // ...once a folder is made below it.
+        std::optional<std::string> limitationAfterANewFolder;
+        // Whether a change in the folder itself is heard.
+        bool hearsTheFolder;
+    };
+    const Case cases[] = {
+        {"within the limits", false, 100, std::nullopt, std::nullopt, true},
+        {"a new folder past the limit", false, 3, std::nullopt, watches, true},
+        {"a folder below past the limit", false, 2, watches, watches, true},
+        {"the folder itself past the limit", false, 0, watches, watches, false},
+        {"no instance left", true, 100, instances, instances, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder / "New");
+        size_t left = c.watchesLeft;
+        InotifyEventStream::Calls calls = InotifyEventStream::Calls::system();
+        if (c.instanceRefused) {
+            calls.init = [](int) {
+                errno = EMFILE;
+                return -1;
+            };
+        }
+        calls.addWatch = [&left](int descriptor, const char *path, uint32_t mask) {
+            if (left == 0) {
+                errno = ENOSPC;
+                return -1;
+            }
+            const int watch = inotify_add_watch(descriptor, path, mask);
+            // Watching a folder watched already takes no watch of the system's.
+            left -= watch >= 0 ? 1 : 0;
+            return watch;
+        };
+        const auto stream = InotifyEventStream::factory(calls)(
+            folder.path(), [this](const auto &events) { deliveries.push_back(events); });
+        ASSERT_TRUE(stream) << "a folder past the limits is still there";
+        EXPECT_EQ(stream->limitation(), c.limitation);
+        fs::create_directories(folder / "New");
+        writeFile(folder / "CurrentVersion.fcpevent-wal", "log");
+        EXPECT_EQ(delivered().contains("CurrentVersion.fcpevent-wal"), c.hearsTheFolder);
+        EXPECT_EQ(stream->limitation(), c.limitationAfterANewFolder);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -21,14 +22,19 @@ extern char **environ;
 namespace tandrel::testing {
 
 // The program, its data and settings under `dataHome`, with its output (standard output and
-// error) read line by line while it runs. Waiting for a line gives up after a minute, so that a
-// program that never says it fails the test instead of hanging it.
+// error) read line by line while it runs, and (when `withInput`) its standard input written by
+// the test. Waiting for a line gives up after a minute, so that a program that never says it
+// fails the test instead of hanging it.
 class RunningProgram {
 public:
     RunningProgram(const std::string &program, const std::vector<std::string> &arguments,
-                   const std::filesystem::path &dataHome) {
+                   const std::filesystem::path &dataHome, bool withInput = false) {
         int out[2];
         if (::pipe(out) != 0) {
+            throw std::runtime_error("no pipe");
+        }
+        int in[2] = {-1, -1};
+        if (withInput && ::pipe2(in, O_CLOEXEC) != 0) {
             throw std::runtime_error("no pipe");
         }
         posix_spawn_file_actions_t actions;
@@ -36,6 +42,9 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
+        if (withInput) {
+            posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        }
         std::vector<std::string> words{program};
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char *> argv;
@@ -62,6 +71,10 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
         output_ = out[0];
+        if (withInput) {
+            ::close(in[0]);
+            input_ = in[1];
+        }
         if (spawned != 0) {
             throw std::runtime_error(program + " did not start");
         }
@@ -72,6 +85,34 @@ public:
             ::waitpid(pid_, nullptr, 0);
         }
         ::close(output_);
+        if (input_ >= 0) {
+            ::close(input_);
+        }
+    }
+
+    pid_t pid() const { return pid_; }
+
+    // Writes a line to the program's standard input.
+    void say(const std::string &line) {
+        const std::string bytes = line + "\n";
+        if (::write(input_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+            ADD_FAILURE() << "cannot write \"" << line << "\" to the program";
+        }
+    }
+
+    // The whole lines the program has written since the last call (or line looked for), read
+    // without waiting; they are kept in `seen` too.
+    std::string linesSoFar() {
+        while (read(0)) {
+        }
+        const size_t end = buffer_.rfind('\n');
+        if (end == std::string::npos) {
+            return {};
+        }
+        std::string lines = buffer_.substr(0, end + 1);
+        buffer_.erase(0, end + 1);
+        seen += lines;
+        return lines;
     }
 
     // Everything the program said, once it has ended.
@@ -119,12 +160,13 @@ public:
     std::string seen;
 
 private:
-    // Adds what the program writes next; false at its end.
-    bool read() {
+    // Adds what the program writes next, waiting up to `milliseconds` for it; false at its end
+    // or when nothing came.
+    bool read(int milliseconds = 60'000) {
         pollfd ready{output_, POLLIN, 0};
         char chunk[4096];
         const ssize_t length =
-            ::poll(&ready, 1, 60'000) == 1 ? ::read(output_, chunk, sizeof chunk) : 0;
+            ::poll(&ready, 1, milliseconds) == 1 ? ::read(output_, chunk, sizeof chunk) : 0;
         if (length <= 0) {
             return false;
         }
@@ -134,6 +176,7 @@ private:
 
     pid_t pid_ = -1;
     int output_ = -1;
+    int input_ = -1;
     std::string buffer_;
 };
 

@@ -7,13 +7,17 @@
 #include "tools/make-sample-library/SampleLibrary.h"
 #include "tools/make-sample-library/SampleLibraryWriter.h"
 #include "tools/tandrel-serve/tests/RunningProgram.h"
+#include "tools/testing/PrivateTmpfs.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tandrel {
@@ -94,6 +98,68 @@ TEST(TandrelServe, ServesTheChosenTimelineAndRewritesItsSnapshotWhenTheLibraryIs
     EXPECT_TRUE(fs::exists(snapshot));
 }
 
+// An editor with the library's "Day 1" open in write-ahead-log mode, which commits the clip
+// "Arrival" renamed while tandrel-serve serves the "Sample" timeline; then `then` runs.
+void whileServedAfterALoggedCommit(
+    const fs::path &library, const fs::path &folder,
+    const std::function<void(Serve &, std::unique_ptr<sample::EditorSaves::LoggingWriter> &)>
+        &then) {
+    ScratchFolder saved;
+    const fs::path database = library / "Day 1/CurrentVersion.fcpevent";
+    const auto renamed = sample::EditorSaves::changedRows(
+        database, sample::SampleLibraryWriter::write(sampleWithArrivalRenamed(), saved.path()) /
+                      "Day 1/CurrentVersion.fcpevent");
+    auto editor = std::make_unique<sample::EditorSaves::LoggingWriter>(database);
+    Serve serve({"--timeline", "Sample", "--preset", "Conform", library.string()}, folder / "data");
+    EXPECT_EQ(serve.lineStartingWith("status: Serving"), "status: Serving 'Sample' (8 timelines)");
+    editor->commit(renamed);
+    const fs::path snapshot = folder / "data/Tandrel/current.json";
+    EXPECT_EQ(serve.lineStartingWith("snapshot: "),
+              "snapshot: 'Sample' written to " + snapshot.string());
+    EXPECT_TRUE(showsClip(readSnapshot(snapshot), "Arrival (retake)"));
+    then(serve, editor);
+}
+
+// Before the editor hands its library on (copied, sent, archived), it folds the log into the
+// database: while the library is served too, and with nothing left beside the database.
+TEST(TandrelServe, TheEditorTakesItsDatabaseOutOfLogModeWhileTheLibraryIsServed) {
+    ScratchFolder folder;
+    const fs::path library =
+        sample::SampleLibraryWriter::write(sample::standardSampleLibrary(), folder.path());
+    const std::string database = (library / "Day 1/CurrentVersion.fcpevent").string();
+    whileServedAfterALoggedCommit(library, folder.path(), [&](Serve &, auto &editor) {
+        try {
+            editor->leaveLogMode();
+        } catch (const std::exception &error) {
+            ADD_FAILURE() << error.what();
+        }
+        editor.reset();
+        EXPECT_FALSE(fs::exists(database + "-wal"));
+        EXPECT_FALSE(fs::exists(database + "-shm"));
+    });
+}
+
+// The user quits the editor and ejects the disk holding the library while it is served.
+TEST(TandrelServe, TheDiskHoldingTheLibraryUnmountsWhileTheLibraryIsServed) {
+    if (const std::string why = testing::PrivateTmpfs::unavailable(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    ScratchFolder folder;
+    fs::create_directory(folder / "disk");
+    testing::PrivateTmpfs disk(folder / "disk");
+    ASSERT_TRUE(disk.mounted()) << disk.error();
+    const fs::path library =
+        sample::SampleLibraryWriter::write(sample::standardSampleLibrary(), folder / "disk");
+    whileServedAfterALoggedCommit(library, folder.path(), [&](Serve &serve, auto &editor) {
+        editor.reset();
+        const std::string unmounted = disk.unmount();
+        EXPECT_EQ(unmounted, "") << "umount of the library's disk";
+        // A program that holds the disk's files holds its memory too.
+        const int status = serve.stop(SIGTERM);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << serve.seen;
+    });
+}
+
 TEST(TandrelServe, ASecondRunOnTheSameSettingsServesTheLibraryAndPresetOfTheFirst) {
     ScratchFolder folder;
     const fs::path library =
@@ -118,6 +184,43 @@ TEST(TandrelServe, ASecondRunOnTheSameSettingsServesTheLibraryAndPresetOfTheFirs
     EXPECT_EQ(served.libraryName, "Sample");
     EXPECT_EQ(served.displayConfig.name, "Conform");
     EXPECT_EQ(second.lineStartingWith("status: Serving"), "status: Serving 'Sample' (8 timelines)");
+}
+
+// A second run while the library's drive is not mounted: the snapshot of the first stays as
+// it was, the status line says what the choice waits for, and once the library is there it
+// is read and served.
+TEST(TandrelServe, ASecondRunKeepsTheSnapshotOfTheFirstUntilItsLibraryIsThereAndRead) {
+    ScratchFolder folder;
+    const fs::path library =
+        sample::SampleLibraryWriter::write(sample::standardSampleLibrary(), folder.path());
+    const fs::path settings = folder / "host.ini";
+    const fs::path snapshot = folder / "data/Tandrel/current.json";
+    const auto bytes = [&] {
+        std::ifstream in(snapshot, std::ios::binary);
+        return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string("(none)");
+    };
+    {
+        Serve first({"--settings", settings.string(), "--timeline", "Sample", library.string()},
+                    folder / "data");
+        EXPECT_EQ(first.lineStartingWith("status: Serving"),
+                  "status: Serving 'Sample' (8 timelines)");
+        first.stop(SIGTERM);
+    }
+    const std::string found = bytes();
+    const fs::path away = folder / "unmounted";
+    fs::rename(library, away);
+
+    Serve second({"--settings", settings.string()}, folder / "data");
+    EXPECT_EQ(second.lineStartingWith("status: "),
+              "status: Waiting for library 'Sample' to serve the chosen timeline");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(bytes(), found);
+    fs::rename(away, library);
+    EXPECT_EQ(second.lineStartingWith("snapshot: "),
+              "snapshot: 'Sample' written to " + snapshot.string());
+    EXPECT_EQ(second.lineStartingWith("status: "), "status: Serving 'Sample' (8 timelines)");
+    EXPECT_EQ(readSnapshot(snapshot).timelineName, "Sample");
+    EXPECT_EQ(second.seen.find("status: Select a timeline"), std::string::npos) << second.seen;
 }
 
 TEST(TandrelServe, RefusesWhatItCannotServe) {

@@ -2,6 +2,7 @@
 // removes the row's own library.
 #include "host/views/main/tests/HostViewsFixture.h"
 
+#include "designkit/CorvaneTooltip.h"
 #include "host/views/common/ElidedLabel.h"
 #include "host/views/main/LibrariesBar.h"
 #include "host/views/main/LibrariesBarContent.h"
@@ -19,37 +20,78 @@ using LibrariesBarWidget = testing::HostViewsTest;
 
 TEST(LibrariesBar, StatusNameAndPlaceOfARow) {
     WatchedLibrary library = WatchedLibrary::forURL("/Volumes/Media/Show.fcpbundle");
+    const std::string polled = "Changes are looked for every 2 s: the system's limit of inotify "
+                               "watches is reached (fs.inotify.max_user_watches)";
     struct Case {
         const char *what;
         bool loaded;
         std::optional<std::string> error;
         std::vector<std::string> unreadable;
+        std::optional<std::string> watchingNote;
         Status status;
         std::string failure;
+        std::string notice;
     };
     const Case cases[] = {
-        {"being read", false, std::nullopt, {}, Status::reading, ""},
+        {"being read", false, std::nullopt, {}, std::nullopt, Status::reading, "", ""},
         {"failed",
          false,
          "The library database is missing.",
          {},
+         std::nullopt,
          Status::failed,
-         "The library database is missing."},
-        {"read", true, std::nullopt, {}, Status::loaded, ""},
-        {"read, an older error still noted: read wins", true, "Locked.", {}, Status::loaded, ""},
+         "The library database is missing.",
+         ""},
+        {"read", true, std::nullopt, {}, std::nullopt, Status::loaded, "", ""},
+        {"read, an older error still noted: read wins",
+         true,
+         "Locked.",
+         {},
+         std::nullopt,
+         Status::loaded,
+         "",
+         ""},
         {"read, with event databases that cannot be read",
          true,
          std::nullopt,
          {"Day 1: file is not a database", "Day 2: permission denied"},
+         std::nullopt,
          Status::failed,
-         "Cannot be read:\nDay 1: file is not a database\nDay 2: permission denied"},
+         "Cannot be read:\nDay 1: file is not a database\nDay 2: permission denied",
+         ""},
+        {"read, its changes looked for on a timer: the notice says why",
+         true,
+         std::nullopt,
+         {},
+         polled,
+         Status::polled,
+         "",
+         polled},
+        {"being read, looked for on a timer: read first",
+         false,
+         std::nullopt,
+         {},
+         polled,
+         Status::reading,
+         "",
+         ""},
+        {"looked for on a timer and unreadable: the failure first",
+         true,
+         std::nullopt,
+         {"Day 1: permission denied"},
+         polled,
+         Status::failed,
+         "Cannot be read:\nDay 1: permission denied",
+         ""},
     };
     for (const Case &c : cases) {
         library.isLoaded = c.loaded;
         library.errorMessage = c.error;
         library.unreadableDatabases = c.unreadable;
+        library.watchingNote = c.watchingNote;
         EXPECT_EQ(LibrariesBarContent::status(library), c.status) << c.what;
         EXPECT_EQ(LibrariesBarContent::failure(library), c.failure) << c.what;
+        EXPECT_EQ(LibrariesBarContent::notice(library), c.notice) << c.what;
     }
     EXPECT_EQ(LibrariesBarContent::removeLabel(library), "Remove Show");
 
@@ -141,6 +183,33 @@ TEST_F(LibrariesBarWidget, AFailedReadShowsTheTriangleAndALongNameKeepsTheIconIn
     EXPECT_TRUE(row->nameLabel()->shownText().endsWith(QStringLiteral("Missing")));
     EXPECT_LT(row->nameLabel()->geometry().right(), row->statusIcon()->geometry().left());
     EXPECT_LE(row->statusIcon()->geometry().right(), row->contentsRect().right());
+}
+
+// A library whose folder is past the system's limits of file watching: the watcher's note
+// reaches its row, which shows the notice in place of the check, and tells why under the
+// pointer.
+TEST_F(LibrariesBarWidget, ALibraryLookedAtOnATimerShowsTheNoticeAndWhy) {
+    streams.limitations[solo_] = "the system's limit of inotify watches is reached";
+    state().start();
+    LibrariesBar bar(state());
+    bar.resize(300, 100);
+    bar.show();
+    state().addLibrary(solo_);
+    platform::MainQueue::runPending();
+    ASSERT_EQ(state().watchedLibraries().size(), 1u);
+    const std::string note =
+        "Changes are looked for every 2 s: the system's limit of inotify watches is reached";
+    EXPECT_EQ(state().watchedLibraries()[0].watchingNote, note);
+    LibraryRow *row = bar.rows()[0];
+    EXPECT_EQ(row->status(), Status::polled);
+    const auto *tooltip = row->statusIcon()->findChild<corvane::CorvaneTooltipModifier *>();
+    ASSERT_NE(tooltip, nullptr);
+    EXPECT_EQ(tooltip->text().toStdString(), note);
+
+    // A later read keeps the note: it is the watcher's, not the read's.
+    state().refreshNow();
+    platform::MainQueue::runPending();
+    EXPECT_EQ(bar.rows()[0]->status(), Status::polled);
 }
 
 } // namespace

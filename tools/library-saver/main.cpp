@@ -1,0 +1,538 @@
+// library-saver: an editor in a process of its own, which saves a library in every way a
+// library gets saved, for the tests that torture a reader of libraries.
+//   library-saver LIBRARY SCRATCH [--mount DIR]
+// LIBRARY is the sample library ("Sample.fcpbundle", as make-sample-library writes it). The
+// saver first writes versions of it into SCRATCH, which tell apart by names in three events:
+// version N (0 to 3; 0 is the sample itself) calls the "Sample" timeline's clip "Arrival" (in
+// "Day 1"), the compound clip's "Memory 2" (in "Day 1/Selects") and the "Interviews" clip
+// "Interview A" (in "Shoot Days/Day 2") "... (take N)". It says "ready", then reads one command a
+// line from standard input and answers each with one line, "done COMMAND[; what it left]" or
+// "failed COMMAND: why":
+//   KIND V EVENT   saves event folder EVENT ("Day 1", ...) of the library as version V, by KIND:
+//     rename          a copy of V's database renamed over it
+//     journal         a commit through a rollback journal
+//     wal             a commit into the write-ahead log of a connection kept open
+//     wal-late        the same, the log's index counting it only 0.2 s after its frames
+//     spill-rollback  on the kept connection, a transaction to V that outgrows the page cache
+//                     (its pages go into the log) and is rolled back
+//     kill-wal        a writer of its own, killed (SIGKILL) in a transaction to V whose pages
+//                     went into the log
+//     kill-unindexed  a writer of its own, killed after its commit of V is in the log but
+//                     before the log's index counts it
+//     kill-journal    a writer of its own in rollback-journal mode, killed in a transaction to
+//                     V whose pages went into the database: a hot journal stays
+//     chunked         a commit on a connection that keeps the file in whole chunks of 1 MiB
+//     rewrite         the file emptied and written anew in pieces, as cp does
+//     grow            V's database with 1 MiB of padding written over it from its start
+//     shrink          V's database without padding written over it from its start, the rest
+//                     cut off last
+//   KIND V         saves the whole library as version V (Vp: its databases padded as for grow):
+//     rsync           rsync -a of V's library over it
+//     rsync-inplace   the same with --inplace
+//     tar             tar x of an archive of V's library over it
+//     wal-backup      rsync -a --delete of a backup of V taken while V's last commits were in
+//                     the log: the log without its index
+//   KIND V MS      takes the library away and brings V back MS milliseconds later:
+//     remove-return   the library's folder removed, then copied back
+//     remount         (root, --mount) the tmpfs at DIR holding the library unmounted lazily
+//                     (umount -l), and a new one mounted with V's library in it
+//   quit           closes the kept connections and ends.
+// The writer keeps one connection per database for the log kinds. Every other kind first closes
+// what it touches and opens it once more, as an editor that quits and starts again would:
+// SQLite then rolls back a hot journal and checkpoints the log, so that no file left by a save
+// that went wrong is taken for part of the next one. What is left beside a database once it is
+// closed (a log, its index, a journal) is said after "done".
+
+#include "tools/make-sample-library/EditorSaves.h"
+#include "tools/make-sample-library/SampleLibrary.h"
+#include "tools/make-sample-library/SampleLibraryWriter.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using tandrel::sample::EditorSaves;
+using Rows = std::vector<EditorSaves::RowChange>;
+
+constexpr int versionCount = 4;
+const std::array<std::string, 3> events = {"Day 1", "Day 1/Selects", "Shoot Days/Day 2"};
+constexpr const char *databaseName = "CurrentVersion.fcpevent";
+constexpr int chunkSize = 1 << 20;
+
+// "Arrival" as version `version` calls it.
+std::string taken(const std::string &name, int version) {
+    return version == 0 ? name : name + " (take " + std::to_string(version) + ")";
+}
+
+tandrel::sample::LibraryDescription describedVersion(int version) {
+    tandrel::sample::LibraryDescription library = tandrel::sample::standardSampleLibrary();
+    const std::map<std::pair<std::string, std::string>, std::string> renamed = {
+        {{"Sample", "Arrival"}, taken("Arrival", version)},
+        {{"Flashback", "Memory 2"}, taken("Memory 2", version)},
+        {{"Interviews", "Interview A"}, taken("Interview A", version)},
+    };
+    for (auto &event : library.events) {
+        for (auto &timeline : event.timelines) {
+            for (auto &clip : timeline.spine) {
+                const auto found = renamed.find({timeline.name, clip.name});
+                if (found != renamed.end()) {
+                    clip.name = found->second;
+                }
+            }
+        }
+    }
+    return library;
+}
+
+// A program started with its standard output and error into a pipe of ours.
+struct Started {
+    pid_t pid = -1;
+    int output = -1;
+
+    explicit Started(const std::vector<std::string> &words) {
+        std::vector<char *> argv;
+        for (const std::string &word : words) {
+            argv.push_back(const_cast<char *>(word.c_str()));
+        }
+        argv.push_back(nullptr);
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0) {
+            throw std::runtime_error("no pipe");
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+        const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        output = out[0];
+        if (spawned != 0) {
+            ::close(output);
+            throw std::runtime_error(words[0] + " did not start");
+        }
+    }
+    ~Started() { ::close(output); }
+    Started(const Started &) = delete;
+    Started &operator=(const Started &) = delete;
+
+    // What it says, up to its end or (when `untilLine`) its first line's end.
+    std::string said(bool untilLine = false) const {
+        std::string text;
+        char buffer[4096];
+        for (ssize_t count; !(untilLine && text.find('\n') != std::string::npos) &&
+                            (count = ::read(output, buffer, sizeof buffer)) > 0;) {
+            text.append(buffer, static_cast<size_t>(count));
+        }
+        return text;
+    }
+    // Its exit status, or -1 when a signal ended it.
+    int waited() const {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+// Runs a program to its end; throws with what it said when it fails.
+void run(const std::vector<std::string> &words) {
+    const Started program(words);
+    const std::string said = program.said();
+    if (program.waited() != 0) {
+        throw std::runtime_error(words[0] + " failed" + (said.empty() ? "" : ": " + said));
+    }
+}
+
+// The frames of a write-ahead log past its last commit frame: those of the log's present
+// generation (the salts of its header) that no commit frame follows.
+int framesPastLastCommit(const fs::path &log) {
+    std::ifstream in(log, std::ios::binary);
+    unsigned char header[32];
+    if (!in.read(reinterpret_cast<char *>(header), sizeof header)) {
+        return 0;
+    }
+    const auto word = [](const unsigned char *bytes) {
+        return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 |
+               uint32_t{bytes[3]};
+    };
+    const uint32_t pageSize = word(header + 8);
+    int past = 0;
+    std::vector<char> page(pageSize);
+    for (unsigned char frame[24]; in.read(reinterpret_cast<char *>(frame), sizeof frame) &&
+                                  in.read(page.data(), pageSize);) {
+        if (std::memcmp(frame + 8, header + 16, 8) != 0) {
+            break;
+        }
+        past = word(frame + 4) != 0 ? 0 : past + 1;
+    }
+    return past;
+}
+
+// Where version V of the library is written in the scratch folder; FORM "" (plain), "p" (padded)
+// or "-log" (the backup whose last commits are in the log).
+fs::path versionLibrary(const fs::path &folder, int version, const std::string &form = "") {
+    return folder / (std::to_string(version) + form) / "Sample.fcpbundle";
+}
+
+// The rows of the event's database that differ between any two versions, with version V's
+// blobs: their commit turns any version into V.
+Rows rowsOf(const fs::path &folder, const std::string &event, int version) {
+    std::map<int64_t, tandrel::Bytes> changed;
+    for (int from = 0; from < versionCount; ++from) {
+        for (auto &change :
+             EditorSaves::changedRows(versionLibrary(folder, from) / event / databaseName,
+                                      versionLibrary(folder, version) / event / databaseName)) {
+            changed[change.row] = std::move(change.blob);
+        }
+    }
+    Rows rows;
+    for (auto &[row, blob] : changed) {
+        rows.push_back({row, std::move(blob)});
+    }
+    return rows;
+}
+
+// The versions the saver writes from, in the scratch folder.
+struct Versions {
+    fs::path folder;
+    std::map<std::string, std::array<Rows, versionCount>> rows;
+
+    // Version V's library: plain, padded, or the backup whose last commits are in the log.
+    fs::path library(int version, const std::string &form = "") const {
+        return versionLibrary(folder, version, form);
+    }
+    fs::path archive(int version, bool padded) const {
+        return folder / (std::to_string(version) + (padded ? "p" : "") + ".tar");
+    }
+
+    explicit Versions(fs::path scratch) : folder(std::move(scratch)) {
+        for (int version = 0; version < versionCount; ++version) {
+            tandrel::sample::SampleLibraryWriter::write(describedVersion(version),
+                                                        folder / std::to_string(version));
+        }
+        for (const std::string &event : events) {
+            for (int version = 0; version < versionCount; ++version) {
+                rows[event][version] = rowsOf(folder, event, version);
+            }
+        }
+        for (int version = 0; version < versionCount; ++version) {
+            writePadded(version);
+            writeBackup(version);
+        }
+        // Whole seconds apart, so that rsync's quick check never takes one version's file for
+        // another's.
+        const auto now = fs::file_time_type::clock::now();
+        for (const auto &entry : fs::recursive_directory_iterator(folder)) {
+            if (entry.is_regular_file() && entry.path().filename() == databaseName) {
+                const std::string top = entry.path().lexically_relative(folder).begin()->string();
+                fs::last_write_time(entry.path(),
+                                    now - std::chrono::seconds(100 - 10 * std::stoi(top)));
+            }
+        }
+        for (int version = 0; version < versionCount; ++version) {
+            for (const bool padded : {false, true}) {
+                run({"tar", "-c", "-f", archive(version, padded).string(), "-C",
+                     library(version, padded ? "p" : "").parent_path().string(),
+                     "Sample.fcpbundle"});
+            }
+        }
+    }
+
+    void writePadded(int version) const {
+        fs::copy(library(version).parent_path(), library(version, "p").parent_path(),
+                 fs::copy_options::recursive);
+        for (const std::string &event : events) {
+            EditorSaves::pad(library(version, "p") / event / databaseName, 1 << 20);
+        }
+    }
+
+    // The version before V, with V's rows committed into a log that is never checkpointed;
+    // the log's index is left out, as a copy or a backup without it leaves it.
+    void writeBackup(int version) const {
+        const int before = (version + versionCount - 1) % versionCount;
+        fs::copy(library(before).parent_path(), library(version, "-log").parent_path(),
+                 fs::copy_options::recursive);
+        for (const std::string &event : events) {
+            const fs::path database = library(version, "-log") / event / databaseName;
+            EditorSaves::commitIntoTheLogOnly(database, rows.at(event)[version]);
+            fs::remove(database.string() + "-shm");
+        }
+    }
+};
+
+class Saver {
+public:
+    Saver(fs::path library, const Versions &versions, std::optional<fs::path> mount)
+        : library_(std::move(library)), versions_(versions), mount_(std::move(mount)) {}
+
+    // Carries out one command line; answers what the save left, for its answer to say.
+    std::string carryOut(const std::string &line) {
+        std::istringstream words(line);
+        std::string kind;
+        std::string version;
+        words >> kind >> version;
+        std::string rest;
+        std::getline(words >> std::ws, rest);
+        const int number = version.empty() ? -1 : version[0] - '0';
+        if (number < 0 || number >= versionCount) {
+            throw std::runtime_error("no version " + version);
+        }
+        const bool padded = version.size() > 1 && version[1] == 'p';
+        notes_.clear();
+        if (events.end() != std::find(events.begin(), events.end(), rest)) {
+            saveEvent(kind, number, rest);
+        } else {
+            saveLibrary(kind, number, padded, rest.empty() ? 0 : std::stoi(rest));
+        }
+        return notes_.empty() ? std::string() : "; " + notes_;
+    }
+
+private:
+    fs::path database(const std::string &event) const { return library_ / event / databaseName; }
+
+    void closeAll() {
+        for (const std::string &event : events) {
+            reopen(event);
+        }
+    }
+
+    EditorSaves::LoggingWriter &kept(const std::string &event) {
+        auto &writer = kept_[event];
+        if (!writer) {
+            writer = std::make_unique<EditorSaves::LoggingWriter>(database(event));
+        }
+        return *writer;
+    }
+
+    // Closes the database's kept connection and opens it once more: a hot journal is rolled
+    // back, the log checkpointed, and (when nothing else holds it) removed by the close.
+    void reopen(const std::string &event) {
+        kept_.erase(event);
+        if (fs::exists(database(event))) {
+            EditorSaves::openAndClose(database(event));
+            noteLeftovers(event, "after its last close");
+        }
+    }
+
+    void noteLeftovers(const std::string &event, const std::string &when) {
+        std::string left;
+        for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+            const fs::path file = database(event).string() + suffix;
+            std::error_code error;
+            const auto size = fs::file_size(file, error);
+            if (!error) {
+                left += std::string(left.empty() ? "" : ", ") + suffix + " (" +
+                        std::to_string(size) + " bytes)";
+            }
+        }
+        if (!left.empty()) {
+            note(event + " has " + left + " " + when);
+        }
+    }
+
+    void note(const std::string &text) { notes_ += (notes_.empty() ? "" : "; ") + text; }
+
+    const Rows &rows(const std::string &event, int version) const {
+        return versions_.rows.at(event)[version];
+    }
+
+    void saveEvent(const std::string &kind, int version, const std::string &event) {
+        const fs::path file = database(event);
+        const fs::path plain = versions_.library(version) / event / databaseName;
+        const auto slowly = [](int64_t) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+        if (kind == "wal") {
+            kept(event).commit(rows(event, version));
+        } else if (kind == "wal-late") {
+            const auto indexed = kept(event).commitIndexedLate(rows(event, version));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            indexed();
+        } else if (kind == "spill-rollback") {
+            kept(event).spillAndRollBack(rows(event, version));
+            note(std::to_string(framesPastLastCommit(file.string() + "-wal")) +
+                 " frames past the log's last commit");
+        } else {
+            reopen(event);
+            if (kind == "rename") {
+                EditorSaves::renameInto(file, plain);
+            } else if (kind == "journal") {
+                EditorSaves::commitThroughJournal(file, rows(event, version));
+            } else if (kind == "chunked") {
+                EditorSaves::commitInChunks(file, rows(event, version), chunkSize);
+                note("file " + std::to_string(fs::file_size(file)) + " bytes, header " +
+                     std::to_string(headerSize(file)));
+            } else if (kind == "rewrite") {
+                EditorSaves::rewriteInPlace(file, plain, slowly, 32 * 1024);
+            } else if (kind == "grow") {
+                EditorSaves::overwriteInPlace(
+                    file, versions_.library(version, "p") / event / databaseName, slowly,
+                    32 * 1024);
+            } else if (kind == "shrink") {
+                EditorSaves::overwriteInPlace(file, plain, slowly, 32 * 1024);
+            } else if (kind == "kill-wal" || kind == "kill-unindexed" || kind == "kill-journal") {
+                killInTransaction(kind, version, event);
+                if (kind == "kill-wal") {
+                    note(std::to_string(framesPastLastCommit(file.string() + "-wal")) +
+                         " frames past the log's last commit");
+                }
+                noteLeftovers(event, "after the writer was killed");
+            } else {
+                throw std::runtime_error("no kind " + kind + " for an event");
+            }
+        }
+    }
+
+    // The page count of the database's header, in bytes.
+    static int64_t headerSize(const fs::path &file) {
+        std::ifstream in(file, std::ios::binary);
+        unsigned char header[32] = {};
+        in.read(reinterpret_cast<char *>(header), sizeof header);
+        const int64_t pageSize = header[16] << 8 | header[17];
+        const int64_t pages =
+            int64_t{header[28]} << 24 | header[29] << 16 | header[30] << 8 | header[31];
+        return (pageSize == 1 ? 65536 : pageSize) * pages;
+    }
+
+    // Runs this program as a writer of its own that says "holding" once its transaction is
+    // where it should die, and kills it there.
+    void killInTransaction(const std::string &kind, int version, const std::string &event) {
+        const Started writer({"/proc/self/exe", "--die-in-transaction", kind,
+                              database(event).string(), versions_.folder.string(),
+                              std::to_string(version), event});
+        const std::string said = writer.said(true);
+        ::kill(writer.pid, SIGKILL);
+        writer.waited();
+        if (!said.starts_with("holding")) {
+            throw std::runtime_error("the writer to kill ended by itself: " + said);
+        }
+    }
+
+    void saveLibrary(const std::string &kind, int version, bool padded, int pause) {
+        closeAll();
+        const std::string form = padded ? "p" : "";
+        const std::string source = versions_.library(version, form).string() + "/";
+        const auto away = [&] { std::this_thread::sleep_for(std::chrono::milliseconds(pause)); };
+        if (kind == "rsync") {
+            run({"rsync", "-a", source, library_.string() + "/"});
+        } else if (kind == "rsync-inplace") {
+            run({"rsync", "-a", "--inplace", source, library_.string() + "/"});
+        } else if (kind == "tar") {
+            run({"tar", "-x", "-f", versions_.archive(version, padded).string(), "-C",
+                 library_.parent_path().string()});
+        } else if (kind == "wal-backup") {
+            run({"rsync", "-a", "--delete", versions_.library(version, "-log").string() + "/",
+                 library_.string() + "/"});
+        } else if (kind == "remove-return") {
+            fs::remove_all(library_);
+            away();
+            fs::copy(versions_.library(version, form), library_, fs::copy_options::recursive);
+        } else if (kind == "remount") {
+            if (!mount_) {
+                throw std::runtime_error("remount needs --mount");
+            }
+            if (::umount2(mount_->c_str(), MNT_DETACH) != 0) {
+                throw std::runtime_error("umount -l " + mount_->string() + ": " +
+                                         std::strerror(errno));
+            }
+            away();
+            if (::mount("tandrel-library", mount_->c_str(), "tmpfs", 0, "size=64m,mode=0755") !=
+                0) {
+                throw std::runtime_error("mount " + mount_->string() + ": " + std::strerror(errno));
+            }
+            fs::copy(versions_.library(version, form), library_, fs::copy_options::recursive);
+        } else {
+            throw std::runtime_error("no kind " + kind + " for a library");
+        }
+    }
+
+    fs::path library_;
+    const Versions &versions_;
+    std::optional<fs::path> mount_;
+    std::map<std::string, std::unique_ptr<EditorSaves::LoggingWriter>> kept_;
+    std::string notes_;
+};
+
+// The writer that killInTransaction kills.
+int dieInTransaction(char **argv) {
+    const std::string kind = argv[0];
+    const fs::path database = argv[1];
+    const Rows rows = rowsOf(argv[2], argv[4], std::stoi(argv[3]));
+    const auto holding = [] {
+        std::printf("holding\n");
+        std::fflush(stdout);
+    };
+    if (kind == "kill-unindexed") {
+        EditorSaves::LoggingWriter writer(database);
+        writer.commitIndexedLate(rows);
+        holding();
+        for (;;) {
+            ::pause();
+        }
+    }
+    EditorSaves::spillAndHold(database,
+                              kind == "kill-journal" ? EditorSaves::JournalMode::rollback
+                                                     : EditorSaves::JournalMode::log,
+                              rows, holding);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    try {
+        if (argc == 7 && std::strcmp(argv[1], "--die-in-transaction") == 0) {
+            return dieInTransaction(argv + 2);
+        }
+        std::optional<fs::path> mount;
+        if (argc == 5 && std::strcmp(argv[3], "--mount") == 0) {
+            mount = argv[4];
+        } else if (argc != 3) {
+            std::fprintf(stderr, "usage: library-saver LIBRARY SCRATCH [--mount DIR]\n");
+            return 2;
+        }
+        const Versions versions(argv[2]);
+        Saver saver(argv[1], versions, mount);
+        std::printf("ready\n");
+        std::fflush(stdout);
+        for (std::string line; std::getline(std::cin, line) && line != "quit";) {
+            std::string answer;
+            try {
+                answer = "done " + line + saver.carryOut(line);
+            } catch (const std::exception &error) {
+                answer = "failed " + line + ": " + error.what();
+            }
+            std::printf("%s\n", answer.c_str());
+            std::fflush(stdout);
+        }
+        return 0;
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "library-saver: %s\n", error.what());
+        return 1;
+    }
+}

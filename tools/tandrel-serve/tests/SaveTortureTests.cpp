@@ -1,0 +1,634 @@
+// The save torture. An editor in a process of its own (library-saver) saves the sample library
+// in random sequences of every way a library gets saved, while tandrel-serve serves its "Sample"
+// timeline. After each quiet period the served snapshot must be what tandrel-cli writes for a
+// private copy of the library, taken as a backup takes it and recovered by SQLite itself, and
+// tandrel-serve must hold no file of the library open or mapped. Run as root, the library lives
+// on a tmpfs of the test's own mount namespace, which is also unmounted lazily and mounted again.
+//
+// A short run (each kind twice) by default; by hand, through the environment:
+//   TANDREL_TORTURE_MINUTES=N  random kinds for N minutes instead
+//   TANDREL_TORTURE_SEED=N     the sequence of seed N again (each run prints its seed)
+//   TANDREL_TORTURE_KINDS=a,b  only these kinds (names as library-saver takes them)
+//   TANDREL_TORTURE_BURST=N    at most N saves between two checks (4)
+//   TANDREL_TORTURE_ROUNDS=N   in a short run, each kind N times (2)
+
+#include "core/tests/LibraryFixture.h"
+#include "tools/make-sample-library/EditorSaves.h"
+#include "tools/make-sample-library/SampleLibrary.h"
+#include "tools/make-sample-library/SampleLibraryWriter.h"
+#include "tools/tandrel-serve/tests/RunningProgram.h"
+#include "tools/testing/PrivateTmpfs.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <random>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+namespace tandrel {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using nlohmann::json;
+using testing::RunningProgram;
+using testing::ScratchFolder;
+
+// How long the library stays untouched before each check: what is served within it of the last
+// write is what counts.
+constexpr auto quietPeriod = std::chrono::seconds(3);
+constexpr int versions = 4;
+const std::vector<std::string> events = {"Day 1", "Day 1/Selects", "Shoot Days/Day 2"};
+
+// A kind of save and what it saves: one event's database, the whole library, or the library
+// taken away and brought back after a pause.
+enum class Scope { event, library, awayAndBack };
+struct Kind {
+    std::string name;
+    Scope scope;
+    bool needsMount = false;
+};
+const std::vector<Kind> allKinds = {
+    {"rename", Scope::event},
+    {"journal", Scope::event},
+    {"wal", Scope::event},
+    {"wal-late", Scope::event},
+    {"spill-rollback", Scope::event},
+    {"kill-wal", Scope::event},
+    {"kill-unindexed", Scope::event},
+    {"kill-journal", Scope::event},
+    {"chunked", Scope::event},
+    {"rewrite", Scope::event},
+    {"grow", Scope::event},
+    {"shrink", Scope::event},
+    {"rsync", Scope::library},
+    {"rsync-inplace", Scope::library},
+    {"tar", Scope::library},
+    {"wal-backup", Scope::library},
+    {"remove-return", Scope::awayAndBack},
+    {"remount", Scope::awayAndBack, true},
+};
+
+std::optional<long> setting(const char *name) {
+    const char *value = std::getenv(name);
+    if (value == nullptr || *value == '\0') {
+        return std::nullopt;
+    }
+    return std::stol(value);
+}
+
+std::optional<json> readJson(const fs::path &file) {
+    std::ifstream in(file);
+    if (!in) {
+        return std::nullopt;
+    }
+    try {
+        return json::parse(in);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+// What must agree between two snapshots of the same timeline: all but when it was written, the
+// library's folder in the timeline's id, and the ids the built-in presets are given afresh by
+// each process.
+json comparable(json snapshot, const fs::path &library) {
+    snapshot.erase("updatedAt");
+    if (snapshot.contains("timelineID") && snapshot["timelineID"].is_string()) {
+        std::string id = snapshot["timelineID"];
+        if (id.starts_with(library.string())) {
+            id.replace(0, library.string().size(), "LIBRARY");
+        }
+        snapshot["timelineID"] = id;
+    }
+    const auto dropIds = [](json &value, const auto &self) -> void {
+        if (value.is_object()) {
+            value.erase("id");
+        }
+        if (value.is_object() || value.is_array()) {
+            for (json &item : value) {
+                self(item, self);
+            }
+        }
+    };
+    if (snapshot.contains("displayConfig")) {
+        dropIds(snapshot["displayConfig"], dropIds);
+    }
+    return snapshot;
+}
+
+// The versions a snapshot shows: "Day 1 at 2, Selects at 0" from the takes of "Arrival" and
+// "Memory 2", with its timeline and entry count.
+std::string described(const std::optional<json> &snapshot) {
+    if (!snapshot) {
+        return "nothing";
+    }
+    static const std::regex take(R"(^(Arrival|Memory 2)( \(take (\d)\))?$)");
+    std::set<std::string> shown;
+    for (const json &entry : snapshot->value("entries", json::array())) {
+        const std::string name =
+            entry.value("metadata", json::object()).value("sourceClipName", "");
+        std::smatch match;
+        if (std::regex_match(name, match, take)) {
+            shown.insert((match[1] == "Arrival" ? "Day 1 at " : "Selects at ") +
+                         (match[3].matched ? match[3].str() : std::string("0")));
+        }
+    }
+    std::string text = "'" + snapshot->value("timelineName", std::string("?")) + "', " +
+                       std::to_string(snapshot->value("entries", json::array()).size()) +
+                       " entries";
+    for (const std::string &version : shown) {
+        text += ", " + version;
+    }
+    return text;
+}
+
+// Where two snapshots differ, as the first few changes that turn one into the other.
+std::string differences(const json &expected, const json &served) {
+    std::string text;
+    int shown = 0;
+    for (const json &change : json::diff(expected, served)) {
+        if (++shown > 5) {
+            text += "\n      ...";
+            break;
+        }
+        std::string value = change.contains("value") ? change["value"].dump() : "";
+        if (value.size() > 120) {
+            value = value.substr(0, 117) + "...";
+        }
+        text += "\n      " + change.value("op", std::string()) + " " +
+                change.value("path", std::string()) + " " + value;
+    }
+    return text;
+}
+
+// One line of what a process holds of a folder: a descriptor or a mapping.
+std::vector<std::string> heldFiles(pid_t pid, const fs::path &library,
+                                   const std::set<dev_t> &devices) {
+    std::vector<std::string> held;
+    const std::string under = library.string() + "/";
+    const auto ofLibrary = [&](const std::string &path, std::optional<dev_t> device) {
+        return path == library.string() || path.starts_with(under) ||
+               (device && devices.contains(*device));
+    };
+    const fs::path process = "/proc/" + std::to_string(pid);
+    std::error_code error;
+    for (const auto &entry : fs::directory_iterator(process / "fd", error)) {
+        std::error_code unreadable;
+        const std::string target = fs::read_symlink(entry.path(), unreadable).string();
+        struct stat status {};
+        const bool known = ::stat(entry.path().c_str(), &status) == 0;
+        if (!unreadable && ofLibrary(target, known ? std::optional(status.st_dev) : std::nullopt)) {
+            held.push_back("descriptor " + entry.path().filename().string() + " of " + target);
+        }
+    }
+    std::ifstream maps(process / "maps");
+    for (std::string line; std::getline(maps, line);) {
+        // address perms offset major:minor inode path
+        std::istringstream fields(line);
+        std::string address, permissions, offset, device, inode, path;
+        fields >> address >> permissions >> offset >> device >> inode;
+        std::getline(fields >> std::ws, path);
+        unsigned major = 0, minor = 0;
+        const bool parsed = std::sscanf(device.c_str(), "%x:%x", &major, &minor) == 2;
+        if (inode != "0" &&
+            ofLibrary(path, parsed ? std::optional(makedev(major, minor)) : std::nullopt)) {
+            held.push_back("mapping " + address + " of " + path);
+        }
+    }
+    std::sort(held.begin(), held.end());
+    held.erase(std::unique(held.begin(), held.end()), held.end());
+    return held;
+}
+
+// What a check found wrong.
+struct Faults {
+    std::string snapshot;
+    // The snapshot is gone.
+    bool nothingServed = false;
+    std::vector<std::string> held;
+    bool any() const { return !snapshot.empty() || !held.empty(); }
+};
+
+// The saves of one kind, and how the checks after them went.
+struct Tally {
+    int saves = 0;
+    int failedSaves = 0;
+    // Checks whose served snapshot was the copy's; was not, where the check before found it
+    // right; was not, as the check before had found too.
+    int snapshotRight = 0;
+    int snapshotWrong = 0;
+    int snapshotStillWrong = 0;
+    // Checks that found files of the library held.
+    int held = 0;
+};
+
+class SaveTorture {
+public:
+    SaveTorture() {
+        seed_ = static_cast<uint64_t>(
+            setting("TANDREL_TORTURE_SEED").value_or(std::random_device()() & 0x7fffffff));
+        random_.seed(seed_);
+        std::cout << "[torture] seed " << seed_ << " (TANDREL_TORTURE_SEED=" << seed_
+                  << " replays it)" << std::endl;
+        disk_ = scratch_ / "disk";
+        fs::create_directories(disk_);
+        onTmpfs_ = mountPrivateTmpfs();
+        library_ = sample::SampleLibraryWriter::write(sample::standardSampleLibrary(), disk_);
+        noteDevice();
+        std::vector<std::string> arguments = {library_.string(), (scratch_ / "versions").string()};
+        if (onTmpfs_) {
+            arguments.insert(arguments.end(), {"--mount", disk_.string()});
+        }
+        saver_ =
+            std::make_unique<RunningProgram>(LIBRARY_SAVER, arguments, scratch_ / "saver", true);
+        EXPECT_EQ(saver_->lineStartingWith("ready"), "ready") << saver_->seen;
+        serve_ = std::make_unique<RunningProgram>(TANDREL_SERVE,
+                                                  std::vector<std::string>{"--timeline", "Sample",
+                                                                           "--preset", "Conform",
+                                                                           library_.string()},
+                                                  scratch_ / "data");
+        EXPECT_EQ(serve_->lineStartingWith("status: Serving").substr(0, 26),
+                  "status: Serving 'Sample' (");
+    }
+
+    ~SaveTorture() {
+        if (saver_) {
+            saver_->say("quit");
+            saver_->exitStatus();
+        }
+        if (serve_) {
+            const int status = serve_->stop(SIGTERM);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << "tandrel-serve did not end as asked";
+        }
+    }
+
+    // Runs the saves and the checks after them; a short run unless minutes are given.
+    void run() {
+        std::vector<Kind> kinds = chosenKinds();
+        ASSERT_FALSE(kinds.empty()) << "no kind to run";
+        const int burst = static_cast<int>(setting("TANDREL_TORTURE_BURST").value_or(4));
+        std::vector<Kind> pool;
+        std::optional<Clock::time_point> until;
+        if (const auto minutes = setting("TANDREL_TORTURE_MINUTES")) {
+            until = Clock::now() + std::chrono::minutes(*minutes);
+        } else {
+            for (long round = setting("TANDREL_TORTURE_ROUNDS").value_or(2); round > 0; --round) {
+                pool.insert(pool.end(), kinds.begin(), kinds.end());
+            }
+            std::shuffle(pool.begin(), pool.end(), random_);
+        }
+        check({});
+        while (until ? Clock::now() < *until : !pool.empty()) {
+            std::vector<std::string> steps;
+            const int saves = std::uniform_int_distribution<int>(1, std::max(1, burst))(random_);
+            for (int n = 0; n < saves && (until || !pool.empty()); ++n) {
+                Kind kind;
+                if (until) {
+                    kind =
+                        kinds[std::uniform_int_distribution<size_t>(0, kinds.size() - 1)(random_)];
+                } else {
+                    kind = pool.back();
+                    pool.pop_back();
+                }
+                if (n > 0) {
+                    pause(std::uniform_int_distribution<int>(0, 300)(random_));
+                }
+                steps.push_back(save(kind));
+            }
+            check(steps);
+        }
+        report();
+    }
+
+private:
+    // As root, the library goes on a tmpfs of the test's own.
+    bool mountPrivateTmpfs() {
+        const std::string unavailable = testing::PrivateTmpfs::unavailable();
+        if (unavailable.empty()) {
+            tmpfs_.emplace(disk_);
+            if (tmpfs_->mounted()) {
+                return true;
+            }
+        }
+        std::cout << "[torture] the library stays on the scratch folder's disk, and is never "
+                     "unmounted: "
+                  << (unavailable.empty() ? tmpfs_->error() : unavailable) << std::endl;
+        return false;
+    }
+
+    std::vector<Kind> chosenKinds() const {
+        std::set<std::string> wanted;
+        if (const char *names = std::getenv("TANDREL_TORTURE_KINDS")) {
+            std::istringstream list(names);
+            for (std::string name; std::getline(list, name, ',');) {
+                wanted.insert(name);
+            }
+        }
+        std::vector<Kind> kinds;
+        for (const Kind &kind : allKinds) {
+            if ((wanted.empty() || wanted.contains(kind.name)) && (!kind.needsMount || onTmpfs_)) {
+                kinds.push_back(kind);
+            }
+        }
+        for (const std::string &name : wanted) {
+            if (std::none_of(allKinds.begin(), allKinds.end(),
+                             [&](const Kind &kind) { return kind.name == name; })) {
+                ADD_FAILURE() << "no kind " << name;
+            }
+        }
+        return kinds;
+    }
+
+    void pause(int milliseconds) {
+        const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
+        while (Clock::now() < until) {
+            // tandrel-serve's output is taken as it comes, so that it never waits for the pipe.
+            serveSaid_ += serve_->linesSoFar();
+            std::this_thread::sleep_for(
+                std::min<Clock::duration>(until - Clock::now(), std::chrono::milliseconds(100)));
+        }
+    }
+
+    // A version other than the one last saved into the event.
+    int otherVersion(const std::string &event) {
+        const int last = lastVersion_[event];
+        const int version = std::uniform_int_distribution<int>(1, versions - 1)(random_);
+        return (last + version) % versions;
+    }
+
+    // Carries out one save of the kind; its command line and how it went.
+    std::string save(const Kind &kind) {
+        std::string command = kind.name + " ";
+        if (kind.scope == Scope::event) {
+            const int pick = std::uniform_int_distribution<int>(0, 7)(random_);
+            const std::string &event = events[pick < 4 ? 0 : pick < 6 ? 1 : 2];
+            const int version = otherVersion(event);
+            command += std::to_string(version) + " " + event;
+            // A writer killed after its commit went into the log has committed it.
+            if ((!kind.name.starts_with("kill") || kind.name == "kill-unindexed") &&
+                kind.name != "spill-rollback") {
+                lastVersion_[event] = version;
+            }
+        } else {
+            const int version = otherVersion(events[0]);
+            const bool padded =
+                kind.name != "wal-backup" && std::uniform_int_distribution<int>(0, 1)(random_) == 1;
+            command += std::to_string(version) + (padded ? "p" : "");
+            if (kind.scope == Scope::awayAndBack) {
+                command +=
+                    " " + std::to_string(std::uniform_int_distribution<int>(0, 1500)(random_));
+            }
+            for (const std::string &event : events) {
+                lastVersion_[event] = version;
+            }
+        }
+        ++step_;
+        Tally &tally = tallies_[kind.name];
+        ++tally.saves;
+        saver_->say(command);
+        // Its answer, "done ..." or "failed ...".
+        const std::string answer = saver_->lineStartingWith("");
+        lastSave_ = Clock::now();
+        noteDevice();
+        const std::string line = "step " + std::to_string(step_) + ": " + answer;
+        std::cout << "[torture] " << line << std::endl;
+        burstKinds_.push_back(kind.name);
+        if (!answer.starts_with("done ")) {
+            ++tally.failedSaves;
+            ADD_FAILURE() << "The editor's save failed while tandrel-serve ran, at " << line
+                          << "\n  " << replay();
+        }
+        return line;
+    }
+
+    void noteDevice() {
+        struct stat status {};
+        if (onTmpfs_ && ::stat(disk_.c_str(), &status) == 0) {
+            devices_.insert(status.st_dev);
+        }
+    }
+
+    // What tandrel-cli writes for a private copy of the library, as SQLite recovers the copy;
+    // or why there is none.
+    std::variant<json, std::string> expectedSnapshot() {
+        const fs::path folder = scratch_ / "check";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const fs::path copy = folder / library_.filename();
+        std::error_code error;
+        fs::copy(library_, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks,
+                 error);
+        if (error) {
+            return "the library could not be copied: " + error.message();
+        }
+        // SQLite's own reading of each database: a hot journal rolled back, a log recovered
+        // (without its index, whatever index was copied with it) and folded into the file.
+        for (const auto &entry : fs::recursive_directory_iterator(copy)) {
+            if (entry.path().filename() == "CurrentVersion.fcpevent") {
+                try {
+                    sample::EditorSaves::openAndClose(entry.path());
+                } catch (const std::exception &error) {
+                    return std::string("SQLite cannot read the copy: ") + error.what();
+                }
+            }
+        }
+        const testing::Finished cli = testing::runToEnd(
+            TANDREL_CLI, {"snapshot", copy.string(), "Sample", "--preset", "Conform"},
+            folder / "data");
+        const std::optional<json> written = readJson(folder / "data/Tandrel/current.json");
+        if (cli.status != 0 || !written) {
+            return "tandrel-cli wrote no snapshot of the copy: " + cli.output;
+        }
+        return comparable(*written, copy);
+    }
+
+    // After the quiet period: the served snapshot against the copy's, and what tandrel-serve
+    // holds of the library.
+    void check(const std::vector<std::string> &steps) {
+        pause(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   lastSave_ + quietPeriod - Clock::now())
+                                   .count()));
+        ++checks_;
+        serveSaid_ += serve_->linesSoFar();
+        Faults faults;
+        const std::optional<json> served = readJson(scratch_ / "data/Tandrel/current.json");
+        const std::variant<json, std::string> expected = expectedSnapshot();
+        if (const auto *failure = std::get_if<std::string>(&expected)) {
+            faults.snapshot = "no snapshot to compare with: " + *failure;
+        } else if (!served) {
+            faults.nothingServed = true;
+            faults.snapshot = "tandrel-serve serves nothing; the copy's snapshot shows " +
+                              described(std::get<json>(expected));
+        } else if (const json shown = comparable(*served, library_);
+                   shown != std::get<json>(expected)) {
+            faults.snapshot = "served: " + described(*served) +
+                              "\n    the copy's: " + described(std::get<json>(expected)) +
+                              "\n    differences (copy's to served):" +
+                              differences(std::get<json>(expected), shown);
+        }
+        // A reading may be under way just now: only what stays held through a few looks counts.
+        std::vector<std::string> held = heldFiles(serve_->pid(), library_, devices_);
+        for (int look = 0; look < 4 && !held.empty(); ++look) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::vector<std::string> again = heldFiles(serve_->pid(), library_, devices_);
+            std::vector<std::string> kept;
+            std::set_intersection(held.begin(), held.end(), again.begin(), again.end(),
+                                  std::back_inserter(kept));
+            held = kept;
+        }
+        faults.held = held;
+        record(steps, faults);
+        serveSaid_.clear();
+        burstKinds_.clear();
+    }
+
+    void record(const std::vector<std::string> &steps, const Faults &faults) {
+        // A snapshot that was wrong and is now gone is a fault of its own.
+        const bool newSnapshotFault =
+            !faults.snapshot.empty() &&
+            (lastFaults_.snapshot.empty() || faults.nothingServed != lastFaults_.nothingServed);
+        // Files held that the check before did not find held, whatever their descriptors.
+        const auto file = [](const std::string &held) {
+            return held.substr(0, held.find(' ')) + held.substr(held.find(" of "));
+        };
+        std::set<std::string> heldBefore;
+        for (const std::string &held : lastFaults_.held) {
+            heldBefore.insert(file(held));
+        }
+        std::vector<std::string> newlyHeld;
+        for (const std::string &held : faults.held) {
+            if (!heldBefore.contains(file(held))) {
+                newlyHeld.push_back(held);
+            }
+        }
+        const bool newHeldFault = !newlyHeld.empty();
+        for (const std::string &kind : burstKinds_) {
+            Tally &tally = tallies_[kind];
+            ++(faults.snapshot.empty() ? tally.snapshotRight
+               : newSnapshotFault      ? tally.snapshotWrong
+                                       : tally.snapshotStillWrong);
+            tally.held += faults.held.empty() ? 0 : 1;
+        }
+        const std::string after = steps.empty()
+                                      ? "at the start"
+                                      : "after steps " + std::to_string(step_ - steps.size() + 1) +
+                                            "-" + std::to_string(step_);
+        std::string verdict = faults.any() ? "" : "ok";
+        if (!faults.snapshot.empty()) {
+            verdict += newSnapshotFault ? "SNAPSHOT WRONG" : "snapshot still wrong";
+            verdict += " (" + faults.snapshot.substr(0, faults.snapshot.find('\n')) + ")";
+        }
+        if (!faults.held.empty()) {
+            verdict += std::string(verdict.empty() ? "" : "; ") +
+                       (newHeldFault ? "FILES HELD" : "files still held") + " (" +
+                       std::to_string(faults.held.size()) + ")";
+        }
+        std::cout << "[torture] check " << checks_ << " " << after << ": " << verdict << std::endl;
+        if (newSnapshotFault || newHeldFault) {
+            std::string message = "Check " + std::to_string(checks_) + ", " + after + ", " +
+                                  std::to_string(quietPeriod.count()) + " s after the last save:";
+            for (const std::string &step : steps) {
+                message += "\n  " + step;
+            }
+            if (newSnapshotFault) {
+                message += "\n  the served snapshot is not the copy's:\n    " + faults.snapshot;
+            }
+            if (newHeldFault) {
+                message += "\n  tandrel-serve holds files of the library between readings";
+                message += newlyHeld.size() < faults.held.size() ? " (new ones only):" : ":";
+                for (const std::string &file : newlyHeld) {
+                    message += "\n    " + file;
+                }
+            }
+            message += "\n  tandrel-serve said meanwhile:\n" + indented(serveSaid_);
+            ADD_FAILURE() << message << "\n  " << replay();
+        }
+        lastFaults_ = faults;
+    }
+
+    static std::string indented(const std::string &lines) {
+        std::string text;
+        std::istringstream in(lines);
+        int count = 0;
+        for (std::string line; std::getline(in, line) && ++count <= 30;) {
+            text += "    " + line.substr(0, 300) + "\n";
+        }
+        return text.empty() ? "    (nothing)\n" : text;
+    }
+
+    std::string replay() const {
+        return "(seed " + std::to_string(seed_) +
+               ": TANDREL_TORTURE_SEED=" + std::to_string(seed_) + " replays it)";
+    }
+
+    void report() const {
+        std::ostringstream table;
+        table << "[torture] " << step_ << " saves, " << checks_ << " checks, seed " << seed_
+              << (onTmpfs_ ? ", on a tmpfs" : "") << "\n";
+        table << "[torture] after a kind:    saves  failed | snapshot: right  wrong  still wrong "
+                 "| files held\n";
+        for (const Kind &kind : allKinds) {
+            const auto found = tallies_.find(kind.name);
+            if (found == tallies_.end()) {
+                continue;
+            }
+            const Tally &tally = found->second;
+            char row[160];
+            std::snprintf(row, sizeof row, "[torture] %-15s %6d  %6d | %15d  %5d  %11d | %10d\n",
+                          kind.name.c_str(), tally.saves, tally.failedSaves, tally.snapshotRight,
+                          tally.snapshotWrong, tally.snapshotStillWrong, tally.held);
+            table << row;
+        }
+        std::cout << table.str() << std::flush;
+    }
+
+    ScratchFolder scratch_;
+    std::optional<testing::PrivateTmpfs> tmpfs_;
+    fs::path disk_;
+    fs::path library_;
+    bool onTmpfs_ = false;
+    std::set<dev_t> devices_;
+    std::unique_ptr<RunningProgram> saver_;
+    std::unique_ptr<RunningProgram> serve_;
+    uint64_t seed_ = 0;
+    std::mt19937_64 random_;
+    std::map<std::string, int> lastVersion_;
+    std::map<std::string, Tally> tallies_;
+    std::vector<std::string> burstKinds_;
+    Faults lastFaults_;
+    std::string serveSaid_;
+    Clock::time_point lastSave_ = Clock::now();
+    int step_ = 0;
+    int checks_ = 0;
+};
+
+TEST(SaveTorture, EverySaveIsServedAsSQLiteReadsItAndNoFileOfTheLibraryIsHeldBetweenReadings) {
+    SaveTorture torture;
+    if (::testing::Test::HasFailure()) {
+        return;
+    }
+    torture.run();
+}
+
+} // namespace
+} // namespace tandrel
