@@ -30,6 +30,7 @@ AppState::Services AppState::Services::standard() {
         .fileSystemEvents = platform::InotifyEventStream::factory(),
         .mountChanges = platform::MountInfoWatch::factory(),
         .scanLibrary = &LibraryScanner::scanSettled,
+        .readingWorker = std::make_shared<platform::SerialWorker>(),
         // Each document after the first encodes only the entries that changed.
         .writeSnapshot =
             [encoder = std::make_shared<SnapshotEncoder>()](const TandrelSnapshot &snapshot) {
@@ -48,7 +49,24 @@ AppState::AppState(Services services, QObject *parent)
     : QObject(parent), services_(std::move(services)), activePresetID_(firstBuiltInPresetID()),
       queryResolver_(std::make_shared<QueryResolver>(timelineTextOrder(), services_.validation)) {}
 
-AppState::~AppState() = default;
+AppState::~AppState() {
+    // A reading under way ends before what it reads through goes; what it would hand back is
+    // dropped with the object.
+    if (services_.readingWorker) {
+        services_.readingWorker->waitUntilIdle();
+    }
+}
+
+void AppState::reading(std::function<std::function<void()>()> work) {
+    if (!services_.readingWorker) {
+        work()();
+        return;
+    }
+    services_.readingWorker->run([this, work = std::move(work)] {
+        // `this` only names where the answer goes: the object outlives the work (see above).
+        platform::MainQueue::async(this, work());
+    });
+}
 
 void AppState::start() {
     if (hasStarted_) {

@@ -21,6 +21,7 @@
 #include "platform/runtime/FileSystemEventStream.h"
 #include "platform/runtime/KeyValueStore.h"
 #include "platform/runtime/MountTableWatch.h"
+#include "platform/runtime/SerialWorker.h"
 #include "platform/runtime/Timer.h"
 
 #include <QObject>
@@ -116,6 +117,11 @@ public:
         // The library scan; one that fails with LibraryScanner::UnsettledLibrary read the
         // library in the middle of a save.
         std::function<FCPLibrary(const std::filesystem::path &libraryURL)> scanLibrary;
+        // Where the libraries are read (the scans, and the query resolver's work), one reading
+        // at a time: away from the main thread, so that no reading of a large or slow library
+        // holds up the windows, what each gives taken on the main thread in the order they
+        // were asked for. Absent: each reading runs at once, on the thread that asks for it.
+        std::shared_ptr<platform::SerialWorker> readingWorker = nullptr;
         // Bookmarks of the watched libraries, and access to them.
         std::shared_ptr<platform::SecurityScopedBookmarks> bookmarks =
             platform::SecurityScopedBookmarks::system();
@@ -149,10 +155,10 @@ public:
             observeExtension = {};
 
         // The host's own: the standard user defaults, the system clock, event-loop timers,
-        // inotify, the mount table of /proc, the library scanner, the system's bookmarks and editor
-        // automation, the installed preset files, a pasteboard in memory, the snapshot file under
-        // Application Support (written, removed and read at start), the bridge to the editor
-        // panel, and core's FCPXML reader and validator.
+        // inotify, the mount table of /proc, the library scanner on a worker of its own, the
+        // system's bookmarks and editor automation, the installed preset files, a pasteboard in
+        // memory, the snapshot file under Application Support (written, removed and read at
+        // start), the bridge to the editor panel, and core's FCPXML reader and validator.
         static Services standard();
     };
 
@@ -269,15 +275,18 @@ public:
     // keeps the active timeline while some library offers it or while its library has not
     // been read yet, serves the chosen timeline again when it is offered again, serves a lone
     // timeline by itself once every library has been read and nothing is chosen, and rewrites
-    // the snapshot.
-    void refreshResolvers();
+    // the snapshot. The libraries are read where Services::readingWorker reads them; `then`
+    // runs once what they gave is taken and the snapshot with it.
+    void refreshResolvers(std::function<void()> then = {});
     // Writes the active timeline's snapshot with the active preset, or removes the file when
     // there is nothing to serve. A failed write shows on the status line. A snapshot equal to
     // the one the file holds (its date aside) is not written again, and a timeline whose
     // database is in the middle of a save, or whose library has not been read whole yet
     // (after a restart), keeps the snapshot it has until it can be built; presets and start
-    // timecode changed meanwhile go into the snapshot then built.
-    void writeActiveSnapshot();
+    // timecode changed meanwhile go into the snapshot then built. The edit list is resolved
+    // where Services::readingWorker reads; `then` runs once the snapshot is taken (written,
+    // kept or removed), or once a later rewrite asked for meanwhile makes it one to drop.
+    void writeActiveSnapshot(std::function<void()> then = {});
     // While the chosen timeline waits for its library (read for the first time, or a drive
     // not mounted), the status line says so: a click on another timeline would replace the
     // choice.
@@ -450,10 +459,22 @@ private:
     void keepSnapshotFoundAtStart();
     // The watched library that the choice waits for: not read whole yet, or not found.
     const WatchedLibrary *libraryTheChoiceAwaits() const;
-    // Whether the read of a library is taken, by what it found (see LibraryReadRule).
+    // Whether the read of a library is taken, by what it found (see LibraryReadRule); `done`
+    // runs once what follows from it is taken.
     void takeRead(const std::filesystem::path &url, std::optional<FCPLibrary> scan,
                   const std::optional<std::string> &failure,
-                  const std::vector<std::filesystem::path> &halfSaved);
+                  const std::vector<std::filesystem::path> &halfSaved,
+                  std::function<void()> done);
+    // Runs `work` where the libraries are read (Services::readingWorker), then, on the main
+    // thread, what it returns: at once without a worker, else from the main queue, dropped
+    // when the state object is gone by then. `work` runs off the main thread: it touches
+    // nothing of the state object but what it was handed.
+    void reading(std::function<std::function<void()>()> work);
+    // Reads the active timeline's frame size and start timecode and publishes them (when it
+    // is still the active one), then runs `then`.
+    void readActiveTimeline(std::function<void()> then);
+    // What follows a snapshot built for `timelineID`: it is written, kept or removed.
+    void takeSnapshot(std::optional<TandrelSnapshot> snapshot, const std::string &midSave);
     // The event databases of a watched library.
     std::vector<std::filesystem::path> databasesOf(const std::filesystem::path &url) const;
     // The watched library that offers the timeline.
@@ -482,8 +503,9 @@ private:
         AppState &state_;
         bool outermost_;
     };
-    // Scans the watched library with this URL, when there is one.
-    void loadLibrary(const std::filesystem::path &url);
+    // Scans the watched library with this URL, when there is one; `done` runs once the read
+    // is taken, dropped, or there was nothing to read.
+    void loadLibrary(const std::filesystem::path &url, std::function<void()> done = {});
     // The watcher's note on how the library's changes are followed, kept on its entry.
     void noteWatching(const std::filesystem::path &url, const std::optional<std::string> &note);
     // Loads the first library, then hands the rest to the next task.
@@ -521,6 +543,10 @@ private:
     std::optional<TandrelSnapshot> writtenSnapshot_;
     // Snapshots written by this run.
     int snapshotWrites_ = 0;
+    // Rewrites of the snapshot, and reloads of the resolvers, asked for so far: what a reading
+    // gives is taken only when no later one was asked for meanwhile (that one follows).
+    uint64_t snapshotRequests_ = 0;
+    uint64_t reloadRequests_ = 0;
     std::optional<platform::Clock::WallTime> lastSnapshotTime_;
     bool isRefreshing_ = false;
     std::optional<std::string> lastLibraryDetectionError_;

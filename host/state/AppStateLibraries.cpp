@@ -51,13 +51,20 @@ void AppState::addLibrary(const std::filesystem::path &url) {
     platform::MainQueue::async(this, [this, folder] { loadLibrary(folder); });
 }
 
-void AppState::loadLibrary(const std::filesystem::path &url) {
+void AppState::loadLibrary(const std::filesystem::path &url, std::function<void()> done) {
+    const auto finish = [&done] {
+        if (done) {
+            done();
+        }
+    };
     if (!libraryIndex(url)) {
+        finish();
         return;
     }
     // A row that waits for its drive keeps its reason: it is read once its bookmark leads to it.
     if (missingLibraries_.contains(url)) {
         restoreUnresolvedBookmarks();
+        finish();
         return;
     }
     // A folder that went and came back (a "Refresh" after it) is watched again.
@@ -65,26 +72,39 @@ void AppState::loadLibrary(const std::filesystem::path &url) {
         libraryWatcher_->watch(url);
     }
     const int generation = ++scanGeneration_[url];
-    std::optional<FCPLibrary> scan;
-    std::optional<std::string> failure;
-    std::vector<std::filesystem::path> halfSaved;
-    try {
-        scan = services_.scanLibrary(url);
-    } catch (const LibraryScanner::UnsettledLibrary &unsettled) {
-        log()->info("{}", unsettled.what());
-        scan = unsettled.library();
-        halfSaved = unsettled.databases();
-        if (halfSaved.empty()) {
-            halfSaved = databasesOf(url);
+    reading([this, scanLibrary = services_.scanLibrary, url, generation,
+             done = std::move(done)] {
+        std::optional<FCPLibrary> scan;
+        std::optional<std::string> failure;
+        std::vector<std::filesystem::path> halfSaved;
+        bool unsettled = false;
+        try {
+            scan = scanLibrary(url);
+        } catch (const LibraryScanner::UnsettledLibrary &caught) {
+            log()->info("{}", caught.what());
+            scan = caught.library();
+            halfSaved = caught.databases();
+            unsettled = true;
+        } catch (const std::exception &error) {
+            failure = error.what();
         }
-    } catch (const std::exception &error) {
-        failure = error.what();
-    }
-    const auto current = scanGeneration_.find(url);
-    if (current == scanGeneration_.end() || current->second != generation || !libraryIndex(url)) {
-        return; // a newer scan was started, or the library is gone
-    }
-    takeRead(url, std::move(scan), failure, halfSaved);
+        return [this, url, generation, scan = std::move(scan), failure = std::move(failure),
+                halfSaved = std::move(halfSaved), unsettled, done]() mutable {
+            const auto current = scanGeneration_.find(url);
+            if (current == scanGeneration_.end() || current->second != generation ||
+                !libraryIndex(url)) {
+                // A newer scan was started, or the library is gone.
+                if (done) {
+                    done();
+                }
+                return;
+            }
+            if (unsettled && halfSaved.empty()) {
+                halfSaved = databasesOf(url);
+            }
+            takeRead(url, std::move(scan), failure, halfSaved, done);
+        };
+    });
 }
 
 std::vector<std::filesystem::path> AppState::databasesOf(const std::filesystem::path &url) const {
@@ -99,7 +119,8 @@ std::vector<std::filesystem::path> AppState::databasesOf(const std::filesystem::
 
 void AppState::takeRead(const std::filesystem::path &url, std::optional<FCPLibrary> scan,
                         const std::optional<std::string> &failure,
-                        const std::vector<std::filesystem::path> &halfSaved) {
+                        const std::vector<std::filesystem::path> &halfSaved,
+                        std::function<void()> done) {
     const size_t at = *libraryIndex(url);
     const WatchedLibrary &held = watchedLibraries_[at];
     // A database caught in the middle of a save offers what it offered before (nothing, when it
@@ -187,6 +208,9 @@ void AppState::takeRead(const std::filesystem::path &url, std::optional<FCPLibra
         // Half a save, or a loss not believed yet: what the library had and what is served
         // from it stay.
         publish(watchedLibraries_, std::move(libraries), &AppState::watchedLibrariesChanged);
+        if (done) {
+            done();
+        }
         return;
     }
     if (verdict.take == LibraryReadRule::Take::whole) {
@@ -211,18 +235,22 @@ void AppState::takeRead(const std::filesystem::path &url, std::optional<FCPLibra
     }
     publish(watchedLibraries_, std::move(libraries), &AppState::watchedLibrariesChanged);
     const int writesBefore = snapshotWrites_;
-    refreshResolvers();
-    // A change that leaves the served timeline as it was may be the first part of a save
-    // whose rest is on its way (a journal filled before the database is written, a log's
-    // frames before its index): the rest is heard of once it settles, not a debounce interval
-    // later. Without a change to come, nothing more happens.
-    if (libraryWatcher_ && halfSaved.empty() && snapshotWrites_ == writesBefore &&
-        activeTimelineLibrary_ == url && servedTimelineID_ &&
-        servedTimelineID_ == activeTimelineID_) {
-        libraryWatcher_->reportRestWhenSettled(url);
-    }
-    // The panel's sequence may be in the library just loaded.
-    applyExtensionSelection();
+    refreshResolvers([this, url, writesBefore, settled = halfSaved.empty(), done] {
+        // A change that leaves the served timeline as it was may be the first part of a save
+        // whose rest is on its way (a journal filled before the database is written, a log's
+        // frames before its commit frame): the rest is heard of once it settles, not a
+        // debounce interval later. Without a change to come, nothing more happens.
+        if (libraryWatcher_ && settled && snapshotWrites_ == writesBefore &&
+            activeTimelineLibrary_ == url && servedTimelineID_ &&
+            servedTimelineID_ == activeTimelineID_) {
+            libraryWatcher_->reportRestWhenSettled(url);
+        }
+        // The panel's sequence may be in the library just loaded.
+        applyExtensionSelection();
+        if (done) {
+            done();
+        }
+    });
 }
 
 void AppState::removeLibrary(size_t index) {
@@ -273,9 +301,12 @@ void AppState::refreshLibraries(std::vector<std::filesystem::path> urls) {
         return;
     }
     // By URL, not by position: a library removed between two loads must not shift the rest.
-    loadLibrary(urls.front());
+    // The next once this one is read and taken.
+    const std::filesystem::path first = urls.front();
     urls.erase(urls.begin());
-    platform::MainQueue::async(this, [this, urls = std::move(urls)] { refreshLibraries(urls); });
+    loadLibrary(first, [this, urls = std::move(urls)] {
+        platform::MainQueue::async(this, [this, urls] { refreshLibraries(urls); });
+    });
 }
 
 void AppState::handleLibraryChange(const std::filesystem::path &url) {

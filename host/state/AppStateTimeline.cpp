@@ -134,79 +134,159 @@ bool AppState::activeTimelineAwaitsItsLibrary() const {
 void AppState::setActiveTimeline(const std::optional<std::string> &timelineID) {
     chooseTimeline(timelineID);
     serveTimeline(timelineID);
-    publish(activeTimelineResolution_,
-            timelineID ? queryResolver_->timelineResolution(*timelineID) : std::nullopt,
-            &AppState::activeTimelineResolutionChanged);
-    publish(detectedProjectStartTimecode_,
-            timelineID ? queryResolver_->detectedStartTimecode(*timelineID) : std::nullopt,
-            &AppState::detectedProjectStartTimecodeChanged);
-    writeActiveSnapshot();
+    readActiveTimeline([this] { writeActiveSnapshot(); });
 }
 
-void AppState::refreshResolvers() {
+void AppState::readActiveTimeline(std::function<void()> then) {
+    const std::optional<std::string> id = activeTimelineID_;
+    if (!id) {
+        // Nothing to read: what follows follows at once.
+        publish(activeTimelineResolution_, std::optional<Size>(),
+                &AppState::activeTimelineResolutionChanged);
+        publish(detectedProjectStartTimecode_, std::optional<std::string>(),
+                &AppState::detectedProjectStartTimecodeChanged);
+        if (then) {
+            then();
+        }
+        return;
+    }
+    reading([this, resolver = queryResolver_, id, then = std::move(then)] {
+        std::optional<Size> resolution;
+        std::optional<std::string> startTimecode;
+        if (id) {
+            resolution = resolver->timelineResolution(*id);
+            startTimecode = resolver->detectedStartTimecode(*id);
+        }
+        return [this, id, resolution, startTimecode, then] {
+            // Another timeline made active meanwhile has its own reading on the way.
+            if (activeTimelineID_ == id) {
+                publish(activeTimelineResolution_, resolution,
+                        &AppState::activeTimelineResolutionChanged);
+                publish(detectedProjectStartTimecode_, startTimecode,
+                        &AppState::detectedProjectStartTimecodeChanged);
+            }
+            if (then) {
+                then();
+            }
+        };
+    });
+}
+
+void AppState::refreshResolvers(std::function<void()> then) {
     // A library removed while it could not be found is not looked for any more.
     std::erase_if(missingLibraries_,
                   [this](const std::filesystem::path &url) { return !libraryIndex(url); });
-    queryResolver_->reload(watchedLibraries_);
-    publish(availableTimelines_, queryResolver_->availableTimelines(),
-            &AppState::availableTimelinesChanged);
-    const auto offered = [this](const std::string &id) {
-        for (const TimelineChoice &timeline : availableTimelines_) {
-            if (timeline.id == id) {
-                return true;
+    const uint64_t request = ++reloadRequests_;
+    reading([this, resolver = queryResolver_, libraries = watchedLibraries_, request,
+             then = std::move(then)]() mutable {
+        resolver->reload(libraries);
+        std::vector<TimelineChoice> timelines = resolver->availableTimelines();
+        return [this, request, timelines = std::move(timelines), then = std::move(then)]() {
+            if (request != reloadRequests_) {
+                // A later reload, of the libraries as they are now, follows.
+                if (then) {
+                    then();
+                }
+                return;
             }
-        }
-        return false;
-    };
-    // A timeline restored from the last run waits for its library to be read. One that is
-    // gone stops being served; the choice stays.
-    if (activeTimelineID_ && !offered(*activeTimelineID_) && !activeTimelineAwaitsItsLibrary()) {
-        serveTimeline(std::nullopt);
-    }
-    // Nobody chose anything else meanwhile: the choice is served again once it is back.
-    if (!activeTimelineID_ && choice_ && offered(choice_->timelineID)) {
-        serveTimeline(choice_->timelineID);
-    }
-    // A lone timeline is served without being picked, but only when nothing is chosen and once
-    // every library has been read: libraries load one by one, and the first one read may be
-    // alone only for now. It is no choice: it is not stored, and gives way to one.
-    // A library that cannot be found is not waited for: its drive may never come.
-    const bool everyLibraryRead = std::all_of(
-        watchedLibraries_.begin(), watchedLibraries_.end(), [this](const WatchedLibrary &library) {
-            return hasBeenReadWhole(library) || missingLibraries_.contains(library.url);
-        });
-    if (!activeTimelineID_ && !choice_ && availableTimelines_.size() == 1 && everyLibraryRead) {
-        serveTimeline(availableTimelines_.front().id);
-    }
-    publish(activeTimelineResolution_,
-            activeTimelineID_ ? queryResolver_->timelineResolution(*activeTimelineID_)
-                              : std::nullopt,
-            &AppState::activeTimelineResolutionChanged);
-    publish(detectedProjectStartTimecode_,
-            activeTimelineID_ ? queryResolver_->detectedStartTimecode(*activeTimelineID_)
-                              : std::nullopt,
-            &AppState::detectedProjectStartTimecodeChanged);
-    writeActiveSnapshot();
-    // The snapshot is out: what the reload replaced can be taken apart now.
-    queryResolver_->releaseReplacedReaders();
+            publish(availableTimelines_, timelines, &AppState::availableTimelinesChanged);
+            const auto offered = [this](const std::string &id) {
+                for (const TimelineChoice &timeline : availableTimelines_) {
+                    if (timeline.id == id) {
+                        return true;
+                    }
+                }
+                return false;
+            };
+            // A timeline restored from the last run waits for its library to be read. One that
+            // is gone stops being served; the choice stays.
+            if (activeTimelineID_ && !offered(*activeTimelineID_) &&
+                !activeTimelineAwaitsItsLibrary()) {
+                serveTimeline(std::nullopt);
+            }
+            // Nobody chose anything else meanwhile: the choice is served again once it is back.
+            if (!activeTimelineID_ && choice_ && offered(choice_->timelineID)) {
+                serveTimeline(choice_->timelineID);
+            }
+            // A lone timeline is served without being picked, but only when nothing is chosen
+            // and once every library has been read: libraries load one by one, and the first
+            // one read may be alone only for now. It is no choice: it is not stored, and gives
+            // way to one. A library that cannot be found is not waited for: its drive may
+            // never come.
+            const bool everyLibraryRead =
+                std::all_of(watchedLibraries_.begin(), watchedLibraries_.end(),
+                            [this](const WatchedLibrary &library) {
+                                return hasBeenReadWhole(library) ||
+                                       missingLibraries_.contains(library.url);
+                            });
+            if (!activeTimelineID_ && !choice_ && availableTimelines_.size() == 1 &&
+                everyLibraryRead) {
+                serveTimeline(availableTimelines_.front().id);
+            }
+            readActiveTimeline([this, then] {
+                writeActiveSnapshot([this, then] {
+                    // The snapshot is out: what the reload replaced can be taken apart now.
+                    reading([resolver = queryResolver_] {
+                        resolver->releaseReplacedReaders();
+                        return std::function<void()>([] {});
+                    });
+                    if (then) {
+                        then();
+                    }
+                });
+            });
+        };
+    });
 }
 
-void AppState::writeActiveSnapshot() {
+void AppState::writeActiveSnapshot(std::function<void()> then) {
     if (starting_) {
+        if (then) {
+            then();
+        }
         return;
     }
-    const std::optional<size_t> active = activePresetIndex();
-    std::optional<TandrelSnapshot> snapshot;
-    std::string midSave;
-    if (activeTimelineID_) {
-        TandrelSnapshot document;
-        document.updatedAt =
-            std::chrono::duration<double>(services_.clock->now().time_since_epoch()).count();
-        document.timelineStartTimecode = effectiveProjectStartTimecode();
-        document.displayConfig = active ? presets_[*active] : DisplayConfig();
-        snapshot =
-            queryResolver_->completeSnapshot(*activeTimelineID_, std::move(document), &midSave);
+    const uint64_t request = ++snapshotRequests_;
+    const std::optional<std::string> id = activeTimelineID_;
+    if (!id) {
+        // Nothing to read: the file goes at once.
+        takeSnapshot(std::nullopt, "");
+        if (then) {
+            then();
+        }
+        return;
     }
+    std::optional<TandrelSnapshot> document;
+    if (id) {
+        const std::optional<size_t> active = activePresetIndex();
+        document.emplace();
+        document->updatedAt =
+            std::chrono::duration<double>(services_.clock->now().time_since_epoch()).count();
+        document->timelineStartTimecode = effectiveProjectStartTimecode();
+        document->displayConfig = active ? presets_[*active] : DisplayConfig();
+    }
+    reading([this, resolver = queryResolver_, id, request, document = std::move(document),
+             then = std::move(then)]() mutable {
+        std::optional<TandrelSnapshot> snapshot;
+        std::string midSave;
+        if (id) {
+            snapshot = resolver->completeSnapshot(*id, std::move(*document), &midSave);
+        }
+        return [this, id, request, snapshot = std::move(snapshot), midSave = std::move(midSave),
+                then = std::move(then)]() mutable {
+            // A rewrite asked for later (another timeline, another preset) follows with what
+            // is now true.
+            if (request == snapshotRequests_ && id == activeTimelineID_) {
+                takeSnapshot(std::move(snapshot), midSave);
+            }
+            if (then) {
+                then();
+            }
+        };
+    });
+}
+
+void AppState::takeSnapshot(std::optional<TandrelSnapshot> snapshot, const std::string &midSave) {
     if (!midSave.empty()) {
         // A database caught in the middle of a save cannot say what the timeline holds now,
         // nor whether it is gone: it is read again once the save is over, and meanwhile the

@@ -31,6 +31,8 @@ inline AppState::Services standInServices(const std::shared_ptr<platform::Manual
     services.userDefaults = std::make_shared<platform::MemoryKeyValueStore>();
     services.clock = clock;
     services.timers = clock->timers();
+    // A screen shows a state: its libraries read before it is drawn.
+    services.readingWorker = nullptr;
     return services;
 }
 
