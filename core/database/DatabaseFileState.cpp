@@ -66,14 +66,17 @@ std::string bytesAt(int fd, size_t size, int64_t offset) {
 constexpr off_t pendingByte = 0x40000000;
 constexpr off_t reservedByte = pendingByte + 1;
 
-// Whether another process holds a lock on the byte.
+// Whether a lock on the byte is held through another open file (by another process, or by
+// another connection of this one, which the lock query of a process's own locks would not
+// show).
 bool lockedByAnother(int fd, off_t byte) {
     struct flock query {};
     query.l_type = F_WRLCK;
     query.l_whence = SEEK_SET;
     query.l_start = byte;
     query.l_len = 1;
-    return ::fcntl(fd, F_GETLK, &query) == 0 && query.l_type != F_UNLCK;
+    query.l_pid = 0;
+    return ::fcntl(fd, F_OFD_GETLK, &query) == 0 && query.l_type != F_UNLCK;
 }
 
 bool allZeros(const std::string &bytes) {

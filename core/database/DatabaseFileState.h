@@ -48,8 +48,7 @@ struct DatabaseFileState {
     // The locks another process holds on the database, as SQLite's writers take them: the
     // reserved lock through a write transaction (the database untouched, its journal being
     // filled), the pending lock too while the commit writes the database itself. A journal
-    // that holds a commit with neither is hot: its writer died. (This process's own locks do
-    // not show.)
+    // that holds a commit with neither is hot: its writer died.
     enum class Writer { none, reserved, pending };
     Writer writer = Writer::none;
     // The log holds frames: the database is read with them.

@@ -155,6 +155,26 @@ TEST(LibraryReading, ReadsTheLastCommitWhateverAWriterIsDoingOrLeftBehind) {
     }
 }
 
+// A writer's locks tell a live one from a dead one, also when the writer is a connection of
+// this very process: its journal is its commit under way, not one left behind.
+TEST(LibraryReading, AWriterOfThisProcessCountsAsAtWork) {
+    ScratchFolder folder;
+    const fs::path bundle = oneEventLibrary(folder.path(), "Own");
+    const fs::path database = bundle / "A" / "CurrentVersion.fcpevent";
+    const fs::path renamed = folder / "renamed.fcpevent";
+    SampleLibraryWriter::writeEvent(testing::eventWithTimeline("A", "Edit, renamed"), renamed, {});
+    sqlite3 *writer = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &writer), SQLITE_OK);
+    runSql(writer, "PRAGMA journal_mode=DELETE");
+    bigTransaction(writer, EditorSaves::changedRows(database, renamed));
+    const DatabaseFileState state = DatabaseFileState::of(database);
+    EXPECT_TRUE(state.journalHoldsCommit);
+    EXPECT_EQ(state.writer, DatabaseFileState::Writer::pending);
+    EXPECT_EQ(state.inTheMiddleOfASave(), "is being committed to");
+    runSql(writer, "ROLLBACK");
+    sqlite3_close(writer);
+}
+
 // A reader closes its files between readings, and opens them again, as they are then, for the
 // next statement; what it read before (a read model, say) stays.
 TEST(LibraryReading, HoldsNoFileBetweenReadings) {
