@@ -2,6 +2,7 @@
 
 #include "core/database/LibraryVfs.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,6 +62,23 @@ std::string bytesAt(int fd, size_t size, int64_t offset) {
     return bytes;
 }
 
+// SQLite's lock bytes: the pending byte at 1 GiB, the reserved one after it.
+constexpr off_t pendingByte = 0x40000000;
+constexpr off_t reservedByte = pendingByte + 1;
+
+// Whether a lock on the byte is held through another open file (by another process, or by
+// another connection of this one, which the lock query of a process's own locks would not
+// show).
+bool lockedByAnother(int fd, off_t byte) {
+    struct flock query {};
+    query.l_type = F_WRLCK;
+    query.l_whence = SEEK_SET;
+    query.l_start = byte;
+    query.l_len = 1;
+    query.l_pid = 0;
+    return ::fcntl(fd, F_OFD_GETLK, &query) == 0 && query.l_type != F_UNLCK;
+}
+
 bool allZeros(const std::string &bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == '\0'; });
 }
@@ -94,20 +112,27 @@ DatabaseFileState DatabaseFileState::of(const std::filesystem::path &database) {
                 allZeros(bytesAt(file.get(), looked, state.database->size -
                                                          static_cast<int64_t>(looked)));
         }
+        if (state.journal) {
+            const std::optional<std::string> start =
+                libraryFileStart(database.string() + "-journal", journalMagic.size());
+            state.journalHoldsCommit =
+                start && start->size() == journalMagic.size() &&
+                std::memcmp(start->data(), journalMagic.data(), journalMagic.size()) == 0;
+        }
+        if (state.journalHoldsCommit && file.get() >= 0) {
+            state.writer = lockedByAnother(file.get(), pendingByte)    ? Writer::pending
+                           : lockedByAnother(file.get(), reservedByte) ? Writer::reserved
+                                                                       : Writer::none;
+        }
         const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                 std::chrono::system_clock::now().time_since_epoch())
                                 .count();
-        if (now >= state.database->modifiedNanoseconds) {
-            state.unchangedFor =
-                std::chrono::nanoseconds(now - state.database->modifiedNanoseconds);
+        const int64_t newest =
+            std::max(state.database->modifiedNanoseconds,
+                     state.journal ? state.journal->modifiedNanoseconds : int64_t(0));
+        if (now >= newest) {
+            state.unchangedFor = std::chrono::nanoseconds(now - newest);
         }
-    }
-    if (state.journal) {
-        const std::optional<std::string> start =
-            libraryFileStart(database.string() + "-journal", journalMagic.size());
-        state.journalHoldsCommit =
-            start && start->size() == journalMagic.size() &&
-            std::memcmp(start->data(), journalMagic.data(), journalMagic.size()) == 0;
     }
     return state;
 }
@@ -134,6 +159,11 @@ std::optional<std::string> DatabaseFileState::incomplete() const {
 }
 
 std::optional<std::string> DatabaseFileState::halfWritten() const {
+    if (database && !notADatabase && journalHoldsCommit && writer == Writer::pending) {
+        // Its pages are being written: read now, it would be read through a copy rolled back
+        // to the last commit, and read again at the journal's end; better wait for that.
+        return "is being committed to";
+    }
     if (!database || notADatabase || journalHoldsCommit || logHoldsFrames) {
         return std::nullopt;
     }

@@ -42,17 +42,24 @@ struct DatabaseFileState {
     std::optional<int64_t> declaredSize;
     // The first bytes are no SQLite header and can be no beginning of one.
     bool notADatabase = false;
-    // A rollback journal beside it holds a commit: one under way, or one whose writer died.
-    // Either way the database is read as the journal rolls it back, in a private copy.
+    // A rollback journal beside it holds a commit: one under way, or one whose writer died
+    // (a hot journal, which the database is read through a private copy of).
     bool journalHoldsCommit = false;
+    // The locks another process holds on the database, as SQLite's writers take them: the
+    // reserved lock through a write transaction (the database untouched, its journal being
+    // filled), the pending lock too while the commit writes the database itself. A journal
+    // that holds a commit with neither is hot: its writer died.
+    enum class Writer { none, reserved, pending };
+    Writer writer = Writer::none;
     // The log holds frames: the database is read with them.
     bool logHoldsFrames = false;
     // Past the bytes the header declares, the file holds nothing but zeros where it was looked
     // at (its first and last pages there): room that SQLite keeps in whole chunks, never the
     // old rest of a file written over.
     bool zerosPastDeclaredSize = false;
-    // How long the database's file had been left alone when it was looked at (by its
-    // modification time; nothing when that lies ahead of the clock, as a share's clock may).
+    // How long the database's file and its journal had been left alone when they were looked
+    // at (by their modification times; nothing when one lies ahead of the clock, as a share's
+    // clock may).
     std::optional<std::chrono::nanoseconds> unchangedFor;
 
     // The state of `database` ("…/CurrentVersion.fcpevent") now. Every file is opened without
@@ -60,9 +67,10 @@ struct DatabaseFileState {
     static DatabaseFileState of(const std::filesystem::path &database);
 
     // Why reading the database now would give a part of a save ("is being written: 4096 of
-    // 98304 bytes"); nothing when it reads as a whole (also when it is no database, or
-    // missing: that is no save in progress, or not one that shows), and nothing once it has
-    // been left alone for `longestSavePause`.
+    // 98304 bytes", "is being committed to" while a live writer writes a commit into the file
+    // itself); nothing when it reads as a whole (also when it is no database, or missing:
+    // that is no save in progress, or not one that shows), and nothing once it has been left
+    // alone for `longestSavePause`.
     std::optional<std::string> inTheMiddleOfASave() const;
     // Why the file cannot hold the whole database: it is shorter than its header says, and no
     // log holds the rest. While it may still be written, as inTheMiddleOfASave says it; after
@@ -77,6 +85,12 @@ struct DatabaseFileState {
     // ended (its frames all written). False without a log, with a log of no whole frame, and
     // when its last frame is of a transaction not committed (yet, or ever).
     static bool logEndsWithACommit(const std::filesystem::path &database);
+
+    // Whether the database is read through a private copy that its journal rolls back: the
+    // journal holds a commit that its writer died in, or is writing into the file now.
+    bool readThroughACopy() const {
+        return journalHoldsCommit && writer != Writer::reserved;
+    }
 
     // Two looks at unchanged files are equal, however long apart they were taken.
     friend bool operator==(const DatabaseFileState &a, const DatabaseFileState &b) {

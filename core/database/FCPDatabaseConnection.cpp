@@ -42,16 +42,6 @@ std::optional<std::string_view> otherThanRegularFile(const std::string &path) {
     }
 }
 
-// The first bytes of a rollback journal's header while it holds a commit: one under way, or one
-// whose writer died before it ended (a hot journal). A journal kept after its commit has them
-// zeroed, one cut short has none.
-constexpr std::string_view journalMagic{"\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8};
-
-bool hasLiveJournal(const std::string &path) {
-    const std::optional<std::string> start = libraryFileStart(path + "-journal", journalMagic.size());
-    return start && *start == journalMagic;
-}
-
 struct StatementFinalizer {
     void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
 };
@@ -134,11 +124,12 @@ void FCPDatabaseConnection::openFiles() {
                                                                      : std::nullopt) {
         throw FCPDatabaseError(FCPDatabaseError::Case::connectionFailed, path_ + " " + *why);
     }
-    // A live journal means the file may hold half a commit: SQLite would roll it back before
-    // reading, which needs a write. Its copy is rolled back instead, and reads as the last
-    // commit whether the writer is still at work or died.
-    if (hasLiveJournal(path_)) {
-        copy_ = PrivateDatabaseCopy::make(path_);
+    // A journal whose writer died (or is writing its commit into the file now) means the file
+    // may hold half a commit: SQLite would roll it back before reading, which needs a write.
+    // Its copy is rolled back instead, and reads as the last commit. A writer that only fills
+    // its journal has left the file as the last commit made it.
+    if (state.readThroughACopy()) {
+        copy_ = PrivateDatabaseCopy::of(path_);
         try {
             open(uri(copy_->database().string(), "mode=rw"), LibraryVfs::privateCopies(),
                  SQLITE_OPEN_READWRITE);
@@ -148,6 +139,7 @@ void FCPDatabaseConnection::openFiles() {
         }
         return;
     }
+    PrivateDatabaseCopy::forget(path_);
     open(uri(path_, "mode=ro"), LibraryVfs::libraryFiles(), SQLITE_OPEN_READONLY);
 }
 

@@ -92,7 +92,7 @@ private:
     std::string path_;
     sqlite3 *db_ = nullptr;
     // Read through while a journal beside the database held a commit.
-    std::unique_ptr<PrivateDatabaseCopy> copy_;
+    std::shared_ptr<PrivateDatabaseCopy> copy_;
     // Why the files did not open again after they were let go.
     std::string reopenFailure_;
 };

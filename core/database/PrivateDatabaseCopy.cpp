@@ -1,5 +1,6 @@
 #include "core/database/PrivateDatabaseCopy.h"
 
+#include "core/database/DatabaseFileState.h"
 #include "core/database/FCPDatabaseError.h"
 #include "core/database/LibraryVfs.h"
 #include "core/support/ApplicationSupport.h"
@@ -13,7 +14,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <deque>
+#include <mutex>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -189,6 +193,57 @@ std::unique_ptr<PrivateDatabaseCopy> PrivateDatabaseCopy::make(const fs::path &d
     copyInto(copy->lock_.get(), file + "-wal", database.string() + "-wal");
     LibraryVfs::allowFolder(path);
     return copy;
+}
+
+namespace {
+
+struct Kept {
+    fs::path database;
+    DatabaseFileState state;
+    std::shared_ptr<PrivateDatabaseCopy> copy;
+};
+std::mutex keptMutex;
+std::deque<Kept> kept; // the most recently used first
+
+} // namespace
+
+void PrivateDatabaseCopy::forget(const fs::path &database) {
+    std::vector<Kept> going;
+    {
+        const std::lock_guard guard(keptMutex);
+        if (kept.empty()) {
+            return;
+        }
+        for (auto copy = kept.begin(); copy != kept.end();) {
+            if (copy->database == database) {
+                going.push_back(std::move(*copy));
+                copy = kept.erase(copy);
+            } else {
+                ++copy;
+            }
+        }
+    }
+    // Removed without the lock.
+}
+
+std::shared_ptr<PrivateDatabaseCopy> PrivateDatabaseCopy::of(const fs::path &database) {
+    const DatabaseFileState state = DatabaseFileState::of(database);
+    const std::lock_guard guard(keptMutex);
+    const auto same = std::find_if(kept.begin(), kept.end(), [&](const Kept &copy) {
+        return copy.database == database && copy.state == state;
+    });
+    if (same != kept.end()) {
+        Kept found = std::move(*same);
+        kept.erase(same);
+        kept.push_front(std::move(found));
+        return kept.front().copy;
+    }
+    std::erase_if(kept, [&](const Kept &copy) { return copy.database == database; });
+    kept.push_front({database, state, make(database)});
+    while (kept.size() > 2) {
+        kept.pop_back();
+    }
+    return kept.front().copy;
 }
 
 PrivateDatabaseCopy::~PrivateDatabaseCopy() {

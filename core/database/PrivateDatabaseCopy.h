@@ -18,6 +18,14 @@ public:
     // a copy that the journal still rolls back to the state before it. Fails with
     // FCPDatabaseError (connectionFailed) saying why.
     static std::unique_ptr<PrivateDatabaseCopy> make(const std::filesystem::path &database);
+    // A copy of the database as its files are now: the one made last for it while its files
+    // are as they were then (one reading opens a database several times, and a hot journal
+    // may stay for long), else a new one. Shared by whoever reads through it; the last two
+    // databases' copies are kept.
+    static std::shared_ptr<PrivateDatabaseCopy> of(const std::filesystem::path &database);
+    // The database is read in place again: the copy kept of it goes (once nobody reads
+    // through it).
+    static void forget(const std::filesystem::path &database);
     ~PrivateDatabaseCopy();
     PrivateDatabaseCopy(const PrivateDatabaseCopy &) = delete;
     PrivateDatabaseCopy &operator=(const PrivateDatabaseCopy &) = delete;

@@ -58,6 +58,11 @@ TEST(LibraryReading, ReadsTheLastCommitWhateverAWriterIsDoingOrLeftBehind) {
         std::function<void(sqlite3 *, const std::vector<EditorSaves::RowChange> &)> work;
         // What the writer does after the first read: commit, or die.
         bool commits;
+        // Whether the database is then in the middle of its writer's commit, which is waited
+        // for (the file's own pages being written), rather than read through a copy at once.
+        bool committing = false;
+        // Whether it is read through a private copy that its journal rolls back.
+        bool throughACopy = false;
     };
     const auto spill = [](sqlite3 *db, const std::vector<EditorSaves::RowChange> &changes) {
         bigTransaction(db, changes);
@@ -72,9 +77,16 @@ TEST(LibraryReading, ReadsTheLastCommitWhateverAWriterIsDoingOrLeftBehind) {
              runSql(db, "BEGIN");
          },
          false},
-        {"pages spilled into the database, its writer at work", "DELETE", spill, true},
+        {"pages spilled into the database, its writer at work", "DELETE", spill, true, true,
+         true},
         {"pages spilled into the database, its writer dead (a hot journal)", "DELETE", spill,
-         false},
+         false, false, true},
+        {"a journal being filled, the database as the last commit left it", "DELETE",
+         [](sqlite3 *db, const std::vector<EditorSaves::RowChange> &changes) {
+             runSql(db, "BEGIN");
+             EditorSaves::applyRows(db, changes);
+         },
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -98,28 +110,69 @@ TEST(LibraryReading, ReadsTheLastCommitWhateverAWriterIsDoingOrLeftBehind) {
             runSql(db, "PRAGMA wal_autocheckpoint=0");
             c.work(db, changes);
         });
-        if (std::string(c.journalMode) == "DELETE") {
+        if (c.throughACopy) {
             ASSERT_NE(snapshotFiles(bundle).at(database.string()), unchanged)
                 << "the writer's pages are in the database";
         }
         if (!c.commits) {
             writer.die();
         }
+        // Copies kept of the databases of the cases before.
+        const auto copies = [] {
+            std::error_code error;
+            size_t count = 0;
+            for (const auto &entry :
+                 fs::directory_iterator(PrivateDatabaseCopy::copiesFolder(), error)) {
+                count += entry.path().filename().string().starts_with("copy-") ? 1 : 0;
+            }
+            return count;
+        };
+        const size_t copiesBefore = copies();
         const auto files = snapshotFiles(bundle);
         EXPECT_EQ(nameRead(), "Edit");
         EXPECT_EQ(snapshotFiles(bundle), files) << "the library is read, never written";
-        EXPECT_EQ(DatabaseFileState::of(database).inTheMiddleOfASave(), std::nullopt);
+        EXPECT_EQ(DatabaseFileState::of(database).inTheMiddleOfASave(),
+                  c.committing ? std::optional<std::string>("is being committed to")
+                               : std::nullopt);
         EXPECT_TRUE(openFilesBelow(library.path()).empty());
-        // The same from the scanner, with the library's other readers.
-        EXPECT_EQ(LibraryScanner::scanSettled(bundle).events.at(0).timelines.at(0).name, "Edit");
+        // The same from the scanner, with the library's other readers, each opening it.
+        if (!c.committing) {
+            EXPECT_EQ(LibraryScanner::scanSettled(bundle).events.at(0).timelines.at(0).name,
+                      "Edit");
+            EXPECT_EQ(LibraryScanner::findMediaFilesDatabases(bundle).size(), 0u);
+        }
+        // One copy serves every reading while the files stay as they are.
+        EXPECT_LE(copies(), copiesBefore + (c.throughACopy ? 1 : 0));
+        if (c.throughACopy) {
+            EXPECT_GE(copies(), 1u);
+        }
         if (c.commits) {
             writer.commit();
             EXPECT_EQ(nameRead(), "Edit, renamed");
+            // Read in place again, the database needs its copy no more.
+            EXPECT_LE(copies(), copiesBefore);
         }
-        // A private copy made to read the database goes with its reading.
-        std::error_code error;
-        EXPECT_TRUE(fs::is_empty(PrivateDatabaseCopy::copiesFolder(), error) || error);
     }
+}
+
+// A writer's locks tell a live one from a dead one, also when the writer is a connection of
+// this very process: its journal is its commit under way, not one left behind.
+TEST(LibraryReading, AWriterOfThisProcessCountsAsAtWork) {
+    ScratchFolder folder;
+    const fs::path bundle = oneEventLibrary(folder.path(), "Own");
+    const fs::path database = bundle / "A" / "CurrentVersion.fcpevent";
+    const fs::path renamed = folder / "renamed.fcpevent";
+    SampleLibraryWriter::writeEvent(testing::eventWithTimeline("A", "Edit, renamed"), renamed, {});
+    sqlite3 *writer = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &writer), SQLITE_OK);
+    runSql(writer, "PRAGMA journal_mode=DELETE");
+    bigTransaction(writer, EditorSaves::changedRows(database, renamed));
+    const DatabaseFileState state = DatabaseFileState::of(database);
+    EXPECT_TRUE(state.journalHoldsCommit);
+    EXPECT_EQ(state.writer, DatabaseFileState::Writer::pending);
+    EXPECT_EQ(state.inTheMiddleOfASave(), "is being committed to");
+    runSql(writer, "ROLLBACK");
+    sqlite3_close(writer);
 }
 
 // A reader closes its files between readings, and opens them again, as they are then, for the

@@ -470,9 +470,12 @@ private:
     // when the state object is gone by then. `work` runs off the main thread: it touches
     // nothing of the state object but what it was handed.
     void reading(std::function<std::function<void()>()> work);
-    // Reads the active timeline's frame size and start timecode and publishes them (when it
-    // is still the active one), then runs `then`.
-    void readActiveTimeline(std::function<void()> then);
+    // Reads the active timeline's frame size and start timecode, publishes them (when it is
+    // still the active one) and writes its snapshot with them, in one reading; then runs
+    // `then`.
+    void readActiveTimeline(std::function<void()> then = {});
+    // The snapshot's reading, with the timeline's facts or without (they are read already).
+    void readSnapshot(bool withFacts, std::function<void()> then);
     // What follows a snapshot built for `timelineID`: it is written, kept or removed.
     void takeSnapshot(std::optional<TandrelSnapshot> snapshot, const std::string &midSave);
     // The event databases of a watched library.

@@ -134,42 +134,7 @@ bool AppState::activeTimelineAwaitsItsLibrary() const {
 void AppState::setActiveTimeline(const std::optional<std::string> &timelineID) {
     chooseTimeline(timelineID);
     serveTimeline(timelineID);
-    readActiveTimeline([this] { writeActiveSnapshot(); });
-}
-
-void AppState::readActiveTimeline(std::function<void()> then) {
-    const std::optional<std::string> id = activeTimelineID_;
-    if (!id) {
-        // Nothing to read: what follows follows at once.
-        publish(activeTimelineResolution_, std::optional<Size>(),
-                &AppState::activeTimelineResolutionChanged);
-        publish(detectedProjectStartTimecode_, std::optional<std::string>(),
-                &AppState::detectedProjectStartTimecodeChanged);
-        if (then) {
-            then();
-        }
-        return;
-    }
-    reading([this, resolver = queryResolver_, id, then = std::move(then)] {
-        std::optional<Size> resolution;
-        std::optional<std::string> startTimecode;
-        if (id) {
-            resolution = resolver->timelineResolution(*id);
-            startTimecode = resolver->detectedStartTimecode(*id);
-        }
-        return [this, id, resolution, startTimecode, then] {
-            // Another timeline made active meanwhile has its own reading on the way.
-            if (activeTimelineID_ == id) {
-                publish(activeTimelineResolution_, resolution,
-                        &AppState::activeTimelineResolutionChanged);
-                publish(detectedProjectStartTimecode_, startTimecode,
-                        &AppState::detectedProjectStartTimecodeChanged);
-            }
-            if (then) {
-                then();
-            }
-        };
-    });
+    readActiveTimeline();
 }
 
 void AppState::refreshResolvers(std::function<void()> then) {
@@ -224,22 +189,28 @@ void AppState::refreshResolvers(std::function<void()> then) {
                 serveTimeline(availableTimelines_.front().id);
             }
             readActiveTimeline([this, then] {
-                writeActiveSnapshot([this, then] {
-                    // The snapshot is out: what the reload replaced can be taken apart now.
-                    reading([resolver = queryResolver_] {
-                        resolver->releaseReplacedReaders();
-                        return std::function<void()>([] {});
-                    });
-                    if (then) {
-                        then();
-                    }
+                // The snapshot is out: what the reload replaced can be taken apart now.
+                reading([resolver = queryResolver_] {
+                    resolver->releaseReplacedReaders();
+                    return std::function<void()>([] {});
                 });
+                if (then) {
+                    then();
+                }
             });
         };
     });
 }
 
 void AppState::writeActiveSnapshot(std::function<void()> then) {
+    readSnapshot(false, std::move(then));
+}
+
+void AppState::readActiveTimeline(std::function<void()> then) {
+    readSnapshot(true, std::move(then));
+}
+
+void AppState::readSnapshot(bool withFacts, std::function<void()> then) {
     if (starting_) {
         if (then) {
             then();
@@ -249,31 +220,47 @@ void AppState::writeActiveSnapshot(std::function<void()> then) {
     const uint64_t request = ++snapshotRequests_;
     const std::optional<std::string> id = activeTimelineID_;
     if (!id) {
-        // Nothing to read: the file goes at once.
+        // Nothing to read: what follows follows at once, and the file goes.
+        if (withFacts) {
+            publish(activeTimelineResolution_, std::optional<Size>(),
+                    &AppState::activeTimelineResolutionChanged);
+            publish(detectedProjectStartTimecode_, std::optional<std::string>(),
+                    &AppState::detectedProjectStartTimecodeChanged);
+        }
         takeSnapshot(std::nullopt, "");
         if (then) {
             then();
         }
         return;
     }
-    std::optional<TandrelSnapshot> document;
-    if (id) {
-        const std::optional<size_t> active = activePresetIndex();
-        document.emplace();
-        document->updatedAt =
-            std::chrono::duration<double>(services_.clock->now().time_since_epoch()).count();
-        document->timelineStartTimecode = effectiveProjectStartTimecode();
-        document->displayConfig = active ? presets_[*active] : DisplayConfig();
-    }
-    reading([this, resolver = queryResolver_, id, request, document = std::move(document),
-             then = std::move(then)]() mutable {
-        std::optional<TandrelSnapshot> snapshot;
-        std::string midSave;
-        if (id) {
-            snapshot = resolver->completeSnapshot(*id, std::move(*document), &midSave);
+    TandrelSnapshot document;
+    document.updatedAt =
+        std::chrono::duration<double>(services_.clock->now().time_since_epoch()).count();
+    const std::optional<size_t> active = activePresetIndex();
+    document.displayConfig = active ? presets_[*active] : DisplayConfig();
+    // The start timecode the user gave, else the detected one: read with the snapshot when
+    // the facts are, as effectiveProjectStartTimecode would give it once they are published.
+    reading([this, resolver = queryResolver_, id, request, withFacts,
+             given = projectStartTimecode_, detected = detectedProjectStartTimecode_,
+             document = std::move(document), then = std::move(then)]() mutable {
+        std::optional<Size> resolution;
+        if (withFacts) {
+            resolution = resolver->timelineResolution(*id);
+            detected = resolver->detectedStartTimecode(*id);
         }
-        return [this, id, request, snapshot = std::move(snapshot), midSave = std::move(midSave),
-                then = std::move(then)]() mutable {
+        document.timelineStartTimecode = !given.empty() ? given : detected.value_or("");
+        std::string midSave;
+        std::optional<TandrelSnapshot> snapshot =
+            resolver->completeSnapshot(*id, std::move(document), &midSave);
+        return [this, id, request, withFacts, resolution, detected, snapshot = std::move(snapshot),
+                midSave = std::move(midSave), then = std::move(then)]() mutable {
+            // Another timeline made active meanwhile has its own reading on the way.
+            if (withFacts && id == activeTimelineID_) {
+                publish(activeTimelineResolution_, resolution,
+                        &AppState::activeTimelineResolutionChanged);
+                publish(detectedProjectStartTimecode_, detected,
+                        &AppState::detectedProjectStartTimecodeChanged);
+            }
             // A rewrite asked for later (another timeline, another preset) follows with what
             // is now true.
             if (request == snapshotRequests_ && id == activeTimelineID_) {
