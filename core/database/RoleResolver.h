@@ -58,4 +58,12 @@ private:
     std::unordered_map<std::string, std::string> parentOf_;
 };
 
+// One row group of the role picker: a top-level role and its sub-roles (none: a plain row).
+struct RoleGroup {
+    RoleResolver::RoleInfo role;
+    std::vector<RoleResolver::RoleInfo> subRoles;
+
+    friend bool operator==(const RoleGroup &, const RoleGroup &) = default;
+};
+
 } // namespace tandrel

@@ -160,6 +160,22 @@ void QueryResolver::releaseReplacedReaders() {
     // Nobody else reaches them any more: they are taken apart without the lock.
 }
 
+std::vector<RoleGroup> QueryResolver::roleGroups() const {
+    const auto shown = [](std::vector<RoleResolver::RoleInfo> roles) {
+        for (RoleResolver::RoleInfo &role : roles) {
+            role.name = elidedLine(role.name, shownNameCharacters);
+        }
+        return roles;
+    };
+    std::lock_guard guard(lock_);
+    std::vector<RoleGroup> groups;
+    for (RoleResolver::RoleInfo &role : shown(roleResolver_->topLevelRoles())) {
+        std::vector<RoleResolver::RoleInfo> subRoles = shown(roleResolver_->subRoles(role.uuid));
+        groups.push_back({std::move(role), std::move(subRoles)});
+    }
+    return groups;
+}
+
 std::vector<TimelineChoice> QueryResolver::availableTimelines() const {
     std::vector<TimelineChoice> timelines;
     {

@@ -108,10 +108,13 @@ public:
                                                     TandrelSnapshot document,
                                                     std::string *midSave = nullptr);
 
-    // The role definitions of all watched libraries, for the role picker. A reload replaces
-    // them and a validation reads them off the main thread, both under `lock()`: a reader
-    // holds it for each read and copies what it needs before letting go.
+    // The role definitions of all watched libraries. A reload replaces them and a validation
+    // reads them, both under `lock()`: a reader holds it for each read and copies what it
+    // needs before letting go.
     const RoleResolver &roleResolver() const { return *roleResolver_; }
+    // The role picker's list, copied under `lock()`: the top-level roles by name, each with its
+    // sub-roles by name, every name as the views show it (at most 300 characters).
+    std::vector<RoleGroup> roleGroups() const;
     // The lock that guards the readers and the role definitions.
     SingleEntryMutex &lock() const { return lock_; }
 

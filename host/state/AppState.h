@@ -189,6 +189,8 @@ public:
     // Published fields.
     const std::vector<WatchedLibrary> &watchedLibraries() const { return watchedLibraries_; }
     const std::vector<TimelineChoice> &availableTimelines() const { return availableTimelines_; }
+    // The watched libraries' roles, for the role picker, as the last reading found them.
+    const std::vector<RoleGroup> &libraryRoles() const { return libraryRoles_; }
     const std::optional<std::string> &activeTimelineID() const { return activeTimelineID_; }
     const std::optional<Size> &activeTimelineResolution() const {
         return activeTimelineResolution_;
@@ -402,6 +404,7 @@ public:
 signals:
     void watchedLibrariesChanged();
     void availableTimelinesChanged();
+    void libraryRolesChanged();
     void activeTimelineIDChanged();
     void activeTimelineResolutionChanged();
     void snapshotWrittenChanged();
@@ -529,6 +532,7 @@ private:
 
     std::vector<WatchedLibrary> watchedLibraries_;
     std::vector<TimelineChoice> availableTimelines_;
+    std::vector<RoleGroup> libraryRoles_;
     std::optional<std::string> activeTimelineID_;
     // The library of the active timeline, when known.
     std::optional<std::filesystem::path> activeTimelineLibrary_;

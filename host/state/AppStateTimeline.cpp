@@ -146,7 +146,9 @@ void AppState::refreshResolvers(std::function<void()> then) {
              then = std::move(then)]() mutable {
         resolver->reload(libraries);
         std::vector<TimelineChoice> timelines = resolver->availableTimelines();
-        return [this, request, timelines = std::move(timelines), then = std::move(then)]() {
+        std::vector<RoleGroup> roles = resolver->roleGroups();
+        return [this, request, timelines = std::move(timelines), roles = std::move(roles),
+                then = std::move(then)]() {
             if (request != reloadRequests_) {
                 // A later reload, of the libraries as they are now, follows.
                 if (then) {
@@ -155,6 +157,7 @@ void AppState::refreshResolvers(std::function<void()> then) {
                 return;
             }
             publish(availableTimelines_, timelines, &AppState::availableTimelinesChanged);
+            publish(libraryRoles_, roles, &AppState::libraryRolesChanged);
             const auto offered = [this](const std::string &id) {
                 for (const TimelineChoice &timeline : availableTimelines_) {
                     if (timeline.id == id) {

@@ -76,7 +76,7 @@ std::unique_ptr<QWidget> pane(Scene scene) {
     }
     view->panelColumn()->setVisible(true);
     ground->layout()->addWidget(view);
-    platform::MainQueue::runPending();
+    screens::settle();
     if (scene.arrange) {
         scene.arrange(*view);
     }

@@ -24,7 +24,7 @@ inline std::unique_ptr<AppState> editorScreenState() {
     services.clearSnapshot = [] {};
     auto state = std::make_unique<AppState>(std::move(services));
     state->start();
-    platform::MainQueue::runPending();
+    settle();
     return state;
 }
 

@@ -103,6 +103,19 @@ std::string trailerName(const ScreenContext &context) {
                            : std::string("Trailer");
 }
 
+// The second library, as its name says, written once: the tool's work, before the screen's.
+std::filesystem::path trailerLibrary(const ScreenContext &context) {
+    static const std::filesystem::path written = [&context] {
+        sample::LibraryDescription trailer =
+            context.hostile ? sample::hostileSampleLibrary(screens::hostileTextsTable())
+                            : sample::standardSampleLibrary();
+        trailer.name = trailerName(context);
+        return sample::SampleLibraryWriter::write(trailer,
+                                                  QFile::encodeName(context.home).toStdString());
+    }();
+    return written;
+}
+
 std::string timelineID(const AppState &state, const std::string &name) {
     for (const TimelineChoice &timeline : state.availableTimelines()) {
         if (timeline.name == name) {
@@ -138,12 +151,7 @@ std::unique_ptr<QWidget> mainWindow(const ScreenContext &context, Stage stage) {
         state.addLibrary(screens::sampleLibrary(context));
     }
     if (stage == Stage::twoLibraries) {
-        sample::LibraryDescription trailer =
-            context.hostile ? sample::hostileSampleLibrary(screens::hostileTextsTable())
-                            : sample::standardSampleLibrary();
-        trailer.name = trailerName(context);
-        state.addLibrary(sample::SampleLibraryWriter::write(
-            trailer, QFile::encodeName(context.home).toStdString()));
+        state.addLibrary(trailerLibrary(context));
     }
     if (stage == Stage::timelines || stage == Stage::twoLibraries ||
         stage == Stage::timelinesWriteFailed) {
@@ -154,7 +162,7 @@ std::unique_ptr<QWidget> mainWindow(const ScreenContext &context, Stage stage) {
         made.preferences.setValue(QString::fromUtf8(Preferences::expandedEventsKey),
                                   QString::fromStdString(open));
     }
-    platform::MainQueue::runPending();
+    screens::settle();
     if (stage == Stage::detectPermission) {
         for (auto *detect : window->findChildren<DetectFromFCPButton *>()) {
             if (!detect->isCompact()) {
@@ -172,6 +180,7 @@ std::unique_ptr<QWidget> mainWindow(const ScreenContext &context, Stage stage) {
         stage == Stage::element || stage == Stage::writeFailed ||
         stage == Stage::timelinesWriteFailed) {
         state.setActiveTimeline(timelineID(state, screens::named(context, "Sample")));
+        screens::settle();
         // Written a while ago.
         made.clock->advance(2min);
     }
@@ -322,11 +331,13 @@ std::unique_ptr<QWidget> startTC(const ScreenContext &context, StartTC which) {
     state.start();
     if (which == StartTC::detected || which == StartTC::override) {
         state.addLibrary(screens::sampleLibrary(context));
-        platform::MainQueue::runPending();
+        screens::settle();
         state.setActiveTimeline(timelineID(state, screens::named(context, "Sample")));
+        screens::settle();
     } else if (which == StartTC::notReported) {
         // A timeline no watched library offers: nothing to read its start from.
         state.setActiveTimeline("4B2F0C1E-0000-4000-8000-000000000001");
+        screens::settle();
     }
     auto card = std::make_unique<SidebarCard>();
     auto *layout = new QVBoxLayout(card.get());
@@ -365,8 +376,9 @@ std::unique_ptr<QWidget> statusBarRefreshing(const ScreenContext &context) {
     AppState &state = *made.state;
     state.start();
     state.addLibrary(screens::sampleLibrary(context));
-    platform::MainQueue::runPending();
+    screens::settle();
     state.setActiveTimeline(timelineID(state, screens::named(context, "Sample")));
+    screens::settle();
     made.clock->advance(2min);
     auto band = std::make_unique<QWidget>();
     auto *layout = onTheBand(*band);
@@ -456,7 +468,8 @@ const tandrel::screens::ScreenRegistration screens{
      [](const ScreenContext &c) { return mainWindow(c, Stage::waitingForLibrary); }},
     {"host-main-window-two-libraries",
      {1240, 800},
-     [](const ScreenContext &c) { return mainWindow(c, Stage::twoLibraries); }},
+     [](const ScreenContext &c) { return mainWindow(c, Stage::twoLibraries); },
+     [](const ScreenContext &c) { trailerLibrary(c); }},
     {"host-sidebar-detect-permission",
      {1240, 800},
      [](const ScreenContext &c) { return mainWindow(c, Stage::detectPermission); }},

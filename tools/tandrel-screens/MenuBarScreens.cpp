@@ -58,12 +58,15 @@ private:
 std::unique_ptr<QWidget> menuServing(const ScreenContext &context, bool snapshotRefused) {
     AppState &state = screenState(snapshotRefused);
     state.addLibrary(screens::sampleLibrary(context));
-    platform::MainQueue::runPending();
+    screens::settle();
+    std::optional<std::string> sample;
     for (const TimelineChoice &timeline : state.availableTimelines()) {
         if (timeline.name == screens::named(context, "Sample")) {
-            state.setActiveTimeline(timeline.id);
+            sample = timeline.id;
         }
     }
+    state.setActiveTimeline(sample);
+    screens::settle();
     return std::make_unique<MenuOnTheDesktop>(
         std::make_unique<MenuBarView>(state, MenuBarView::Actions{}));
 }
@@ -76,7 +79,7 @@ std::unique_ptr<QWidget> menuWaiting(const ScreenContext &context) {
     static const std::unique_ptr<AppState> state = std::make_unique<AppState>(services);
     state->start();
     state->addLibrary(screens::sampleLibrary(context));
-    platform::MainQueue::runPending();
+    screens::settle();
     return std::make_unique<MenuOnTheDesktop>(
         std::make_unique<MenuBarView>(*state, MenuBarView::Actions{}));
 }

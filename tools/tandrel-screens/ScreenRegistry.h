@@ -51,6 +51,9 @@ struct Screen {
     QString name;
     QSize size;
     ScreenBuilder build;
+    // The tool's own work for the screen, done before the screen's work is measured (files
+    // the screen reads, written once): none when empty.
+    std::function<void(const ScreenContext &)> prepare = {};
 };
 
 class ScreenRegistry {

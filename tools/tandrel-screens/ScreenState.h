@@ -10,7 +10,9 @@
 #include "core/tests/HostileTexts.h"
 #include "host/state/AppState.h"
 #include "platform/runtime/KeyValueStore.h"
+#include "platform/runtime/MainQueue.h"
 #include "platform/runtime/ManualClock.h"
+#include "platform/runtime/SerialWorker.h"
 #include "tools/make-sample-library/HostileLibrary.h"
 #include "tools/make-sample-library/SampleLibrary.h"
 #include "tools/make-sample-library/SampleLibraryWriter.h"
@@ -25,14 +27,34 @@
 
 namespace tandrel::screens {
 
+// Where every screen's state object reads its libraries: a worker, as the host's do, so that
+// a screen's main thread does its views' work alone and the time told for a screen is theirs,
+// however large the library it is drawn from.
+inline const std::shared_ptr<platform::SerialWorker> &readingWorker() {
+    static const auto worker = std::make_shared<platform::SerialWorker>();
+    return worker;
+}
+
+// Waits for every reading asked for and takes what each gave, the readings those ask for
+// included: a screen shows the state its libraries read to.
+inline void settle() {
+    for (;;) {
+        readingWorker()->waitUntilIdle();
+        if (platform::MainQueue::pending() == 0) {
+            return;
+        }
+        platform::MainQueue::runPending();
+    }
+}
+
 inline AppState::Services standInServices(const std::shared_ptr<platform::ManualClock> &clock =
                                               std::make_shared<platform::ManualClock>()) {
     AppState::Services services = AppState::Services::standard();
     services.userDefaults = std::make_shared<platform::MemoryKeyValueStore>();
     services.clock = clock;
     services.timers = clock->timers();
-    // A screen shows a state: its libraries read before it is drawn.
-    services.readingWorker = nullptr;
+    // A screen shows a state: its libraries read (settle()) before it is drawn.
+    services.readingWorker = readingWorker();
     return services;
 }
 

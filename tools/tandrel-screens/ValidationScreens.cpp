@@ -118,15 +118,16 @@ fs::path hostileExport(const ScreenContext &context) {
 class Scene : public QWidget {
 public:
     Scene(const ScreenContext &context, const std::optional<std::string> &timeline)
-        : state_(std::make_unique<AppState>(testing::stateServices())) {
+        : state_(std::make_unique<AppState>(services())) {
         state_->addLibrary(screens::sampleLibrary(context));
-        platform::MainQueue::runPending();
+        screens::settle();
         if (timeline) {
             const auto id = testing::timelineNamed(*state_, screens::named(context, *timeline));
             if (!id) {
                 throw std::runtime_error("the sample library has no timeline " + *timeline);
             }
             state_->setActiveTimeline(id);
+            screens::settle();
         }
         setAutoFillBackground(true);
         layout_ = new QVBoxLayout(this);
@@ -135,10 +136,20 @@ public:
     ~Scene() override { delete view_; }
 
     AppState &state() { return *state_; }
-    // Checks at once, or never.
+    // Checks at once, or never. The check is the reading worker's work, as the host's checks
+    // are work away from the main thread; its answer comes before the run returns.
     ValidationRunController::RunFunction runs(bool answering = true) {
         if (answering) {
-            return testing::validatingAtOnce(*state_);
+            return [this](const fs::path &fcpxml, ValidationRunController::Completion done) {
+                std::optional<ValidationRuns::Outcome> outcome;
+                screens::readingWorker()->run(
+                    [&outcome, timeline = state_->activeTimelineID(),
+                     &resolver = state_->queryResolver(), &fcpxml] {
+                        outcome = testing::validate(timeline, resolver, fcpxml);
+                    });
+                screens::readingWorker()->waitUntilIdle();
+                done(*outcome);
+            };
         }
         return [](const fs::path &, ValidationRunController::Completion) {};
     }
@@ -149,6 +160,12 @@ public:
     QVBoxLayout *layout() const { return layout_; }
 
 private:
+    static AppState::Services services() {
+        AppState::Services made = testing::stateServices();
+        made.readingWorker = screens::readingWorker();
+        return made;
+    }
+
     std::unique_ptr<AppState> state_;
     QVBoxLayout *layout_;
     QWidget *view_ = nullptr;
@@ -223,12 +240,13 @@ std::unique_ptr<QWidget> mainWindow(const ScreenContext &context, const std::str
     std::unique_ptr<ContentView> window = screens::mainWindowOn(made);
     state.start();
     state.addLibrary(screens::sampleLibrary(context));
-    platform::MainQueue::runPending();
+    screens::settle();
     const auto id = testing::timelineNamed(state, screens::named(context, timeline));
     if (!id) {
         throw std::runtime_error("the sample library has no timeline " + timeline);
     }
     state.setActiveTimeline(id);
+    screens::settle();
     DisplaySettingsView *pane = window->displaySettings();
     pane->insertPanel(RightPanel::validate);
     auto *content = qobject_cast<ValidationTileContent *>(pane->validationTile());
@@ -243,7 +261,7 @@ std::unique_ptr<QWidget> mainWindow(const ScreenContext &context, const std::str
             throw std::runtime_error("the check did not end");
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        platform::MainQueue::runPending();
+        screens::settle();
     }
     if (beside == Beside::element) {
         state.selectElement(state.presets().at(*state.activePresetIndex()).elements.at(0).id,

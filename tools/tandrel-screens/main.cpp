@@ -29,10 +29,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <map>
 #include <optional>
@@ -52,7 +52,8 @@ constexpr const char *usage =
     "  --hostile      also draws each screen from the sample library named by an attacker\n"
     "                 (every name from the table of hostile texts) as DIR/NAME-hostile.png,\n"
     "                 fails a screen that draws a control raw or a name on two lines, and\n"
-    "                 prints how long each took against its ordinary drawing\n"
+    "                 prints the main thread's work for each (its CPU time, the least of three\n"
+    "                 drawings; the library is read on a worker) against its ordinary one\n"
     "  --home DIR     where each screen's private XDG folders go (DIR/NAME/...), emptied\n"
     "                 before the screen is drawn; a temporary folder when not given\n"
     "  --jobs N       screens drawn side by side (default: TANDREL_JOBS, else one per core)\n"
@@ -142,8 +143,17 @@ void setPrivateFolders(const QString &home) {
 
 QtMessageHandler standardMessages = nullptr;
 
-// How a child says how long it took to build, show and draw its screen, in milliseconds.
+// How a child says how much work its main thread did to build, show and draw its screen.
 constexpr const char *drawnInTag = "drawn in ms:";
+
+// The calling thread's CPU time so far, in milliseconds: the measure of a screen's work. The
+// views work on the main thread, the library is read on the reading worker, and a thread's
+// time is not stretched by the screens drawn beside it.
+double threadWorkMs() {
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return double(time.tv_sec) * 1e3 + double(time.tv_nsec) / 1e6;
+}
 
 // The offscreen platform says so for every window it shows; nobody needs to read it.
 void quietOffscreenNotes(QtMsgType type, const QMessageLogContext &context,
@@ -262,9 +272,12 @@ int render(int argc, char **argv, const Options &options) {
 
     const ScreenContext context{options.library, QDir(home).absolutePath(), options.hostile};
     // The tool's own work, before the screen's: the hostile table and what became of the
-    // sample's names.
+    // sample's names, and what the screen prepares.
     tandrel::screens::hostileNaming(context);
-    const auto started = std::chrono::steady_clock::now();
+    if (screen->prepare) {
+        screen->prepare(context);
+    }
+    const double started = threadWorkMs();
     std::unique_ptr<QWidget> widget;
     try {
         widget = screen->build(context);
@@ -282,8 +295,10 @@ int render(int argc, char **argv, const Options &options) {
                        ? screen->size.expandedTo(widget->sizeHint())
                        : screen->size);
     widget->show();
-    // Layouts, and work the builder posted for the shown window, settle in a few rounds.
+    // Layouts, and work the builder posted for the shown window, settle in a few rounds; a
+    // reading the builder asked for and did not wait for ends first, to be taken in them.
     for (int round = 0; round < 4; ++round) {
+        tandrel::screens::readingWorker()->waitUntilIdle();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
@@ -306,10 +321,7 @@ int render(int argc, char **argv, const Options &options) {
         }
     }
     const QImage image = widget->grab().toImage();
-    std::fprintf(stderr, "%s %lld\n", drawnInTag,
-                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                            std::chrono::steady_clock::now() - started)
-                                            .count()));
+    std::fprintf(stderr, "%s %.1f\n", drawnInTag, threadWorkMs() - started);
     QSaveFile file(
         QDir(options.out)
             .absoluteFilePath(screen->name +
@@ -329,11 +341,15 @@ int defaultJobs() {
     return ok && jobs > 0 ? jobs : std::max(1, QThread::idealThreadCount());
 }
 
-// One drawing of a screen: from the sample, or from the hostile library.
+// One drawing of a screen: from the sample, or from the hostile library. With --hostile each
+// is drawn in a few rounds and the least work is told, a thread's time varying with what the
+// machine does beside it; the first round's picture is the one kept.
 struct Drawing {
     const Screen *screen;
     bool hostile;
+    int round = 0;
 };
+constexpr int timingRounds = 3;
 
 // Parent process: draws every selected screen in a child of its own, a few at a time (and,
 // with --hostile, each again from the hostile library, then says how long each took).
@@ -378,15 +394,19 @@ int renderAll(int argc, char **argv, const Options &options) {
                 .string()));
     }
     std::vector<Drawing> drawings;
-    for (const Screen *screen : selected) {
-        drawings.push_back({screen, false});
-        if (options.hostile) {
-            drawings.push_back({screen, true});
+    for (int round = 0; round < (options.hostile ? timingRounds : 1); ++round) {
+        for (const Screen *screen : selected) {
+            drawings.push_back({screen, false, round});
+            if (options.hostile) {
+                drawings.push_back({screen, true, round});
+            }
         }
     }
+    const QString laterRounds = QDir(homeRoot).absoluteFilePath(QStringLiteral("later-rounds"));
+    QDir().mkpath(laterRounds);
     const int jobs = options.jobs > 0 ? options.jobs : defaultJobs();
 
-    std::map<std::pair<QString, bool>, long long> times;
+    std::map<std::pair<QString, bool>, double> times;
     size_t next = 0;
     int running = 0;
     int failures = 0;
@@ -396,12 +416,16 @@ int renderAll(int argc, char **argv, const Options &options) {
             const Drawing drawing = drawings[next++];
             const QString name =
                 drawing.screen->name + (drawing.hostile ? QStringLiteral("-hostile") : QString());
-            QDir home(QDir(homeRoot).absoluteFilePath(name));
+            QDir home(QDir(homeRoot).absoluteFilePath(
+                drawing.round == 0 ? name : name + QStringLiteral("-round-%1").arg(drawing.round)));
             home.removeRecursively();
             QDir().mkpath(home.path());
-            QStringList arguments{QStringLiteral("--render"), drawing.screen->name,
-                                  QStringLiteral("--out"),    out,
-                                  QStringLiteral("--home"),   home.path()};
+            QStringList arguments{QStringLiteral("--render"),
+                                  drawing.screen->name,
+                                  QStringLiteral("--out"),
+                                  drawing.round == 0 ? out : laterRounds,
+                                  QStringLiteral("--home"),
+                                  home.path()};
             const QString given = drawing.hostile ? hostileLibrary : library;
             if (!given.isEmpty()) {
                 arguments << QStringLiteral("--library") << given;
@@ -419,17 +443,22 @@ int renderAll(int argc, char **argv, const Options &options) {
                     QStringList lines;
                     for (const QString &line : said.split(u'\n', Qt::SkipEmptyParts)) {
                         if (line.startsWith(QLatin1String(drawnInTag))) {
-                            times[{drawing.screen->name, drawing.hostile}] =
-                                line.mid(qsizetype(std::strlen(drawnInTag))).trimmed().toLongLong();
+                            const double work =
+                                line.mid(qsizetype(std::strlen(drawnInTag))).trimmed().toDouble();
+                            const auto [told, first] =
+                                times.try_emplace({drawing.screen->name, drawing.hostile}, work);
+                            told->second = std::min(told->second, work);
                         } else {
                             lines << line;
                         }
                     }
-                    std::printf("%s %s.png\n", ok ? "wrote " : "FAILED", qPrintable(name));
-                    for (const QString &line : lines) {
-                        std::printf("    %s\n", qPrintable(line));
+                    if (drawing.round == 0 || !ok) {
+                        std::printf("%s %s.png\n", ok ? "wrote " : "FAILED", qPrintable(name));
+                        for (const QString &line : lines) {
+                            std::printf("    %s\n", qPrintable(line));
+                        }
+                        std::fflush(stdout);
                     }
-                    std::fflush(stdout);
                     failures += ok ? 0 : 1;
                     child->deleteLater();
                     --running;
@@ -454,7 +483,7 @@ int renderAll(int argc, char **argv, const Options &options) {
         loop.exec();
     }
     if (options.hostile) {
-        // Each screen's time from the hostile library against its own ordinary one.
+        // Each screen's work from the hostile library against its own ordinary one.
         std::printf("\n%-56s %9s %9s %6s\n", "screen", "ordinary", "hostile", "ratio");
         double worst = 0;
         QString worstName;
@@ -465,20 +494,20 @@ int renderAll(int argc, char **argv, const Options &options) {
             if (ordinary == times.end() || hostile == times.end()) {
                 continue;
             }
-            const double ratio =
-                double(hostile->second) / double(std::max<long long>(1, ordinary->second));
+            const double ratio = hostile->second / std::max(0.1, ordinary->second);
             if (ratio > worst) {
                 worst = ratio;
                 worstName = screen->name;
             }
             slower += ratio > 2 ? 1 : 0;
-            std::printf("%-56s %6lld ms %6lld ms %6.2f%s\n", qPrintable(screen->name),
+            std::printf("%-56s %6.1f ms %6.1f ms %6.2f%s\n", qPrintable(screen->name),
                         ordinary->second, hostile->second, ratio, ratio > 2 ? "  SLOW" : "");
         }
         std::printf("worst ratio %.2f (%s); %d of %zu screens over twice their ordinary time\n",
                     worst, qPrintable(worstName), slower, selected.size());
     }
-    std::printf("%zu screens in %s, %d failed\n", drawings.size(), qPrintable(out), failures);
+    std::printf("%zu screens in %s, %d failed\n",
+                selected.size() * (options.hostile ? 2 : 1), qPrintable(out), failures);
     return failures == 0 ? 0 : 1;
 }
 

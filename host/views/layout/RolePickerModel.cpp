@@ -1,20 +1,15 @@
 #include "host/views/layout/RolePickerModel.h"
 
-#include "host/query/QueryResolver.h"
-
-#include <mutex>
+#include "host/state/AppState.h"
 
 namespace tandrel {
 
-std::vector<RoleSource::RoleInfo> QueryResolverRoles::topLevelRoles() const {
-    const std::lock_guard guard(resolver_->lock());
-    return resolver_->roleResolver().topLevelRoles();
+std::vector<RoleSource::RoleInfo> StateRoles::topLevelRoles() const {
+    return RoleTable(state_.libraryRoles()).topLevelRoles();
 }
 
-std::vector<RoleSource::RoleInfo>
-QueryResolverRoles::subRoles(const std::string &ofTopLevel) const {
-    const std::lock_guard guard(resolver_->lock());
-    return resolver_->roleResolver().subRoles(ofTopLevel);
+std::vector<RoleSource::RoleInfo> StateRoles::subRoles(const std::string &ofTopLevel) const {
+    return RoleTable(state_.libraryRoles()).subRoles(ofTopLevel);
 }
 
 std::vector<RoleSource::RoleInfo> RoleTable::topLevelRoles() const {

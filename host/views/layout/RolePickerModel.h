@@ -8,7 +8,7 @@
 
 namespace tandrel {
 
-class QueryResolver;
+class AppState;
 
 // Where the role picker reads the roles of the watched libraries: the top-level roles by name,
 // and the named sub-roles of one of them by name.
@@ -21,27 +21,17 @@ public:
     virtual std::vector<RoleInfo> subRoles(const std::string &ofTopLevel) const = 0;
 };
 
-// The role definitions of the host's query resolver. A reload of the libraries replaces them
-// and a validation reads them on another thread, so each read holds the resolver's lock for
-// that read only and hands back a copy.
-class QueryResolverRoles final : public RoleSource {
+// The watched libraries' roles as the state object last read them: what a reading handed
+// over, read on the main thread without waiting for the reading under way.
+class StateRoles final : public RoleSource {
 public:
-    explicit QueryResolverRoles(std::shared_ptr<const QueryResolver> resolver)
-        : resolver_(std::move(resolver)) {}
+    explicit StateRoles(const AppState &state) : state_(state) {}
 
     std::vector<RoleInfo> topLevelRoles() const override;
     std::vector<RoleInfo> subRoles(const std::string &ofTopLevel) const override;
 
 private:
-    std::shared_ptr<const QueryResolver> resolver_;
-};
-
-// One row group of the role picker: a top-level role and its sub-roles (none: a plain row).
-struct RoleGroup {
-    RoleResolver::RoleInfo role;
-    std::vector<RoleResolver::RoleInfo> subRoles;
-
-    friend bool operator==(const RoleGroup &, const RoleGroup &) = default;
+    const AppState &state_;
 };
 
 // Roles given as a table, in its order: for the screens and tests that show the picker

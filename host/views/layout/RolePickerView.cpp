@@ -132,7 +132,7 @@ RolePickerView::RolePickerView(AppState &state, const Uuid &id,
     }
     for (const auto changed :
          {&AppState::presetsChanged, &AppState::activePresetIDChanged,
-          &AppState::watchedLibrariesChanged, &AppState::availableTimelinesChanged}) {
+          &AppState::watchedLibrariesChanged, &AppState::libraryRolesChanged}) {
         connect(&state, changed, this, &RolePickerView::scheduleBuild);
     }
     showElement();

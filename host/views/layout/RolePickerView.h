@@ -46,10 +46,8 @@ private:
 // roles of the watched libraries, each with its sub-roles in a group that starts collapsed),
 // and what it then shows. A top-level role and its sub-roles are ticked independently.
 //
-// The roles are read from `roles` afresh whenever the state object announces a change, each
-// read under the query resolver's lock. The lists are read from a queued call, never inside
-// the signal: a state signal may come while that lock is held on this very thread, and a read
-// there could never take it.
+// The roles are read from `roles` afresh whenever the state object announces a change, from a
+// queued call: the changes of one moment build the list once.
 class RolePickerView : public QWidget {
     Q_OBJECT
 

@@ -1,15 +1,22 @@
 #include "host/views/common/tests/ViewTestSupport.h"
 
+#include "core/database/LibraryScanner.h"
+#include "core/tests/LibraryFixture.h"
 #include "host/query/QueryResolver.h"
 #include "host/views/layout/ElementOptions.h"
 #include "host/views/layout/RolePickerModel.h"
 #include "host/views/layout/RolePickerView.h"
+#include "tools/make-sample-library/SampleLibrary.h"
+#include "tools/make-sample-library/SampleLibraryWriter.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QTest>
 
+#include <chrono>
+#include <future>
 #include <mutex>
+#include <thread>
 
 namespace tandrel::testing {
 namespace {
@@ -139,24 +146,51 @@ TEST_F(RolePickerRows, WithoutRolesOnlyTheHintShows) {
     EXPECT_TRUE(view.help()->isVisibleTo(&view));
 }
 
-using RolePickerLock = ElementTest;
+using RolePickerLibraries = ElementTest;
 
-TEST_F(RolePickerLock, AChangeAnnouncedUnderTheResolverLockRebuildsAfterItsRelease) {
+// The picker lists the roles the last reading of the libraries found, and never waits for the
+// reading under way: a reload of a large library holds the query layer for seconds.
+TEST_F(RolePickerLibraries, ListsTheRolesOfTheLastReadingWithoutWaitingForTheNext) {
+    ScratchFolder folder;
+    const std::filesystem::path library =
+        sample::SampleLibraryWriter::write(sample::standardSampleLibrary(), folder.path());
+    scanner.results[library] = LibraryScanner::scan(library);
     BurnInElement role(MetadataField::roleText);
     usePreset({role});
-    RolePickerView view(state(), role.id,
-                        std::make_shared<QueryResolverRoles>(state().sharedQueryResolver()));
+    RolePickerView view(state(), role.id, std::make_shared<StateRoles>(state()));
     platform::MainQueue::runPending();
-    EXPECT_EQ(view.builds(), 1);
     EXPECT_TRUE(view.noRoles()->isVisibleTo(&view));
-    {
-        const std::lock_guard held(state().queryResolver().lock());
-        emit state().watchedLibrariesChanged();
-        emit state().presetsChanged();
-        EXPECT_EQ(view.builds(), 1);
-    }
+
+    state().addLibrary(library);
     platform::MainQueue::runPending();
-    EXPECT_EQ(view.builds(), 2);
+    ASSERT_EQ(state().libraryRoles().size(), 4U);
+    EXPECT_EQ(state().libraryRoles()[0].role.name, "Dialogue");
+    EXPECT_EQ(state().libraryRoles()[0].subRoles.size(), 2U);
+    const int builds = view.builds();
+
+    // A reading under way on another thread.
+    std::promise<void> holding;
+    std::promise<void> done;
+    std::thread reading([&] {
+        const std::lock_guard held(state().queryResolver().lock());
+        holding.set_value();
+        done.get_future().wait_for(std::chrono::seconds(5));
+    });
+    holding.get_future().wait();
+    const auto started = std::chrono::steady_clock::now();
+    emit state().presetsChanged();
+    platform::MainQueue::runPending();
+    const auto took = std::chrono::steady_clock::now() - started;
+    done.set_value();
+    reading.join();
+
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_EQ(view.builds(), builds + 1);
+    EXPECT_FALSE(view.noRoles()->isVisibleTo(&view));
+    for (const char *uid : {sample::roles::dialogue, sample::roles::dialogueBoom,
+                            sample::roles::music, sample::roles::video}) {
+        EXPECT_NE(view.row(uid), nullptr) << uid;
+    }
 }
 
 } // namespace
