@@ -196,6 +196,11 @@ void AppState::takeRead(const std::filesystem::path &url, std::optional<FCPLibra
                         : "a database it had, or with one that cannot be read");
         if (libraryWatcher_) {
             libraryWatcher_->reportOnceQuietFor(url, *verdict.readAgainAfterQuiet);
+            // A save caught between its steps (removed and not written anew yet, say): the
+            // rest of it is read once its writes settle, not a debounce interval later.
+            if (halfSaved.empty()) {
+                libraryWatcher_->reportRestWhenSettled(url);
+            }
         }
     }
     std::vector<WatchedLibrary> libraries = watchedLibraries_;

@@ -351,6 +351,22 @@ TEST_F(LibrarySaves, TheRestOfASaveThatShowedItselfEarlyIsReadOnceItSettles) {
     EXPECT_EQ(writes, 1);
 }
 
+// A save that removes the database and then writes the new one, read between the two: the
+// new version is read once its writes settle, not a debounce interval later.
+TEST_F(LibrarySaves, ASaveReadBetweenRemovingTheDatabaseAndWritingItIsReadOnceItSettles) {
+    state(streams.factory());
+    fs::remove(database);
+    streams.deliver(library, {{database}});
+    run(100ms);
+    EXPECT_EQ(servedClipName(), firstName);
+    fs::copy_file(saved, database);
+    streams.deliver(library, {{database}});
+    run(100ms);
+    EXPECT_EQ(servedClipName(), newName);
+    EXPECT_EQ(scans, 2);
+    EXPECT_EQ(writes, 1);
+}
+
 // Each way a save, a disk or a user can take the served timeline away for a moment, or for
 // good and back. While the choice is held and its timeline may come back, the snapshot stays
 // served as it was (for a moment), or is removed once the loss is believed and served again,
