@@ -129,7 +129,7 @@ void FCPDatabaseConnection::openFiles() {
     // Its copy is rolled back instead, and reads as the last commit. A writer that only fills
     // its journal has left the file as the last commit made it.
     if (state.readThroughACopy()) {
-        copy_ = PrivateDatabaseCopy::of(path_);
+        copy_ = PrivateDatabaseCopy::of(path_, state);
         try {
             open(uri(copy_->database().string(), "mode=rw"), LibraryVfs::privateCopies(),
                  SQLITE_OPEN_READWRITE);

@@ -16,10 +16,10 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
-#include <mutex>
 #include <cerrno>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -205,29 +205,30 @@ struct Kept {
 std::mutex keptMutex;
 std::deque<Kept> kept; // the most recently used first
 
+// Moves the copies kept of `database` to `going`, which the caller declares before it takes
+// the lock: they are removed from the disk once the lock is let go.
+void takeOut(const fs::path &database, std::vector<Kept> &going) {
+    for (auto copy = kept.begin(); copy != kept.end();) {
+        if (copy->database == database) {
+            going.push_back(std::move(*copy));
+            copy = kept.erase(copy);
+        } else {
+            ++copy;
+        }
+    }
+}
+
 } // namespace
 
 void PrivateDatabaseCopy::forget(const fs::path &database) {
     std::vector<Kept> going;
-    {
-        const std::lock_guard guard(keptMutex);
-        if (kept.empty()) {
-            return;
-        }
-        for (auto copy = kept.begin(); copy != kept.end();) {
-            if (copy->database == database) {
-                going.push_back(std::move(*copy));
-                copy = kept.erase(copy);
-            } else {
-                ++copy;
-            }
-        }
-    }
-    // Removed without the lock.
+    const std::lock_guard guard(keptMutex);
+    takeOut(database, going);
 }
 
-std::shared_ptr<PrivateDatabaseCopy> PrivateDatabaseCopy::of(const fs::path &database) {
-    const DatabaseFileState state = DatabaseFileState::of(database);
+std::shared_ptr<PrivateDatabaseCopy> PrivateDatabaseCopy::of(const fs::path &database,
+                                                             const DatabaseFileState &state) {
+    std::vector<Kept> going;
     const std::lock_guard guard(keptMutex);
     const auto same = std::find_if(kept.begin(), kept.end(), [&](const Kept &copy) {
         return copy.database == database && copy.state == state;
@@ -238,9 +239,10 @@ std::shared_ptr<PrivateDatabaseCopy> PrivateDatabaseCopy::of(const fs::path &dat
         kept.push_front(std::move(found));
         return kept.front().copy;
     }
-    std::erase_if(kept, [&](const Kept &copy) { return copy.database == database; });
+    takeOut(database, going);
     kept.push_front({database, state, make(database)});
     while (kept.size() > 2) {
+        going.push_back(std::move(kept.back()));
         kept.pop_back();
     }
     return kept.front().copy;

@@ -7,6 +7,8 @@
 
 namespace tandrel {
 
+struct DatabaseFileState;
+
 // A copy of an event database, with the rollback journal and the log beside it, in a folder of
 // the user's cache that only this copy uses, so that SQLite can recover it as it would the
 // database itself (roll back a commit that a dead writer left, rebuild a log's index) without
@@ -18,11 +20,12 @@ public:
     // a copy that the journal still rolls back to the state before it. Fails with
     // FCPDatabaseError (connectionFailed) saying why.
     static std::unique_ptr<PrivateDatabaseCopy> make(const std::filesystem::path &database);
-    // A copy of the database as its files are now: the one made last for it while its files
-    // are as they were then (one reading opens a database several times, and a hot journal
-    // may stay for long), else a new one. Shared by whoever reads through it; the last two
-    // databases' copies are kept.
-    static std::shared_ptr<PrivateDatabaseCopy> of(const std::filesystem::path &database);
+    // A copy of the database whose files are in `state` now: the one made last for it while
+    // its files were in that state (one reading opens a database several times, and a hot
+    // journal may stay for long), else a new one. Shared by whoever reads through it; the last
+    // two databases' copies are kept.
+    static std::shared_ptr<PrivateDatabaseCopy> of(const std::filesystem::path &database,
+                                                   const DatabaseFileState &state);
     // The database is read in place again: the copy kept of it goes (once nobody reads
     // through it).
     static void forget(const std::filesystem::path &database);

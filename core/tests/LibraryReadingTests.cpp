@@ -46,11 +46,22 @@ fs::path oneEventLibrary(const fs::path &folder, const std::string &name,
     return SampleLibraryWriter::write(description, folder);
 }
 
+// The database of event "A" in a library made by oneEventLibrary.
+fs::path eventDatabase(const fs::path &bundle) {
+    return bundle / "A" / "CurrentVersion.fcpevent";
+}
+
+// Event "A" as a save leaves it, its timeline renamed "Edit, renamed", written into `folder`.
+fs::path renamedEvent(const fs::path &folder) {
+    const fs::path renamed = folder / "renamed.fcpevent";
+    SampleLibraryWriter::writeEvent(testing::eventWithTimeline("A", "Edit, renamed"), renamed, {});
+    return renamed;
+}
+
 TEST(LibraryReading, ReadsTheLastCommitWhateverAWriterIsDoingOrLeftBehind) {
     ScratchFolder folder;
     const testing::ScopedEnvironmentVariable cache("XDG_CACHE_HOME", (folder / "cache").string());
-    const fs::path renamed = folder / "renamed.fcpevent";
-    SampleLibraryWriter::writeEvent(testing::eventWithTimeline("A", "Edit, renamed"), renamed, {});
+    const fs::path renamed = renamedEvent(folder.path());
 
     struct Case {
         const char *what;
@@ -92,7 +103,7 @@ TEST(LibraryReading, ReadsTheLastCommitWhateverAWriterIsDoingOrLeftBehind) {
         SCOPED_TRACE(c.what);
         ScratchFolder library;
         const fs::path bundle = oneEventLibrary(library.path(), "Saved");
-        const fs::path database = bundle / "A" / "CurrentVersion.fcpevent";
+        const fs::path database = eventDatabase(bundle);
         const auto changes = EditorSaves::changedRows(database, renamed);
         {
             sqlite3 *db = nullptr;
@@ -160,9 +171,8 @@ TEST(LibraryReading, ReadsTheLastCommitWhateverAWriterIsDoingOrLeftBehind) {
 TEST(LibraryReading, AWriterOfThisProcessCountsAsAtWork) {
     ScratchFolder folder;
     const fs::path bundle = oneEventLibrary(folder.path(), "Own");
-    const fs::path database = bundle / "A" / "CurrentVersion.fcpevent";
-    const fs::path renamed = folder / "renamed.fcpevent";
-    SampleLibraryWriter::writeEvent(testing::eventWithTimeline("A", "Edit, renamed"), renamed, {});
+    const fs::path database = eventDatabase(bundle);
+    const fs::path renamed = renamedEvent(folder.path());
     sqlite3 *writer = nullptr;
     ASSERT_EQ(sqlite3_open(database.c_str(), &writer), SQLITE_OK);
     runSql(writer, "PRAGMA journal_mode=DELETE");
@@ -180,9 +190,8 @@ TEST(LibraryReading, AWriterOfThisProcessCountsAsAtWork) {
 TEST(LibraryReading, HoldsNoFileBetweenReadings) {
     ScratchFolder folder;
     const fs::path bundle = oneEventLibrary(folder.path(), "Held");
-    const fs::path database = bundle / "A" / "CurrentVersion.fcpevent";
-    const fs::path renamed = folder / "renamed.fcpevent";
-    SampleLibraryWriter::writeEvent(testing::eventWithTimeline("A", "Edit, renamed"), renamed, {});
+    const fs::path database = eventDatabase(bundle);
+    const fs::path renamed = renamedEvent(folder.path());
 
     EditorSaves::LoggingWriter editor(database);
     const auto editorsFiles = openFilesBelow(bundle);
@@ -203,7 +212,7 @@ TEST(LibraryReading, HoldsNoFileBetweenReadings) {
 TEST(LibraryReading, AFileWrittenInPiecesIsReadAsItStandsOnceLeftAlone) {
     ScratchFolder folder;
     const fs::path bundle = oneEventLibrary(folder.path(), "Copied");
-    const fs::path database = bundle / "A" / "CurrentVersion.fcpevent";
+    const fs::path database = eventDatabase(bundle);
     const std::string whole = snapshotFiles(bundle).at(database.string());
     const auto leftAloneFor = [&](std::chrono::seconds age) {
         fs::last_write_time(database, fs::file_time_type::clock::now() - age);
@@ -247,7 +256,7 @@ TEST(LibraryReading, AFileWrittenInPiecesIsReadAsItStandsOnceLeftAlone) {
 TEST(LibraryReading, NeverWaitsOnANamedPipeBesideADatabase) {
     ScratchFolder folder;
     const fs::path bundle = oneEventLibrary(folder.path(), "Pipes");
-    const fs::path database = bundle / "A" / "CurrentVersion.fcpevent";
+    const fs::path database = eventDatabase(bundle);
     for (const char *companion : {"-journal", "-shm"}) {
         ASSERT_EQ(::mkfifo((database.string() + companion).c_str(), 0600), 0);
     }
@@ -273,7 +282,7 @@ TEST(LibraryReading, ReadsALibraryDeepInFoldersAndSaysWhenAPathIsTooLong) {
     fs::create_directories(deep);
     const fs::path bundle = deep / written.filename();
     fs::rename(written, bundle);
-    const fs::path database = bundle / "A" / "CurrentVersion.fcpevent";
+    const fs::path database = eventDatabase(bundle);
     ASSERT_GT(database.native().size(), 600u);
     const FCPLibrary read = LibraryScanner::scanSettled(bundle);
     EXPECT_EQ(read.events.at(0).readFailure, std::nullopt);

@@ -158,11 +158,13 @@ std::optional<size_t> AppState::activePresetIndex() const {
 }
 
 std::string AppState::effectiveProjectStartTimecode() const {
+    return startTimecode(projectStartTimecode_, detectedProjectStartTimecode_);
+}
+
+std::string AppState::startTimecode(const std::string &given,
+                                    const std::optional<std::string> &detected) {
     // Not trimmed: a text of blanks counts as set.
-    if (!projectStartTimecode_.empty()) {
-        return projectStartTimecode_;
-    }
-    return detectedProjectStartTimecode_.value_or("");
+    return !given.empty() ? given : detected.value_or("");
 }
 
 std::optional<std::string> AppState::activeTimelineName() const {

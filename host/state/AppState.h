@@ -460,6 +460,16 @@ private:
     // Keeps the snapshot file the start found when it is the active timeline's, restored from
     // the last run and waiting for its library.
     void keepSnapshotFoundAtStart();
+    // The start timecode `given` by the user when it is not empty (blanks count), else the
+    // `detected` one, else "".
+    static std::string startTimecode(const std::string &given,
+                                     const std::optional<std::string> &detected);
+    // Runs `then` when there is one.
+    static void runIfAny(const std::function<void()> &then) {
+        if (then) {
+            then();
+        }
+    }
     // The watched library that the choice waits for: not read whole yet, or not found.
     const WatchedLibrary *libraryTheChoiceAwaits() const;
     // Whether the read of a library is taken, by what it found (see LibraryReadRule); `done`

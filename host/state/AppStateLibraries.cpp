@@ -52,19 +52,14 @@ void AppState::addLibrary(const std::filesystem::path &url) {
 }
 
 void AppState::loadLibrary(const std::filesystem::path &url, std::function<void()> done) {
-    const auto finish = [&done] {
-        if (done) {
-            done();
-        }
-    };
     if (!libraryIndex(url)) {
-        finish();
+        runIfAny(done);
         return;
     }
     // A row that waits for its drive keeps its reason: it is read once its bookmark leads to it.
     if (missingLibraries_.contains(url)) {
         restoreUnresolvedBookmarks();
-        finish();
+        runIfAny(done);
         return;
     }
     // A folder that went and came back (a "Refresh" after it) is watched again.
@@ -94,9 +89,7 @@ void AppState::loadLibrary(const std::filesystem::path &url, std::function<void(
             if (current == scanGeneration_.end() || current->second != generation ||
                 !libraryIndex(url)) {
                 // A newer scan was started, or the library is gone.
-                if (done) {
-                    done();
-                }
+                runIfAny(done);
                 return;
             }
             if (unsettled && halfSaved.empty()) {
@@ -213,9 +206,7 @@ void AppState::takeRead(const std::filesystem::path &url, std::optional<FCPLibra
         // Half a save, or a loss not believed yet: what the library had and what is served
         // from it stay.
         publish(watchedLibraries_, std::move(libraries), &AppState::watchedLibrariesChanged);
-        if (done) {
-            done();
-        }
+        runIfAny(done);
         return;
     }
     if (verdict.take == LibraryReadRule::Take::whole) {
@@ -252,9 +243,7 @@ void AppState::takeRead(const std::filesystem::path &url, std::optional<FCPLibra
         }
         // The panel's sequence may be in the library just loaded.
         applyExtensionSelection();
-        if (done) {
-            done();
-        }
+        runIfAny(done);
     });
 }
 

@@ -151,9 +151,7 @@ void AppState::refreshResolvers(std::function<void()> then) {
                 then = std::move(then)]() {
             if (request != reloadRequests_) {
                 // A later reload, of the libraries as they are now, follows.
-                if (then) {
-                    then();
-                }
+                runIfAny(then);
                 return;
             }
             publish(availableTimelines_, timelines, &AppState::availableTimelinesChanged);
@@ -197,9 +195,7 @@ void AppState::refreshResolvers(std::function<void()> then) {
                     resolver->releaseReplacedReaders();
                     return std::function<void()>([] {});
                 });
-                if (then) {
-                    then();
-                }
+                runIfAny(then);
             });
         };
     });
@@ -215,9 +211,7 @@ void AppState::readActiveTimeline(std::function<void()> then) {
 
 void AppState::readSnapshot(bool withFacts, std::function<void()> then) {
     if (starting_) {
-        if (then) {
-            then();
-        }
+        runIfAny(then);
         return;
     }
     const uint64_t request = ++snapshotRequests_;
@@ -231,9 +225,7 @@ void AppState::readSnapshot(bool withFacts, std::function<void()> then) {
                     &AppState::detectedProjectStartTimecodeChanged);
         }
         takeSnapshot(std::nullopt, "");
-        if (then) {
-            then();
-        }
+        runIfAny(then);
         return;
     }
     TandrelSnapshot document;
@@ -241,8 +233,8 @@ void AppState::readSnapshot(bool withFacts, std::function<void()> then) {
         std::chrono::duration<double>(services_.clock->now().time_since_epoch()).count();
     const std::optional<size_t> active = activePresetIndex();
     document.displayConfig = active ? presets_[*active] : DisplayConfig();
-    // The start timecode the user gave, else the detected one: read with the snapshot when
-    // the facts are, as effectiveProjectStartTimecode would give it once they are published.
+    // The start timecode as effectiveProjectStartTimecode gives it, the detected one read with
+    // the snapshot when the facts are.
     reading([this, resolver = queryResolver_, id, request, withFacts,
              given = projectStartTimecode_, detected = detectedProjectStartTimecode_,
              document = std::move(document), then = std::move(then)]() mutable {
@@ -251,7 +243,7 @@ void AppState::readSnapshot(bool withFacts, std::function<void()> then) {
             resolution = resolver->timelineResolution(*id);
             detected = resolver->detectedStartTimecode(*id);
         }
-        document.timelineStartTimecode = !given.empty() ? given : detected.value_or("");
+        document.timelineStartTimecode = startTimecode(given, detected);
         std::string midSave;
         std::optional<TandrelSnapshot> snapshot =
             resolver->completeSnapshot(*id, std::move(document), &midSave);
@@ -269,9 +261,7 @@ void AppState::readSnapshot(bool withFacts, std::function<void()> then) {
             if (request == snapshotRequests_ && id == activeTimelineID_) {
                 takeSnapshot(std::move(snapshot), midSave);
             }
-            if (then) {
-                then();
-            }
+            runIfAny(then);
         };
     });
 }

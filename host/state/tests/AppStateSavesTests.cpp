@@ -147,6 +147,21 @@ protected:
         MainQueue::runPending();
     }
 
+    // A save whose `early` part is read first, serving what was there, and whose `rest` is
+    // read once its writes settle, within the debounce interval of the first reload.
+    void readsTheRestOnceItSettles(const std::function<void()> &early,
+                                   const std::function<void()> &rest) {
+        state(streams.factory());
+        early();
+        run(100ms);
+        EXPECT_EQ(servedClipName(), firstName);
+        rest();
+        streams.deliver(library, {{database}});
+        run(100ms);
+        EXPECT_EQ(servedClipName(), newName);
+        EXPECT_EQ(scans, 2);
+        EXPECT_EQ(writes, 1);
+    }
     fs::path snapshotFile() const { return data.path() / "Tandrel/current.json"; }
     // The snapshot file's bytes; nothing when there is no file.
     std::optional<std::string> snapshotBytes() const {
@@ -339,32 +354,20 @@ TEST_F(LibrarySaves, AnInPlaceCommitWritesTheSnapshotOnce) {
 // there, and the save's rest, coming within the debounce interval, is read once it settles,
 // not a second after the first reload.
 TEST_F(LibrarySaves, TheRestOfASaveThatShowedItselfEarlyIsReadOnceItSettles) {
-    state(streams.factory());
-    streams.deliver(library, {{database.string() + "-journal"}});
-    run(100ms);
-    EXPECT_EQ(servedClipName(), firstName);
-    EditorSaves::commitThroughJournal(database, changes);
-    streams.deliver(library, {{database}});
-    run(100ms);
-    EXPECT_EQ(servedClipName(), newName);
-    EXPECT_EQ(scans, 2);
-    EXPECT_EQ(writes, 1);
+    readsTheRestOnceItSettles(
+        [&] { streams.deliver(library, {{database.string() + "-journal"}}); },
+        [&] { EditorSaves::commitThroughJournal(database, changes); });
 }
 
 // A save that removes the database and then writes the new one, read between the two: the
 // new version is read once its writes settle, not a debounce interval later.
 TEST_F(LibrarySaves, ASaveReadBetweenRemovingTheDatabaseAndWritingItIsReadOnceItSettles) {
-    state(streams.factory());
-    fs::remove(database);
-    streams.deliver(library, {{database}});
-    run(100ms);
-    EXPECT_EQ(servedClipName(), firstName);
-    fs::copy_file(saved, database);
-    streams.deliver(library, {{database}});
-    run(100ms);
-    EXPECT_EQ(servedClipName(), newName);
-    EXPECT_EQ(scans, 2);
-    EXPECT_EQ(writes, 1);
+    readsTheRestOnceItSettles(
+        [&] {
+            fs::remove(database);
+            streams.deliver(library, {{database}});
+        },
+        [&] { fs::copy_file(saved, database); });
 }
 
 // Each way a save, a disk or a user can take the served timeline away for a moment, or for
