@@ -62,8 +62,12 @@ TEST(PluginConcurrency, ConcurrentStateCallsWhileTheSnapshotIsRewritten) {
             }
         });
     }
-    for (int i = 1; i <= rewrites; ++i) {
-        folder.replaceQuickly(documents[i % 2]);
+    // Rewritten until the readers have read through enough of it, however the machine shares
+    // its time between them and the writer (a sanitizer's build on a busy machine).
+    int written = 0;
+    while (written < rewrites || states < 160) {
+        ++written;
+        folder.replaceQuickly(documents[written % 2]);
     }
     writing = false;
     for (std::thread &thread : threads) {
@@ -77,7 +81,7 @@ TEST(PluginConcurrency, ConcurrentStateCallsWhileTheSnapshotIsRewritten) {
     provider->waitForReloads();
     effect.pluginState(&data, CMTime::make(0, 25), platform::FxQuality::high, nullptr);
     EXPECT_EQ(Json::parse(data.begin(), data.end())["metadata"]["sourceClipName"],
-              rewrites % 2 == 0 ? "A1" : "B1");
+              written % 2 == 0 ? "A1" : "B1");
 }
 
 TEST(PluginConcurrency, ConcurrentStateAndRenderCallsOnOneEffectOfTheModule) {
