@@ -10,6 +10,11 @@ bool WatchedLibrary::isLibraryFolder(const std::filesystem::path &folder) {
     return folder.extension() == ".fcpbundle";
 }
 
+std::string WatchedLibrary::cannotBeFound(const std::filesystem::path &url) {
+    return "Cannot be found at " + url.string() +
+           " (a drive not mounted?): it is loaded once it is there";
+}
+
 WatchedLibrary WatchedLibrary::forURL(const std::filesystem::path &url) {
     WatchedLibrary library;
     library.id = Uuid::random();

@@ -2,6 +2,7 @@
 
 #include "core/database/LibraryScanner.h"
 #include "core/model/BundledPresets.h"
+#include "core/support/Log.h"
 #include "core/snapshot/SnapshotWriter.h"
 #include "host/bridge/ExtensionBridge.h"
 #include "host/state/TimelineTextOrder.h"
@@ -129,6 +130,14 @@ void AppState::setActivePresetID(const Uuid &id) {
 }
 
 void AppState::setProjectStartTimecode(std::string timecode) {
+    // While the chosen timeline waits for its library, the start timecode it will be read with
+    // is not known here: one typed then would be taken for the project's and serve in place of
+    // the library's own once it is back. Only taking an override away is taken then.
+    if (!timecode.empty() && !starting_ && chosenTimelineAwaitsLibrary()) {
+        logger("com.ostrevale.tandrel.host", "snapshot")
+            ->info("Start timecode not taken: the chosen timeline waits for its library");
+        return;
+    }
     if (publish(projectStartTimecode_, std::move(timecode),
                 &AppState::projectStartTimecodeChanged)) {
         storeSetting(projectStartTimecodeKey, QString::fromStdString(projectStartTimecode_));

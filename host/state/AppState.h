@@ -225,7 +225,8 @@ public:
     // Fields the views assign. The first three run their change rules: when the value differs,
     // presets and the active preset are stored, then the snapshot is rewritten, then they are
     // published to the editor panel; the project start timecode is stored, then the snapshot
-    // is rewritten. An equal value does nothing. The presets assigned by a view that answers
+    // is rewritten. An equal value does nothing; so does a start timecode other than "" while
+    // the chosen timeline waits for its library. The presets assigned by a view that answers
     // their change signal join that change (see setPresets(presets, activePresetID)).
     void setPresets(std::vector<DisplayConfig> presets);
     void setActivePresetID(const Uuid &id);
@@ -293,6 +294,12 @@ public:
     // not mounted), the status line says so: a click on another timeline would replace the
     // choice.
     void updateStatus();
+    // The watched library that the chosen timeline waits for: not read whole yet (the first
+    // read after a restart, say), or not found now (its row says so); null when none is
+    // awaited. While one is, the timeline's own facts are not known yet: its detected start
+    // timecode among them.
+    const WatchedLibrary *libraryTheChoiceAwaits() const;
+    bool chosenTimelineAwaitsLibrary() const;
 
     // Watched libraries. Every load is a task of the main queue that finds its library by URL
     // when it runs, and does nothing when the library is gone by then. A load that finds the
@@ -470,14 +477,21 @@ private:
             then();
         }
     }
-    // The watched library that the choice waits for: not read whole yet, or not found.
-    const WatchedLibrary *libraryTheChoiceAwaits() const;
+    // What one read of a library found.
+    struct Read {
+        // The library as it read; nothing when its folder could not be read.
+        std::optional<FCPLibrary> scan;
+        // Why it could not be read, and whether nothing is at its place.
+        std::optional<std::string> failure;
+        bool missing = false;
+        // Its databases found in the middle of a save.
+        std::vector<std::filesystem::path> halfSaved;
+    };
     // Whether the read of a library is taken, by what it found (see LibraryReadRule); `done`
     // runs once what follows from it is taken.
-    void takeRead(const std::filesystem::path &url, std::optional<FCPLibrary> scan,
-                  const std::optional<std::string> &failure,
-                  const std::vector<std::filesystem::path> &halfSaved,
-                  std::function<void()> done);
+    void takeRead(const std::filesystem::path &url, Read read, std::function<void()> done);
+    // Changes the entry of `watchedLibraries` at `at`, announcing it when it changed.
+    void changeLibrary(size_t at, const std::function<void(WatchedLibrary &)> &change);
     // Runs `work` where the libraries are read (Services::readingWorker), then, on the main
     // thread, what it returns: at once without a worker, else from the main queue, dropped
     // when the state object is gone by then. `work` runs off the main thread: it touches
@@ -601,8 +615,11 @@ private:
     // Libraries whose last read taken was not the whole of them (in the middle of a save, or
     // with a loss not believed yet).
     std::set<std::filesystem::path> notReadWhole_;
-    // Libraries whose last read found a loss that was not believed.
+    // Libraries whose last read found a loss of the chosen timeline that was not believed,
+    // and databases found gone or unreadable by the last read of their library, not believed
+    // yet.
     std::set<std::filesystem::path> doubtedReads_;
+    std::set<std::filesystem::path> doubtedDatabases_;
     // Bookmarks that led nowhere, by the path they are stored under, and the retry's timer.
     std::vector<QString> unresolvedBookmarks_;
     // Libraries shown for such bookmarks, not found yet.

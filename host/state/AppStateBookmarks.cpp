@@ -94,8 +94,8 @@ void AppState::addMissingLibrary(const QString &key) {
     // Shown, so that the user sees what the host waits for (and may remove it), but neither
     // watched nor read until its bookmark leads to it.
     WatchedLibrary library = WatchedLibrary::forURL(folder);
-    library.errorMessage = "Cannot be found at " + folder.string() +
-                           " (a drive not mounted?): it is loaded once it is there";
+    library.isMissing = true;
+    library.errorMessage = WatchedLibrary::cannotBeFound(folder);
     missingLibraries_.insert(folder);
     std::vector<WatchedLibrary> libraries = watchedLibraries_;
     libraries.push_back(std::move(library));
@@ -157,9 +157,10 @@ void AppState::restoreUnresolvedBookmarks() {
         }
         // Its row stays; from now on it is a library like any other.
         missingLibraries_.erase(url);
-        std::vector<WatchedLibrary> libraries = watchedLibraries_;
-        libraries[*libraryIndex(url)].errorMessage.reset();
-        publish(watchedLibraries_, std::move(libraries), &AppState::watchedLibrariesChanged);
+        changeLibrary(*libraryIndex(url), [](WatchedLibrary &library) {
+            library.isMissing = false;
+            library.errorMessage.reset();
+        });
         if (libraryWatcher_) {
             libraryWatcher_->watch(url);
         }

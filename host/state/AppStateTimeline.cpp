@@ -94,11 +94,9 @@ void AppState::restoreActiveTimeline() {
 }
 
 bool AppState::hasBeenReadWhole(const WatchedLibrary &library) const {
-    // A library that cannot be found has not been read, whatever a refresh's scan of its
-    // absent folder said; one that a scan found meanwhile has.
-    const bool notFound = missingLibraries_.contains(library.url) && !library.isLoaded;
+    // A library that cannot be found now has not been read, whatever it held before.
     return (library.isLoaded || library.errorMessage) && !notReadWhole_.contains(library.url) &&
-           !notFound;
+           !library.isMissing;
 }
 
 const WatchedLibrary *AppState::libraryTheChoiceAwaits() const {
@@ -121,6 +119,10 @@ void AppState::keepSnapshotFoundAtStart() {
         log()->info("Snapshot of {} kept until its library is read", *found);
         servedTimelineID_ = found;
     }
+}
+
+bool AppState::chosenTimelineAwaitsLibrary() const {
+    return libraryTheChoiceAwaits() != nullptr;
 }
 
 bool AppState::activeTimelineAwaitsItsLibrary() const {
@@ -182,8 +184,7 @@ void AppState::refreshResolvers(std::function<void()> then) {
             const bool everyLibraryRead =
                 std::all_of(watchedLibraries_.begin(), watchedLibraries_.end(),
                             [this](const WatchedLibrary &library) {
-                                return hasBeenReadWhole(library) ||
-                                       missingLibraries_.contains(library.url);
+                                return hasBeenReadWhole(library) || library.isMissing;
                             });
             if (!activeTimelineID_ && !choice_ && availableTimelines_.size() == 1 &&
                 everyLibraryRead) {
@@ -344,7 +345,7 @@ void AppState::updateStatus() {
     const WatchedLibrary *awaited = libraryTheChoiceAwaits();
     if (settingsUnstored_) {
         status = settingsNotStoredStatus;
-    } else if (loaded > 0 && name && snapshotWritten_) {
+    } else if (loaded > 0 && name && snapshotWritten_ && (awaited == nullptr || !awaited->isMissing)) {
         // The name on the status line's one line, bounded, its controls shown and its
         // right-to-left letters kept from reordering the count after it.
         status = std::string("Serving '")

@@ -62,6 +62,20 @@ LibraryWatcher::LibraryWatcher(OnChange onChange, Environment environment, OnNot
     }
 }
 
+std::optional<std::filesystem::path>
+LibraryWatcher::databaseOf(const platform::FileSystemEvent &event) {
+    if (event.overflow || event.folderGone) {
+        return std::nullopt;
+    }
+    const std::string path = event.path.string();
+    for (const std::string_view suffix : {"-wal", "-shm", "-journal"}) {
+        if (path.ends_with(suffix)) {
+            return path.substr(0, path.size() - suffix.size());
+        }
+    }
+    return event.path;
+}
+
 bool LibraryWatcher::isDatabaseChange(const platform::FileSystemEvent &event) {
     if (event.overflow || event.folderGone) {
         return true;
@@ -85,7 +99,7 @@ void LibraryWatcher::watch(const std::filesystem::path &libraryURL) {
     watched.quiet = environment_.timers();
     watched.lookForFolder = environment_.timers();
     watched.poll = environment_.timers();
-    watched.lastChange = environment_.clock->steadyNow();
+    watched.lastChange = watched.lastBroadChange = environment_.clock->steadyNow();
     if (!startStream(libraryURL, watched)) {
         watched.folderLookInterval = settleInterval;
         lookForFolder(libraryURL);
@@ -200,25 +214,40 @@ void LibraryWatcher::reportRestWhenSettled(const std::filesystem::path &libraryU
 }
 
 void LibraryWatcher::reportOnceQuietFor(const std::filesystem::path &libraryURL,
-                                        std::chrono::milliseconds quiet) {
+                                        std::chrono::milliseconds quiet,
+                                        const std::optional<std::filesystem::path> &database) {
     const auto found = watched_.find(libraryURL);
     if (found == watched_.end()) {
         return;
     }
     Watched &watched = found->second;
     const platform::Clock::SteadyTime now = environment_.clock->steadyNow();
-    watched.quiet->start(
-        std::max<platform::Clock::SteadyTime::duration>(watched.lastChange + quiet - now, {}),
-        [this, libraryURL] { report(libraryURL); });
+    const platform::Clock::SteadyTime due = now - quietFor(libraryURL, database) + quiet;
+    if (watched.quiet->isActive() && watched.quietDue <= due) {
+        return;
+    }
+    watched.quietDue = due;
+    watched.quiet->start(std::max<platform::Clock::SteadyTime::duration>(due - now, {}),
+                         [this, libraryURL] { report(libraryURL); });
 }
 
 platform::Clock::SteadyTime::duration
-LibraryWatcher::quietFor(const std::filesystem::path &libraryURL) const {
-    const auto watched = watched_.find(libraryURL);
-    if (watched == watched_.end()) {
+LibraryWatcher::quietFor(const std::filesystem::path &libraryURL,
+                         const std::optional<std::filesystem::path> &database) const {
+    const auto found = watched_.find(libraryURL);
+    if (found == watched_.end()) {
         return {};
     }
-    return environment_.clock->steadyNow() - watched->second.lastChange;
+    const Watched &watched = found->second;
+    platform::Clock::SteadyTime last = watched.lastChange;
+    if (database) {
+        last = watched.lastBroadChange;
+        if (const auto changed = watched.databaseChanges.find(*database);
+            changed != watched.databaseChanges.end()) {
+            last = std::max(last, changed->second);
+        }
+    }
+    return environment_.clock->steadyNow() - last;
 }
 
 void LibraryWatcher::handle(const std::filesystem::path &libraryURL,
@@ -231,6 +260,16 @@ void LibraryWatcher::handle(const std::filesystem::path &libraryURL,
     Watched &watched = found->second;
     const platform::Clock::SteadyTime now = environment_.clock->steadyNow();
     watched.lastChange = now;
+    for (const platform::FileSystemEvent &event : events) {
+        if (!isDatabaseChange(event)) {
+            continue;
+        }
+        if (const std::optional<std::filesystem::path> database = databaseOf(event)) {
+            watched.databaseChanges[*database] = now;
+        } else {
+            watched.lastBroadChange = now;
+        }
+    }
     if (std::any_of(events.begin(), events.end(),
                     [](const platform::FileSystemEvent &event) { return event.folderGone; })) {
         // The stream calling this ends with the folder; what is at its place later is looked
@@ -306,7 +345,7 @@ void LibraryWatcher::lookNowForFolder(const std::filesystem::path &libraryURL) {
     std::error_code error;
     if (std::filesystem::is_directory(libraryURL, error) && startStream(libraryURL, watched)) {
         // Anything may have changed while it was away.
-        watched.lastChange = environment_.clock->steadyNow();
+        watched.lastChange = watched.lastBroadChange = environment_.clock->steadyNow();
         report(libraryURL);
         return;
     }
@@ -334,7 +373,7 @@ bool LibraryWatcher::folderIsTheSame(const std::filesystem::path &libraryURL) {
         watched.folderLookInterval = settleInterval;
         lookForFolder(libraryURL);
     }
-    watched.lastChange = environment_.clock->steadyNow();
+    watched.lastChange = watched.lastBroadChange = environment_.clock->steadyNow();
     report(libraryURL);
     return false;
 }

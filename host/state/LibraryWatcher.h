@@ -104,17 +104,26 @@ public:
     void reportRestWhenSettled(const std::filesystem::path &libraryURL);
 
     // A read found the library without something it had: the library is reported again once
-    // its writes have been quiet for `quiet` (at once when they have been already), so that a
-    // second read can tell a save caught between its steps from a loss. A change before then
-    // is reported as any other, and the read it brings judges anew.
+    // its writes (with `database`, those of that database alone) have been quiet for `quiet`
+    // (at once when they have been already), so that a second read can tell a save caught
+    // between its steps from a loss. A change before then is reported as any other, and the
+    // read it brings judges anew. Of two such asks pending, the sooner is reported.
     void reportOnceQuietFor(const std::filesystem::path &libraryURL,
-                            std::chrono::milliseconds quiet);
+                            std::chrono::milliseconds quiet,
+                            const std::optional<std::filesystem::path> &database = std::nullopt);
     // How long no change of the library's databases has come (since it has been watched, when
-    // none has).
-    platform::Clock::SteadyTime::duration quietFor(const std::filesystem::path &libraryURL) const;
+    // none has); with `database`, no change of that database (its log, index and journal
+    // included) nor one that may have touched any (a lost stretch of events, the folder gone
+    // or back): a save of another database leaves it quiet.
+    platform::Clock::SteadyTime::duration
+    quietFor(const std::filesystem::path &libraryURL,
+             const std::optional<std::filesystem::path> &database = std::nullopt) const;
 
     // Whether a change of this file is one of a library's database changes.
     static bool isDatabaseChange(const platform::FileSystemEvent &event);
+    // The event database a change is of: the database itself for its log, index or journal;
+    // nothing for a change that may be of any (a lost stretch of events, the folder gone).
+    static std::optional<std::filesystem::path> databaseOf(const platform::FileSystemEvent &event);
 
 private:
     // What tells a database file's change without an event: which file it is, its size and
@@ -129,8 +138,9 @@ private:
         std::unique_ptr<platform::Timer> settled;
         // Armed while databases found half saved are looked at.
         std::unique_ptr<platform::Timer> looks;
-        // Armed while a reader waits for the writes to be quiet.
+        // Armed while a reader waits for the writes to be quiet, to fire then.
         std::unique_ptr<platform::Timer> quiet;
+        platform::Clock::SteadyTime quietDue;
         // Armed while the folder is looked for.
         std::unique_ptr<platform::Timer> lookForFolder;
         // Armed while the folder is looked at because its stream cannot hear every change.
@@ -152,6 +162,10 @@ private:
         std::optional<platform::Clock::SteadyTime> lastSettledReport;
         // When a database last changed, or the library began to be watched.
         platform::Clock::SteadyTime lastChange;
+        // When a change came that may have touched any database, or the library began to be
+        // watched; and when each database last changed, by its path.
+        platform::Clock::SteadyTime lastBroadChange;
+        std::map<std::filesystem::path, platform::Clock::SteadyTime> databaseChanges;
     };
 
     // Starts the folder's stream; false when it cannot be watched now.
