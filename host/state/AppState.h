@@ -504,7 +504,8 @@ private:
     // The snapshot's reading, with the timeline's facts or without (they are read already).
     void readSnapshot(bool withFacts, std::function<void()> then);
     // What follows a snapshot built for `timelineID`: it is written, kept or removed.
-    void takeSnapshot(std::optional<TandrelSnapshot> snapshot, const std::string &midSave);
+    void takeSnapshot(std::optional<TandrelSnapshot> snapshot, const std::string &midSave,
+                      const std::string &failure);
     // The event databases of a watched library.
     std::vector<std::filesystem::path> databasesOf(const std::filesystem::path &url) const;
     // The watched library that offers the timeline.
@@ -616,8 +617,7 @@ private:
     // with a loss not believed yet).
     std::set<std::filesystem::path> notReadWhole_;
     // Libraries whose last read found a loss of the chosen timeline that was not believed,
-    // and databases found gone or unreadable by the last read of their library, not believed
-    // yet.
+    // and databases that the last read of their library found gone or unreadable.
     std::set<std::filesystem::path> doubtedReads_;
     std::set<std::filesystem::path> doubtedDatabases_;
     // Bookmarks that led nowhere, by the path they are stored under, and the retry's timer.

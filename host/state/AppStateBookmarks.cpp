@@ -110,10 +110,10 @@ void AppState::retryUnresolvedBookmarks() {
         bookmarkRetry_ = services_.timers();
         bookmarkRetryInterval_ = LibraryWatcher::settleInterval;
     }
-    // A drive that mounts after the start is noticed soon; one that never does costs a look at
-    // a few paths now and then.
+    // A drive that mounts after the start is noticed soon, within the second a folder that
+    // went is looked for in; one that never does costs a look at a few paths once a second.
     bookmarkRetryInterval_ = std::min<std::chrono::nanoseconds>(
-        2 * bookmarkRetryInterval_, LibraryWatcher::longestLookInterval);
+        2 * bookmarkRetryInterval_, LibraryWatcher::longestFolderLookInterval);
     bookmarkRetry_->start(bookmarkRetryInterval_, [this] {
         restoreUnresolvedBookmarks();
         retryUnresolvedBookmarks();

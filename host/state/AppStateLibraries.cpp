@@ -143,6 +143,9 @@ void AppState::takeRead(const std::filesystem::path &url, Read read, std::functi
                         url.string());
         } else if (!read.missing) {
             log()->warn("{} cannot be read: {}", url.string(), *read.failure);
+            if (libraryWatcher_) {
+                libraryWatcher_->readAgainLater(url);
+            }
         }
         if (!held.isLoaded) {
             // Nothing was read of it yet: it has not been read whole.
@@ -186,14 +189,13 @@ void AppState::takeRead(const std::filesystem::path &url, Read read, std::functi
              .doubtedBefore = doubtedDatabases_.contains(database),
              .quiet = quiet(database)},
             settle, longestSavePause);
+        // The next read finds it lost again, or not.
+        doubtedDatabases_.insert(database);
         if (verdict.doubted) {
-            doubtedDatabases_.insert(database);
             lostDatabases.push_back(database);
             if (libraryWatcher_) {
                 libraryWatcher_->reportOnceQuietFor(url, *verdict.readAgainAfterQuiet, database);
             }
-        } else {
-            doubtedDatabases_.erase(database);
         }
         forNow = forNow || verdict.take == LibraryReadRule::Take::forNow;
         return verdict.take == LibraryReadRule::Take::whole;
@@ -220,6 +222,15 @@ void AppState::takeRead(const std::filesystem::path &url, Read read, std::functi
             if (before != held.events.end()) {
                 event.timelines = before->timelines;
             }
+        } else if (before != held.events.end() && choice_ &&
+                   std::any_of(before->timelines.begin(), before->timelines.end(),
+                               [this](const FCPTimelineInfo &timeline) {
+                                   return timeline.id == choice_->timelineID;
+                               })) {
+            // A database that cannot be read was not read without the chosen timeline: it
+            // offers what it offered before, and the timeline's last snapshot stays served,
+            // while its row says that it cannot be read.
+            event.timelines = before->timelines;
         }
     }
     for (const WatchedEvent &event : held.events) {
@@ -291,6 +302,11 @@ void AppState::takeRead(const std::filesystem::path &url, Read read, std::functi
         notReadWhole_.erase(url);
     } else {
         notReadWhole_.insert(url);
+    }
+    if (!unreadable.empty() && libraryWatcher_) {
+        // What made them unreadable may pass without a change of theirs (room or memory that
+        // ran out, say).
+        libraryWatcher_->readAgainLater(url);
     }
     const bool wasMissing = held.isMissing;
     changeLibrary(at, [&](WatchedLibrary &library) {

@@ -225,7 +225,7 @@ void AppState::readSnapshot(bool withFacts, std::function<void()> then) {
             publish(detectedProjectStartTimecode_, std::optional<std::string>(),
                     &AppState::detectedProjectStartTimecodeChanged);
         }
-        takeSnapshot(std::nullopt, "");
+        takeSnapshot(std::nullopt, "", "");
         runIfAny(then);
         return;
     }
@@ -246,12 +246,15 @@ void AppState::readSnapshot(bool withFacts, std::function<void()> then) {
         }
         document.timelineStartTimecode = startTimecode(given, detected);
         std::string midSave;
+        std::string failure;
         std::optional<TandrelSnapshot> snapshot =
-            resolver->completeSnapshot(*id, std::move(document), &midSave);
+            resolver->completeSnapshot(*id, std::move(document), &midSave, &failure);
         return [this, id, request, withFacts, resolution, detected, snapshot = std::move(snapshot),
-                midSave = std::move(midSave), then = std::move(then)]() mutable {
-            // Another timeline made active meanwhile has its own reading on the way.
-            if (withFacts && id == activeTimelineID_) {
+                midSave = std::move(midSave), failure = std::move(failure),
+                then = std::move(then)]() mutable {
+            // Another timeline made active meanwhile has its own reading on the way. Facts of
+            // a reading that did not read the timeline are none of its own: those it had stay.
+            if (withFacts && id == activeTimelineID_ && midSave.empty() && failure.empty()) {
                 publish(activeTimelineResolution_, resolution,
                         &AppState::activeTimelineResolutionChanged);
                 publish(detectedProjectStartTimecode_, detected,
@@ -260,22 +263,31 @@ void AppState::readSnapshot(bool withFacts, std::function<void()> then) {
             // A rewrite asked for later (another timeline, another preset) follows with what
             // is now true.
             if (request == snapshotRequests_ && id == activeTimelineID_) {
-                takeSnapshot(std::move(snapshot), midSave);
+                takeSnapshot(std::move(snapshot), midSave, failure);
             }
             runIfAny(then);
         };
     });
 }
 
-void AppState::takeSnapshot(std::optional<TandrelSnapshot> snapshot, const std::string &midSave) {
-    if (!midSave.empty()) {
-        // A database caught in the middle of a save cannot say what the timeline holds now,
-        // nor whether it is gone: it is read again once the save is over, and meanwhile the
-        // file keeps the timeline's last snapshot.
-        log()->info("Snapshot of {} not rewritten: {}", *activeTimelineID_, midSave);
+void AppState::takeSnapshot(std::optional<TandrelSnapshot> snapshot, const std::string &midSave,
+                            const std::string &failure) {
+    if (!midSave.empty() || !failure.empty()) {
+        // A database caught in the middle of a save, or one whose reading failed, cannot say
+        // what the timeline holds now, nor whether it is gone: it is read again once the save
+        // is over, or later, and meanwhile the file keeps the timeline's last snapshot.
+        if (!midSave.empty()) {
+            log()->info("Snapshot of {} not rewritten: {}", *activeTimelineID_, midSave);
+        } else {
+            log()->warn("Snapshot of {} not rewritten: {}", *activeTimelineID_, failure);
+        }
         if (libraryWatcher_ && activeTimelineLibrary_) {
-            libraryWatcher_->reportWhenSettled(*activeTimelineLibrary_,
-                                               databasesOf(*activeTimelineLibrary_));
+            if (!midSave.empty()) {
+                libraryWatcher_->reportWhenSettled(*activeTimelineLibrary_,
+                                                   databasesOf(*activeTimelineLibrary_));
+            } else {
+                libraryWatcher_->readAgainLater(*activeTimelineLibrary_);
+            }
         }
         if (servedTimelineID_ == activeTimelineID_) {
             updateStatus();

@@ -99,6 +99,7 @@ void LibraryWatcher::watch(const std::filesystem::path &libraryURL) {
     watched.quiet = environment_.timers();
     watched.lookForFolder = environment_.timers();
     watched.poll = environment_.timers();
+    watched.retry = environment_.timers();
     watched.lastChange = watched.lastBroadChange = environment_.clock->steadyNow();
     if (!startStream(libraryURL, watched)) {
         watched.folderLookInterval = settleInterval;
@@ -231,6 +232,17 @@ void LibraryWatcher::reportOnceQuietFor(const std::filesystem::path &libraryURL,
                          [this, libraryURL] { report(libraryURL); });
 }
 
+void LibraryWatcher::readAgainLater(const std::filesystem::path &libraryURL) {
+    const auto found = watched_.find(libraryURL);
+    if (found == watched_.end() || found->second.retry->isActive()) {
+        return;
+    }
+    Watched &watched = found->second;
+    watched.retry->start(watched.retryInterval, [this, libraryURL] { report(libraryURL); });
+    watched.retryInterval =
+        std::min<std::chrono::nanoseconds>(2 * watched.retryInterval, longestRetryInterval);
+}
+
 platform::Clock::SteadyTime::duration
 LibraryWatcher::quietFor(const std::filesystem::path &libraryURL,
                          const std::optional<std::filesystem::path> &database) const {
@@ -260,6 +272,8 @@ void LibraryWatcher::handle(const std::filesystem::path &libraryURL,
     Watched &watched = found->second;
     const platform::Clock::SteadyTime now = environment_.clock->steadyNow();
     watched.lastChange = now;
+    // Something changed: a read that fails now may fail for another reason.
+    watched.retryInterval = firstRetryInterval;
     for (const platform::FileSystemEvent &event : events) {
         if (!isDatabaseChange(event)) {
             continue;
@@ -476,6 +490,7 @@ void LibraryWatcher::report(const std::filesystem::path &libraryURL, bool settle
         watched->second.settled->stop();
         watched->second.looks->stop();
         watched->second.quiet->stop();
+        watched->second.retry->stop();
         watched->second.awaitingSettle = false;
         watched->second.changedSinceAsk = false;
         watched->second.halfSaved.clear();

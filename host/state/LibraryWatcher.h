@@ -64,13 +64,14 @@ public:
     // to `longestSaveLookInterval`. A look costs a few file headers.
     static constexpr std::chrono::milliseconds firstLookInterval{10};
     static constexpr std::chrono::seconds longestSaveLookInterval{1};
-    // The longest wait between two tries of a bookmark that led nowhere (a drive not mounted).
-    static constexpr std::chrono::seconds longestLookInterval{5};
-    // The longest wait between two looks for a folder that went: one put back at once shows
-    // within it.
+    // The longest wait between two looks for a folder that went, or two tries of a bookmark
+    // that led nowhere (a drive not mounted): one put back shows within it.
     static constexpr std::chrono::seconds longestFolderLookInterval{1};
     // How often a folder whose stream cannot hear every change is looked at.
     static constexpr std::chrono::seconds pollInterval{2};
+    // The first wait before a read that failed is tried again, and the longest it grows to.
+    static constexpr std::chrono::seconds firstRetryInterval{1};
+    static constexpr std::chrono::seconds longestRetryInterval{10};
 
     LibraryWatcher(OnChange onChange, Environment environment, OnNote onNote = {});
     LibraryWatcher(const LibraryWatcher &) = delete;
@@ -111,6 +112,12 @@ public:
     void reportOnceQuietFor(const std::filesystem::path &libraryURL,
                             std::chrono::milliseconds quiet,
                             const std::optional<std::filesystem::path> &database = std::nullopt);
+    // A read of the library failed for a reason that may pass without a change of it (its
+    // folder or a database that could not be read, memory or room that ran out): the library
+    // is reported again after `firstRetryInterval`, and after each further failure twice as
+    // late, up to `longestRetryInterval`; a change heard meanwhile is reported as any other,
+    // and starts the waits anew.
+    void readAgainLater(const std::filesystem::path &libraryURL);
     // How long no change of the library's databases has come (since it has been watched, when
     // none has); with `database`, no change of that database (its log, index and journal
     // included) nor one that may have touched any (a lost stretch of events, the folder gone
@@ -145,6 +152,9 @@ private:
         std::unique_ptr<platform::Timer> lookForFolder;
         // Armed while the folder is looked at because its stream cannot hear every change.
         std::unique_ptr<platform::Timer> poll;
+        // Armed while a read that failed waits to be tried again, and how long the next waits.
+        std::unique_ptr<platform::Timer> retry;
+        std::chrono::nanoseconds retryInterval = firstRetryInterval;
         // The folder the stream watches, as it was when the stream started.
         std::optional<platform::FolderIdentity> identity;
         // The databases as the last look at the folder found them, while it is looked at.

@@ -710,6 +710,31 @@ TEST_F(LibrarySaves, OneUnreadableDatabaseDelaysNoSaveOfTheLibrarysOtherEvents) 
     }
 }
 
+// The served timeline's database that cannot be read for good (a copy that failed, garbage)
+// was not read without the timeline: its last snapshot stays served, as it was, and its row
+// says why; read again once it reads, it is served from it again.
+TEST_F(LibrarySaves, TheServedTimelinesDatabaseThatCannotBeReadKeepsItsSnapshotServed) {
+    AppState &host = state(platform::InotifyEventStream::factory());
+    const std::optional<std::string> served = snapshotBytes();
+    const std::string whole = [&] {
+        std::ifstream in(database, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    testing::writeFile(database, std::string(8192, 'x'));
+    run(5s);
+    ASSERT_EQ(host.watchedLibraries().at(0).unreadableDatabases.size(), 1u);
+    EXPECT_EQ(host.activeTimelineID(), beta);
+    EXPECT_EQ(snapshotBytes(), served);
+    EXPECT_EQ(host.statusMessage(), "Serving 'Beta' (2 timelines)");
+
+    testing::writeFile(database, whole);
+    EditorSaves::renameInto(database, saved);
+    run(1s);
+    EXPECT_TRUE(host.watchedLibraries().at(0).unreadableDatabases.empty());
+    EXPECT_EQ(servedClipName(), newName);
+    EXPECT_EQ(clears, 0);
+}
+
 // A restart finds the snapshot of the timeline served before; its library is read after
 // another one, and slowly. The file stays as the last run left it, byte for byte, until the
 // chosen timeline's library has been read (also while the library is being read, and after a
