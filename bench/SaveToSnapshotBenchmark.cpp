@@ -23,6 +23,8 @@
 // snapshot file was ever removed; then the snapshot writes and the CPU time of the process over
 // 10 idle seconds (target: no write, under 1 % of a core). crashed_log_writer/idle: the same
 // idle seconds after a writer died between its log's sync and the update of the log's index.
+// main_thread_ms_per_save_max: the most CPU time the event loop's thread spent on one save
+// (from its write to the end of the wait after it), the windows' share of it.
 // The floor, measured in the same run: one reading of the library as a first load does it
 // (scan, readers, the timeline's resolution and its snapshot entries, nothing decoded before),
 // without the file-system events, the JSON or the write. Beside it, the same reading by a query
@@ -58,6 +60,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -68,6 +71,7 @@
 #include <tuple>
 #include <utility>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,9 +99,9 @@ sample::LibraryDescription large(int clips, const std::string &firstClip) {
     return library;
 }
 
-double cpuSeconds() {
+double cpuSeconds(clockid_t of = CLOCK_PROCESS_CPUTIME_ID) {
     timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    clock_gettime(of, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
@@ -196,15 +200,26 @@ void runLoop(std::chrono::milliseconds span, const std::function<bool()> &until 
     loop.exec();
 }
 
-// The host's state object on the library, and what it writes.
+// The host's state object on the library, and what it writes. The snapshot is written where
+// the libraries are read: what the event loop looks at of it is guarded.
 struct Host {
-    int writes = 0;
-    int clears = 0;
+    std::atomic<int> writes = 0;
+    std::atomic<int> clears = 0;
     // Reads that found a database in the middle of a save.
-    int midSaveReads = 0;
+    std::atomic<int> midSaveReads = 0;
+    std::mutex written;
     std::string servedName;
     Clock::time_point lastWrite;
     std::unique_ptr<AppState> state;
+
+    bool serves(const std::string &name) {
+        const std::lock_guard guard(written);
+        return servedName == name;
+    }
+    Clock::time_point lastWriteTime() {
+        const std::lock_guard guard(written);
+        return lastWrite;
+    }
 
     explicit Host(const fs::path &library) {
         AppState::Services services = AppState::Services::standard();
@@ -215,6 +230,7 @@ struct Host {
         services.writeSnapshot = [this,
                                   write = services.writeSnapshot](const TandrelSnapshot &snapshot) {
             write(snapshot);
+            const std::lock_guard guard(written);
             lastWrite = Clock::now();
             ++writes;
             servedName =
@@ -421,6 +437,8 @@ void BM_SaveToSnapshot(benchmark::State &state, Run run) {
         runLoop(afterEachSave);
         std::vector<double> milliseconds;
         int mostWritesPerSave = 0;
+        // The event loop's time for a save, its reading and writing included where they run.
+        double mostMainCPU = 0;
         int missed = 0;
         for (int i = 0; i < run.saves; ++i) {
             const int to = (i + 1) % 2;
@@ -429,11 +447,12 @@ void BM_SaveToSnapshot(benchmark::State &state, Run run) {
                 runLoop(afterEachSave);
             }
             const int writesBefore = host.writes;
+            const double mainBefore = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
             Clock::time_point saved;
             std::thread writer([&] { saved = save(database, to); });
             const bool shown = [&] {
                 bool seen = false;
-                runLoop(30s, [&] { return seen = host.servedName == names[to]; });
+                runLoop(30s, [&] { return seen = host.serves(names[to]); });
                 return seen;
             }();
             writer.join();
@@ -442,9 +461,10 @@ void BM_SaveToSnapshot(benchmark::State &state, Run run) {
                 continue;
             }
             milliseconds.push_back(
-                std::chrono::duration<double, std::milli>(host.lastWrite - saved).count());
+                std::chrono::duration<double, std::milli>(host.lastWriteTime() - saved).count());
             runLoop(afterEachSave);
             mostWritesPerSave = std::max(mostWritesPerSave, host.writes - writesBefore);
+            mostMainCPU = std::max(mostMainCPU, cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - mainBefore);
         }
         const int writesBefore = host.writes;
         const double cpuBefore = cpuSeconds();
@@ -465,8 +485,9 @@ void BM_SaveToSnapshot(benchmark::State &state, Run run) {
         state.counters["max_ms"] = milliseconds.back();
         state.counters["missed"] = missed;
         state.counters["writes_per_save_max"] = mostWritesPerSave;
-        state.counters["snapshot_removals"] = host.clears;
-        state.counters["mid_save_reads"] = host.midSaveReads;
+        state.counters["main_thread_ms_per_save_max"] = 1000 * mostMainCPU;
+        state.counters["snapshot_removals"] = host.clears.load();
+        state.counters["mid_save_reads"] = host.midSaveReads.load();
         state.counters["idle_writes"] = host.writes - writesBefore;
         state.counters["idle_cpu_percent"] =
             100 * idleCPU / std::chrono::duration<double>(idleSpan).count();
@@ -487,9 +508,9 @@ void BM_IdleAfterACrashedLogWriter(benchmark::State &state) {
             editor.crash(1);
         }
         runLoop(afterEachSave);
-        state.counters["commit_shown"] = host.servedName == names[1];
+        state.counters["commit_shown"] = host.serves(names[1]);
         const int writesBefore = host.writes;
-        const int midSaveBefore = host.midSaveReads;
+        const int midSaveBefore = host.midSaveReads.load();
         const double cpuBefore = cpuSeconds();
         const Clock::time_point start = Clock::now();
         runLoop(idleSpan);
@@ -497,7 +518,7 @@ void BM_IdleAfterACrashedLogWriter(benchmark::State &state) {
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         state.counters["idle_writes"] = host.writes - writesBefore;
         state.counters["idle_reads"] = host.midSaveReads - midSaveBefore;
-        state.counters["snapshot_removals"] = host.clears;
+        state.counters["snapshot_removals"] = host.clears.load();
         state.counters["idle_cpu_percent"] =
             100 * idleCPU / std::chrono::duration<double>(idleSpan).count();
     }

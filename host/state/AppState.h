@@ -135,7 +135,8 @@ public:
         // (platform::ClipboardPasteboard).
         std::shared_ptr<platform::Pasteboard> pasteboard =
             std::make_shared<platform::MemoryPasteboard>();
-        // The snapshot file: replaced whole (failing with a readable error), and removed.
+        // The snapshot file: replaced whole (failing with a readable error), and removed; both
+        // run where the libraries are read (see readingWorker).
         std::function<void(const TandrelSnapshot &)> writeSnapshot;
         std::function<void()> clearSnapshot;
         // The timeline of the snapshot file as the start finds it, when the file is one the
@@ -378,7 +379,10 @@ public:
     // selection is new since the last application (so a preset chosen in the host since then
     // stays); then its sequence: the first available timeline of that name (spaces and tabs at
     // either end and case aside) becomes active, or, with no such timeline, the libraries the
-    // editor has open are added; a selection without a sequence clears the active timeline.
+    // editor has open are added; a selection without a sequence clears the active timeline,
+    // and leaves the snapshot file as it is, for the next choice to replace whole (the editor
+    // passes through no sequence on its way from one to the next): only the user's release
+    // of a timeline removes it.
     // Run at start, at each of the panel's notifications and after every library load.
     void applyExtensionSelection();
 
@@ -504,12 +508,18 @@ private:
     // The snapshot's reading, with the timeline's facts or without (they are read already).
     void readSnapshot(bool withFacts, std::function<void()> then);
     // What follows a snapshot built for `timelineID`: it is written, kept or removed.
+    // `then` runs once that is done.
     void takeSnapshot(std::optional<TandrelSnapshot> snapshot, const std::string &midSave,
-                      const std::string &failure);
+                      const std::string &failure, std::function<void()> then);
+    // The snapshot file's changes, made where the libraries are read, in the order asked for.
+    void writeSnapshotFile(TandrelSnapshot snapshot, std::function<void()> then);
+    void removeSnapshotFile();
     // The event databases of a watched library.
     std::vector<std::filesystem::path> databasesOf(const std::filesystem::path &url) const;
     // The watched library that offers the timeline.
     std::optional<std::filesystem::path> libraryOfTimeline(const std::string &timelineID) const;
+    // Whether the timeline is among the available ones.
+    bool offers(const std::string &timelineID) const;
     // Whether the library has been read whole: not only in the middle of a save, or never, or
     // not at all because it cannot be found.
     bool hasBeenReadWhole(const WatchedLibrary &library) const;
@@ -567,12 +577,23 @@ private:
     bool settingsUnstored_ = false;
     // The settings an action in progress stores (SettingsChange), in the order first stored.
     std::optional<std::vector<std::pair<QString, QVariant>>> settingsInChange_;
-    // The timeline whose snapshot the file holds; nothing when unknown (before the first write
-    // of this run) or when there is no file.
+    // The timeline whose snapshot the file holds, once the changes asked for are made; nothing
+    // when unknown (before the first write of this run) or when there is no file.
     std::optional<std::string> servedTimelineID_;
-    // What the file holds when this run wrote it last; nothing when unknown or removed. The
-    // host is the file's only writer.
-    std::optional<TandrelSnapshot> writtenSnapshot_;
+    // The snapshot file as its changes left it (touched only where the libraries are read):
+    // the timeline of what it holds, and what this run wrote last; nothing when unknown or
+    // removed. The host is the file's only writer.
+    struct SnapshotFile {
+        std::optional<std::string> timelineID;
+        std::shared_ptr<const TandrelSnapshot> written;
+    };
+    const std::shared_ptr<SnapshotFile> snapshotFile_ = std::make_shared<SnapshotFile>();
+    // Changes of the file asked for so far: what one comes to is taken only when no later one
+    // was asked for meanwhile.
+    uint64_t snapshotFileOperations_ = 0;
+    // The editor panel chose no timeline since the last choice: the file keeps the snapshot it
+    // holds (while its timeline is offered) until a choice replaces it, or the user lets it go.
+    bool keepsSnapshotWithoutChoice_ = false;
     // Snapshots written by this run.
     int snapshotWrites_ = 0;
     // Rewrites of the snapshot, and reloads of the resolvers, asked for so far: what a reading

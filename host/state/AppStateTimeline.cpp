@@ -118,6 +118,10 @@ void AppState::keepSnapshotFoundAtStart() {
     if (found == activeTimelineID_) {
         log()->info("Snapshot of {} kept until its library is read", *found);
         servedTimelineID_ = found;
+        reading([file = snapshotFile_, found] {
+            file->timelineID = found;
+            return std::function<void()>([] {});
+        });
     }
 }
 
@@ -133,7 +137,14 @@ bool AppState::activeTimelineAwaitsItsLibrary() const {
     return at && !hasBeenReadWhole(watchedLibraries_[*at]);
 }
 
+bool AppState::offers(const std::string &timelineID) const {
+    return std::any_of(availableTimelines_.begin(), availableTimelines_.end(),
+                       [&](const TimelineChoice &timeline) { return timeline.id == timelineID; });
+}
+
 void AppState::setActiveTimeline(const std::optional<std::string> &timelineID) {
+    // The user's choice: no timeline is a release of the one served.
+    keepsSnapshotWithoutChoice_ = false;
     chooseTimeline(timelineID);
     serveTimeline(timelineID);
     readActiveTimeline();
@@ -158,14 +169,7 @@ void AppState::refreshResolvers(std::function<void()> then) {
             }
             publish(availableTimelines_, timelines, &AppState::availableTimelinesChanged);
             publish(libraryRoles_, roles, &AppState::libraryRolesChanged);
-            const auto offered = [this](const std::string &id) {
-                for (const TimelineChoice &timeline : availableTimelines_) {
-                    if (timeline.id == id) {
-                        return true;
-                    }
-                }
-                return false;
-            };
+            const auto offered = [this](const std::string &id) { return offers(id); };
             // A timeline restored from the last run waits for its library to be read. One that
             // is gone stops being served; the choice stays.
             if (activeTimelineID_ && !offered(*activeTimelineID_) &&
@@ -225,8 +229,7 @@ void AppState::readSnapshot(bool withFacts, std::function<void()> then) {
             publish(detectedProjectStartTimecode_, std::optional<std::string>(),
                     &AppState::detectedProjectStartTimecodeChanged);
         }
-        takeSnapshot(std::nullopt, "", "");
-        runIfAny(then);
+        takeSnapshot(std::nullopt, "", "", std::move(then));
         return;
     }
     TandrelSnapshot document;
@@ -263,7 +266,8 @@ void AppState::readSnapshot(bool withFacts, std::function<void()> then) {
             // A rewrite asked for later (another timeline, another preset) follows with what
             // is now true.
             if (request == snapshotRequests_ && id == activeTimelineID_) {
-                takeSnapshot(std::move(snapshot), midSave, failure);
+                takeSnapshot(std::move(snapshot), midSave, failure, std::move(then));
+                return;
             }
             runIfAny(then);
         };
@@ -271,7 +275,7 @@ void AppState::readSnapshot(bool withFacts, std::function<void()> then) {
 }
 
 void AppState::takeSnapshot(std::optional<TandrelSnapshot> snapshot, const std::string &midSave,
-                            const std::string &failure) {
+                            const std::string &failure, std::function<void()> then) {
     if (!midSave.empty() || !failure.empty()) {
         // A database caught in the middle of a save, or one whose reading failed, cannot say
         // what the timeline holds now, nor whether it is gone: it is read again once the save
@@ -291,6 +295,7 @@ void AppState::takeSnapshot(std::optional<TandrelSnapshot> snapshot, const std::
         }
         if (servedTimelineID_ == activeTimelineID_) {
             updateStatus();
+            runIfAny(then);
             return;
         }
     }
@@ -300,50 +305,96 @@ void AppState::takeSnapshot(std::optional<TandrelSnapshot> snapshot, const std::
         // caught in a save, a drive not mounted): what the file holds of the timeline says
         // more than nothing. What changed meanwhile goes into the first snapshot built.
         updateStatus();
+        runIfAny(then);
+        return;
+    }
+    if (!snapshot && !activeTimelineID_ && keepsSnapshotWithoutChoice_ && servedTimelineID_ &&
+        offers(*servedTimelineID_)) {
+        // The editor's panel chose no timeline: the file keeps what it holds until a choice
+        // replaces it whole.
+        publish(snapshotWritten_, false, &AppState::snapshotWrittenChanged);
+        updateStatus();
+        runIfAny(then);
         return;
     }
     if (!snapshot) {
         // Nothing to serve: no timeline, or one whose edit list is gone.
-        services_.clearSnapshot();
-        servedTimelineID_.reset();
-        writtenSnapshot_.reset();
+        removeSnapshotFile();
         publish(snapshotWritten_, false, &AppState::snapshotWrittenChanged);
         updateStatus();
+        runIfAny(then);
         return;
     }
-    // The plug-in reads every new version of the file: one that says nothing new costs it a
-    // reload for nothing.
-    if (servedTimelineID_ == activeTimelineID_ && writtenSnapshot_ &&
-        sameContent(*writtenSnapshot_, *snapshot)) {
-        publish(snapshotWritten_, true, &AppState::snapshotWrittenChanged);
-        updateStatus();
-        return;
-    }
-    try {
-        services_.writeSnapshot(*snapshot);
-    } catch (const std::exception &error) {
-        // The file left in place may be of another timeline, whose clips the plug-in would
-        // then draw over this one: only the active timeline's own earlier snapshot stays.
-        if (servedTimelineID_ != activeTimelineID_) {
-            services_.clearSnapshot();
-            servedTimelineID_.reset();
-            writtenSnapshot_.reset();
+    writeSnapshotFile(std::move(*snapshot), std::move(then));
+}
+
+void AppState::removeSnapshotFile() {
+    ++snapshotFileOperations_;
+    servedTimelineID_.reset();
+    reading([file = snapshotFile_, clear = services_.clearSnapshot] {
+        clear();
+        *file = {};
+        return std::function<void()>([] {});
+    });
+}
+
+void AppState::writeSnapshotFile(TandrelSnapshot snapshot, std::function<void()> then) {
+    // Compared with what the file holds, encoded and written where the libraries are read, in
+    // the order asked for: a snapshot of thousands of entries holds up no window. Taken for
+    // the file's from now on; what the write comes to is taken when it is done.
+    const uint64_t operation = ++snapshotFileOperations_;
+    servedTimelineID_ = snapshot.timelineID;
+    reading([this, file = snapshotFile_, write = services_.writeSnapshot,
+             clear = services_.clearSnapshot, operation,
+             snapshot = std::make_shared<TandrelSnapshot>(std::move(snapshot)),
+             then = std::move(then)]() mutable {
+        std::optional<std::string> failure;
+        // The plug-in reads every new version of the file: one that says nothing new costs it
+        // a reload for nothing.
+        const bool same = file->timelineID == snapshot->timelineID && file->written &&
+                          sameContent(*file->written, *snapshot);
+        if (!same) {
+            try {
+                write(*snapshot);
+                file->timelineID = snapshot->timelineID;
+                file->written = snapshot;
+            } catch (const std::exception &error) {
+                failure = error.what();
+                // The file left in place may be of another timeline, whose clips the plug-in
+                // would then draw over this one: only the timeline's own earlier snapshot stays.
+                if (file->timelineID != snapshot->timelineID) {
+                    clear();
+                    *file = {};
+                }
+            }
         }
-        // Stays until the next status update.
-        publish(snapshotWritten_, false, &AppState::snapshotWrittenChanged);
-        // The description names a path, which may hold anything.
-        publish(statusMessage_,
-                std::string("Snapshot write failed: ").append(shownMessage(error.what())),
-                &AppState::statusMessageChanged);
-        return;
-    }
-    servedTimelineID_ = activeTimelineID_;
-    writtenSnapshot_ = std::move(*snapshot);
-    ++snapshotWrites_;
-    publish(snapshotWritten_, true, &AppState::snapshotWrittenChanged);
-    publish(lastSnapshotTime_, std::optional(services_.clock->now()),
-            &AppState::lastSnapshotTimeChanged);
-    updateStatus();
+        return [this, operation, same, failure, holds = file->timelineID,
+                then = std::move(then)] {
+            // A later operation on the file says what it holds.
+            if (operation == snapshotFileOperations_) {
+                servedTimelineID_ = holds;
+                if (failure) {
+                    // Stays until the next status update. The description names a path, which
+                    // may hold anything.
+                    publish(snapshotWritten_, false, &AppState::snapshotWrittenChanged);
+                    publish(statusMessage_,
+                            std::string("Snapshot write failed: ").append(shownMessage(*failure)),
+                            &AppState::statusMessageChanged);
+                } else {
+                    if (!same) {
+                        ++snapshotWrites_;
+                    }
+                    publish(snapshotWritten_, true, &AppState::snapshotWrittenChanged);
+                    if (!same) {
+                        publish(lastSnapshotTime_, std::optional(services_.clock->now()),
+                                &AppState::lastSnapshotTimeChanged);
+                    }
+                    updateStatus();
+                }
+            }
+            runIfAny(then);
+        };
+    });
 }
 
 void AppState::updateStatus() {
