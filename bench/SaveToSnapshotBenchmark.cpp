@@ -9,14 +9,16 @@
 // - journal_commit_slow_sync_process, wal_commit_slow_sync_process: the same by a writer in a
 //   process of its own (bench_slow_sync_writer) whose every sync waits 20 ms, so that a log's
 //   index is updated well after its frames are written, with no event of its own;
+//   journal_commit_open_slow_sync_process: the journal's commits by such a writer that keeps
+//   the database open, as an editor does;
 // - copy_over: the file emptied and written anew in 128 KiB pieces, as a copy does;
 // - remove_then_write: the file removed, then a new one written in 128 KiB pieces, as an
 //   archive unpacked over the library does;
 // - shrinking_overwrite: a smaller file written over it from its start in 128 KiB pieces, the
 //   old rest cut off last (before each, a larger file of the same content is renamed in, not
 //   measured).
-// The same at 10,000 clips, ten saves each, for rename, journal_commit, wal_commit and
-// wal_commit_slow_sync_process. The writers on this process's side run on a thread of their
+// The same at 10,000 clips, ten saves each, for rename, journal_commit, wal_commit,
+// journal_commit_open_slow_sync_process and wal_commit_slow_sync_process. The writers on this process's side run on a thread of their
 // own. For each save, the time from the end of the write to the snapshot with the new name on
 // disk (min, median and max; the run's time is the median), the saves never shown (waited for
 // 30 s each), the snapshot writes a save caused (at most one is the target) and whether the
@@ -402,6 +404,12 @@ const Kind kinds[] = {
          auto editor = std::make_shared<WriterProcess>(f, database, "journal");
          return [editor](const fs::path &, int to) { return editor->commit(to); };
      }},
+    {"journal_commit_open_slow_sync_process",
+     [](Fixture &f, const fs::path &database) {
+         auto editor = std::make_shared<WriterProcess>(f, database, "journal-open");
+         return [editor](const fs::path &, int to) { return editor->commit(to); };
+     },
+     {}, true},
     {"wal_commit_slow_sync_process",
      [](Fixture &f, const fs::path &database) {
          auto editor = std::make_shared<WriterProcess>(f, database, "wal");

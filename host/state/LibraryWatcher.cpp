@@ -292,6 +292,7 @@ void LibraryWatcher::handle(const std::filesystem::path &libraryURL,
         watched.folderLookInterval = settleInterval;
         lookForFolder(libraryURL);
     }
+    const auto last = lastFireTimes_.find(libraryURL);
     if (watched.awaitingSettle) {
         // A commit ends with its journal gone, or with its last frame in the log: nothing is
         // left to settle.
@@ -302,8 +303,22 @@ void LibraryWatcher::handle(const std::filesystem::path &libraryURL,
         watched.changedSinceAsk = true;
         watched.settled->start(settleInterval, [this, libraryURL] { report(libraryURL, true); });
     }
+    // A commit through a journal ends with the journal gone: what it committed is read at
+    // once, however soon after the last report (whose read may have met the commit under way,
+    // and found the database as it was, or been taken as the end of a save). No more often
+    // than once per settle interval, though: the next one is due then.
+    if (std::any_of(events.begin(), events.end(), [](const platform::FileSystemEvent &event) {
+            return event.path.filename().string().ends_with("-journal") && endsACommit(event);
+        })) {
+        if (last == lastFireTimes_.end() || now - last->second >= settleInterval) {
+            report(libraryURL);
+        } else if (!watched.settled->isActive()) {
+            watched.settled->start(last->second + settleInterval - now,
+                                   [this, libraryURL] { report(libraryURL); });
+        }
+        return;
+    }
     platform::Timer &lateReport = *watched.lateReport;
-    const auto last = lastFireTimes_.find(libraryURL);
     if (last == lastFireTimes_.end() || now - last->second >= debounceInterval) {
         report(libraryURL);
     } else if (!lateReport.isActive()) {

@@ -230,6 +230,32 @@ TEST_F(WatcherTest, AReaderThatFoundACommitUnderWayHearsOfTheLibraryWhenItsJourn
     }
 }
 
+// A journal's removal that ends a commit is read at once, also within the second after a
+// report whose read may have met the commit under way (a writer that keeps its database open
+// commits that way, and a read found its database as it was): no more often than once per
+// settle interval, though.
+TEST_F(WatcherTest, AJournalsRemovalThatEndsACommitIsReportedAtOnceWhateverCameBefore) {
+    testing::ScratchFolder folder;
+    const fs::path database = folder / "CurrentVersion.fcpevent";
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+        sqlite3_exec(db, "CREATE TABLE t(x); INSERT INTO t VALUES (1);", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    const fs::path journal = database.string() + "-journal";
+    std::vector<int64_t> seen;
+    const auto caseWatcher = timedWatcher(seen);
+    caseWatcher->watch("A");
+    streams.deliver("A", {{journal}, {database}});
+    clock->advance(300ms);
+    streams.deliver("A", {{journal}});
+    clock->advance(20ms);
+    streams.deliver("A", {{journal}});
+    clock->advance(5s);
+    EXPECT_EQ(seen, (std::vector<int64_t>{0, 300, 350}));
+}
+
 // A database written in pieces by something else than SQLite (a copy over it) may pause
 // between two pieces without a change to tell of it: a reader that found it half written has
 // the watcher look at it again, less and less often but never more than a second apart, and
