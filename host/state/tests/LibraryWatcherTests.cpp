@@ -42,6 +42,16 @@ struct Report {
     }
 };
 
+// A database of one table, whole, in `folder`.
+fs::path smallDatabase(const fs::path &folder) {
+    const fs::path database = folder / "CurrentVersion.fcpevent";
+    sqlite3 *db = nullptr;
+    EXPECT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "CREATE TABLE t(x); INSERT INTO t VALUES (1);", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return database;
+}
+
 struct WatcherTest : ::testing::Test {
     std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>();
     const platform::Clock::SteadyTime start = clock->steadyNow();
@@ -197,13 +207,7 @@ TEST_F(WatcherTest, AReaderThatFoundASaveHalfDoneHearsOfTheLibraryOnceItsWritesS
 // also is).
 TEST_F(WatcherTest, AReaderThatFoundACommitUnderWayHearsOfTheLibraryWhenItsJournalIsGone) {
     testing::ScratchFolder folder;
-    const fs::path database = folder / "CurrentVersion.fcpevent";
-    {
-        sqlite3 *db = nullptr;
-        ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
-        sqlite3_exec(db, "CREATE TABLE t(x); INSERT INTO t VALUES (1);", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-    }
+    const fs::path database = smallDatabase(folder.path());
     const fs::path journal = database.string() + "-journal";
     const std::string magic = "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7";
     struct Case {
@@ -236,13 +240,7 @@ TEST_F(WatcherTest, AReaderThatFoundACommitUnderWayHearsOfTheLibraryWhenItsJourn
 // settle interval, though.
 TEST_F(WatcherTest, AJournalsRemovalThatEndsACommitIsReportedAtOnceWhateverCameBefore) {
     testing::ScratchFolder folder;
-    const fs::path database = folder / "CurrentVersion.fcpevent";
-    {
-        sqlite3 *db = nullptr;
-        ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
-        sqlite3_exec(db, "CREATE TABLE t(x); INSERT INTO t VALUES (1);", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-    }
+    const fs::path database = smallDatabase(folder.path());
     const fs::path journal = database.string() + "-journal";
     std::vector<int64_t> seen;
     const auto caseWatcher = timedWatcher(seen);
