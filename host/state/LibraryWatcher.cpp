@@ -108,7 +108,18 @@ void LibraryWatcher::watch(const std::filesystem::path &libraryURL) {
 }
 
 bool LibraryWatcher::startStream(const std::filesystem::path &libraryURL, Watched &watched) {
-    watched.stream = environment_.streams(
+    watched.stream = openStream(libraryURL);
+    if (!watched.stream) {
+        return false;
+    }
+    watched.identity = platform::FolderIdentity::of(libraryURL);
+    followLimitation(libraryURL, watched);
+    return true;
+}
+
+std::unique_ptr<platform::FileSystemEventStream>
+LibraryWatcher::openStream(const std::filesystem::path &libraryURL) {
+    return environment_.streams(
         libraryURL, [this, libraryURL](const std::vector<platform::FileSystemEvent> &events) {
             if (const auto found = watched_.find(libraryURL); found != watched_.end()) {
                 Watched &heard = found->second;
@@ -130,12 +141,6 @@ bool LibraryWatcher::startStream(const std::filesystem::path &libraryURL, Watche
             }
             handle(libraryURL, events);
         });
-    if (!watched.stream) {
-        return false;
-    }
-    watched.identity = platform::FolderIdentity::of(libraryURL);
-    followLimitation(libraryURL, watched);
-    return true;
 }
 
 void LibraryWatcher::stopStream(Watched &watched) {
@@ -436,6 +441,13 @@ void LibraryWatcher::poll(const std::filesystem::path &libraryURL) {
     if (!folderIsTheSame(libraryURL)) {
         return;
     }
+    // The limit that left changes unheard may be over (instances or watches given back): a
+    // stream that hears every change takes over, from before the stamps are compared, so that
+    // nothing falls between the two.
+    std::unique_ptr<platform::FileSystemEventStream> whole = openStream(libraryURL);
+    if (whole && !whole->limitation()) {
+        watched.stream = std::move(whole);
+    }
     FileStamps now = stampsOf(libraryURL);
     std::vector<platform::FileSystemEvent> changes;
     for (const auto &[file, stamp] : now) {
@@ -450,6 +462,9 @@ void LibraryWatcher::poll(const std::filesystem::path &libraryURL) {
         }
     }
     watched.stamps = std::move(now);
+    if (!watched.stream->limitation()) {
+        followLimitation(libraryURL, watched);
+    }
     if (!changes.empty()) {
         handle(libraryURL, changes);
     }

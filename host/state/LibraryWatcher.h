@@ -33,8 +33,9 @@ namespace tandrel {
 // change of the mount table, each folder is looked at, and one that is gone, or another folder
 // now (another device, inode or mount), is taken as gone or as back. A folder whose stream
 // cannot hear every change (the system's inotify limits) is looked at on a timer, its
-// databases' stamps compared, and the watcher says so, once, through its note. Runs on the
-// thread that creates it.
+// databases' stamps compared, and the watcher says so, once, through its note; at each look a
+// stream is tried again, and once one hears every change the looks end and the note goes, the
+// log saying so once. Runs on the thread that creates it.
 class LibraryWatcher {
 public:
     // Given the library folder. Must not stop watching that library from inside the call.
@@ -180,6 +181,7 @@ private:
 
     // Starts the folder's stream; false when it cannot be watched now.
     bool startStream(const std::filesystem::path &libraryURL, Watched &watched);
+    std::unique_ptr<platform::FileSystemEventStream> openStream(const std::filesystem::path &libraryURL);
     // Ends the folder's stream and the looks that stand in for what it cannot hear.
     void stopStream(Watched &watched);
     // Looks at the folder on a timer while its stream cannot hear every change, and tells so.

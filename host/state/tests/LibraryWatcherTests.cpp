@@ -676,8 +676,7 @@ TEST_F(WatcherTest, AFolderPastTheLimitsIsLookedAtEveryTwoSecondsAndSaysSoOnce) 
     }
     EXPECT_EQ(notes.size(), 1u) << "said once";
 
-    // Gone, found by a look; back past the limits still, and not said again; back within
-    // them, and said to be heard whole.
+    // Gone, found by a look; back past the limits still, and not said again.
     clock->advance(2s);
     reports.clear();
     fs::rename(library, folder / "aside");
@@ -689,13 +688,13 @@ TEST_F(WatcherTest, AFolderPastTheLimitsIsLookedAtEveryTwoSecondsAndSaysSoOnce) 
     EXPECT_TRUE(polled.isWatching(library));
     EXPECT_EQ(reports.size(), 2u);
     EXPECT_EQ(notes.size(), 1u);
+
+    // The limit over (watches given back), the folder staying where it is: the next look
+    // tries a stream again, which hears every change; the looks end, and that is said once.
     streams.limitations.clear();
-    fs::rename(library, folder / "aside");
     clock->advance(2s);
-    fs::rename(folder / "aside", library);
-    clock->advance(1s);
     EXPECT_TRUE(polled.isWatching(library));
-    EXPECT_EQ(notes.back(), std::nullopt);
+    EXPECT_EQ(notes, (std::vector<std::optional<std::string>>{note, std::nullopt}));
     reports.clear();
     testing::writeFile(database.string() + "-wal", "log once more");
     clock->advance(10s);
