@@ -58,8 +58,9 @@ LibraryWatcher::LibraryWatcher(OnChange onChange, Environment environment, OnNot
     : onChange_(std::move(onChange)), environment_(std::move(environment)),
       onNote_(std::move(onNote)) {
     if (environment_.mountChanges) {
-        mountTable_ = environment_.mountChanges([this] { mountsChanged(); });
+        mountTable_ = environment_.mountChanges([this] { lookAtFolders(); });
     }
+    pathLook_ = environment_.timers();
 }
 
 std::optional<std::filesystem::path>
@@ -91,6 +92,9 @@ void LibraryWatcher::watch(const std::filesystem::path &libraryURL) {
             known->second.lookForFolder->stop();
         }
         return;
+    }
+    if (!pathLook_->isActive()) {
+        pathLook_->start(longestFolderLookInterval, [this] { lookAtPaths(); });
     }
     Watched &watched = watched_[libraryURL];
     watched.lateReport = environment_.timers();
@@ -412,7 +416,14 @@ bool LibraryWatcher::folderIsTheSame(const std::filesystem::path &libraryURL) {
     return false;
 }
 
-void LibraryWatcher::mountsChanged() {
+void LibraryWatcher::lookAtPaths() {
+    lookAtFolders();
+    if (!watched_.empty()) {
+        pathLook_->start(longestFolderLookInterval, [this] { lookAtPaths(); });
+    }
+}
+
+void LibraryWatcher::lookAtFolders() {
     std::vector<std::filesystem::path> libraries;
     for (const auto &[libraryURL, watched] : watched_) {
         libraries.push_back(libraryURL);

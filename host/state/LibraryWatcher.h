@@ -29,9 +29,12 @@ namespace tandrel {
 // writes settle, which comes sooner. A folder that goes (removed, moved away, its drive
 // unmounted) is looked for on a timer that backs off to a second, watched again once it is
 // back, and its library reported then. A drive can go or come without an event of the folders
-// on it (unmounted lazily while a program holds a file of it, and mounted again): at each
-// change of the mount table, each folder is looked at, and one that is gone, or another folder
-// now (another device, inode or mount), is taken as gone or as back. A folder whose stream
+// on it (unmounted lazily while a program holds a file of it, and mounted again), and a path
+// can lead to another folder without an event of the one watched (a link on the way re-pointed
+// to another copy, a folder renamed into the path's place, or a folder above it renamed away):
+// at each change of the mount table, and once a second, each library's path is looked at, and
+// one that leads nowhere, or to another folder now (another device, inode or mount), is taken
+// as gone or as back. A folder whose stream
 // cannot hear every change (the system's inotify limits) is looked at on a timer, its
 // databases' stamps compared, and the watcher says so, once, through its note; at each look a
 // stream is tried again, and once one hears every change the looks end and the note goes, the
@@ -196,7 +199,10 @@ private:
     // Whether the watched folder is still the one its stream watches; one that is gone, or
     // another folder at its place, is taken as gone or as back, and false is the answer.
     bool folderIsTheSame(const std::filesystem::path &libraryURL);
-    void mountsChanged();
+    // Looks at each folder: one that is gone, or another folder at its path now, is taken as
+    // gone or as back. At each change of the mount table, and once a second.
+    void lookAtFolders();
+    void lookAtPaths();
     // A look at the databases of a folder whose stream cannot hear every change.
     void poll(const std::filesystem::path &libraryURL);
     // The event databases, their logs and journals below the folder, found as the library
@@ -210,6 +216,8 @@ private:
     std::map<std::filesystem::path, Watched> watched_;
     std::map<std::filesystem::path, platform::Clock::SteadyTime> lastFireTimes_;
     std::unique_ptr<platform::MountTableWatch> mountTable_;
+    // Armed while libraries are watched: their paths are looked at once a second.
+    std::unique_ptr<platform::Timer> pathLook_;
 };
 
 } // namespace tandrel

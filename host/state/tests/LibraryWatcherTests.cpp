@@ -459,6 +459,75 @@ TEST_F(WatcherTest, AFolderThatWentIsWatchedAgainOnceItIsBack) {
     }
 }
 
+// The library's path is watched as a path: when it leads to another folder without an event of
+// the one watched (a link re-pointed to another copy, as a backup tool swaps one in; a folder
+// renamed into the path's place; a folder above it renamed away), the library is reported
+// within a second, and the folder the path leads to now is the one heard.
+TEST_F(WatcherTest, APathThatLeadsToAnotherFolderIsFollowedWithinASecond) {
+    struct Case {
+        const char *what;
+        // The folder the path leads to at first; the change; whether a folder is there after.
+        const char *first;
+        std::function<void(const fs::path &folder, const fs::path &path)> change;
+        bool there;
+    };
+    const Case cases[] = {
+        {"a link re-pointed", "copies/A.fcpbundle",
+         [](const fs::path &folder, const fs::path &path) {
+             fs::create_directory_symlink(folder / "copies/B.fcpbundle", folder / "link.new");
+             fs::rename(folder / "link.new", path);
+         },
+         true},
+        {"a folder renamed into the place of a link", "copies/A.fcpbundle",
+         [](const fs::path &folder, const fs::path &path) {
+             fs::remove(path);
+             fs::rename(folder / "copies/B.fcpbundle", path);
+         },
+         true},
+        {"the folder above renamed away", "",
+         [](const fs::path &folder, const fs::path &path) {
+             fs::rename(path.parent_path(), folder / "moved");
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::ScratchFolder folder;
+        for (const char *copy : {"A", "B"}) {
+            testing::writeFile(folder / "copies" / (std::string(copy) + ".fcpbundle") /
+                                   "Day 1/CurrentVersion.fcpevent",
+                               copy);
+        }
+        fs::create_directories(folder / "drive");
+        const fs::path path = folder / "drive/Show.fcpbundle";
+        if (*c.first != '\0') {
+            fs::create_directory_symlink(folder / c.first, path);
+        } else {
+            fs::rename(folder / "copies/A.fcpbundle", path);
+        }
+        std::vector<int64_t> seen;
+        const int64_t from = now();
+        LibraryWatcher real(
+            [&](const fs::path &) { seen.push_back(now() - from); },
+            {clock, clock->timers(), platform::InotifyEventStream::factory()});
+        real.watch(path);
+        clock->advance(2500ms);
+        c.change(folder.path(), path);
+        QCoreApplication::processEvents();
+        clock->advance(1s);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_LE(seen[0], 3500);
+        EXPECT_EQ(real.isWatching(path), c.there);
+        if (c.there) {
+            clock->advance(2s);
+            testing::writeFile(path / "Day 1/CurrentVersion.fcpevent-wal", "log");
+            QCoreApplication::processEvents();
+            EXPECT_EQ(seen.size(), 2u) << "a save of the folder the path leads to now";
+        }
+    }
+}
+
 // A reload that finds the library as it was asks for the rest of a save once it settles. A
 // library written every 0.1 s without end, changing nothing that is read, is then read twice a
 // second: on each interval's report and once more when writes settle, not after every write.
