@@ -51,6 +51,8 @@ AppState::AppState(Services services, QObject *parent)
       queryResolver_(std::make_shared<QueryResolver>(timelineTextOrder(), services_.validation)) {}
 
 AppState::~AppState() {
+    // Bookmarks made in the task that ends with the object are kept all the same.
+    storePendingBookmarks();
     // A reading under way ends before what it reads through goes; what it would hand back is
     // dropped with the object.
     if (services_.readingWorker) {

@@ -25,6 +25,7 @@
 #include "platform/runtime/Timer.h"
 
 #include <QObject>
+#include <QVariantMap>
 
 #include <chrono>
 #include <cstddef>
@@ -323,7 +324,8 @@ public:
     void refreshNow();
     // A change on disk: the library, when still watched, is loaded again.
     void handleLibraryChange(const std::filesystem::path &url);
-    // Stores a bookmark of the library under its path; nothing when none can be made.
+    // Stores a bookmark of the library under its path, with the others made in the same task
+    // of the main thread, once it is done; nothing when none can be made.
     void saveBookmark(const std::filesystem::path &url);
     // Drops the bookmark stored under the library's path and any other that leads to it;
     // bookmarks that lead nowhere now (a drive not mounted) are kept.
@@ -549,6 +551,9 @@ private:
     void loadLibrary(const std::filesystem::path &url, std::function<void()> done = {});
     // The watcher's note on how the library's changes are followed, kept on its entry.
     void noteWatching(const std::filesystem::path &url, const std::optional<std::string> &note);
+    // The stored bookmark dictionary with the bookmarks not stored yet; those are taken.
+    QVariantMap bookmarksWithPending();
+    void storePendingBookmarks();
     // Loads the first library, then hands the rest to the next task.
     void refreshLibraries(std::vector<std::filesystem::path> urls);
     // Adds every library the editor has open that is not watched yet.
@@ -600,6 +605,9 @@ private:
     // gives is taken only when no later one was asked for meanwhile (that one follows).
     uint64_t snapshotRequests_ = 0;
     uint64_t reloadRequests_ = 0;
+    // A reload is being read; what asked for one meanwhile waits for the next.
+    bool reloadUnderWay_ = false;
+    std::vector<std::function<void()>> waitingForReload_;
     std::optional<platform::Clock::WallTime> lastSnapshotTime_;
     bool isRefreshing_ = false;
     std::optional<std::string> lastLibraryDetectionError_;
@@ -641,6 +649,8 @@ private:
     // and databases that the last read of their library found gone or unreadable.
     std::set<std::filesystem::path> doubtedReads_;
     std::set<std::filesystem::path> doubtedDatabases_;
+    // Bookmarks made and not stored yet, by library path.
+    QVariantMap pendingBookmarks_;
     // Bookmarks that led nowhere, by the path they are stored under, and the retry's timer.
     std::vector<QString> unresolvedBookmarks_;
     // Libraries shown for such bookmarks, not found yet.

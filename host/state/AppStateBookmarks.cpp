@@ -39,13 +39,32 @@ void AppState::saveBookmark(const std::filesystem::path &url) {
         log()->warn("No bookmark for {}: it will not be watched at the next start", url.string());
         return;
     }
+    // Stored once the main thread's work at hand is done, with every other bookmark made
+    // meanwhile: a thousand libraries added in one go cost one write of the dictionary, not a
+    // thousand writes of a dictionary that grows with each.
+    if (pendingBookmarks_.isEmpty()) {
+        platform::MainQueue::async(this, [this] { storePendingBookmarks(); });
+    }
+    pendingBookmarks_.insert(QString::fromStdString(url.string()), QByteArray::fromStdString(*data));
+}
+
+QVariantMap AppState::bookmarksWithPending() {
     QVariantMap bookmarks = bookmarkDictionary(*services_.userDefaults);
-    bookmarks.insert(QString::fromStdString(url.string()), QByteArray::fromStdString(*data));
-    storeSetting(watchedLibraryBookmarksKey, bookmarks);
+    for (auto pending = pendingBookmarks_.begin(); pending != pendingBookmarks_.end(); ++pending) {
+        bookmarks.insert(pending.key(), pending.value());
+    }
+    pendingBookmarks_.clear();
+    return bookmarks;
+}
+
+void AppState::storePendingBookmarks() {
+    if (!pendingBookmarks_.isEmpty()) {
+        storeSetting(watchedLibraryBookmarksKey, bookmarksWithPending());
+    }
 }
 
 void AppState::removeBookmark(const std::filesystem::path &url) {
-    QVariantMap bookmarks = bookmarkDictionary(*services_.userDefaults);
+    QVariantMap bookmarks = bookmarksWithPending();
     bookmarks.remove(QString::fromStdString(url.string()));
     // A bookmark that leads nowhere now may be of a library on a drive that is not mounted:
     // it is kept for when the drive is back.

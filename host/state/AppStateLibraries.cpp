@@ -41,9 +41,9 @@ void AppState::addLibrary(const std::filesystem::path &url) {
         return;
     }
     const std::filesystem::path folder = WatchedLibrary::folderOf(url);
-    std::vector<WatchedLibrary> libraries = watchedLibraries_;
-    libraries.push_back(WatchedLibrary::forURL(folder));
-    publish(watchedLibraries_, std::move(libraries), &AppState::watchedLibrariesChanged);
+    // Appended in place: adding many libraries does not copy the list for each.
+    watchedLibraries_.push_back(WatchedLibrary::forURL(folder));
+    emit watchedLibrariesChanged();
     if (libraryWatcher_) {
         libraryWatcher_->watch(folder);
     }

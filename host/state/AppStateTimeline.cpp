@@ -155,16 +155,31 @@ void AppState::refreshResolvers(std::function<void()> then) {
     std::erase_if(missingLibraries_,
                   [this](const std::filesystem::path &url) { return !libraryIndex(url); });
     const uint64_t request = ++reloadRequests_;
+    if (reloadUnderWay_) {
+        // Once the reload under way is taken, the libraries as they are then are read once
+        // more, for every request made meanwhile: many libraries read one after another (a
+        // thousand added in one go) ask for one reload each, and each would copy and read them
+        // all.
+        waitingForReload_.push_back(std::move(then));
+        return;
+    }
+    reloadUnderWay_ = true;
     reading([this, resolver = queryResolver_, libraries = watchedLibraries_, request,
              then = std::move(then)]() mutable {
         resolver->reload(libraries);
         std::vector<TimelineChoice> timelines = resolver->availableTimelines();
         std::vector<RoleGroup> roles = resolver->roleGroups();
-        return [this, request, timelines = std::move(timelines), roles = std::move(roles),
-                then = std::move(then)]() {
+        return std::function<void()>([this, request, timelines = std::move(timelines),
+                                      roles = std::move(roles), then = std::move(then)]() {
+            reloadUnderWay_ = false;
             if (request != reloadRequests_) {
-                // A later reload, of the libraries as they are now, follows.
+                // Asked for again meanwhile: the libraries as they are now are read next.
                 runIfAny(then);
+                refreshResolvers([waiting = std::exchange(waitingForReload_, {})] {
+                    for (const std::function<void()> &then : waiting) {
+                        runIfAny(then);
+                    }
+                });
                 return;
             }
             publish(availableTimelines_, timelines, &AppState::availableTimelinesChanged);
@@ -202,7 +217,7 @@ void AppState::refreshResolvers(std::function<void()> then) {
                 });
                 runIfAny(then);
             });
-        };
+        });
     });
 }
 

@@ -2,6 +2,8 @@
 
 #include "host/state/tests/StateFixture.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -54,10 +56,10 @@ TEST_F(AppStateLibraries, AnAddedLibraryIsNamedAfterItsFolderBookmarkedWatchedTh
     EXPECT_EQ(added.name, "My Library");
     EXPECT_FALSE(added.isLoaded);
     EXPECT_TRUE(state().libraryWatcher()->isWatching(library));
-    EXPECT_EQ(bookmarkedPaths(), std::vector<std::string>{library.string()});
     EXPECT_TRUE(scanner.scans.empty()); // loaded from the main queue
 
     MainQueue::runPending();
+    EXPECT_EQ(bookmarkedPaths(), std::vector<std::string>{library.string()});
     EXPECT_EQ(scanner.scans, Paths{library});
     const WatchedLibrary loaded = state().watchedLibraries()[0];
     EXPECT_EQ(loaded.id, added.id);
@@ -70,8 +72,33 @@ TEST_F(AppStateLibraries, AnAddedLibraryIsNamedAfterItsFolderBookmarkedWatchedTh
     bookmarks->unbookmarkable.insert(libraryB);
     state().addLibrary(libraryB);
     EXPECT_EQ(watchedURLs(), (Paths{library, libraryB}));
-    EXPECT_EQ(bookmarkedPaths(), std::vector<std::string>{library.string()});
     MainQueue::runPending();
+    EXPECT_EQ(bookmarkedPaths(), std::vector<std::string>{library.string()});
+}
+
+// Libraries added in one go (a start that hands over a thousand) store their bookmarks in one
+// write, not in one write each of a dictionary that grows with each; one removed before the
+// write is not stored.
+TEST_F(AppStateLibraries, ManyLibrariesAddedInOneGoStoreTheirBookmarksInOneWrite) {
+    started();
+    const int savesBefore = defaults->saves;
+    std::vector<std::string> added;
+    for (int i = 0; i < 100; ++i) {
+        added.push_back("/Libraries/Many " + std::to_string(i) + ".fcpbundle");
+        state().addLibrary(added.back());
+    }
+    EXPECT_EQ(defaults->saves, savesBefore);
+    MainQueue::runPending();
+    EXPECT_EQ(defaults->saves - savesBefore, 1);
+    std::vector<std::string> stored = bookmarkedPaths();
+    std::sort(stored.begin(), stored.end());
+    std::sort(added.begin(), added.end());
+    EXPECT_EQ(stored, added);
+
+    state().addLibrary(libraryA);
+    state().removeLibrary(state().watchedLibraries().size() - 1);
+    MainQueue::runPending();
+    EXPECT_EQ(bookmarkedPaths().size(), added.size());
 }
 
 TEST_F(AppStateLibraries, AFailedRescanKeepsTheEventsAndShowsTheScannersText) {
