@@ -16,6 +16,7 @@
 #include "platform/runtime/KeyValueStore.h"
 #include "tools/make-sample-library/SampleLibrary.h"
 #include "tools/make-sample-library/SampleLibraryWriter.h"
+#include "tools/testing/InotifyInstances.h"
 
 #include <benchmark/benchmark.h>
 
@@ -56,15 +57,6 @@ double residentMiB() {
         }
     }
     return 0;
-}
-
-int inotifyInstances() {
-    int count = 0;
-    for (const auto &entry : fs::directory_iterator("/proc/self/fd")) {
-        std::error_code error;
-        count += fs::read_symlink(entry.path(), error).string() == "anon_inode:inotify" ? 1 : 0;
-    }
-    return count;
 }
 
 // The event loop, the private data folders and the libraries, made once per run.
@@ -113,7 +105,7 @@ void BM_AddLibraries(benchmark::State &state) {
         services.publishPresets = nullptr;
         services.observeExtension = nullptr;
         services.checkPluginUpdate = nullptr;
-        const int instancesBefore = inotifyInstances();
+        const int instancesBefore = tandrel::testing::inotifyInstancesHeld();
         const double residentBefore = residentMiB();
         auto host = std::make_unique<AppState>(services);
         host->start();
@@ -153,7 +145,7 @@ void BM_AddLibraries(benchmark::State &state) {
         state.counters["main_thread_ms"] = mainMilliseconds;
         state.counters["longest_task_ms"] = longestTask;
         state.counters["rss_MiB"] = residentMiB() - residentBefore;
-        state.counters["inotify_instances"] = inotifyInstances() - instancesBefore;
+        state.counters["inotify_instances"] = tandrel::testing::inotifyInstancesHeld() - instancesBefore;
         host.reset();
     }
 }

@@ -5,6 +5,7 @@
 #include "platform/runtime/InotifyEventStream.h"
 
 #include "core/tests/LibraryFixture.h"
+#include "tools/testing/InotifyInstances.h"
 
 #include <gtest/gtest.h>
 
@@ -104,22 +105,12 @@ TEST_F(InotifyStream, DeliversNothingOnceDestroyedAndRefusesAMissingFolder) {
     EXPECT_EQ(InotifyEventStream::open(folder / "file", [](const auto &) {}), nullptr);
 }
 
-// The inotify instances this process holds.
-int inotifyInstances() {
-    int count = 0;
-    for (const auto &entry : fs::directory_iterator("/proc/self/fd")) {
-        std::error_code error;
-        count += fs::read_symlink(entry.path(), error).string() == "anon_inode:inotify" ? 1 : 0;
-    }
-    return count;
-}
-
 // The streams of one factory share one inotify instance, whatever number of folders they watch
 // (a user has 128 instances for all programs): each stream hears its own folder's changes, a
 // folder watched by two streams is heard by both, and by the one left when the other goes;
 // the instance goes with the last stream.
 TEST_F(InotifyStream, TheStreamsOfAFactoryShareOneInstance) {
-    const int before = inotifyInstances();
+    const int before = tandrel::testing::inotifyInstancesHeld();
     const InotifyEventStream::Factory factory = InotifyEventStream::factory();
     std::map<std::string, std::set<std::string>> heard;
     std::vector<std::unique_ptr<FileSystemEventStream>> streams;
@@ -138,7 +129,7 @@ TEST_F(InotifyStream, TheStreamsOfAFactoryShareOneInstance) {
             heard["Library 3, again"].insert(event.path.filename().string());
         }
     }));
-    EXPECT_EQ(inotifyInstances(), before + 1);
+    EXPECT_EQ(tandrel::testing::inotifyInstancesHeld(), before + 1);
 
     writeFile(folder / "Library 3/Day 1/CurrentVersion.fcpevent", "db");
     writeFile(folder / "Library 7/Day 1/CurrentVersion.fcpevent-wal", "log");
@@ -155,7 +146,7 @@ TEST_F(InotifyStream, TheStreamsOfAFactoryShareOneInstance) {
     QCoreApplication::processEvents();
     EXPECT_EQ(heard, (std::map<std::string, std::set<std::string>>{{"Library 3, again", database}}));
     streams.clear();
-    EXPECT_EQ(inotifyInstances(), before);
+    EXPECT_EQ(tandrel::testing::inotifyInstancesHeld(), before);
 }
 
 // Past the system's limits (inotify instances or watches per user, shared by every program of
