@@ -168,10 +168,11 @@ void LibraryWatcher::followLimitation(const std::filesystem::path &libraryURL, W
         return;
     }
     watched.note = note;
+    // The end said where the start was: a warning that is never taken back would stand.
     if (note) {
         log()->warn("{}: {}", libraryURL.string(), *note);
     } else {
-        log()->info("{}: every change is heard again", libraryURL.string());
+        log()->warn("{}: every change is heard again", libraryURL.string());
     }
     if (onNote_) {
         onNote_(libraryURL, note);
