@@ -32,6 +32,8 @@
 // without the file-system events, the JSON or the write. Beside it, the same reading by a query
 // resolver that read the library before (cached_reading): what a reload after a save costs when
 // only the blobs it changed are decoded again.
+// rename_beside_unreadable_event: the rename of "Day 1" while the library's other event, "Day 2",
+// has a database that cannot be read (garbage), against the same saves with "Day 2" read whole.
 // Reading/...: one reading of a library whose database a writer left with a hot journal (read
 // from a private copy that the journal rolls back) or with commits in its log and no index
 // beside it (the log recovered into the reader's memory), each against a first reading of the
@@ -68,6 +70,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <tuple>
@@ -253,6 +256,13 @@ struct Host {
         state = std::make_unique<AppState>(services);
         state->start();
         state->addLibrary(library);
+        // The timeline of "Day 1", also when another event has one.
+        runLoop(60s, [this] { return !state->availableTimelines().empty(); });
+        for (const TimelineChoice &timeline : state->availableTimelines()) {
+            if (timeline.eventName == "Day 1") {
+                state->setActiveTimeline(timeline.id);
+            }
+        }
         runLoop(60s, [this] { return writes > 0; });
         // The start removes a snapshot left by an earlier run: no removal of the road measured.
         clears = 0;
@@ -264,6 +274,9 @@ using Save = std::function<Clock::time_point(const fs::path &database, int toVer
 
 struct Kind {
     const char *name;
+    // What the library holds besides its event "Day 1": nothing, another event's database
+    // that reads, or one that cannot be read.
+    enum class Beside { nothing, readable, unreadable };
     // Made before the first save and kept to the end of the idle time: the writer.
     std::function<Save(Fixture &fixture, const fs::path &database)> writer;
     // Before each save, not measured: the file the save starts from, with the first clip
@@ -431,14 +444,33 @@ struct Run {
     const Kind *kind;
     int clips;
     int saves;
+    Kind::Beside beside = Kind::Beside::nothing;
 };
+
+// The event "Day 2" beside "Day 1": a database of one small timeline, or garbage in its place.
+void putBeside(const fs::path &library, Kind::Beside beside) {
+    if (beside == Kind::Beside::nothing) {
+        return;
+    }
+    const fs::path database = library / "Day 2/CurrentVersion.fcpevent";
+    fs::create_directories(database.parent_path());
+    sample::SampleLibraryWriter::writeEvent(sample::largeSampleLibrary(2).events.at(0), database,
+                                            {});
+    if (beside == Kind::Beside::unreadable) {
+        fs::resize_file(database, 0);
+        std::ofstream(database, std::ios::binary) << std::string(8192, 'x');
+    }
+}
 
 void BM_SaveToSnapshot(benchmark::State &state, Run run) {
     Fixture &f = fixture(run.clips);
     const Kind *kind = run.kind;
     for (auto _ : state) {
-        const fs::path library = f.copy(kind->name);
+        const fs::path library = f.copy(kind->name + std::string(run.beside == Kind::Beside::nothing
+                                                                     ? ""
+                                                                     : "_beside"));
         const fs::path database = library / "Day 1/CurrentVersion.fcpevent";
+        putBeside(library, run.beside);
         Host host(library);
         Save save = kind->writer(f, database);
         // Whatever making the writer did to the files is over before the first save.
@@ -668,6 +700,18 @@ const bool registered = [] {
                                          clips, false)
                 ->Unit(benchmark::kMillisecond);
         }
+    }
+    // A save of "Day 1" while the database of "Day 2" cannot be read, against the same save
+    // with "Day 2" read whole.
+    for (const auto &[peer, beside] : {std::pair{"ours", Kind::Beside::unreadable},
+                                       std::pair{"whole", Kind::Beside::readable}}) {
+        benchmark::RegisterBenchmark(
+            (std::string("SaveToSnapshot/3000_clips/rename_beside_unreadable_event/") + peer)
+                .c_str(),
+            BM_SaveToSnapshot, Run{&kinds[0], 3000, saves, beside})
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("SaveToSnapshot/3000_clips/crashed_log_writer/idle",
                                  BM_IdleAfterACrashedLogWriter)

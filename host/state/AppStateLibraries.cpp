@@ -217,8 +217,14 @@ void AppState::takeRead(const std::filesystem::path &url, Read read, std::functi
         if (!event.readFailure) {
             doubtedDatabases_.erase(event.databaseURL);
         } else if (!judgeLoss(event.databaseURL)) {
-            // Not believed yet: it offers what it offered before.
-            event.readFailure.reset();
+            // Not believed yet: it offers what it offered before (also that it cannot be
+            // read, when it could not before).
+            const bool unreadableBefore = std::any_of(
+                held.unreadableDatabases.begin(), held.unreadableDatabases.end(),
+                [&](const std::string &reason) { return reason.starts_with(event.path + ": "); });
+            if (!unreadableBefore) {
+                event.readFailure.reset();
+            }
             if (before != held.events.end()) {
                 event.timelines = before->timelines;
             }

@@ -27,7 +27,7 @@ struct LibraryReadRule {
         bool lostDatabase = false;
         // The chosen timeline is the library's, and this read lacks it.
         bool lostChoice = false;
-        // The read before this one found the same kind of loss, and was not believed.
+        // The read before this one found the same kind of loss.
         bool doubtedBefore = false;
         // How long the writes have been quiet: the database's own, for a lost database.
         std::chrono::milliseconds quiet{0};
