@@ -466,9 +466,10 @@ void BM_SaveToSnapshot(benchmark::State &state, Run run) {
     Fixture &f = fixture(run.clips);
     const Kind *kind = run.kind;
     for (auto _ : state) {
-        const fs::path library = f.copy(kind->name + std::string(run.beside == Kind::Beside::nothing
-                                                                     ? ""
-                                                                     : "_beside"));
+        const fs::path library =
+            f.copy(kind->name + std::string(run.beside == Kind::Beside::nothing    ? ""
+                                            : run.beside == Kind::Beside::readable ? "_beside"
+                                                                                   : "_beside_unreadable"));
         const fs::path database = library / "Day 1/CurrentVersion.fcpevent";
         putBeside(library, run.beside);
         Host host(library);
