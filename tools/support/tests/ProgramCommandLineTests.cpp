@@ -359,6 +359,32 @@ TEST_F(ProgramCommandLine, LibrarySaver) {
         << ran.out;
 }
 
+// scripts/demo with a preset that is none stops at its snapshot, saying which presets there
+// are, and leaves the last run's video. Run in a tree of its own whose setup and build do
+// nothing, over the programs of this build.
+TEST_F(ProgramCommandLine, TheDemoChecksItsPresetBeforeItRemovesTheLastVideo) {
+    const fs::path tree = scratch.path() / "tree";
+    fs::create_directories(tree / "scripts");
+    fs::create_directories(tree / "build/release");
+    fs::create_directories(tree / "out/demo");
+    fs::copy_file(fs::path(TANDREL_SOURCE_DIR) / "scripts/demo", tree / "scripts/demo");
+    for (const char *script : {"setup", "build"}) {
+        std::ofstream(tree / "scripts" / script) << "#!/bin/sh\n";
+        fs::permissions(tree / "scripts" / script, fs::perms::owner_all);
+    }
+    fs::create_directory_symlink(TANDREL_BIN_DIR, tree / "build/release/bin");
+    std::ofstream(tree / "out/demo/demo.mp4") << "the last run's video";
+    const Ran ran =
+        run("/bin/bash", {(tree / "scripts/demo").string(), "Nope"},
+            {"PATH=/usr/bin:/bin", "HOME=" + home.string(), "TANDREL_LOG_LEVEL=off"}, "");
+    EXPECT_NE(ran.status, 0);
+    EXPECT_NE(ran.err.find("tandrel-cli: no built-in preset \"Nope\"; there are:\n  Netflix QC "
+                           "Layout\n  Conform\n  Colorist\n"),
+              std::string::npos)
+        << ran.out << ran.err;
+    EXPECT_TRUE(fs::exists(tree / "out/demo/demo.mp4"));
+}
+
 #ifdef TANDREL_QT_PROGRAMS
 
 TEST_F(ProgramCommandLine, EmbrikSign) {
