@@ -182,6 +182,12 @@ int main(int argc, char **argv) {
         if (const std::optional<std::string> refusal = settingsRefusal(*settings)) {
             return line.failed(*refusal, 2);
         }
+        std::error_code error;
+        if (libraries.empty() && !std::filesystem::exists(*settings, error)) {
+            return line.failed("no settings " + quotedWord(*settings) +
+                                   " of an earlier run to serve from; give LIBRARY",
+                               2);
+        }
     }
 
     QCoreApplication application(argc, argv);

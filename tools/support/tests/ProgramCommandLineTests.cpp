@@ -426,6 +426,8 @@ TEST_F(ProgramCommandLine, TandrelServe) {
                2,
                "names a folder, not a settings file"},
               {{"--settings", pipe.string(), library.string()}, 2, "is no regular file"},
+              {{"--settings", (scratch.path() / "new.ini").string()}, 2,
+               "of an earlier run to serve from; give LIBRARY"},
               // Presets are known once the state has started, which publishes them to the
               // editor panel as the host's start does.
               {{"--preset=Nothing", library.string()},
