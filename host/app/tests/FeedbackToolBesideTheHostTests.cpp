@@ -59,8 +59,8 @@ TEST(FeedbackToolBesideTheHost, SavesItsRecordUnlessTheHostHoldsTheQueue) {
         tool.setProcessEnvironment(environment);
         tool.start(QStringLiteral(TANDREL_FEEDBACK), {QStringLiteral("Hello")});
         EXPECT_TRUE(tool.waitForFinished(60'000));
-        const QString said = QString::fromUtf8(tool.readAllStandardOutput() +
-                                               tool.readAllStandardError());
+        const QString said =
+            QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
         host.terminate();
         ASSERT_TRUE(host.waitForFinished(30'000));
         ASSERT_TRUE(up) << host.readAll().toStdString();

@@ -341,6 +341,7 @@ TEST_F(ProgramCommandLine, LibrarySaver) {
               {{"--help"}, 0, "kill-journal"},
               {{"--version"}, 0, ""},
               {{}, 2, "needs LIBRARY and SCRATCH"},
+              {{(missing / "Sample.fcpbundle").string()}, 2, "needs SCRATCH"},
               {{library.string(), saves, "--frob"}, 2, "unknown option \"--frob\""},
               // Refused before it says "ready", and before anything is written.
               {{(missing / "Sample.fcpbundle").string(), saves}, 2, "is no sample library"},
@@ -404,6 +405,10 @@ TEST_F(ProgramCommandLine, EmbrikSign) {
                 (missing / "z.zip").string()},
                1,
                "holds no signing key"},
+              {{"sign", "--key", aFolder.string(), "--team", "TEAM123456", aFolder.string(),
+                (missing / "z.zip").string()},
+               1,
+               "holds no signing key"},
           });
 }
 
@@ -426,7 +431,8 @@ TEST_F(ProgramCommandLine, TandrelServe) {
                2,
                "names a folder, not a settings file"},
               {{"--settings", pipe.string(), library.string()}, 2, "is no regular file"},
-              {{"--settings", (scratch.path() / "new.ini").string()}, 2,
+              {{"--settings", (scratch.path() / "new.ini").string()},
+               2,
                "of an earlier run to serve from; give LIBRARY"},
               // Presets are known once the state has started, which publishes them to the
               // editor panel as the host's start does.

@@ -10,9 +10,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <algorithm>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -126,8 +126,8 @@ TEST(Readme, EveryCommandItShowsTakesTheOptionsItNames) {
             known = help->second;
         }
         for (size_t i = at + 1; i < words.size(); ++i) {
-            for (std::sregex_iterator it(words[i].begin(), words[i].end(), option), end;
-                 it != end; ++it) {
+            for (std::sregex_iterator it(words[i].begin(), words[i].end(), option), end; it != end;
+                 ++it) {
                 EXPECT_NE(known.find(it->str()), std::string::npos)
                     << program->filename() << " does not take " << it->str();
             }
