@@ -1,6 +1,7 @@
 #include "host/app/HostRequest.h"
 
 #include "host/query/WatchedLibrary.h"
+#include "tools/support/ToolCommandLine.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -131,21 +132,20 @@ HandOverOutcome HandOverOutcome::of(const HostRequest &request, bool answerTimed
 }
 
 HostArguments HostArguments::parse(const std::vector<std::string> &arguments) {
+    static const tools::Option options[] = {{"--add-library", "PATH"}};
     HostArguments parsed;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string &argument = arguments[i];
-        if (argument == "--help" || argument == "-h") {
-            parsed.help = true;
-        } else if (argument == "--add-library") {
-            if (i + 1 >= arguments.size()) {
-                parsed.error = "--add-library needs a library";
-                return parsed;
-            }
-            parsed.libraries.emplace_back(arguments[++i]);
-        } else {
-            parsed.error = "unknown argument " + argument;
+    try {
+        const tools::GivenArguments given = tools::parseArguments(arguments, options);
+        if (!given.operands.empty()) {
+            parsed.error = "takes no argument " + tools::quotedWord(given.operands.front()) +
+                           "; a library follows --add-library";
             return parsed;
         }
+        for (const std::string &library : given.values("--add-library")) {
+            parsed.libraries.emplace_back(library);
+        }
+    } catch (const tools::ArgumentError &error) {
+        parsed.error = error.what();
     }
     return parsed;
 }

@@ -60,19 +60,21 @@ struct HandOverOutcome {
     friend bool operator==(const HandOverOutcome &, const HandOverOutcome &) = default;
 };
 
-// The command line of `embrik-host`: `[--add-library PATH]...`, `--help`.
+// The command line of `embrik-host`: `[--add-library PATH]...` (--help and --version are
+// answered before it is read).
 struct HostArguments {
     std::vector<std::filesystem::path> libraries;
-    bool help = false;
     // Why the command line was refused.
     std::optional<std::string> error;
 
     static constexpr const char *usage =
         "usage: embrik-host [--add-library PATH]...\n"
-        "Opens Embrik Host, or brings the running one forward.\n"
-        "  --add-library PATH  watch the editor library PATH (a folder ending in .fcpbundle)\n"
-        "Exit status: 0 done, 1 the running host did not answer, 2 a library was refused\n"
-        "(nothing is started or handed over then) or the command line is wrong.\n";
+        "       embrik-host --help | --version\n"
+        "Opens Embrik Host, or brings the running one forward. It needs a display.\n"
+        "  --add-library PATH  watch the editor library PATH (a folder ending in .fcpbundle);\n"
+        "                      also --add-library=PATH\n"
+        "Exit status: 0 done, 1 the running host did not answer (or no display), 2 a library\n"
+        "was refused (nothing is started or handed over then) or the command line is wrong.\n";
 
     // The arguments after the program's name.
     static HostArguments parse(const std::vector<std::string> &arguments);

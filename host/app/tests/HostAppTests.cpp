@@ -548,23 +548,20 @@ TEST(HostAppArguments, TakesLibrariesAndRefusesTheRest) {
     struct Case {
         std::vector<std::string> arguments;
         std::vector<fs::path> libraries;
-        bool help;
         std::optional<std::string> error;
     };
     const Case cases[] = {
-        {{}, {}, false, std::nullopt},
-        {{"--add-library", "a.fcpbundle", "--add-library", "b.fcpbundle"},
+        {{}, {}, std::nullopt},
+        {{"--add-library", "a.fcpbundle", "--add-library=b.fcpbundle"},
          {"a.fcpbundle", "b.fcpbundle"},
-         false,
          std::nullopt},
-        {{"--help"}, {}, true, std::nullopt},
-        {{"--add-library"}, {}, false, "--add-library needs a library"},
-        {{"a.fcpbundle"}, {}, false, "unknown argument a.fcpbundle"},
+        {{"--add-library"}, {}, "--add-library needs PATH"},
+        {{"--frob"}, {}, "unknown option \"--frob\""},
+        {{"a.fcpbundle"}, {}, "takes no argument \"a.fcpbundle\"; a library follows --add-library"},
     };
     for (const Case &c : cases) {
         const HostArguments parsed = HostArguments::parse(c.arguments);
         EXPECT_EQ(parsed.libraries, c.libraries);
-        EXPECT_EQ(parsed.help, c.help);
         EXPECT_EQ(parsed.error, c.error);
     }
 }

@@ -103,14 +103,14 @@ TEST_F(BridgeToolTest, RefusesWhatItCannotDo) {
         std::string output;
     };
     const Case cases[] = {
-        {{}, data, 2, "usage: tandrel-bridge presets"},
-        {{"watch", "--count", "0"}, data, 2, "usage: tandrel-bridge presets"},
-        {{"select", "--preset", "Conform"}, data, 2, "not a preset id: Conform"},
+        {{}, data, 2, "tandrel-bridge: no command given: presets, select, drop or watch"},
+        {{"watch", "--count", "0"}, data, 2, "--count takes a number from 1 to 1000000, not \"0\""},
+        {{"select", "--preset", "Conform"}, data, 2, "not a preset id: \"Conform\""},
         // The file's name printed on its line, its controls shown.
         {{"drop", (folder / "missing\x1B[31m\nFORGED.fcpxml").string()},
          data,
          2,
-         "cannot read " + folder.path().string() + "/missing\\u{1B}[31m\\u{0A}FORGED.fcpxml"},
+         "cannot read \"" + folder.path().string() + "/missing\\u{1B}[31m\\u{0A}FORGED.fcpxml\""},
         {{"drop", (folder / "Export.fcpxml").string()},
          folder / "blocked",
          1,

@@ -142,9 +142,9 @@ TEST_F(FeedbackToolTest, RefusesBlankTextAndScreenshotsThatAreNoSmallRegularFile
         QString path;
         const char *error;
     } screenshots[] = {
-        {"/nonexistent/shot.png", "cannot read '/nonexistent/shot.png'"},
+        {"/nonexistent/shot.png", "cannot read \"/nonexistent/shot.png\""},
         {QString::fromStdString(pipe.string()), "is no regular file"},
-        {"/dev/zero", "'/dev/zero' is no regular file"},
+        {"/dev/zero", "\"/dev/zero\" is no regular file"},
         {QString::fromStdString(huge.string()), "is larger than 256 MiB"},
     };
     for (const auto &s : screenshots) {

@@ -251,7 +251,8 @@ TEST(TimecodeTool, RefusesWhatItCannotDo) {
     } cases[] = {
         {commandLine({"write", quoted(file), "01:00:00:00@26"}), 2, "is not START@RATE"},
         {commandLine({"write", quoted(file), "01:00:00:00"}), 2, "is not START@RATE"},
-        {commandLine({"write", quoted(file), "01:00:00:00@25", "--frames", "3"}), 2, "usage:"},
+        {commandLine({"write", quoted(file), "01:00:00:00@25", "--frames", "3"}), 2,
+         "tandrel-timecode: unknown option \"--frames\" (see tandrel-timecode --help)\n"},
         {commandLine({"write", quoted(file), "25:00:00:00@25"}), 1, "out of bounds"},
         // Labels drop-frame counting skips, as a start and as a duration.
         {commandLine({"write", quoted(file), "'00:01:00;00@29.97d'", "--allow-other-rate"}), 1,
@@ -280,7 +281,7 @@ TEST(TimecodeTool, RefusesWhatItCannotDo) {
          "its index is damaged: track 2's chunk offsets ('stco') claim 257 entries but hold 1",
          damaged},
         {commandLine({"probe", quoted(folder / "absent.mov")}), 1, "could not be read"},
-        {"probe", 2, "usage:"},
+        {"probe", 2, "tandrel-timecode: probe needs FILE (see tandrel-timecode --help)\n"},
     };
     for (const auto &c : cases) {
         const std::string before = c.untouched ? fileBytes(*c.untouched) : std::string();
