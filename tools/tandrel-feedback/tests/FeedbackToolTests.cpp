@@ -158,8 +158,7 @@ TEST_F(FeedbackToolTest, RefusesBlankTextAndScreenshotsThatAreNoSmallRegularFile
 
 // The queue's save, killed at every write, rename, flush and removal of the tool's run (strace's
 // fault injection): the file is always the old list or the new one, whole, and the next run
-// leaves nothing of the killed one behind, the lock it may have left half made included (once
-// that lock is a few seconds old: its owner cannot be read).
+// leaves nothing of the killed one behind but the lock file, which nobody holds any more.
 TEST_F(FeedbackToolTest, KilledAtAnyStepOfItsSaveTheQueueIsTheOldOrTheNewAndNothingStays) {
     if (const std::string why = testing::KilledAtEveryStep::unavailable(); !why.empty()) {
         GTEST_SKIP() << why;
@@ -201,16 +200,14 @@ TEST_F(FeedbackToolTest, KilledAtAnyStepOfItsSaveTheQueueIsTheOldOrTheNewAndNoth
                 ASSERT_EQ(contents.entries.size(), 2u);
                 EXPECT_EQ(contents.entries.back().operation.text, "killed");
             }
-            // Time passes for what the killed run left: a lock without an owner to read goes
-            // stale after a few seconds.
-            const std::filesystem::path lock = queueFile.string() + ".lock";
-            const timespec past[2] = {{::time(nullptr) - 10, 0}, {::time(nullptr) - 10, 0}};
-            ::utimensat(AT_FDCWD, lock.c_str(), past, AT_SYMLINK_NOFOLLOW);
+            // The lock of the killed run went with it (nobody holds it): the next run keeps
+            // its record at once.
             const ToolRun next = run(server, {"next"});
             EXPECT_EQ(next.exitCode, 1);
             EXPECT_FALSE(next.errors.contains(QStringLiteral("not saved")))
                 << next.errors.toStdString();
-            EXPECT_EQ(entries(), std::set<std::string>{"feedback_retry_queue.json"});
+            EXPECT_EQ(entries(), (std::set<std::string>{"feedback_retry_queue.json",
+                                                        "feedback_retry_queue.json.lock"}));
             const auto kept = queued();
             ASSERT_FALSE(kept.empty());
             EXPECT_EQ(kept.front().operation.text, "earlier");
