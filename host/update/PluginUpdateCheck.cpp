@@ -31,7 +31,7 @@ std::optional<std::int64_t> PluginUpdateCheck::buildNumber(std::string_view text
 std::optional<std::int64_t> PluginUpdateCheck::outdatedBuild(const Inputs &inputs) {
     // Every check that is not made says why, once: the check runs once a launch.
     const auto skipped = [](const std::string &why) -> std::optional<std::int64_t> {
-        log()->info("The plug-in update check is skipped: {}", shownMessage(why));
+        log()->warn("The plug-in update check is skipped: {}", shownMessage(why));
         return std::nullopt;
     };
     const std::optional<std::int64_t> ownBuildNumber = buildNumber(inputs.hostBuild);

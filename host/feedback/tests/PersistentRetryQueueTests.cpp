@@ -3,9 +3,8 @@
 #include "core/tests/FileMode.h"
 #include "core/tests/TemporaryFolder.h"
 
-#include <QCoreApplication>
+#include <QFile>
 #include <QLockFile>
-#include <QSysInfo>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -428,9 +427,16 @@ TEST_F(RetryQueueTest, ALockIsHeldOnlyWhileAProcessHoldsItAndIsARegularFileOfThe
          [&] { std::ofstream(lock) << "999999999\nembrik-host\n\n"; }, ""},
         {"naming a living process of the same name that does not hold it",
          [&] {
-             std::ofstream(lock) << ::getpid() << "\n"
-                                 << QCoreApplication::applicationName().toStdString() << "\n"
-                                 << QSysInfo::machineHostName().toStdString() << "\n";
+             // What an older release's QLockFile wrote for this very process, let go of.
+             QByteArray words;
+             {
+                 QLockFile owner(QString::fromStdString(lock.string()));
+                 ASSERT_TRUE(owner.tryLock(0));
+                 QFile written(QString::fromStdString(lock.string()));
+                 ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+                 words = written.readAll();
+             }
+             std::ofstream(lock, std::ios::binary) << words.toStdString();
          },
          ""},
         {"held by another process",
