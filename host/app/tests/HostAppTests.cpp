@@ -846,7 +846,7 @@ TEST(HostAppProcess, AHostSwampedWithRequestsStaysSmallAndAnswersASecondStart) {
     const qint64 after = peakMemory(first.processId());
     GTEST_LOG_(INFO) << "the host's peak memory went from " << before << " to " << after
                      << " bytes";
-    EXPECT_LT(after - before, qint64{64} << 20);
+    EXPECT_LT(after - before, qint64{32} << 20);
     swarm.kill();
     swarm.waitForFinished();
     first.terminate();

@@ -446,6 +446,7 @@ TEST(TimecodeTool, AWriteClearsOnlyItsOwnLeftoversAndSaysWhatStoppedIt) {
     };
     int held = -1;
     int writing = -1;
+    std::string writingName;
     const Row rows[] = {
         {"the user's backup of the movie", fixtures::fastStart25(),
          [&](const fs::path &, const fs::path &file) {
@@ -459,9 +460,10 @@ TEST(TimecodeTool, AWriteClearsOnlyItsOwnLeftoversAndSaysWhatStoppedIt) {
          [&](const fs::path &, const fs::path &file) {
              return keep(file, named(file, ".keepme"), "");
          }},
-        {"a running rsync's temporary file of another movie", fixtures::fastStart25(),
+        {"a running rsync's temporary copy of the movie", fixtures::fastStart25(),
          [&](const fs::path &, const fs::path &file) {
-             const std::string name = ".clip.mov.xYqhSO";
+             const std::string name = named(file, ".xYqhSO");
+             writingName = name;
              std::set<std::string> names = keep(file, name, fileBytes(file).substr(0, 4096));
              // Open for writing, and not locked, as rsync holds it.
              writing = ::open((file.parent_path() / name).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
@@ -572,11 +574,7 @@ TEST(TimecodeTool, AWriteClearsOnlyItsOwnLeftoversAndSaysWhatStoppedIt) {
             EXPECT_EQ(::write(writing, "more", 4), 4);
             ::close(writing);
             writing = -1;
-            for (auto &[name, bytes] : kept) {
-                if (name.starts_with(".clip.")) {
-                    bytes += "more";
-                }
-            }
+            kept[writingName] += "more";
         }
         EXPECT_EQ(run.status, row.status) << run.output;
         staying.insert(movie.filename().string());
