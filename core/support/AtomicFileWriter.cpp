@@ -26,7 +26,7 @@ void writeAll(int fd, std::string_view bytes, const std::filesystem::path &targe
             if (errno == EINTR) {
                 continue;
             }
-            fail(errno, "Cannot write the new version of", target);
+            fail(errno, "Cannot write the temporary file beside", target);
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -42,12 +42,12 @@ void replace(int folder, const std::filesystem::path &target, std::string_view b
         try {
             return ScratchFiles::makeFile(folder, fileModeFor(access));
         } catch (const std::system_error &error) {
-            fail(error.code().value(), "Cannot create the new version of", target);
+            fail(error.code().value(), "Cannot create a temporary file beside", target);
         }
     }();
     writeAll(scratch.descriptor(), bytes, target);
     if (::fsync(scratch.descriptor()) != 0) {
-        fail(errno, "Cannot flush the new version of", target);
+        fail(errno, "Cannot flush the temporary file beside", target);
     }
     try {
         scratch.renameTo(target.filename().string());
