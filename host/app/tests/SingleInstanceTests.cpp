@@ -365,6 +365,8 @@ TEST(SingleInstanceRequests, AHundredConnectionsOfEightMiBLeaveTheHostBoundedAnd
     EXPECT_EQ(answered, QByteArrayList{R"({"addLibraries":[]})"});
 
     EXPECT_TRUE(swarmSays("done: 100 closed")) << swarmSaid.toStdString();
+    GTEST_LOG_(INFO) << "the host held at most " << host.mostBufferedBytes()
+                     << " bytes of requests at once";
     EXPECT_GT(host.mostBufferedBytes(), 0);
     EXPECT_LE(host.mostBufferedBytes(),
               SingleInstance::maxBufferedBytes + SingleInstance::readChunkBytes);
