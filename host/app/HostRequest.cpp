@@ -3,6 +3,8 @@
 #include "host/query/WatchedLibrary.h"
 #include "tools/support/ToolCommandLine.h"
 
+#include "core/support/UnicodeText.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -45,6 +47,10 @@ QByteArray HostRequest::encode() const {
 }
 
 std::optional<HostRequest> HostRequest::decode(const QByteArray &bytes) {
+    // The JSON reader would take bytes that are not UTF-8 for others.
+    if (!isValidUTF8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+        return std::nullopt;
+    }
     const std::optional<QJsonObject> object = objectOf(bytes);
     if (!object) {
         return std::nullopt;
@@ -55,7 +61,8 @@ std::optional<HostRequest> HostRequest::decode(const QByteArray &bytes) {
     }
     HostRequest request;
     for (const QJsonValue &path : paths.toArray()) {
-        if (!path.isString()) {
+        // An escaped lone surrogate is no character of any path.
+        if (!path.isString() || !path.toString().isValidUtf16()) {
             return std::nullopt;
         }
         request.libraries.push_back(pathOf(path.toString()));
@@ -63,7 +70,22 @@ std::optional<HostRequest> HostRequest::decode(const QByteArray &bytes) {
     return request;
 }
 
+std::optional<std::string> HostRequest::refusal() const {
+    if (libraries.size() > maxLibraries) {
+        return "it names " + std::to_string(libraries.size()) + " libraries, and at most " +
+               std::to_string(maxLibraries) + " are taken at once";
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> HostRequest::refusalOf(const std::filesystem::path &library) {
+    // Told before anything is looked up: a path cut at a NUL would name another folder.
+    if (const std::optional<std::string> problem = WatchedLibrary::pathProblem(library)) {
+        return library.string() + " is no library path: " + *problem;
+    }
+    if (!library.is_absolute()) {
+        return library.string() + " is no library path: it is not absolute";
+    }
     std::error_code error;
     if (!std::filesystem::is_directory(library, error)) {
         return "no library folder at " + library.string();
@@ -81,8 +103,11 @@ QByteArray HostAnswer::encode() const {
             QJsonObject{{QStringLiteral("library"), pathText(refusal.library)},
                         {QStringLiteral("reason"), QString::fromStdString(refusal.reason)}});
     }
-    return QJsonDocument(QJsonObject{{QStringLiteral("refused"), refusals}})
-        .toJson(QJsonDocument::Compact);
+    QJsonObject answer{{QStringLiteral("refused"), refusals}};
+    if (requestRefused) {
+        answer.insert(QStringLiteral("requestRefused"), QString::fromStdString(*requestRefused));
+    }
+    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
 }
 
 std::optional<HostAnswer> HostAnswer::decode(const QByteArray &bytes) {
@@ -90,14 +115,20 @@ std::optional<HostAnswer> HostAnswer::decode(const QByteArray &bytes) {
     if (!object) {
         return std::nullopt;
     }
+    HostAnswer answer;
+    const QJsonValue whole = object->value(QStringLiteral("requestRefused"));
+    if (whole.isString()) {
+        answer.requestRefused = whole.toString().toStdString();
+    } else if (!whole.isUndefined()) {
+        return std::nullopt;
+    }
     const QJsonValue refusals = object->value(QStringLiteral("refused"));
     if (refusals.isUndefined()) {
-        return HostAnswer{};
+        return answer;
     }
     if (!refusals.isArray()) {
         return std::nullopt;
     }
-    HostAnswer answer;
     for (const QJsonValue &value : refusals.toArray()) {
         const QJsonValue library = value.toObject().value(QStringLiteral("library"));
         const QJsonValue reason = value.toObject().value(QStringLiteral("reason"));
@@ -122,6 +153,9 @@ HandOverOutcome HandOverOutcome::of(const HostRequest &request, bool answerTimed
     const std::optional<HostAnswer> decoded = answer ? HostAnswer::decode(*answer) : HostAnswer{};
     if (!decoded) {
         return {1, {"the running Embrik Host's answer could not be read"}};
+    }
+    if (decoded->requestRefused) {
+        return {2, {"the running Embrik Host refused the request: " + *decoded->requestRefused}};
     }
     HandOverOutcome outcome{decoded->refused.empty() ? 0 : 2, {}};
     for (const HostAnswer::Refusal &refusal : decoded->refused) {

@@ -100,6 +100,10 @@ int main(int argc, char **argv) {
     corvane::installPalette(*application);
 
     const HostRequest request{*libraries};
+    if (const std::optional<std::string> refusal = request.refusal()) {
+        say("the libraries are refused: " + *refusal);
+        return 2;
+    }
     QString noSocketFolder;
     SingleInstance instance(SingleInstance::standardSocketPath(&noSocketFolder));
     const SingleInstance::Claim claim = instance.claim(request.encode());

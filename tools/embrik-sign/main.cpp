@@ -102,23 +102,16 @@ int verify(const std::string &publicKey, const std::string &team, const std::str
         configuration.temporaryDirectory = "/tmp";
     }
     const tandrel::PluginUpdateInstaller installer(configuration);
-    std::filesystem::path folder;
-    // Held until the folder is gone, so that no update takes it for one left by a dead one.
-    std::shared_ptr<const void> lock;
+    // Held until it is gone, so that no update takes it for one left by a dead one.
+    tandrel::PluginUpdateInstaller::UpdateFolder folder;
     int status = 0;
     try {
-        folder = installer.makeTemporaryFolder(&lock);
-        installer.unpackAndVerify(zip, folder);
+        folder = installer.makeTemporaryFolder();
+        installer.unpackAndVerify(zip, folder.path);
         std::cout << "accepted\n";
     } catch (const std::exception &error) {
         std::cerr << error.what() << "\n";
         status = 1;
-    }
-    if (!folder.empty()) {
-        try {
-            platform::FileManager::standard().removeItem(folder);
-        } catch (const std::exception &) {
-        }
     }
     return status;
 }
