@@ -78,8 +78,16 @@ void AppState::start() {
     hasStarted_ = true;
     libraryWatcher_ = std::make_unique<LibraryWatcher>(
         [this](const std::filesystem::path &libraryURL) {
-            platform::MainQueue::async(this,
-                                       [this, libraryURL] { handleLibraryChange(libraryURL); });
+            // A retry's read is only what it is while no change is heard after it.
+            std::optional<platform::Clock::SteadyTime> retried;
+            if (libraryWatcher_->reportsARetry(libraryURL)) {
+                retried = services_.clock->steadyNow();
+            }
+            platform::MainQueue::async(this, [this, libraryURL, retried] {
+                if (libraryIndex(libraryURL)) {
+                    loadLibrary(libraryURL, {}, retried);
+                }
+            });
         },
         LibraryWatcher::Environment{services_.clock, services_.timers, services_.fileSystemEvents,
                                     services_.mountChanges},

@@ -498,7 +498,10 @@ private:
     };
     // Whether the read of a library is taken, by what it found (see LibraryReadRule); `done`
     // runs once what follows from it is taken.
-    void takeRead(const std::filesystem::path &url, Read read, std::function<void()> done);
+    // A read that only tries again a read that failed (`retried`, when it was asked for) and
+    // finds the library as it was, no change of it heard since, reads nothing more of it.
+    void takeRead(const std::filesystem::path &url, Read read, std::function<void()> done,
+                  std::optional<platform::Clock::SteadyTime> retried = std::nullopt);
     // Changes the entry of `watchedLibraries` at `at`, announcing it when it changed.
     void changeLibrary(size_t at, const std::function<void(WatchedLibrary &)> &change);
     // Runs `work` where the libraries are read (Services::readingWorker), then, on the main
@@ -551,7 +554,8 @@ private:
     };
     // Scans the watched library with this URL, when there is one; `done` runs once the read
     // is taken, dropped, or there was nothing to read.
-    void loadLibrary(const std::filesystem::path &url, std::function<void()> done = {});
+    void loadLibrary(const std::filesystem::path &url, std::function<void()> done = {},
+                     std::optional<platform::Clock::SteadyTime> retried = std::nullopt);
     // The watcher's note on how the library's changes are followed, kept on its entry.
     void noteWatching(const std::filesystem::path &url, const std::optional<std::string> &note);
     // The stored bookmark dictionary with the bookmarks not stored yet; those are taken.
@@ -602,6 +606,8 @@ private:
     // The editor panel chose no timeline since the last choice: the file keeps the snapshot it
     // holds (while its timeline is offered) until a choice replaces it, or the user lets it go.
     bool keepsSnapshotWithoutChoice_ = false;
+    // The last reading of the active timeline failed: it is read again with its library.
+    bool snapshotReadingFailed_ = false;
     // Snapshots written by this run.
     int snapshotWrites_ = 0;
     // Rewrites of the snapshot, and reloads of the resolvers, asked for so far: what a reading

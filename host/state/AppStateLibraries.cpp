@@ -51,7 +51,8 @@ void AppState::addLibrary(const std::filesystem::path &url) {
     platform::MainQueue::async(this, [this, folder] { loadLibrary(folder); });
 }
 
-void AppState::loadLibrary(const std::filesystem::path &url, std::function<void()> done) {
+void AppState::loadLibrary(const std::filesystem::path &url, std::function<void()> done,
+                           std::optional<platform::Clock::SteadyTime> retried) {
     if (!libraryIndex(url)) {
         runIfAny(done);
         return;
@@ -67,7 +68,7 @@ void AppState::loadLibrary(const std::filesystem::path &url, std::function<void(
         libraryWatcher_->watch(url);
     }
     const int generation = ++scanGeneration_[url];
-    reading([this, scanLibrary = services_.scanLibrary, url, generation,
+    reading([this, scanLibrary = services_.scanLibrary, url, generation, retried,
              done = std::move(done)] {
         Read read;
         bool unsettled = false;
@@ -87,7 +88,8 @@ void AppState::loadLibrary(const std::filesystem::path &url, std::function<void(
         } catch (const std::exception &error) {
             read.failure = error.what();
         }
-        return [this, url, generation, read = std::move(read), unsettled, done]() mutable {
+        return [this, url, generation, read = std::move(read), unsettled, retried,
+                done]() mutable {
             const auto current = scanGeneration_.find(url);
             if (current == scanGeneration_.end() || current->second != generation ||
                 !libraryIndex(url)) {
@@ -98,7 +100,7 @@ void AppState::loadLibrary(const std::filesystem::path &url, std::function<void(
             if (unsettled && read.halfSaved.empty()) {
                 read.halfSaved = databasesOf(url);
             }
-            takeRead(url, std::move(read), done);
+            takeRead(url, std::move(read), done, retried);
         };
     });
 }
@@ -124,7 +126,8 @@ void AppState::changeLibrary(size_t at, const std::function<void(WatchedLibrary 
     emit watchedLibrariesChanged();
 }
 
-void AppState::takeRead(const std::filesystem::path &url, Read read, std::function<void()> done) {
+void AppState::takeRead(const std::filesystem::path &url, Read read, std::function<void()> done,
+                        std::optional<platform::Clock::SteadyTime> retried) {
     const size_t at = *libraryIndex(url);
     const WatchedLibrary &held = watchedLibraries_[at];
     if (!read.scan) {
@@ -313,6 +316,26 @@ void AppState::takeRead(const std::filesystem::path &url, Read read, std::functi
         // What made them unreadable may pass without a change of theirs (room or memory that
         // ran out, say).
         libraryWatcher_->readAgainLater(url);
+    }
+    const auto asHeld = [&held](const WatchedLibrary &read) {
+        // Each load gives its events new ids: what they hold is compared.
+        return std::equal(read.events.begin(), read.events.end(), held.events.begin(),
+                          held.events.end(), [](const WatchedEvent &a, const WatchedEvent &b) {
+                              return a.name == b.name && a.path == b.path &&
+                                     a.databaseURL == b.databaseURL && a.timelines == b.timelines;
+                          });
+    };
+    if (retried && libraryWatcher_ && !libraryWatcher_->changedSince(url, *retried) &&
+        verdict.take == LibraryReadRule::Take::whole && !forNow && !held.isMissing &&
+        asHeld(held.loadedWith(scan)) && unreadable == held.unreadableDatabases) {
+        // Tried again, and as it was: only the active timeline's reading that failed, if any,
+        // is tried again; the rest of the library reads as before.
+        if (snapshotReadingFailed_ && activeTimelineLibrary_ == url) {
+            readActiveTimeline(done);
+        } else {
+            runIfAny(done);
+        }
+        return;
     }
     const bool wasMissing = held.isMissing;
     changeLibrary(at, [&](WatchedLibrary &library) {

@@ -305,6 +305,7 @@ void AppState::takeSnapshot(std::optional<TandrelSnapshot> snapshot, const std::
         } else {
             log()->warn("Snapshot of {} not rewritten: {}", *activeTimelineID_, failure);
         }
+        snapshotReadingFailed_ = !failure.empty();
         if (libraryWatcher_ && activeTimelineLibrary_) {
             if (!midSave.empty()) {
                 libraryWatcher_->reportWhenSettled(*activeTimelineLibrary_,
@@ -345,6 +346,7 @@ void AppState::takeSnapshot(std::optional<TandrelSnapshot> snapshot, const std::
         runIfAny(then);
         return;
     }
+    snapshotReadingFailed_ = false;
     writeSnapshotFile(std::move(*snapshot), std::move(then));
 }
 

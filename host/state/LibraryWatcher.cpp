@@ -248,7 +248,8 @@ void LibraryWatcher::readAgainLater(const std::filesystem::path &libraryURL) {
         return;
     }
     Watched &watched = found->second;
-    watched.retry->start(watched.retryInterval, [this, libraryURL] { report(libraryURL); });
+    watched.retry->start(watched.retryInterval,
+                         [this, libraryURL] { report(libraryURL, false, true); });
     watched.retryInterval =
         std::min<std::chrono::nanoseconds>(2 * watched.retryInterval, longestRetryInterval);
 }
@@ -524,8 +525,28 @@ LibraryWatcher::FileStamps LibraryWatcher::stampsOf(const std::filesystem::path 
     return stamps;
 }
 
-void LibraryWatcher::report(const std::filesystem::path &libraryURL, bool settled) {
+bool LibraryWatcher::reportsARetry(const std::filesystem::path &libraryURL) const {
+    const auto watched = watched_.find(libraryURL);
+    return watched != watched_.end() && watched->second.reportingARetry;
+}
+
+bool LibraryWatcher::changedSince(const std::filesystem::path &libraryURL,
+                                  platform::Clock::SteadyTime time) const {
+    const auto watched = watched_.find(libraryURL);
+    return watched == watched_.end() || watched->second.lastChange > time;
+}
+
+void LibraryWatcher::report(const std::filesystem::path &libraryURL, bool settled, bool retry) {
     const platform::Clock::SteadyTime now = environment_.clock->steadyNow();
+    if (retry) {
+        // No change: what waits for changes, and the interval between their reports, stay.
+        if (const auto watched = watched_.find(libraryURL); watched != watched_.end()) {
+            watched->second.reportingARetry = true;
+            onChange_(libraryURL);
+            watched->second.reportingARetry = false;
+        }
+        return;
+    }
     // One report covers every change before it.
     if (const auto watched = watched_.find(libraryURL); watched != watched_.end()) {
         watched->second.lateReport->stop();

@@ -122,6 +122,13 @@ public:
     // late, up to `longestRetryInterval`; a change heard meanwhile is reported as any other,
     // and starts the waits anew.
     void readAgainLater(const std::filesystem::path &libraryURL);
+    // Whether the report being made (asked from inside OnChange) only tries a read that failed
+    // again: no change of the library was heard for it, and it holds up no report of one.
+    bool reportsARetry(const std::filesystem::path &libraryURL) const;
+    // Whether a change of the library's databases was heard after `time` (true for a library
+    // not watched).
+    bool changedSince(const std::filesystem::path &libraryURL,
+                      platform::Clock::SteadyTime time) const;
     // How long no change of the library's databases has come (since it has been watched, when
     // none has); with `database`, no change of that database (its log, index and journal
     // included) nor one that may have touched any (a lost stretch of events, the folder gone
@@ -159,6 +166,8 @@ private:
         // Armed while a read that failed waits to be tried again, and how long the next waits.
         std::unique_ptr<platform::Timer> retry;
         std::chrono::nanoseconds retryInterval = firstRetryInterval;
+        // The report being made is the retry's.
+        bool reportingARetry = false;
         // The folder the stream watches, as it was when the stream started.
         std::optional<platform::FolderIdentity> identity;
         // The databases as the last look at the folder found them, while it is looked at.
@@ -191,7 +200,8 @@ private:
     void followLimitation(const std::filesystem::path &libraryURL, Watched &watched);
     void handle(const std::filesystem::path &libraryURL,
                 const std::vector<platform::FileSystemEvent> &events);
-    void report(const std::filesystem::path &libraryURL, bool settled = false);
+    void report(const std::filesystem::path &libraryURL, bool settled = false,
+                bool retry = false);
     // A look at the databases found half saved.
     void lookAgain(const std::filesystem::path &libraryURL);
     void lookForFolder(const std::filesystem::path &libraryURL);
