@@ -28,9 +28,18 @@ constexpr size_t logHeaderSize = 32;
 // How much of the room past a file's declared size is looked at, at its start and at its end.
 constexpr size_t zerosLookedAt = 4096;
 
-std::optional<DatabaseFileState::Stamp> stampOf(const std::filesystem::path &file) {
+// The file's stamp; none when it is not there or is no regular file. A file that cannot be
+// looked at (its folder not ours to look into) may be there: why is noted.
+std::optional<DatabaseFileState::Stamp> stampOf(const std::filesystem::path &file,
+                                                std::optional<std::string> &unreadable) {
     struct stat status {};
-    if (libraryFileStatus(file, status) != 0 || !S_ISREG(status.st_mode)) {
+    if (const int error = libraryFileStatus(file, status); error != 0) {
+        if (error != ENOENT && error != ENOTDIR && !unreadable) {
+            unreadable = "cannot read " + file.string() + ": " + std::strerror(error);
+        }
+        return std::nullopt;
+    }
+    if (!S_ISREG(status.st_mode)) {
         return std::nullopt;
     }
     return DatabaseFileState::Stamp{
@@ -113,9 +122,9 @@ DatabaseFileState DatabaseFileState::of(const std::filesystem::path &database) {
     DatabaseFileState state;
     const std::filesystem::path logFile = database.string() + "-wal";
     const std::filesystem::path journalFile = database.string() + "-journal";
-    state.database = stampOf(database);
-    state.log = stampOf(logFile);
-    state.journal = stampOf(journalFile);
+    state.database = stampOf(database, state.unreadable);
+    state.log = stampOf(logFile, state.unreadable);
+    state.journal = stampOf(journalFile, state.unreadable);
     state.logHoldsFrames = state.log && state.log->size > static_cast<int64_t>(logHeaderSize);
     if (state.database) {
         const FileDescriptor file = openNoting(database, state.unreadable);

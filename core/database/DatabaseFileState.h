@@ -14,11 +14,11 @@ namespace tandrel {
 // database was written in between.
 //
 // What SQLite commits it decides itself: a commit into a log is read with the log (its frames
-// after the last commit frame are no commit), and a journal whose writer died is rolled back in
-// the reader's own memory (see LibraryVfs). What it cannot tell is a file written by something else
-// than SQLite, in pieces (a copy over it, an archive unpacked over it): shorter than its header
-// says, or longer with the old rest still behind the new pages. Such a file is in the middle
-// of a save only while it is written: once its files have been left alone for
+// after the last commit frame are no commit), and a journal whose writer died is rolled back
+// in the reader's own memory (see LibraryVfs). What it cannot tell is a file written by
+// something else than SQLite, in pieces (a copy over it, an archive unpacked over it): shorter than
+// its header says, or longer with the old rest still behind the new pages. Such a file is in the
+// middle of a save only while it is written: once its files have been left alone for
 // `longestSavePause` it is what it is, and is read as it stands.
 struct DatabaseFileState {
     struct Stamp {
@@ -92,12 +92,12 @@ struct DatabaseFileState {
     // `longestSavePause` (and is read as it stands); nothing when it is not in the middle of one.
     std::optional<std::chrono::nanoseconds> readAsItStandsIn() const;
 
-    // Whether the last frame of the database's log that holds (as SQLite's recovery finds it)
-    // ends a commit: a commit into the log just ended (its frames all written). False without
-    // a log, with a log of no such frame, and when its last frame is of a transaction not
-    // committed (yet, or ever). A look reads what the log gained since the last look at it, up
-    // to `lookedAtOnce` bytes (so that the main thread never waits on a log of gigabytes): false
-    // when there is more, and the next look goes on from there.
+    // Whether the database's log ends with a commit, as SQLite's recovery finds its frames (see
+    // LogCommits::endsWithACommit): a commit into the log just ended (its frames all written).
+    // False without a log, with a log of no commit, and when frames of a transaction not
+    // committed (yet, or ever) follow its last commit. A look reads what the log gained since
+    // the last look at it, up to `lookedAtOnce` bytes (so that the main thread never waits on a
+    // log of gigabytes): false when there is more, and the next look goes on from there.
     static bool logEndsWithACommit(const std::filesystem::path &database);
     static constexpr int64_t lookedAtOnce = int64_t(32) << 20;
 

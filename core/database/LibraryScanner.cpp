@@ -123,9 +123,12 @@ void LibraryScanner::collectEvents(const fs::path &folder, const std::string &na
         const std::string label = namePrefix.empty() ? name : namePrefix + " / " + name;
         const std::string owner = eventName.empty() ? name : eventName;
         const fs::path database = entry.path() / eventDatabaseName;
-        // A database whose path is longer than the system opens is there all the same: its
-        // event says why it cannot be read.
-        if (fs::exists(database, error) || error == std::errc::filename_too_long) {
+        // A database that cannot be looked at (its path longer than the system opens, its
+        // folder not ours to look into) may be there all the same: its event says why it
+        // cannot be read.
+        if (fs::exists(database, error) ||
+            (error && error != std::errc::no_such_file_or_directory &&
+             error != std::errc::not_a_directory)) {
             const fs::path resolved = fs::canonical(database, error);
             const std::string key = error ? database.string() : resolved.string();
             if (const auto why = FCPDatabaseConnection::notARegularFile(database.string())) {

@@ -579,12 +579,4 @@ const std::optional<std::string> &LibraryVfs::failure() const {
     return files_->failure;
 }
 
-int64_t LibraryVfs::keptBytes() const {
-    int64_t kept = 0;
-    for (const Overlay &overlay : files_->overlays) {
-        kept += overlay.kept;
-    }
-    return kept;
-}
-
 } // namespace tandrel

@@ -68,8 +68,6 @@ public:
     // Why a file of the database could not be read ("cannot read PATH: Permission denied"), or
     // why the reading would have kept too much in memory; the first reason met.
     const std::optional<std::string> &failure() const;
-    // The bytes kept now of what SQLite wrote.
-    int64_t keptBytes() const;
 
     struct Files;
 

@@ -19,7 +19,9 @@ constexpr int64_t headerSize = 32;
 constexpr int64_t frameHeaderSize = 24;
 constexpr uint32_t magic = 0x377f0682; // its lowest bit set: checksums of big-endian words
 constexpr uint32_t formatVersion = 3007000;
-// How much of the log is read at once.
+// How much of the log is read at once: little at first (a look often finds its first frame
+// is no longer one of the log's), more as the frames hold.
+constexpr int64_t firstChunkSize = 64 << 10;
 constexpr int64_t chunkSize = 1 << 20;
 // Logs whose looks are kept.
 constexpr size_t keptLogs = 64;
@@ -52,6 +54,7 @@ struct Checksum {
 };
 
 using Header = std::array<unsigned char, headerSize>;
+using FrameHeader = std::array<unsigned char, frameHeaderSize>;
 
 // How far the frames of one log were found to hold.
 struct Look {
@@ -66,14 +69,27 @@ struct Look {
     int64_t verified = headerSize;
     Checksum atVerified;
     // The end of the last commit (0 when none) and the running checksum at it (the header's
-    // when none): committed frames stay as they are for the rest of the log's round, the frames
-    // after them need not.
+    // when none). Committed frames stay as they are for the rest of the log's round; the frames
+    // after them need not: a transaction rolled back leaves its frames for the next one to
+    // write over, and one that changes a page twice writes its frame over and rewrites the
+    // checksums after it as it commits.
     int64_t committed = 0;
     Checksum atCommitted;
+    // The header of the first frame after the last commit, while `verified` is past it.
+    FrameHeader afterCommit{};
+    // The frame at `verified` is of this round of the log, and does not hold (yet): a writer
+    // is at work on it, or wrote over a frame before it.
+    bool frameOfThisRoundAfter = false;
     bool complete = false;
 
+    int64_t commitEnd() const { return committed > 0 ? committed : headerSize; }
+    void backToTheLastCommit() {
+        verified = commitEnd();
+        atVerified = atCommitted;
+    }
     LogCommits result() const {
-        return {committed, committed > 0 && committed == verified, complete};
+        return {committed, committed > 0 && committed == verified && !frameOfThisRoundAfter,
+                complete};
     }
 };
 
@@ -107,14 +123,14 @@ void goOn(int fd, Look &look, std::optional<int64_t> budget) {
     const int64_t pageSize = bigEndian(look.header.data() + 8);
     const int64_t frameSize = frameHeaderSize + pageSize;
     const int64_t framesEnd = headerSize + (look.size - headerSize) / frameSize * frameSize;
-    const int64_t framesPerChunk = std::max<int64_t>(1, chunkSize / frameSize);
+    int64_t framesPerChunk = std::max<int64_t>(1, firstChunkSize / frameSize);
     std::string chunk;
-    // Frames after the last commit may have been written over in place (a transaction that
-    // changes a page twice does), and the checksums after them rewritten: when the first frame
-    // of a look does not hold there, it is looked at again from the last commit.
-    bool fromTheLastCommit = look.verified == look.committed || look.verified == headerSize;
+    // Frames after the last commit looked at before: when the first of this look does not
+    // hold, one before it was written over, and they are looked at again from the last commit.
+    bool fromTheLastCommit = look.verified == look.commitEnd();
     int64_t read = 0;
     look.complete = false;
+    look.frameOfThisRoundAfter = false;
     while (look.verified < framesEnd) {
         int64_t frames = std::min(framesPerChunk, (framesEnd - look.verified) / frameSize);
         if (budget) {
@@ -131,24 +147,27 @@ void goOn(int fd, Look &look, std::optional<int64_t> budget) {
             return;
         }
         read += frames * frameSize;
+        framesPerChunk = std::max<int64_t>(1, std::min(framesPerChunk * 2, chunkSize / frameSize));
         for (int64_t frame = 0; frame < frames; ++frame) {
             const unsigned char *at = bytes + frame * frameSize;
             Checksum sum = look.atVerified;
             sum.add(bigEndianWords, at, 8);
             sum.add(bigEndianWords, at + frameHeaderSize, static_cast<size_t>(pageSize));
-            const bool holds = std::memcmp(at + 8, look.header.data() + 16, 8) == 0 &&
-                               bigEndian(at) != 0 && sum.matches(at + 16);
-            if (!holds) {
+            const bool ofThisRound = std::memcmp(at + 8, look.header.data() + 16, 8) == 0;
+            if (!ofThisRound || bigEndian(at) == 0 || !sum.matches(at + 16)) {
                 if (!fromTheLastCommit) {
                     fromTheLastCommit = true;
-                    look.verified = look.committed > 0 ? look.committed : headerSize;
-                    look.atVerified = look.atCommitted;
+                    look.backToTheLastCommit();
                     break;
                 }
+                look.frameOfThisRoundAfter = ofThisRound;
                 look.complete = true;
                 return;
             }
             fromTheLastCommit = true;
+            if (look.verified == look.commitEnd()) {
+                std::memcpy(look.afterCommit.data(), at, frameHeaderSize);
+            }
             look.verified += frameSize;
             look.atVerified = sum;
             // A commit's last frame says the database's size in pages after it.
@@ -159,6 +178,18 @@ void goOn(int fd, Look &look, std::optional<int64_t> budget) {
         }
     }
     look.complete = true;
+}
+
+// Whether the frames after the last commit that the look went through may have been written
+// over since: the log did not grow (only a transaction written over them leaves it as long),
+// or the first of them is another.
+bool writtenOverSince(int fd, const Look &look, int64_t size) {
+    if (look.verified == look.commitEnd()) {
+        return false;
+    }
+    FrameHeader first{};
+    return size <= look.size || !readAt(fd, first.data(), first.size(), look.commitEnd()) ||
+           first != look.afterCommit;
 }
 
 } // namespace
@@ -209,6 +240,9 @@ LogCommits LogCommits::of(int fd, std::optional<int64_t> budget) {
     const bool unchanged = look.size == status.st_size &&
                            look.modified == nanoseconds(status.st_mtim) &&
                            look.changed == nanoseconds(status.st_ctim);
+    if (!unchanged && writtenOverSince(fd, look, status.st_size)) {
+        look.backToTheLastCommit();
+    }
     if (!unchanged || !look.complete) {
         look.size = status.st_size;
         look.modified = nanoseconds(status.st_mtim);

@@ -15,7 +15,9 @@ struct LogCommits {
     // The bytes of the log that its commits take: its header and every frame up to the end of
     // its last commit. 0 when it holds no commit: nothing of it is of use to a reader.
     int64_t committedSize = 0;
-    // The last of its frames that holds ends a commit: the writer has nothing under way in it.
+    // The log's frames end with a commit: the last of them that holds ends one, and no frame
+    // of the log's round follows it (a writer at work on its next transaction, or on a frame
+    // written over); frames of an earlier round may.
     bool endsWithACommit = false;
     // Every whole frame was looked at; false when the look ran out of its budget first (the
     // next look goes on from there).

@@ -412,6 +412,12 @@ TEST(LibraryReading, EveryStateOfADatabaseIsReadAsSQLiteReadsItOrSaysWhyAndLeave
              anotherUsers("-wal");
          },
          "", "-wal: Permission denied", true},
+        {"in a folder of another user that may not be looked into",
+         [&] {
+             ASSERT_EQ(::chown(database.parent_path().c_str(), ownerUid, ownerUid), 0);
+             ASSERT_EQ(::chmod(database.parent_path().c_str(), 0744), 0);
+         },
+         "", "CurrentVersion.fcpevent: Permission denied", true},
         {"cut short",
          [&] {
              fs::resize_file(database, 4096);
@@ -565,6 +571,73 @@ TEST(LibraryReading, EveryStateOfADatabaseIsReadAsSQLiteReadsItOrSaysWhyAndLeave
     }
 }
 
+// A snapshot comes only from a reading that no save overlapped. While a writer commits
+// through its journal again and again (each commit rewriting pages all over the database),
+// each run of tandrel-cli snapshot writes the whole timeline under one of its two names, or
+// fails saying that a save was under way and leaves the snapshot before it as it was.
+TEST(LibraryReading, ASnapshotIsNeverWrittenFromAReadingThatASaveOverlapped) {
+    ScratchFolder scratch;
+    const fs::path bundle =
+        SampleLibraryWriter::write(twoEventLibrary("Shot 1"), scratch / "library");
+    const fs::path database = bundle / "Day 1" / "CurrentVersion.fcpevent";
+    const fs::path renamed = scratch / "renamed.fcpevent";
+    SampleLibraryWriter::writeEvent(twoEventLibrary("Shot 1 (retake)").events.at(0), renamed, {});
+    const fs::path original = scratch / "original.fcpevent";
+    fs::copy_file(database, original);
+    const std::vector<EditorSaves::RowChange> toName[2] = {
+        EditorSaves::changedRows(renamed, original), EditorSaves::changedRows(database, renamed)};
+    int stop[2];
+    ASSERT_EQ(::pipe(stop), 0);
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        ::close(stop[1]);
+        ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
+        sqlite3 *db = nullptr;
+        sqlite3_open(database.c_str(), &db);
+        runSql(db, "PRAGMA journal_mode=DELETE");
+        char byte = 0;
+        for (int save = 1; ::read(stop[0], &byte, 1) < 0; ++save) {
+            runSql(db, "BEGIN");
+            EditorSaves::applyRows(db, toName[save % 2]);
+            runSql(db, "CREATE TABLE IF NOT EXISTS padding(x); DELETE FROM padding; INSERT INTO "
+                       "padding SELECT randomblob(3000) FROM (WITH RECURSIVE n(i) AS (SELECT 1 "
+                       "UNION ALL SELECT i + 1 FROM n WHERE i < 100) SELECT i FROM n); COMMIT");
+            std::this_thread::sleep_for(std::chrono::milliseconds(5 * (save % 5)));
+        }
+        ::_exit(0);
+    }
+    ::close(stop[0]);
+    const fs::path data = scratch / "data";
+    const std::vector<std::string> environment = {"PATH=/usr/bin:/bin",
+                                                  "XDG_DATA_HOME=" + data.string()};
+    const fs::path snapshot = data / "Tandrel" / "current.json";
+    int written = 0;
+    int refused = 0;
+    for (int run = 0; run < 60; ++run) {
+        const std::string before = contentsOf(snapshot);
+        const CliRun cli = runCli({"snapshot", bundle.string(), "Large"}, environment, std::nullopt,
+                                  scratch / "streams");
+        if (cli.status == 0) {
+            ++written;
+            const Json document = parseJsonText(contentsOf(snapshot));
+            EXPECT_EQ(document["entries"].size(), 29u) << cli.out;
+            const std::string first = document["entries"][0]["metadata"]["sourceClipName"];
+            EXPECT_TRUE(first == "Shot 1" || first == "Shot 1 (retake)") << first;
+        } else {
+            ++refused;
+            EXPECT_EQ(cli.status, 1) << cli.err;
+            EXPECT_NE(cli.err.find("; try again once the save is over"), std::string::npos)
+                << cli.err;
+            EXPECT_EQ(contentsOf(snapshot), before);
+        }
+    }
+    ::close(stop[1]);
+    ::waitpid(writer, nullptr, 0);
+    EXPECT_GT(written, 0);
+    RecordProperty("written", written);
+    RecordProperty("refused", refused);
+}
+
 // A writer's locks tell a live one from a dead one, also when the writer is a connection of
 // this very process: its journal is its commit under way, not one left behind.
 TEST(LibraryReading, AWriterOfThisProcessCountsAsAtWork) {
@@ -669,34 +742,213 @@ TEST(LibraryReading, NeverWaitsOnANamedPipeBesideADatabase) {
     EXPECT_EQ(read.events.at(0).timelines.at(0).name, "Edit");
 }
 
-// A library lies as deep in folders as its user puts it: a path longer than SQLite's own layer
-// opens (512 bytes) is read; one longer than the system opens says so.
+// A library lies as deep in folders as its user puts it: a database path up to the longest the
+// system opens (4,095 bytes) is read, also with a journal beside it whose name is longer than
+// that; one longer says so, and is no library without events.
 TEST(LibraryReading, ReadsALibraryDeepInFoldersAndSaysWhenAPathIsTooLong) {
     ScratchFolder folder;
-    fs::path deep = folder.path();
-    for (int i = 0; i < 6; ++i) {
-        deep /= std::string(100, static_cast<char>('a' + i));
-    }
-    // Written where the writer's own SQLite can, then moved down.
-    const fs::path written = oneEventLibrary(folder.path(), "Deep");
-    fs::create_directories(deep);
-    const fs::path bundle = deep / written.filename();
-    fs::rename(written, bundle);
-    const fs::path database = eventDatabase(bundle);
-    ASSERT_GT(database.native().size(), 600u);
-    const FCPLibrary read = LibraryScanner::scanSettled(bundle);
-    EXPECT_EQ(read.events.at(0).readFailure, std::nullopt);
-    EXPECT_EQ(read.events.at(0).timelines.at(0).name, "Edit");
+    const fs::path renamed = renamedEvent(folder.path());
+    const std::string tail = "/Deep.fcpbundle/A/CurrentVersion.fcpevent";
+    for (const size_t length : {4087, 4088, 4095, 4096}) {
+        SCOPED_TRACE(length);
+        // Written where the writer's own SQLite can, then moved down.
+        const fs::path written = oneEventLibrary(folder / "written", "Deep");
+        const fs::path database = eventDatabase(written);
+        if (length == 4095) {
+            // The journal's name is 4,103 bytes long.
+            WriterProcess writer(database, [&](sqlite3 *db) {
+                runSql(db, "PRAGMA journal_mode=DELETE");
+                bigTransaction(db, EditorSaves::changedRows(database, renamed));
+            });
+            writer.die();
+        }
+        fs::path deep = folder / std::to_string(length);
+        while (deep.native().size() + tail.size() + 201 < length) {
+            deep /= std::string(200, 'd');
+        }
+        deep /= std::string(length - tail.size() - deep.native().size() - 1, 'e');
+        fs::create_directories(deep);
+        const fs::path bundle = deep / written.filename();
+        fs::rename(written, bundle);
+        ASSERT_EQ(eventDatabase(bundle).native().size(), length);
 
-    const std::string tooLong = "/" + std::string(4200, 'x') + "/CurrentVersion.fcpevent";
-    try {
-        FCPDatabaseConnection db(tooLong);
-        ADD_FAILURE() << "opened";
-    } catch (const FCPDatabaseError &error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "Failed to open FCP database: its path is too long to open: 4225 bytes, where "
-                  "the system opens at most 4095");
+        const FCPLibrary read = LibraryScanner::scanSettled(bundle);
+        ASSERT_EQ(read.events.size(), 1u);
+        if (length <= 4095) {
+            EXPECT_EQ(read.events.at(0).readFailure, std::nullopt);
+            EXPECT_EQ(read.events.at(0).timelines.at(0).name, "Edit");
+            EXPECT_EQ(DatabaseFileState::of(eventDatabase(bundle)).journalHoldsCommit,
+                      length == 4095);
+        } else {
+            EXPECT_EQ(read.events.at(0).readFailure,
+                      "Failed to open FCP database: its path is too long to open: 4096 bytes, "
+                      "where the system opens at most 4095");
+        }
     }
+}
+
+// A rollback that would keep more of a database in memory than the database's own size is
+// refused, and the reading says why: a journal can hold no more than the pages a database had.
+TEST(LibraryReading, ARollbackKeepsNoMoreInMemoryThanTheDatabaseHolds) {
+    ScratchFolder folder;
+    const fs::path bundle = oneEventLibrary(folder.path(), "Bound");
+    const fs::path database = eventDatabase(bundle);
+    WriterProcess writer(database, [&](sqlite3 *db) {
+        runSql(db, "PRAGMA journal_mode=DELETE");
+        bigTransaction(db, EditorSaves::changedRows(database, renamedEvent(folder.path())));
+    });
+    writer.die();
+    const std::string whole = contentsOf(database);
+    {
+        FCPDatabaseConnection db(database.string());
+        EXPECT_EQ(LibraryScanner::discoverTimelines(db).at(0).name, "Edit");
+    }
+    // The database's pages taken away (as a vacuum does) by the writer that died.
+    fs::resize_file(database, 4096);
+    const FCPLibrary read = LibraryScanner::scanSettled(bundle);
+    ASSERT_TRUE(read.events.at(0).readFailure);
+    EXPECT_EQ(*read.events.at(0).readFailure,
+              "Failed to open FCP database: reading " + fs::canonical(database).string() +
+                  " would keep more than 4096 bytes in memory (the database's own size): its "
+                  "journal rolls back more than it can hold");
+}
+
+// What SQLite's own reader reads of a log is what a reading reads, whatever its frames are: a
+// log of several commits, one with frames of a transaction spilled and rolled back after them
+// and a commit written over those, and a log begun anew after a checkpoint with the old
+// round's frames behind its own. Its own reader reads a copy of the files (it would make an
+// index beside them).
+TEST(LibraryReading, ReadsEveryRoundOfALogAsSQLitesOwnReaderDoes) {
+    ScratchFolder folder;
+    const fs::path database = folder / "CurrentVersion.fcpevent";
+    sqlite3 *writer = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &writer), SQLITE_OK);
+    runSql(writer, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; PRAGMA cache_size=2; "
+                   "CREATE TABLE t(x)");
+    const auto contents = [](sqlite3 *db) {
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(db, "SELECT count(*), group_concat(x) FROM t WHERE x < 1000", -1,
+                           &statement, nullptr);
+        std::string text = "?";
+        if (sqlite3_step(statement) == SQLITE_ROW) {
+            const auto *values = sqlite3_column_text(statement, 1);
+            text = std::to_string(sqlite3_column_int64(statement, 0)) + ": " +
+                   (values ? reinterpret_cast<const char *>(values) : "");
+        }
+        sqlite3_finalize(statement);
+        return text;
+    };
+    const auto readsAsSQLite = [&](const char *state, bool endsWithACommit) -> std::string {
+        SCOPED_TRACE(state);
+        const fs::path copy = folder / "copy";
+        fs::remove_all(copy);
+        fs::create_directories(copy);
+        fs::copy_file(database, copy / "db");
+        fs::copy_file(database.string() + "-wal", copy / "db-wal");
+        sqlite3 *own = nullptr;
+        EXPECT_EQ(sqlite3_open((copy / "db").c_str(), &own), SQLITE_OK);
+        const std::string expected = contents(own);
+        sqlite3_close(own);
+        FCPDatabaseConnection ours(database.string());
+        EXPECT_EQ(contents(ours.db()), expected);
+        EXPECT_EQ(DatabaseFileState::logEndsWithACommit(database), endsWithACommit);
+        return expected;
+    };
+    // More than the writer's page cache holds: its frames go to the log before it commits.
+    const std::string spill = "INSERT INTO t SELECT randomblob(2000) FROM (WITH RECURSIVE n(i) AS "
+                              "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) SELECT i "
+                              "FROM n)";
+    runSql(writer, "INSERT INTO t VALUES (1); INSERT INTO t VALUES (2); INSERT INTO t VALUES (3)");
+    EXPECT_EQ(readsAsSQLite("commits", true), "3: 1,2,3");
+    runSql(writer, "BEGIN; " + spill);
+    EXPECT_EQ(readsAsSQLite("a transaction spilled after them", false), "3: 1,2,3");
+    // The frames rolled back after the commit look like a writer's at work: its commit is
+    // heard of once the log is left alone.
+    runSql(writer, "ROLLBACK; INSERT INTO t VALUES (4)");
+    EXPECT_EQ(readsAsSQLite("a commit over the frames rolled back", false), "4: 1,2,3,4");
+    runSql(writer, "PRAGMA wal_checkpoint(PASSIVE); INSERT INTO t VALUES (5)");
+    EXPECT_EQ(readsAsSQLite("a new round before the old one's frames", true), "5: 1,2,3,4,5");
+    runSql(writer, "BEGIN; INSERT INTO t VALUES (6); " + spill);
+    EXPECT_EQ(readsAsSQLite("another transaction spilled", false), "5: 1,2,3,4,5");
+    runSql(writer, "UPDATE t SET x = randomblob(2000) WHERE typeof(x) = 'blob'");
+    EXPECT_EQ(readsAsSQLite("its frames written over", false), "5: 1,2,3,4,5");
+    runSql(writer, "COMMIT");
+    EXPECT_EQ(readsAsSQLite("and committed", true), "6: 1,2,3,4,5,6");
+    sqlite3_close(writer);
+}
+
+// The bytes this process has read from files so far.
+int64_t bytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    int64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") {
+            return value;
+        }
+    }
+    return 0;
+}
+
+// A log whose frames no commit ends is of no use to a reader: SQLite's recovery reads it
+// whole at each connection that opens it, and the query layer opens a database many times
+// (its scan, its media, roles, multicams, the timeline's resolver...). It is read once, then
+// known by its file; the watcher's look at it reads what the log gained since the last look,
+// never more than its bound at once, and nothing when the log is as it was.
+TEST(LibraryReading, ALogIsReadOnceHoweverOftenItIsOpenedOrLookedAt) {
+    ScratchFolder folder;
+    const fs::path bundle = oneEventLibrary(folder.path(), "Logged");
+    const fs::path database = eventDatabase(bundle);
+    const fs::path log = database.string() + "-wal";
+    toJournalMode(database, "WAL");
+    // A writer that spills a transaction of some 48 MB into the log and dies.
+    const auto leaveAnUncommittedLog = [&] {
+        WriterProcess writer(database, [&](sqlite3 *db) {
+            runSql(db, "PRAGMA wal_autocheckpoint=0; PRAGMA cache_size=2; BEGIN; "
+                       "CREATE TABLE junk(x); INSERT INTO junk SELECT randomblob(3000) FROM "
+                       "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                       "WHERE i < 16000) SELECT i FROM n)");
+        });
+        writer.die();
+    };
+    leaveAnUncommittedLog();
+    const int64_t logSize = static_cast<int64_t>(fs::file_size(log));
+    ASSERT_GT(logSize, DatabaseFileState::lookedAtOnce + (4 << 20));
+
+    int64_t before = bytesRead();
+    for (int opening = 0; opening < 7; ++opening) {
+        FCPDatabaseConnection db(database.string());
+        EXPECT_EQ(LibraryScanner::discoverTimelines(db).at(0).name, "Edit");
+    }
+    EXPECT_LT(bytesRead() - before, logSize + logSize / 2) << "read of a log of " << logSize;
+
+    // The watcher's looks at another log of the same kind.
+    fs::remove(log);
+    leaveAnUncommittedLog();
+    const auto look = [&] {
+        before = bytesRead();
+        const bool endsWithACommit = DatabaseFileState::logEndsWithACommit(database);
+        return std::pair(endsWithACommit, bytesRead() - before);
+    };
+    const auto [first, firstRead] = look();
+    EXPECT_FALSE(first);
+    EXPECT_LE(firstRead, DatabaseFileState::lookedAtOnce + (1 << 20));
+    const auto [second, secondRead] = look();
+    EXPECT_FALSE(second);
+    EXPECT_LT(firstRead + secondRead, fs::file_size(log) + (2 << 20));
+    const auto [third, thirdRead] = look();
+    EXPECT_FALSE(third);
+    EXPECT_LT(thirdRead, 4096) << "read of a log looked at before, unchanged";
+
+    // A commit after them is read, and only it.
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    runSql(db, "PRAGMA wal_autocheckpoint=0; CREATE TABLE later(x)");
+    const auto [committed, committedRead] = look();
+    EXPECT_TRUE(committed);
+    EXPECT_LT(committedRead, 256 << 10);
+    sqlite3_close(db);
 }
 
 // A text read from a table is kept to its first MiB, as the property lists' texts are.
