@@ -273,15 +273,12 @@ int readFile(sqlite3_file *handle, void *buffer, int amount, sqlite3_int64 offse
     auto *bytes = static_cast<char *>(buffer);
     // SQLite reads a short page as zeros, and needs them to be.
     std::memset(bytes, 0, static_cast<size_t>(amount));
-    int64_t own = 0;
-    if (const int rc = ownSize(file, own); rc != SQLITE_OK) {
-        return rc;
-    }
-    const int64_t size = overlay.size.value_or(own);
-    own = std::min(own, overlay.ownBytesEnd);
+    // The file's own bytes (where SQLite did not cut them off, and of a log up to its last
+    // commit), then what SQLite wrote over them.
     const int64_t end = offset + amount;
-    // The file's own bytes, then what SQLite wrote over them.
-    const int64_t ownWanted = std::clamp<int64_t>(own - offset, 0, amount);
+    const int64_t ownEnd =
+        std::min(overlay.ownBytesEnd, file.role == wal ? file.shownLog : INT64_MAX);
+    const int64_t ownWanted = file.fd < 0 ? 0 : std::clamp<int64_t>(ownEnd - offset, 0, amount);
     int64_t got = 0;
     while (got < ownWanted) {
         const ssize_t read = ::pread(file.fd, bytes + got, static_cast<size_t>(ownWanted - got),
@@ -294,7 +291,7 @@ int readFile(sqlite3_file *handle, void *buffer, int amount, sqlite3_int64 offse
             return SQLITE_IOERR_READ;
         }
         if (read == 0) {
-            break; // cut shorter meanwhile
+            break; // the end of the file
         }
         got += read;
     }
@@ -310,8 +307,9 @@ int readFile(sqlite3_file *handle, void *buffer, int amount, sqlite3_int64 offse
                         static_cast<size_t>(to - from));
         }
     }
-    const bool cutShort = got < ownWanted && !overlay.size;
-    return end > size || cutShort ? SQLITE_IOERR_SHORT_READ : SQLITE_OK;
+    // Once SQLite wrote to the file or cut it, its size is the one SQLite gave it.
+    const bool pastTheEnd = overlay.size ? end > *overlay.size : got < amount;
+    return pastTheEnd ? SQLITE_IOERR_SHORT_READ : SQLITE_OK;
 }
 
 int writeFile(sqlite3_file *handle, const void *bytes, int amount, sqlite3_int64 offset) {
