@@ -116,6 +116,9 @@ private:
 CorvaneScrollArea::CorvaneScrollArea(QWidget *content, Rows rows, QWidget *parent)
     : QScrollArea(parent), rows_(rows) {
     setFrameShape(QFrame::NoFrame);
+    // Its controls take the keyboard, and Tab scrolls them into view: the view itself is no
+    // stop of its own.
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     corvaneScrollIndicators(this);
@@ -288,6 +291,52 @@ std::vector<int> CorvaneScrollArea::stops() const {
         at.push_back(end);
     }
     return at;
+}
+
+void CorvaneScrollArea::showWidget(QWidget *widget) {
+    const QWidget *content = this->widget();
+    if (content == nullptr || !content->isAncestorOf(widget)) {
+        return;
+    }
+    // A little room around it, so that it is not flush with the edge it came in at.
+    constexpr int margin = 8;
+    QRect wanted(widget->mapTo(content, QPoint(0, 0)), widget->size());
+    if (rows_ == Rows::anyCut) {
+        ensureWidgetVisible(widget, margin, margin);
+        return;
+    }
+    // The whole row it lies in.
+    for (const QRect &row : rowsOf(content)) {
+        if (row.contains(QPoint(row.left(), wanted.center().y()))) {
+            wanted = row;
+        }
+    }
+    const int value = verticalScrollBar()->value();
+    const int shown = viewport()->height();
+    if (wanted.top() >= value && wanted.bottom() < value + shown) {
+        return;
+    }
+    const std::vector<int> at = stops();
+    int to = at.front();
+    if (wanted.top() < value) {
+        // Up: the last stop at or above its top.
+        for (const int stop : at) {
+            if (stop <= wanted.top()) {
+                to = stop;
+            }
+        }
+    } else {
+        // Down: the first stop that shows its end, not past its top.
+        to = at.back();
+        for (const int stop : at) {
+            if (stop + shown > wanted.bottom() || stop >= wanted.top()) {
+                to = std::min(stop, std::max(wanted.top(), at.front()));
+                break;
+            }
+        }
+    }
+    lastValue_ = to;
+    verticalScrollBar()->setValue(to);
 }
 
 void CorvaneScrollArea::extendRangeToARow() {

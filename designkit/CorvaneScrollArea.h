@@ -46,6 +46,9 @@ public:
     // Where the view may stop, from the top: the rows' tops, down to the first that shows the
     // content's end.
     std::vector<int> stops() const;
+    // Scrolls so that `widget` (in the content) shows: in a view of whole rows, its row whole,
+    // at a stop; nothing when it shows already.
+    void showWidget(QWidget *widget);
     // The most of `height` the view can use while it shows whole rows from the top: the end
     // of the last row that ends within it; `height` itself for a view of any rows, a content
     // that fits, or a first row taller than it.

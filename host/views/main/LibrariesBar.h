@@ -19,7 +19,9 @@ class ElidedLabel;
 
 // One watched library: its badge, its name (shortened in the middle), whether it is read (and
 // whether its changes are only looked for on a timer), still being read or failed, and, while
-// the pointer is over the row, a button that removes it.
+// the pointer is over the row, a button that removes it. From the keyboard the row is a Tab
+// stop: it shows the remove button while it has the keyboard, and Delete or Backspace removes
+// the library; the button itself is the mouse's, out of a stray Space's reach.
 class LibraryRow : public QWidget {
     Q_OBJECT
 
@@ -40,13 +42,19 @@ public:
 protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void setHovering(bool hovering);
+    void showRemoveButton();
     void showStatus();
 
     WatchedLibrary library_;
+    std::function<void()> onRemove_;
     bool isHovering_ = false;
     LibrariesBarContent::Status status_ = LibrariesBarContent::Status::reading;
     QHBoxLayout *layout_;

@@ -17,6 +17,7 @@
 #include "host/views/common/QtText.h"
 #include "host/views/common/StyledLabel.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -338,6 +339,21 @@ void TimelineListView::toggleExpanded(const std::string &groupKey) {
 }
 
 void TimelineListView::rebuild() {
+    // The card header or row that has the keyboard keeps it in the list built anew: the same
+    // card's, the same timeline's, or its card's header when the card closed.
+    std::optional<std::string> focusedCard;
+    std::optional<std::string> focusedTimeline;
+    const QWidget *focus = QApplication::focusWidget();
+    for (const TimelineCard *card : cards_) {
+        if (focus != nullptr && card->isAncestorOf(focus)) {
+            focusedCard = card->content().groupKey;
+            for (const TimelineRow *row : card->rows()) {
+                if (row == focus) {
+                    focusedTimeline = row->content().timeline.id;
+                }
+            }
+        }
+    }
     for (TimelineCard *card : cards_) {
         // Taken out at once; deleted later, as the click that asked for this may be its own.
         card->hide();
@@ -368,6 +384,15 @@ void TimelineListView::rebuild() {
         cards_.push_back(card);
         if (toggled) {
             card->slide();
+        }
+        if (focusedCard == content.groupKey) {
+            QWidget *keeps = card->header();
+            for (TimelineRow *row : card->rows()) {
+                if (row->content().timeline.id == focusedTimeline) {
+                    keeps = row;
+                }
+            }
+            keeps->setFocus(Qt::OtherFocusReason);
         }
     }
 }

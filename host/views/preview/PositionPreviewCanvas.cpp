@@ -1,6 +1,7 @@
 #include "host/views/preview/PositionPreviewCanvas.h"
 
 #include "designkit/Color.h"
+#include "designkit/CorvaneReadingOrder.h"
 #include "designkit/CorvaneToggle.h"
 #include "designkit/Fonts.h"
 #include "designkit/Palette.h"
@@ -69,6 +70,8 @@ public:
         setWidget(content);
         setWidgetResizable(true);
         setFrameShape(QFrame::NoFrame);
+        // Its switches and picker take the keyboard; the row itself is no stop.
+        setFocusPolicy(Qt::NoFocus);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -477,11 +480,18 @@ void PositionPreviewCanvas::rebuild() {
     chipTexts_->raise();
     chipTexts_->show();
     chipTexts_->update();
+    // Tab reads the chips in the preset's order, whichever lies above, and a selected chip's
+    // centring buttons right after it.
+    std::vector<QWidget *> readingOrder;
     for (const Uuid &id : chipOrder_) {
+        PreviewChipView *chip = chips_.at(id);
+        readingOrder.push_back(chip);
         if (selection.contains(id)) {
-            chips_.at(id)->raiseControls();
+            chip->raiseControls();
+            readingOrder.push_back(chip->centringToolbar());
         }
     }
+    corvane::CorvaneReadingOrder::setReadingOrder(area_, readingOrder);
 
     stackedNote_->setVisible(std::ranges::any_of(shownPreset.elements, [](const BurnInElement &e) {
         return ChipLayout::isBlockField(e.field);

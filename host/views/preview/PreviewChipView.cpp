@@ -1,6 +1,7 @@
 #include "host/views/preview/PreviewChipView.h"
 
 #include "designkit/Color.h"
+#include "designkit/CorvaneFocusRing.h"
 #include "designkit/CorvaneSymbolButton.h"
 #include "designkit/CorvaneSymbols.h"
 #include "designkit/Palette.h"
@@ -10,6 +11,7 @@
 #include <QAbstractButton>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -126,7 +128,9 @@ PreviewChipView::PreviewChipView(Callbacks callbacks, ChipLayout::TextMeasure me
         callbacks_.onCommitPosition(dx, dy);
     });
     connect(removeButton_, &QAbstractButton::clicked, this, [this] { callbacks_.onRemove(); });
+    removeButton_->setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::OpenHandCursor);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 PreviewChipView::~PreviewChipView() {
@@ -175,6 +179,10 @@ bool PreviewChipView::isDragInProgress() const {
 }
 
 DragModifiers PreviewChipView::modifiers() const {
+    if (nudging_) {
+        // A point is a point: Shift makes the step larger, and nothing snaps.
+        return {false, true};
+    }
     const Qt::KeyboardModifiers held = modifierSource_();
     return {held.testFlag(Qt::ShiftModifier), held.testFlag(Qt::AltModifier)};
 }
@@ -221,6 +229,8 @@ void PreviewChipView::relayout() {
     const QPointF origin(pos());
     boxInWidget_ = box.translated(-origin);
     chipInWidget_ = chip.translated(-origin);
+    // The keyboard's ring goes round the chip, not the room around it.
+    corvane::CorvaneFocusRing::setFocusRect(this, chipInWidget_.toAlignedRect());
     const QRectF &chipInWidget = chipInWidget_;
 
     // The chip and its outline take the mouse; the effect's box too while it is outlined.
@@ -283,8 +293,7 @@ PreviewChipView::DrawnText PreviewChipView::drawnText() const {
     }
     // Inset 4 points across, aligned as the element aligns it, in the middle of the chip's
     // height.
-    drawn.rect =
-        ChipLayout::textRect(chip, QSizeF(widest, textHeight), element.textAlignment);
+    drawn.rect = ChipLayout::textRect(chip, QSizeF(widest, textHeight), element.textAlignment);
     const double shift = element.textAlignment == BurnInTextAlignment::center  ? 0.5
                          : element.textAlignment == BurnInTextAlignment::right ? 1.0
                                                                                : 0.0;
@@ -392,6 +401,9 @@ void PreviewChipView::mousePressEvent(QMouseEvent *event) {
         QWidget::mousePressEvent(event);
         return;
     }
+    if (nudging_) {
+        commitDrag();
+    }
     pressedAt_ = event->globalPosition();
     dragging_ = false;
     translation_ = {};
@@ -431,16 +443,104 @@ void PreviewChipView::mouseReleaseEvent(QMouseEvent *event) {
         callbacks_.onSelect(modifiers().shift);
         return;
     }
+    commitDrag();
+}
+
+void PreviewChipView::commitDrag() {
     const DragMath::Result result = dragMath().resolvedPosition(translation_, modifiers());
     const double deltaX = result.posX - inputs_.element.posX;
     const double deltaY = result.posY - inputs_.element.posY;
     dragging_ = false;
+    nudging_ = false;
     hasSelectedThisDrag_ = false;
     translation_ = {};
     setCursor(Qt::OpenHandCursor);
     relayout();
     callbacks_.onCommitPosition(deltaX, deltaY);
     reportGuides(std::nullopt, std::nullopt);
+}
+
+namespace {
+
+std::optional<QSizeF> arrowDirection(int key) {
+    switch (key) {
+    case Qt::Key_Left:
+        return QSizeF(-1, 0);
+    case Qt::Key_Right:
+        return QSizeF(1, 0);
+    case Qt::Key_Up:
+        return QSizeF(0, -1);
+    case Qt::Key_Down:
+        return QSizeF(0, 1);
+    default:
+        return std::nullopt;
+    }
+}
+
+bool isRemoveKey(const QKeyEvent &key) {
+    return (key.key() == Qt::Key_Delete || key.key() == Qt::Key_Backspace) &&
+           (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+} // namespace
+
+bool PreviewChipView::event(QEvent *event) {
+    // Delete on a chip that is not selected is this chip's; on a selected one it is the
+    // canvas's, which removes the whole selection.
+    if (event->type() == QEvent::ShortcutOverride && !inputs_.isSelected &&
+        isRemoveKey(*static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void PreviewChipView::keyPressEvent(QKeyEvent *event) {
+    const Qt::KeyboardModifiers held = event->modifiers() & ~Qt::KeypadModifier;
+    if (const std::optional<QSizeF> direction = arrowDirection(event->key());
+        direction && (held == Qt::NoModifier || held == Qt::ShiftModifier) && !pressedAt_) {
+        if (!nudging_) {
+            nudging_ = true;
+            dragging_ = true;
+            translation_ = {};
+            // As a drag does: an unselected chip is selected first, alone.
+            if (!inputs_.isSelected) {
+                callbacks_.onSelect(false);
+            }
+        }
+        const double step = held == Qt::ShiftModifier ? largeNudgePoints : nudgePoints;
+        translation_ += *direction * step;
+        relayout();
+        return;
+    }
+    if (!event->isAutoRepeat() && held == Qt::NoModifier && isRemoveKey(*event)) {
+        callbacks_.onRemove();
+        return;
+    }
+    if (!event->isAutoRepeat() && !nudging_ &&
+        (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+         event->key() == Qt::Key_Enter) &&
+        (held == Qt::NoModifier || held == Qt::ShiftModifier)) {
+        callbacks_.onSelect(held == Qt::ShiftModifier);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PreviewChipView::keyReleaseEvent(QKeyEvent *event) {
+    // Once the arrow is let go, not at each of its repeats: one write for the whole move.
+    if (nudging_ && !event->isAutoRepeat() && arrowDirection(event->key())) {
+        commitDrag();
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+void PreviewChipView::focusOutEvent(QFocusEvent *event) {
+    if (nudging_) {
+        commitDrag();
+    }
+    QWidget::focusOutEvent(event);
 }
 
 void PreviewChipView::showEvent(QShowEvent *event) {
@@ -460,6 +560,7 @@ void PreviewChipView::hideEvent(QHideEvent *event) {
 void PreviewChipView::cancelDrag() {
     pressedAt_.reset();
     dragging_ = false;
+    nudging_ = false;
     hasSelectedThisDrag_ = false;
     translation_ = {};
     reportGuides(std::nullopt, std::nullopt);

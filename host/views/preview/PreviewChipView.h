@@ -34,6 +34,12 @@ namespace tandrel {
 // The widget is the chip and the effect's box with a margin around them; only the chip takes
 // the mouse, and the outlined box while it is shown. The selected chip's buttons are widgets of
 // the chip's parent, so that the canvas can lift them above every chip.
+//
+// From the keyboard a chip is a Tab stop: Space or Return selects it (Shift extends the
+// selection), the arrows move it a point at a time (ten with Shift), without snapping, as a
+// drag does and committed once when the key is let go, and Delete on a chip that is not
+// selected removes its element (on a selected one the canvas removes the selection). Its
+// centring buttons follow it in Tab's order; its close button is the mouse's.
 class PreviewChipView : public QWidget {
     Q_OBJECT
 
@@ -118,6 +124,11 @@ public:
     void paintText(QPainter &painter) const;
 
     QAbstractButton *removeButton() const { return removeButton_; }
+    // The centring buttons' plate, in the chip's parent.
+    QWidget *centringToolbar() const { return toolbar_; }
+    // The step of an arrow key, in points, and with Shift.
+    static constexpr double nudgePoints = 1;
+    static constexpr double largeNudgePoints = 10;
     QAbstractButton *centreHorizontallyButton() const { return centreHorizontally_; }
     QAbstractButton *centreVerticallyButton() const { return centreVertically_; }
     // Puts the close button and the centring toolbar above every sibling drawn so far.
@@ -131,6 +142,10 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -156,6 +171,8 @@ private:
     void reportGuides(std::optional<double> guideX, std::optional<double> guideY);
     // Ends a drag without committing it: the chip goes back and its guides hide.
     void cancelDrag();
+    // Ends a drag (or the arrows' move) by committing where it took the element.
+    void commitDrag();
     // The chip drawn on the effect's box `box` (canvas coordinates), within the canvas.
     QRectF chipFor(const QRectF &box) const;
 
@@ -177,6 +194,8 @@ private:
     // The press that may become a click or a drag, in global coordinates.
     std::optional<QPointF> pressedAt_;
     bool dragging_ = false;
+    // The drag is the arrows': no snapping, no axis lock.
+    bool nudging_ = false;
     bool hasSelectedThisDrag_ = false;
     QSizeF translation_;
     std::optional<double> guideX_;
