@@ -237,7 +237,10 @@ void LibrariesBar::refresh() {
         rows_.push_back(row);
     }
     if (focused && !rows_.empty()) {
-        rows_[std::min(*focused, rows_.size() - 1)]->setFocus(Qt::OtherFocusReason);
+        LibraryRow *row = rows_[std::min(*focused, rows_.size() - 1)];
+        // Shown now, not on the next turn of the loop: only a shown row takes the keyboard.
+        row->show();
+        row->setFocus(Qt::OtherFocusReason);
     }
 }
 

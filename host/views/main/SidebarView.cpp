@@ -132,6 +132,10 @@ void SidebarView::rebuild() {
         column->addStretch(1);
     }
     stack_->addWidget(content_);
+    if (hadFocus) {
+        // Shown now, not on the next turn of the loop: only what is shown takes the keyboard.
+        content_->show();
+    }
     if (focused != nullptr && content_->isAncestorOf(focused)) {
         focused->setFocus(Qt::OtherFocusReason);
     } else if (hadFocus) {

@@ -392,6 +392,8 @@ void TimelineListView::rebuild() {
                     keeps = row;
                 }
             }
+            // Shown now, not on the next turn of the loop: only a shown row takes the keyboard.
+            card->show();
             keeps->setFocus(Qt::OtherFocusReason);
         }
     }

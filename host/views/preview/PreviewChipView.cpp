@@ -502,7 +502,7 @@ void PreviewChipView::keyPressEvent(QKeyEvent *event) {
         if (!nudging_) {
             nudging_ = true;
             dragging_ = true;
-            translation_ = {};
+            translation_ = QSizeF(0, 0);
             // As a drag does: an unselected chip is selected first, alone.
             if (!inputs_.isSelected) {
                 callbacks_.onSelect(false);

@@ -235,6 +235,43 @@ protected:
     }
 };
 
+// A row served from the keyboard rebuilds the list, or turns the sidebar into the served
+// timeline's card: the keyboard stays on the same row, or goes to the card's control, rather
+// than to nowhere (or the end of the window).
+TEST_F(KeyboardFocusWalk, TheKeyboardStaysWhereTheSidebarIsBuiltAnew) {
+    loaded({pair_});
+    preferences.setValue(
+        QString::fromUtf8(Preferences::expandedEventsKey),
+        QString::fromStdString(TimelineListContent::toggledExpanded("", groupKeyOf("Alpha"))));
+    ContentView &window = mainWindow();
+    QApplication::setActiveWindow(&window);
+    settle();
+    const auto row = [&window](const std::string &name) -> TimelineRow * {
+        for (TimelineRow *row : window.findChildren<TimelineRow *>()) {
+            if (row->isVisible() && row->content().timeline.name == name) {
+                return row;
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_NE(row("Alpha"), nullptr);
+    row("Alpha")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(row("Alpha"), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(state().activeTimelineID(), timelineID("Alpha"));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(describe(QApplication::focusWidget()),
+              QStringLiteral("tandrel::TextButton \"Show All Libraries\""));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    settle();
+    row("Beta")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(row("Beta"), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(state().activeTimelineID(), timelineID("Beta"));
+    EXPECT_EQ(QApplication::focusWidget(), row("Beta"));
+}
+
 TEST_F(KeyboardFocusWalk, TabReachesEveryControlInReadingOrderAndShowsItInSoft) {
     walk(busyWindow(corvane::CorvaneAppearancePreset::soft()));
 }

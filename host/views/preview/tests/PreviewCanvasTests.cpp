@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -504,6 +505,75 @@ TEST_F(PreviewCanvas, DeleteRemovesTheSelectionButNotWhileATextFieldHasTheKeyboa
     EXPECT_TRUE(canvas->deleteCommand()->isEnabled());
     QTest::keyClick(&window, Qt::Key_Backspace);
     EXPECT_EQ(preset().elements.size(), 1u);
+    QApplication::setActiveWindow(nullptr);
+}
+
+// From the keyboard: Space selects the chip Tab is on; the arrows move it a point at a time
+// (ten with Shift), without snapping, and the move is written once, when the key is let go
+// after its repeats; Delete on an unselected chip removes that one, on a selected one the
+// selection.
+TEST_F(PreviewCanvas, TheKeyboardSelectsMovesAndRemovesTheChipItIsOn) {
+    usePreset({element(0.5, 0.5), element(0.2, 0.2), element(0.7, 0.7)});
+    PositionPreviewCanvas &canvas = showCanvas();
+    QApplication::setActiveWindow(canvas.window());
+    int writes = 0;
+    QObject::connect(&state(), &AppState::presetsChanged, &canvas, [&writes] { ++writes; });
+    const auto key = [](QWidget *to, QEvent::Type type, int code, bool repeat,
+                        Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(type, code, modifiers, QString(), repeat);
+        QCoreApplication::sendEvent(to, &event);
+    };
+    PreviewChipView *a = canvas.chip(idOf(0));
+    EXPECT_EQ(a->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+    EXPECT_EQ(a->removeButton()->focusPolicy(), Qt::NoFocus);
+    a->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(a, Qt::Key_Space);
+    EXPECT_EQ(state().selectedElementIDs(), ids({idOf(0)}));
+
+    // Held down: a press, four repeats, then the key let go.
+    key(a, QEvent::KeyPress, Qt::Key_Right, false);
+    for (int repeat = 0; repeat < 4; ++repeat) {
+        key(a, QEvent::KeyRelease, Qt::Key_Right, true);
+        key(a, QEvent::KeyPress, Qt::Key_Right, true);
+    }
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(a->boxInCanvas().left(), 400 + 5);
+    key(a, QEvent::KeyRelease, Qt::Key_Right, false);
+    EXPECT_EQ(writes, 1);
+    EXPECT_DOUBLE_EQ(stored(0).posX, 0.5 + 5.0 / 800);
+    key(a, QEvent::KeyPress, Qt::Key_Down, false, Qt::ShiftModifier);
+    key(a, QEvent::KeyRelease, Qt::Key_Down, false, Qt::ShiftModifier);
+    EXPECT_EQ(writes, 2);
+    EXPECT_DOUBLE_EQ(stored(0).posY, 0.5 - 10.0 / 450);
+    // Next to a sibling's edge a point's move is a point: nothing snaps.
+    usePreset({element(0.5, 0.5), element(0.5 + 8.0 / 800, 0.2)});
+    a = canvas.chip(idOf(0));
+    a->setFocus(Qt::TabFocusReason);
+    key(a, QEvent::KeyPress, Qt::Key_Right, false);
+    key(a, QEvent::KeyRelease, Qt::Key_Right, false);
+    EXPECT_DOUBLE_EQ(stored(0).posX, 0.5 + 1.0 / 800);
+
+    // An unselected chip is selected alone by its first arrow, and moves alone.
+    usePreset({element(0.5, 0.5), element(0.2, 0.2), element(0.7, 0.7)});
+    state().selectElement(idOf(0), false);
+    PreviewChipView *b = canvas.chip(idOf(1));
+    b->setFocus(Qt::TabFocusReason);
+    key(b, QEvent::KeyPress, Qt::Key_Up, false);
+    key(b, QEvent::KeyRelease, Qt::Key_Up, false);
+    EXPECT_EQ(state().selectedElementIDs(), ids({idOf(1)}));
+    EXPECT_DOUBLE_EQ(stored(1).posY, 0.2 + 1.0 / 450);
+    EXPECT_EQ(stored(0).posY, 0.5);
+
+    // Delete on the unselected chip C removes C alone; on the selected B, the selection.
+    state().selectElement(idOf(0), true);
+    const Uuid c = idOf(2);
+    canvas.chip(c)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(canvas.chip(c), Qt::Key_Delete);
+    ASSERT_EQ(preset().elements.size(), 2u);
+    EXPECT_EQ(canvas.chip(c), nullptr);
+    canvas.chip(idOf(1))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(canvas.chip(idOf(1)), Qt::Key_Delete);
+    EXPECT_TRUE(preset().elements.empty());
     QApplication::setActiveWindow(nullptr);
 }
 
