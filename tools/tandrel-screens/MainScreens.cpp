@@ -17,6 +17,8 @@
 #include "host/views/common/TextButton.h"
 #include "host/views/common/UrlOpener.h"
 #include "host/views/layout/DisplaySettingsView.h"
+#include "host/views/layout/PlainButton.h"
+#include "host/views/layout/PresetPickerRow.h"
 #include "host/views/main/ContentView.h"
 #include "host/views/main/DetectFromFCPButton.h"
 #include "host/views/main/LibrariesBar.h"
@@ -84,6 +86,12 @@ enum class Stage {
     // Restarted with the sample, the timeline chosen in the last run in a library whose drive
     // is not mounted.
     waitingForLibrary,
+    // Serving, the built-in "Conform" preset active: its chips close together on the canvas.
+    conform,
+    // Serving a preset of the user's own, the keyboard on its Delete button, under the
+    // translucent "Soft" look and under "Deep Black".
+    keyboardSoft,
+    keyboardDeepBlack,
 };
 
 // An editor that runs and refuses the host's requests.
@@ -140,10 +148,13 @@ std::unique_ptr<QWidget> mainWindow(const ScreenContext &context, Stage stage) {
     if (stage == Stage::waitingForLibrary) {
         screens::choiceOnAnUnmountedDrive(context, *made.userDefaults);
     }
-    if (stage == Stage::narrowSidebarSoft) {
+    if (stage == Stage::narrowSidebarSoft || stage == Stage::keyboardSoft) {
         // As the settings window leaves it when the user picks the look.
         const corvane::CorvaneAppearancePreset &soft = corvane::CorvaneAppearancePreset::soft();
         SettingsContent::apply(soft, made.preferences);
+    }
+    if (stage == Stage::keyboardDeepBlack) {
+        SettingsContent::apply(corvane::CorvaneAppearancePreset::deepBlack(), made.preferences);
     }
     std::unique_ptr<ContentView> window = screens::mainWindowOn(made);
     state.start();
@@ -178,7 +189,8 @@ std::unique_ptr<QWidget> mainWindow(const ScreenContext &context, Stage stage) {
         stage == Stage::narrowSidebar || stage == Stage::narrowSidebarSoft ||
         stage == Stage::updateBanner || stage == Stage::timelines || stage == Stage::allPanels ||
         stage == Stage::element || stage == Stage::writeFailed ||
-        stage == Stage::timelinesWriteFailed) {
+        stage == Stage::timelinesWriteFailed || stage == Stage::conform ||
+        stage == Stage::keyboardSoft || stage == Stage::keyboardDeepBlack) {
         state.setActiveTimeline(timelineID(state, screens::named(context, "Sample")));
         screens::settle();
         // Written a while ago.
@@ -198,6 +210,18 @@ std::unique_ptr<QWidget> mainWindow(const ScreenContext &context, Stage stage) {
     }
     if (stage == Stage::allPanels) {
         window->displaySettings()->insertPanel(RightPanel::validate);
+    }
+    if (stage == Stage::keyboardSoft || stage == Stage::keyboardDeepBlack) {
+        // The user's copy of the active preset, as "New Preset" leaves it.
+        window->displaySettings()->presetPicker()->newPresetButton()->click();
+        screens::focusWhenShown(window.get(), QStringLiteral("Delete Preset"));
+    }
+    if (stage == Stage::conform) {
+        for (const DisplayConfig &preset : state.presets()) {
+            if (preset.name == "Conform") {
+                state.setActivePresetID(preset.id);
+            }
+        }
     }
     if (stage == Stage::narrowSidebar || stage == Stage::narrowSidebarSoft) {
         // Once the window is on screen at its size, as "Show Sidebar" leaves it when its slide
@@ -466,6 +490,18 @@ const tandrel::screens::ScreenRegistration screens{
     {"host-main-window-minimum-waiting-for-library",
      {ContentView::minimumWidth, ContentView::minimumHeight},
      [](const ScreenContext &c) { return mainWindow(c, Stage::waitingForLibrary); }},
+    {"host-main-window-conform-medium",
+     {1100, 700},
+     [](const ScreenContext &c) { return mainWindow(c, Stage::conform); }},
+    {"host-main-window-conform-small",
+     {1024, 600},
+     [](const ScreenContext &c) { return mainWindow(c, Stage::conform); }},
+    {"host-main-window-focus-soft",
+     {1240, 800},
+     [](const ScreenContext &c) { return mainWindow(c, Stage::keyboardSoft); }},
+    {"host-main-window-focus-deep-black",
+     {1240, 800},
+     [](const ScreenContext &c) { return mainWindow(c, Stage::keyboardDeepBlack); }},
     {"host-main-window-two-libraries",
      {1240, 800},
      [](const ScreenContext &c) { return mainWindow(c, Stage::twoLibraries); },

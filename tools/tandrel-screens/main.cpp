@@ -420,12 +420,10 @@ int renderAll(int argc, char **argv, const Options &options) {
                 drawing.round == 0 ? name : name + QStringLiteral("-round-%1").arg(drawing.round)));
             home.removeRecursively();
             QDir().mkpath(home.path());
-            QStringList arguments{QStringLiteral("--render"),
-                                  drawing.screen->name,
-                                  QStringLiteral("--out"),
-                                  drawing.round == 0 ? out : laterRounds,
-                                  QStringLiteral("--home"),
-                                  home.path()};
+            QStringList arguments{
+                QStringLiteral("--render"), drawing.screen->name,
+                QStringLiteral("--out"),    drawing.round == 0 ? out : laterRounds,
+                QStringLiteral("--home"),   home.path()};
             const QString given = drawing.hostile ? hostileLibrary : library;
             if (!given.isEmpty()) {
                 arguments << QStringLiteral("--library") << given;
@@ -506,8 +504,8 @@ int renderAll(int argc, char **argv, const Options &options) {
         std::printf("worst ratio %.2f (%s); %d of %zu screens over twice their ordinary time\n",
                     worst, qPrintable(worstName), slower, selected.size());
     }
-    std::printf("%zu screens in %s, %d failed\n",
-                selected.size() * (options.hostile ? 2 : 1), qPrintable(out), failures);
+    std::printf("%zu screens in %s, %d failed\n", selected.size() * (options.hostile ? 2 : 1),
+                qPrintable(out), failures);
     return failures == 0 ? 0 : 1;
 }
 
