@@ -8,6 +8,7 @@
 #include "designkit/Color.h"
 #include "designkit/CorvaneAppearancePreset.h"
 #include "designkit/CorvaneMaterial.h"
+#include "designkit/CorvaneScrollArea.h"
 #include "designkit/Painting.h"
 #include "host/state/AppState.h"
 #include "host/update/PluginUpdateInstaller.h"
@@ -43,6 +44,7 @@
 #include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <chrono>
 #include <stdexcept>
@@ -231,6 +233,31 @@ std::unique_ptr<QWidget> mainWindow(const ScreenContext &context, Stage stage) {
             Qt::QueuedConnection);
     }
     return window;
+}
+
+// At its smallest with its four panels open, the editor's rows turned `notches` notches of the
+// wheel down, as a user reads them one after the other.
+std::unique_ptr<QWidget> editorScrolled(const ScreenContext &context, int notches) {
+    std::unique_ptr<QWidget> made = mainWindow(context, Stage::allPanels);
+    auto *window = static_cast<ContentView *>(made.get());
+    auto *rows =
+        qobject_cast<corvane::CorvaneScrollArea *>(window->displaySettings()->editorContent());
+    if (rows == nullptr) {
+        throw std::runtime_error("the \"Editor\" panel does not scroll");
+    }
+    const auto turn = [rows, notches] {
+        for (int notch = 0; notch < notches; ++notch) {
+            const QPointF at(rows->viewport()->width() / 2.0, 10);
+            QWheelEvent wheel(at, rows->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(rows->viewport(), &wheel);
+        }
+    };
+    // Once the window is on screen and its panels are laid out, a turn later.
+    QMetaObject::invokeMethod(
+        rows, [rows, turn] { QMetaObject::invokeMethod(rows, turn, Qt::QueuedConnection); },
+        Qt::QueuedConnection);
+    return made;
 }
 
 // Which control of a main window the pointer rests on, its tooltip shown.
@@ -466,6 +493,39 @@ const tandrel::screens::ScreenRegistration screens{
     {"host-main-window-minimum-panels",
      {ContentView::minimumWidth, ContentView::minimumHeight},
      [](const ScreenContext &c) { return mainWindow(c, Stage::allPanels); }},
+    {"host-editor-minimum-row-01",
+     {ContentView::minimumWidth, ContentView::minimumHeight},
+     [](const ScreenContext &c) { return editorScrolled(c, 1); }},
+    {"host-editor-minimum-row-02",
+     {ContentView::minimumWidth, ContentView::minimumHeight},
+     [](const ScreenContext &c) { return editorScrolled(c, 2); }},
+    {"host-editor-minimum-row-03",
+     {ContentView::minimumWidth, ContentView::minimumHeight},
+     [](const ScreenContext &c) { return editorScrolled(c, 3); }},
+    {"host-editor-minimum-row-04",
+     {ContentView::minimumWidth, ContentView::minimumHeight},
+     [](const ScreenContext &c) { return editorScrolled(c, 4); }},
+    {"host-editor-minimum-row-05",
+     {ContentView::minimumWidth, ContentView::minimumHeight},
+     [](const ScreenContext &c) { return editorScrolled(c, 5); }},
+    {"host-editor-minimum-row-06",
+     {ContentView::minimumWidth, ContentView::minimumHeight},
+     [](const ScreenContext &c) { return editorScrolled(c, 6); }},
+    {"host-editor-minimum-row-07",
+     {ContentView::minimumWidth, ContentView::minimumHeight},
+     [](const ScreenContext &c) { return editorScrolled(c, 7); }},
+    {"host-editor-minimum-row-08",
+     {ContentView::minimumWidth, ContentView::minimumHeight},
+     [](const ScreenContext &c) { return editorScrolled(c, 8); }},
+    {"host-editor-minimum-row-09",
+     {ContentView::minimumWidth, ContentView::minimumHeight},
+     [](const ScreenContext &c) { return editorScrolled(c, 9); }},
+    {"host-editor-minimum-row-10",
+     {ContentView::minimumWidth, ContentView::minimumHeight},
+     [](const ScreenContext &c) { return editorScrolled(c, 10); }},
+    {"host-editor-minimum-row-11",
+     {ContentView::minimumWidth, ContentView::minimumHeight},
+     [](const ScreenContext &c) { return editorScrolled(c, 11); }},
     {"host-main-window-element",
      {1240, 800},
      [](const ScreenContext &c) { return mainWindow(c, Stage::element); }},
