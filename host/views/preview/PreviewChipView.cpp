@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -211,7 +212,17 @@ QRectF PreviewChipView::chipFor(const QRectF &box) const {
     // Where the chip can be seen: its canvas.
     const QRectF bounds =
         parentWidget() != nullptr ? QRectF(parentWidget()->rect()) : QRectF(-1e6, -1e6, 2e6, 2e6);
-    return ChipLayout::chipRect(box, size_, bounds);
+    return ChipLayout::chipRect(box, size_, bounds).translated(0, spread_);
+}
+
+void PreviewChipView::setArrangement(double spread, std::size_t linesDrawn) {
+    if (spread == spread_ && linesDrawn == linesDrawn_) {
+        return;
+    }
+    spread_ = spread;
+    linesDrawn_ = linesDrawn;
+    relayout();
+    update();
 }
 
 void PreviewChipView::relayout() {
@@ -301,9 +312,36 @@ PreviewChipView::DrawnText PreviewChipView::drawnText() const {
     for (const QString &line : lines) {
         const double indent = (widest - metrics.horizontalAdvance(line)) * shift;
         drawn.lines.emplace_back(line, QPointF(drawn.rect.left() + indent, baseline));
+        // As wide as the block: its background row is.
+        drawn.lineRects.emplace_back(drawn.rect.left(), baseline - ascent, drawn.rect.width(),
+                                     lineHeight);
         baseline += lineHeight + ChipLayout::lineSpacing;
     }
     return drawn;
+}
+
+std::size_t PreviewChipView::drawnCount(const DrawnText &drawn) const {
+    return std::clamp<std::size_t>(linesDrawn_, 1, std::max<std::size_t>(drawn.lines.size(), 1));
+}
+
+std::vector<QRectF> PreviewChipView::linesInCanvas() const {
+    std::vector<QRectF> lines = drawnText().lineRects;
+    for (QRectF &line : lines) {
+        line.translate(QPointF(pos()));
+    }
+    return lines;
+}
+
+QRectF PreviewChipView::keptInCanvas() const {
+    const DrawnText drawn = drawnText();
+    if (drawn.lineRects.empty()) {
+        return {};
+    }
+    // A selected chip reads whole, and so does its ring around it.
+    if (inputs_.isSelected) {
+        return chipInCanvas();
+    }
+    return drawn.lineRects.front().translated(QPointF(pos()));
 }
 
 QRectF PreviewChipView::textInCanvas() const {
@@ -314,12 +352,14 @@ std::vector<QLineF> PreviewChipView::outlineInCanvas() const {
     if (!inputs_.isSelected) {
         return {};
     }
-    std::vector<QLineF> lines =
-        ChipLayout::outlineClearOf(boxInWidget_, drawnText().rect, outlineGap);
-    for (QLineF &line : lines) {
-        line.translate(QPointF(pos()));
+    std::vector<QRectF> texts = controlsKeepClear_;
+    texts.push_back(textInCanvas());
+    const QRectF box = boxInCanvas();
+    if (!ChipLayout::outlinesBox(box, texts, outlineGap)) {
+        return {};
     }
-    return lines;
+    return {QLineF(box.topLeft(), box.topRight()), QLineF(box.topRight(), box.bottomRight()),
+            QLineF(box.bottomRight(), box.bottomLeft()), QLineF(box.bottomLeft(), box.topLeft())};
 }
 
 void PreviewChipView::setTextLayer(QWidget *layer) {
@@ -340,21 +380,28 @@ void PreviewChipView::paintText(QPainter &painter) const {
     painter.save();
     if (textLayer_ && element.showBackground) {
         // The chip's background behind its lines is drawn with them, over every chip: another
-        // chip's background never lies over them, and of two texts that meet the later reads.
+        // chip's background never lies over them.
         painter.fillRect(textBackground(drawn),
                          colour(element.bgR, element.bgG, element.bgB, element.bgOpacity));
     }
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(drawn.font);
     painter.setPen(colour(element.textR, element.textG, element.textB, element.textOpacity));
-    for (const auto &[line, origin] : drawn.lines) {
-        painter.drawText(origin, line);
+    const std::size_t count = textLayer_ ? drawnCount(drawn) : drawn.lines.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        painter.drawText(drawn.lines[i].second, drawn.lines[i].first);
     }
     painter.restore();
 }
 
 QRect PreviewChipView::textBackground(const DrawnText &drawn) const {
-    return drawn.rect.toAlignedRect().intersected(chipInWidget_.toAlignedRect());
+    // From the block's top down to the foot of the last line drawn.
+    QRectF behind = drawn.rect;
+    const std::size_t count = drawnCount(drawn);
+    if (count > 0 && count <= drawn.lineRects.size()) {
+        behind.setBottom(drawn.lineRects[count - 1].bottom());
+    }
+    return behind.toAlignedRect().intersected(chipInWidget_.toAlignedRect());
 }
 
 void PreviewChipView::paintEvent(QPaintEvent *) {
@@ -370,24 +417,27 @@ void PreviewChipView::paintEvent(QPaintEvent *) {
         painter.fillRect(chip, colour(element.bgR, element.bgG, element.bgB, element.bgOpacity));
         painter.restore();
     }
-    if (inputs_.isSelected) {
-        // Where the effect draws the text, which the chip stands on; never through the chip's
-        // own lines.
+    if (const std::vector<QLineF> outline = outlineInCanvas(); !outline.empty()) {
+        // Where the effect draws the text, which the chip stands on: whole, clear of every
+        // chip's lines, or not at all.
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(
             QPen(corvane::withOpacity(corvane::Color::corvaneAccent(), 0.9), 1, Qt::DashLine));
         painter.setBrush(Qt::NoBrush);
-        const QRectF box = boxInWidget_.adjusted(0.5, 0.5, -0.5, -0.5);
-        for (const QLineF &line : ChipLayout::outlineClearOf(box, drawnText().rect, outlineGap)) {
-            painter.drawLine(line);
-        }
+        painter.drawRect(boxInWidget_.adjusted(0.5, 0.5, -0.5, -0.5));
         painter.restore();
     }
     if (!textLayer_) {
         paintText(painter);
     }
     if (inputs_.isSelected) {
+        // Around the chip, never through another chip's lines.
+        QRegion ring(rect());
+        for (const QRectF &other : controlsKeepClear_) {
+            ring -= other.translated(-QPointF(pos())).toAlignedRect().adjusted(-1, -1, 1, 1);
+        }
+        painter.setClipRegion(ring);
         painter.setRenderHint(QPainter::Antialiasing);
         QPen pen(corvane::Color::corvaneAccent(), 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
         pen.setMiterLimit(10);

@@ -111,9 +111,23 @@ public:
 
     // Where the chip's lines are drawn now, in the canvas's coordinates.
     QRectF textInCanvas() const;
+    // Each of the chip's lines, in the canvas's coordinates.
+    std::vector<QRectF> linesInCanvas() const;
+    // What of the chip must read where chips crowd: its first line, or the whole of a selected
+    // chip, every line and the ring around them; in the canvas's coordinates.
+    QRectF keptInCanvas() const;
     // The dashed outline of the effect's box on a selected chip, in the canvas's coordinates:
-    // the box's edges, clear of the chip's lines; nothing on a chip not selected.
+    // the box's edges, where none crosses the chips' lines (ChipLayout::outlinesBox); nothing
+    // otherwise, nor on a chip not selected.
     std::vector<QLineF> outlineInCanvas() const;
+
+    // Where the canvas is too small for the chips' texts to stand apart, the canvas moves the
+    // chip up or down by `spread` points off the effect's box (ChipLayout::spread) and has the
+    // text layer draw only its first `linesDrawn` lines, those that meet no other chip's kept
+    // lines. By default it stands on the box and draws every line.
+    void setArrangement(double spread, std::size_t linesDrawn);
+    double spreadOffset() const { return spread_; }
+    std::size_t linesDrawn() const { return linesDrawn_; }
 
     // Lets `layer`, a widget over every chip of the canvas, draw the chip's lines (paintText),
     // so that no other chip's background covers them; the chip then draws its own lines no
@@ -155,11 +169,15 @@ private:
     struct DrawnText {
         QFont font;
         std::vector<std::pair<QString, QPointF>> lines;
+        // Each line's own box: as wide as its text, a line high.
+        std::vector<QRectF> lineRects;
         QRectF rect;
     };
     DrawnText drawnText() const;
-    // The part of the chip's background behind its lines, in whole pixels.
+    // The part of the chip's background behind the lines the text layer draws, in whole pixels.
     QRect textBackground(const DrawnText &drawn) const;
+    // The lines the text layer draws: the first linesDrawn_.
+    std::size_t drawnCount(const DrawnText &drawn) const;
     // The chip's own drawing changed: its text layer, too.
     void changed();
 
@@ -201,6 +219,8 @@ private:
     std::optional<double> guideX_;
     std::optional<double> guideY_;
 
+    double spread_ = 0;
+    std::size_t linesDrawn_ = static_cast<std::size_t>(-1);
     QPointer<QWidget> textLayer_;
     std::vector<QRectF> controlsKeepClear_;
     // In the parent; the chip deletes them unless the parent has already.
