@@ -300,6 +300,29 @@ TEST_F(EditorPaneTest, ButtonsFollowThePresetsKind) {
     EXPECT_EQ(state().activePresetID(), state().presets().front().id);
 }
 
+// A name and a label from a preset file someone else wrote, with an override and a line break
+// in them: the fields that edit them show their controls as escapes, as the picker and every
+// other view do, never obeyed; and an edit keeps them, adding only what was typed.
+TEST_F(EditorPaneTest, AnImportedNameAndLabelShowTheirControlsInTheirFieldsAndKeepThemWhenEdited) {
+    realEditors = true;
+    const std::string name = "Mine\u202E(2)\nback\\slash";
+    BurnInElement element(MetadataField::custom);
+    element.label = "TC\u202E:\n";
+    addUserPreset(name, {element});
+    state().selectElement(active().elements.at(0).id, false);
+    QLineEdit *field = settings().nameField();
+    EXPECT_EQ(field->text(), QStringLiteral("Mine\\u{202E}(2)\\u{0A}back\\\\slash"));
+    enter(field, field->text() + QStringLiteral(" 2"));
+    EXPECT_EQ(active().name, name + " 2");
+    EXPECT_EQ(field->text(), QStringLiteral("Mine\\u{202E}(2)\\u{0A}back\\\\slash 2"));
+
+    auto *editor = pane().editorContent()->findChild<ElementEditor *>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->labelField()->text(), QStringLiteral("TC\\u{202E}:\\u{0A}"));
+    enter(editor->labelField(), QStringLiteral("TC\\u{202E}:\\u{0A} \\u{41}"));
+    EXPECT_EQ(active().elements.at(0).label, "TC\u202E:\n A");
+}
+
 // The preset row keeps its width whatever the names: the "+" stays where it is as a name
 // grows, and a name of 616 characters is cut short with "…", its menu no wider than its bound.
 TEST_F(EditorPaneTest, ThePresetPickerKeepsItsPlaceAndCutsLongNames) {
