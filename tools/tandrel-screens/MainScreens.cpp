@@ -335,13 +335,18 @@ std::unique_ptr<QWidget> libraryRowTooltip(const WatchedLibrary &library) {
 }
 
 // A library read but for two event databases: the red triangle's tooltip lists them, one a
-// line.
-std::unique_ptr<QWidget> unreadableLibraryTooltip() {
-    WatchedLibrary library = WatchedLibrary::forURL("/Volumes/Media/Sample.fcpbundle");
+// line, by the names of the screen's library.
+std::unique_ptr<QWidget> unreadableLibraryTooltip(const ScreenContext &context) {
+    const auto folder = [&context](const std::string &name) {
+        return screens::folderNamed(context, name);
+    };
+    WatchedLibrary library =
+        WatchedLibrary::forURL("/Volumes/Media/" + folder("Sample") + ".fcpbundle");
     library.isLoaded = true;
     library.unreadableDatabases = {
-        "Shoot Days / Day 2: Failed to open FCP database: file is not a database",
-        "Day 1: permission denied",
+        folder("Shoot Days") + " / " + folder("Day 2") +
+            ": Failed to open FCP database: file is not a database",
+        folder("Day 1") + ": permission denied",
     };
     return libraryRowTooltip(library);
 }
@@ -454,8 +459,9 @@ std::unique_ptr<QWidget> banner(PluginUpdateState state) {
 }
 
 // The choice among the editor's open libraries that detection offers: names that widen it,
-// and one too long for its widest, which wraps.
-std::unique_ptr<QWidget> choiceDialog(bool tooLong) {
+// and one too long for its widest, which wraps. Drawn from the hostile library, the libraries
+// are named as the attacker named its folders.
+std::unique_ptr<QWidget> choiceDialog(const ScreenContext &context, bool tooLong) {
     std::vector<std::filesystem::path> libraries{
         "/Volumes/Media/Feature Film.fcpbundle",
         "/Volumes/Media/Trailer.fcpbundle",
@@ -464,6 +470,13 @@ std::unique_ptr<QWidget> choiceDialog(bool tooLong) {
     if (tooLong) {
         libraries.emplace_back("/Volumes/Archive/Interviews, B-Roll, Pick-ups and Archive Material "
                                "for the Director's Extended Cut (Reel 4).fcpbundle");
+    }
+    if (context.hostile) {
+        const char *folders[] = {"Sample", "Shoot Days", "Day 1", "Day 2"};
+        for (std::size_t i = 0; i < libraries.size(); ++i) {
+            libraries[i] = libraries[i].parent_path() /
+                           (screens::folderNamed(context, folders[i]) + ".fcpbundle");
+        }
     }
     return std::make_unique<LibraryChoiceDialog>(libraries, [](const std::filesystem::path &) {});
 }
@@ -569,10 +582,12 @@ const tandrel::screens::ScreenRegistration screens{
     {"host-sidebar-detect-permission",
      {1240, 800},
      [](const ScreenContext &c) { return mainWindow(c, Stage::detectPermission); }},
-    {"host-detect-dialog", {329, 253}, [](const ScreenContext &) { return choiceDialog(false); }},
+    {"host-detect-dialog",
+     {329, 253},
+     [](const ScreenContext &c) { return choiceDialog(c, false); }},
     {"host-detect-dialog-long-names",
      {480, 305},
-     [](const ScreenContext &) { return choiceDialog(true); }},
+     [](const ScreenContext &c) { return choiceDialog(c, true); }},
     {"host-tooltip-sidebar-toggle",
      {1240, 800},
      [](const ScreenContext &c) { return mainWindowTooltip(c, Hovered::sidebarToggle); }},
@@ -585,9 +600,7 @@ const tandrel::screens::ScreenRegistration screens{
     {"host-tooltip-timeline-name",
      {1240, 800},
      [](const ScreenContext &c) { return mainWindowTooltip(c, Hovered::timelineName); }},
-    {"host-tooltip-library-unreadable",
-     {300, 170},
-     [](const ScreenContext &) { return unreadableLibraryTooltip(); }},
+    {"host-tooltip-library-unreadable", {300, 170}, unreadableLibraryTooltip},
     {"host-tooltip-library-missing", {300, 170}, missingLibraryTooltip},
     {"host-tooltip-library-polled",
      {300, 170},

@@ -291,9 +291,9 @@ int render(int argc, char **argv, const Options &options) {
     }
     // A menu is as wide as its lines make it, where a screen's size is only what it needs in
     // the ordinary case.
-    widget->resize(qobject_cast<QMenu *>(widget.get()) != nullptr
-                       ? screen->size.expandedTo(widget->sizeHint())
-                       : screen->size);
+    const bool growsToContent = qobject_cast<QMenu *>(widget.get()) != nullptr ||
+                                widget->property(tandrel::screens::growsToContentProperty).toBool();
+    widget->resize(growsToContent ? screen->size.expandedTo(widget->sizeHint()) : screen->size);
     widget->show();
     // Layouts, and work the builder posted for the shown window, settle in a few rounds; a
     // reading the builder asked for and did not wait for ends first, to be taken in them.
@@ -307,7 +307,7 @@ int render(int argc, char **argv, const Options &options) {
                      qPrintable(bars.join(QStringLiteral(", "))));
         return 1;
     }
-    if (widget->size() != screen->size && qobject_cast<QMenu *>(widget.get()) == nullptr) {
+    if (widget->size() != screen->size && !growsToContent) {
         std::fprintf(stderr, "warning: drawn at %dx%d, not %dx%d: its content needs more room\n",
                      widget->width(), widget->height(), screen->size.width(),
                      screen->size.height());
