@@ -4,6 +4,7 @@
 #include "designkit/CorvaneDesign.h"
 #include "designkit/CorvaneSymbolButton.h"
 #include "designkit/CorvaneSymbolView.h"
+#include "designkit/CorvaneTextStyle.h"
 #include "designkit/CorvaneTooltip.h"
 #include "designkit/Fonts.h"
 #include "designkit/Painting.h"
@@ -77,17 +78,24 @@ QWidget *makeStatusIcon(Status status) {
 } // namespace
 
 LibraryRow::LibraryRow(const WatchedLibrary &library, std::function<void()> onRemove,
-                       QWidget *parent)
+                       std::optional<std::string> folderLine, QWidget *parent)
     : QWidget(parent), library_(library), onRemove_(std::move(onRemove)),
       layout_(new QHBoxLayout(this)),
       name_(new ElidedLabel(shownText(library.name), Qt::ElideMiddle)),
+      folder_(new ElidedLabel(QString(), Qt::ElideMiddle)),
       remove_(new CorvaneSymbolButton(QStringLiteral("xmark.circle.fill"), 13, QFont::Normal)) {
     layout_->setContentsMargins(8, 4, 8, 4);
     layout_->setSpacing(8);
     layout_->addWidget(new LibraryBadge, 0, Qt::AlignVCenter);
     corvaneFont(name_, 13, CorvaneFontWeight::medium);
     name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    layout_->addWidget(name_, 1, Qt::AlignVCenter);
+    corvaneMicro(folder_);
+    folder_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    auto *names = new QVBoxLayout;
+    names->setSpacing(0);
+    names->addWidget(name_);
+    names->addWidget(folder_);
+    layout_->addLayout(names, 1);
     layout_->addSpacing(4);
     corvaneForeground(remove_, Color::corvaneTextTertiary());
     remove_->setAccessibleName(QString::fromStdString(LibrariesBarContent::removeLabel(library)));
@@ -98,10 +106,17 @@ LibraryRow::LibraryRow(const WatchedLibrary &library, std::function<void()> onRe
     setAccessibleName(name_->text());
     showStatus();
     layout_->addWidget(remove_, 0, Qt::AlignVCenter);
+    showFolder(folderLine);
 }
 
-void LibraryRow::setLibrary(const WatchedLibrary &library) {
+void LibraryRow::showFolder(const std::optional<std::string> &folderLine) {
+    folder_->setText(folderLine ? shownText(*folderLine) : QString());
+    folder_->setVisible(folderLine.has_value());
+}
+
+void LibraryRow::setLibrary(const WatchedLibrary &library, std::optional<std::string> folderLine) {
     library_ = library;
+    showFolder(folderLine);
     name_->setText(shownText(library.name));
     setAccessibleName(name_->text());
     remove_->setAccessibleName(QString::fromStdString(LibrariesBarContent::removeLabel(library)));
@@ -212,7 +227,8 @@ void LibrariesBar::refresh() {
     if (sameRows) {
         // A load finished or failed: the rows stay, and so does the pointer's hover.
         for (size_t i = 0; i < rows_.size(); ++i) {
-            rows_[i]->setLibrary(libraries[i]);
+            rows_[i]->setLibrary(libraries[i],
+                                 LibrariesBarContent::folderLine(libraries[i], libraries));
         }
         return;
     }
@@ -232,7 +248,8 @@ void LibrariesBar::refresh() {
     rows_.clear();
     for (const WatchedLibrary &library : libraries) {
         auto *row = new LibraryRow(
-            library, [this, id = library.id] { remove(id); }, this);
+            library, [this, id = library.id] { remove(id); },
+            LibrariesBarContent::folderLine(library, libraries), this);
         stack_->addWidget(row);
         rows_.push_back(row);
     }

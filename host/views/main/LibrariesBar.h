@@ -6,6 +6,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 class QAbstractButton;
@@ -26,16 +28,21 @@ class LibraryRow : public QWidget {
     Q_OBJECT
 
 public:
+    // `folderLine`, for a library whose name another has too (LibrariesBarContent), shows
+    // under its name.
     LibraryRow(const WatchedLibrary &library, std::function<void()> onRemove,
-               QWidget *parent = nullptr);
+               std::optional<std::string> folderLine = std::nullopt, QWidget *parent = nullptr);
 
     const WatchedLibrary &library() const { return library_; }
     // A later reading of the same library: its name and status follow.
-    void setLibrary(const WatchedLibrary &library);
+    void setLibrary(const WatchedLibrary &library,
+                    std::optional<std::string> folderLine = std::nullopt);
 
     bool isHovering() const { return isHovering_; }
     LibrariesBarContent::Status status() const { return status_; }
     ElidedLabel *nameLabel() const { return name_; }
+    // The folder the library is in, shown only while another library has its name.
+    ElidedLabel *folderLabel() const { return folder_; }
     QWidget *statusIcon() const { return statusIcon_; }
     QAbstractButton *removeButton() const { return remove_; }
 
@@ -51,6 +58,7 @@ protected:
 private:
     void setHovering(bool hovering);
     void showRemoveButton();
+    void showFolder(const std::optional<std::string> &folderLine);
     void showStatus();
 
     WatchedLibrary library_;
@@ -59,6 +67,7 @@ private:
     LibrariesBarContent::Status status_ = LibrariesBarContent::Status::reading;
     QHBoxLayout *layout_;
     ElidedLabel *name_;
+    ElidedLabel *folder_;
     QWidget *statusIcon_ = nullptr;
     // What the status icon's tooltip says of a failure, or of how changes are followed; empty
     // for the other rows.

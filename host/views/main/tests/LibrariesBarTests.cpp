@@ -191,6 +191,29 @@ TEST_F(LibrariesBarWidget, TheKeyboardRemovesTheRowItIsOnAndStaysInTheBar) {
     EXPECT_FALSE(bar.rows()[0]->removeButton()->isVisible());
 }
 
+// Two libraries of one name, in two folders: each row says which folder it is in, so that
+// the user can tell which to remove; a library of a name of its own shows its name alone.
+TEST_F(LibrariesBarWidget, TwoLibrariesOfOneNameShowTheFolderEachIsIn) {
+    testing::ScratchFolder elsewhere;
+    const std::filesystem::path otherSolo = sample::SampleLibraryWriter::write(
+        testing::describedLibrary("Solo", {{"Reel", 1}}), elsewhere.path());
+    loaded({solo_, pair_, otherSolo});
+    LibrariesBar bar(state());
+    bar.resize(300, 200);
+    bar.show();
+    ASSERT_EQ(names(bar), (std::vector<std::string>{"Solo", "Pair", "Solo"}));
+    const std::vector<LibraryRow *> rows = bar.rows();
+    EXPECT_TRUE(rows[0]->folderLabel()->isVisible());
+    EXPECT_TRUE(rows[2]->folderLabel()->isVisible());
+    EXPECT_FALSE(rows[1]->folderLabel()->isVisible());
+    EXPECT_EQ(rows[0]->folderLabel()->text().toStdString(), solo_.parent_path().string());
+    EXPECT_EQ(rows[2]->folderLabel()->text().toStdString(), otherSolo.parent_path().string());
+    // Once the other goes, the name is its own again.
+    state().removeLibrary(2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(bar.rows()[0]->folderLabel()->isVisible());
+}
+
 TEST_F(LibrariesBarWidget, AFailedReadShowsTheTriangleAndALongNameKeepsTheIconInView) {
     services.scanLibrary = [](const std::filesystem::path &) -> FCPLibrary {
         throw std::runtime_error("The library database is missing.");
