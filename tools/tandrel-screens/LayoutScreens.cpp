@@ -140,7 +140,7 @@ const tandrel::screens::ScreenRegistration screens{
      }},
     {"editor-reset-confirm", {340, 112}, [](const ScreenContext &) { return resetConfirmation(); }},
     {"editor-delete-confirm",
-     {340, 112},
+     {265, 112},
      [](const ScreenContext &) { return deleteConfirmation(); }},
     {"editor-bulkstyle-default",
      {940, 780},
