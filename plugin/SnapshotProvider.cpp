@@ -1,6 +1,7 @@
 #include "plugin/SnapshotProvider.h"
 
 #include "core/support/ApplicationSupport.h"
+#include "core/support/FileDescriptor.h"
 #include "core/support/Log.h"
 #include "core/support/PrivateFolder.h"
 #include "core/support/RegularFile.h"
@@ -9,6 +10,7 @@
 #include "plugin/StatusText.h"
 #include "plugin/Timecoding.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -88,28 +90,57 @@ PrivateFolder SnapshotProvider::folderOf(const std::filesystem::path &url) {
     return PrivateFolder::open(url.parent_path(), PrivateFolder::Missing::fail);
 }
 
+std::optional<std::string> SnapshotProvider::whyNotReadable(const PrivateFolder &folder,
+                                                            const std::string &name) {
+    // Opened without blocking, and looked at on the descriptor: a pipe is refused, never
+    // waited on, and a file past the cap is never read into memory.
+    const FileDescriptor fd(
+        ::openat(folder.descriptor(), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0) {
+        return "it cannot be read (" + std::error_code(errno, std::generic_category()).message() +
+               ")";
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return std::string("it is no regular file");
+    }
+    if (status.st_size < 0 || static_cast<std::uintmax_t>(status.st_size) > maxSnapshotBytes) {
+        return "it holds " + std::to_string(status.st_size) + " bytes, more than the " +
+               std::to_string(maxSnapshotBytes) + " a snapshot may";
+    }
+    return std::nullopt;
+}
+
 std::optional<std::filesystem::path> SnapshotProvider::defaultSnapshotURL() {
     if (auto url = appGroupSnapshotURL()) {
-        std::optional<std::string> refusal;
+        // The app group's copy is drawn only when it can be: a readable regular file within
+        // the cap, in folders of the user's own, and the user's own. Anything else (another
+        // user's copy, a pipe, a file too large to read) is passed over for the host's own.
+        std::optional<std::string> passedOver;
         try {
-            if (folderOf(*url).checkEntry(url->filename().string())) {
-                return url;
+            const PrivateFolder folder = folderOf(*url);
+            if (folder.checkEntry(url->filename().string())) {
+                passedOver = whyNotReadable(folder, url->filename().string());
+                if (!passedOver) {
+                    return url;
+                }
+                passedOver = "\"" + url->string() + "\" is passed over: " + *passedOver;
             }
         } catch (const NotOursError &error) {
-            refusal = error.what();
+            passedOver = error.what();
         } catch (const std::exception &) {
             // No container, or no copy in it.
         }
-        // Another user's copy is never read; the host's own file is. Said once per reason,
-        // since the place is looked up at every examination.
+        // Said once per reason, since the place is looked up at every examination.
         static std::mutex lock;
         static std::optional<std::string> told;
         const std::lock_guard guard(lock);
-        if (refusal && refusal != told) {
+        if (passedOver && passedOver != told) {
             logger("com.ostrevale.tandrel.plugin", "snapshot")
-                ->error("Snapshot in the app group not read: {}", *refusal);
+                ->error("Snapshot in the app group not read, the host's own is drawn: {}",
+                        *passedOver);
         }
-        told = refusal;
+        told = passedOver;
     }
     return legacySnapshotURL();
 }
@@ -267,6 +298,7 @@ void SnapshotProvider::applySnapshotLocked(Decoded decoded, const std::filesyste
     }
     snapshot_ = std::move(decoded.snapshot);
     loadedModDate_ = modDate;
+    loadedURL_ = url;
     refusedModDate_.reset();
     // The name comes from a library: one line of the log, whatever it holds.
     logger_->info("Loaded snapshot '{}' ({} entries)", shownLine(snapshot_->timelineName, 120),
@@ -276,6 +308,7 @@ void SnapshotProvider::applySnapshotLocked(Decoded decoded, const std::filesyste
 void SnapshotProvider::clearSnapshotLocked() {
     snapshot_ = nullptr;
     loadedModDate_.reset();
+    loadedURL_.reset();
     startDetector_.reset();
 }
 
@@ -288,7 +321,8 @@ SnapshotProvider::Answer SnapshotProvider::metadata(int64_t value, int32_t times
 
 SnapshotProvider::Answer SnapshotProvider::metadataLocked(int64_t value, int32_t timescale,
                                                           uint64_t rateNum, uint64_t rateDen) {
-    Answer answer{snapshot_, std::nullopt, std::nullopt, snapshot_ ? std::nullopt : refusal_};
+    Answer answer{snapshot_, std::nullopt, std::nullopt, snapshot_ ? std::nullopt : refusal_,
+                  snapshot_ ? loadedURL_ : std::nullopt};
     if (!snapshot_) {
         return answer;
     }

@@ -61,6 +61,9 @@ public:
         // Without a snapshot: why the file is not read, when it or a folder it is in is not
         // the user's alone.
         std::optional<std::string> refusal{};
+        // The file the snapshot in use was read from: the app group's copy, or the host's own
+        // where that copy was missing or passed over.
+        std::optional<std::filesystem::path> drawnFrom{};
 
         // The status text of a frame without a record: without a snapshot, the refusal or else
         // the start text; with one, the reason, else the gap text.
@@ -87,9 +90,10 @@ public:
     // timecode and stacked layers of that frame. Picks up a changed file first.
     Answer metadata(int64_t value, int32_t timescale, uint64_t rateNum, uint64_t rateDen);
 
-    // The file in the app-group container when it exists there, and it and its folders are
-    // the user's own, else the one in Application Support; nothing when neither folder can be
-    // named. Another user's copy in the container is never taken (and said in the log).
+    // The file in the app-group container when it exists there and can be read: a regular
+    // file within the size cap, it and its folders the user's own; else the one in Application
+    // Support; nothing when neither folder can be named. A copy in the container that is
+    // passed over (another user's, a pipe, a file past the cap) is said in the log, once.
     static std::optional<std::filesystem::path> defaultSnapshotURL();
     static std::optional<std::filesystem::path> appGroupSnapshotURL();
     static std::optional<std::filesystem::path> legacySnapshotURL();
@@ -145,6 +149,10 @@ private:
     // The file's folder, opened and checked to be the user's own (every folder below the data
     // folder, for a file there); fails with NotOursError or a filesystem_error.
     static PrivateFolder folderOf(const std::filesystem::path &url);
+    // Why the file `name` of the folder cannot be read as a snapshot (it is no regular file, it
+    // is past the size cap, it cannot be opened); nothing when it can.
+    static std::optional<std::string> whyNotReadable(const PrivateFolder &folder,
+                                                     const std::string &name);
     static Examined examine(const std::filesystem::path &url);
     Decoded decodeSnapshotFile(const std::filesystem::path &url) const;
 
@@ -164,6 +172,8 @@ private:
     std::mutex lock_; // guards every member below
     std::shared_ptr<const PluginSnapshot> snapshot_;
     std::optional<ModificationDate> loadedModDate_;
+    // The file `snapshot_` came from.
+    std::optional<std::filesystem::path> loadedURL_;
     // The version of the file last refused, skipped until the file changes.
     std::optional<ModificationDate> refusedModDate_;
     // Why the file in use was not read, while it is not the user's alone.

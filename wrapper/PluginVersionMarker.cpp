@@ -27,7 +27,14 @@ std::optional<PluginVersionMarker> PluginVersionMarker::decode(std::string_view 
     }
 }
 
-std::optional<PluginVersionMarker> PluginVersionMarker::read(const std::filesystem::path &file) {
+std::optional<PluginVersionMarker> PluginVersionMarker::read(const std::filesystem::path &file,
+                                                             std::string *whyNot) {
+    const auto notRead = [whyNot](std::string why) -> std::optional<PluginVersionMarker> {
+        if (whyNot != nullptr) {
+            *whyNot = std::move(why);
+        }
+        return std::nullopt;
+    };
     // Only the user's own marker, in a folder of the user's own: another user's would decide
     // what the host installs.
     RegularFileRead read;
@@ -37,14 +44,32 @@ std::optional<PluginVersionMarker> PluginVersionMarker::read(const std::filesyst
     } catch (const NotOursError &error) {
         logger("com.ostrevale.tandrel.host", "update")
             ->error("The plug-in's version marker is not read: {}", error.what());
-        return std::nullopt;
-    } catch (const std::filesystem::filesystem_error &) {
-        return std::nullopt;
+        return notRead(error.what());
+    } catch (const std::filesystem::filesystem_error &error) {
+        read.error = error.code();
     }
-    if (read.status != RegularFileRead::Status::read) {
-        return std::nullopt;
+    switch (read.status) {
+    case RegularFileRead::Status::read:
+        break;
+    case RegularFileRead::Status::tooLarge:
+        return notRead("it is larger than " + std::to_string(maxFileBytes) + " bytes");
+    case RegularFileRead::Status::notReadable:
+        if (read.error == std::errc::no_such_file_or_directory ||
+            read.error == std::errc::not_a_directory) {
+            return notRead("there is none");
+        }
+        return notRead(read.error == std::errc::invalid_argument
+                           ? std::string("it is no regular file")
+                           : "it cannot be read (" + read.error.message() + ")");
     }
-    return decode(read.bytes);
+    if (read.bytes.empty()) {
+        return notRead("it is empty");
+    }
+    std::optional<PluginVersionMarker> marker = decode(read.bytes);
+    if (!marker) {
+        return notRead("it holds no version and build");
+    }
+    return marker;
 }
 
 void PluginVersionMarker::writeIgnoringFailures(const std::filesystem::path &file) const {

@@ -37,8 +37,11 @@ struct PluginVersionMarker {
     // anything else gives nothing.
     static std::optional<PluginVersionMarker> decode(std::string_view bytes);
 
-    // The marker in the file; nothing when it is missing, unreadable, too big or undecodable.
-    static std::optional<PluginVersionMarker> read(const std::filesystem::path &file);
+    // The marker in the file; nothing when it is missing, unreadable, too big or undecodable,
+    // and then, in `whyNot` when it is given, why ("there is none", "it is empty", "it is no
+    // regular file" ...).
+    static std::optional<PluginVersionMarker> read(const std::filesystem::path &file,
+                                                   std::string *whyNot = nullptr);
     // Replaces the file whole, creating its folder; a reader never sees half a marker. Only
     // the host reads it, so the file is the user's alone (0600), and so is its folder (made,
     // or narrowed, to 0700). A failure leaves the previous marker as it was and is not

@@ -1,5 +1,7 @@
 // Embrik: installs the effect's Motion template for the user, records the installed plug-in
 // version for the host, shows the result unless a silent installation succeeded, and quits.
+#include "tools/support/ToolCommandLine.h"
+#include "tools/support/WindowSystem.h"
 #include "wrapper/AppDelegate.h"
 
 #include <QApplication>
@@ -9,6 +11,16 @@
 #include <cstdlib>
 
 namespace {
+
+constexpr const char *help =
+    "usage: Embrik [--silent-install]\n"
+    "       Embrik --help | --version\n"
+    "Installs the effect's Motion template for the user, records the installed plug-in version\n"
+    "for the host and shows the result in a window; without a display (no DISPLAY, no\n"
+    "WAYLAND_DISPLAY, no QT_QPA_PLATFORM) it prints the result instead.\n"
+    "  --silent-install  shows nothing after a successful installation\n"
+    "Exit status: 0 installed, 1 the installation failed (or DISPLAY names no display), 2 a\n"
+    "wrong command line.\n";
 
 // No display and no platform chosen: an unattended installation on a machine without a
 // window system. The offscreen platform lets the application start; the result is printed.
@@ -27,8 +39,18 @@ bool chooseHeadless() {
 } // namespace
 
 int main(int argc, char **argv) {
+    const tandrel::tools::ToolCommandLine line("Embrik", help);
+    static const tandrel::tools::Option options[] = {{"--silent-install"}};
+    tandrel::tools::GivenArguments given;
+    if (const std::optional<int> status = line.read(argc, argv, options, given)) {
+        return *status;
+    }
+    if (!given.operands.empty()) {
+        return line.wrong("takes no argument " + tandrel::tools::quotedWord(given.operands[0]));
+    }
     const bool headless = chooseHeadless();
-    QApplication application(argc, argv);
+    const auto owned = tandrel::tools::applicationWithWindows<QApplication>("Embrik", argc, argv);
+    QApplication &application = *owned;
     application.setQuitOnLastWindowClosed(
         tandrel::AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
 

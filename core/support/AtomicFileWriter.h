@@ -11,16 +11,14 @@ namespace tandrel {
 
 // Replaces a file whole, so that a reader in another process sees either the old content or
 // the new one and never a part: the folder is created when missing, the bytes go to a new
-// temporary file beside the target, are flushed to disk and renamed over the target, and then
-// the folder itself is flushed so the rename survives a crash.
+// scratch file beside the target (ScratchFiles), are flushed to disk and renamed over the
+// target, and then the folder itself is flushed so the rename survives a crash.
 //
 // Fails with std::system_error (std::filesystem::filesystem_error for the folder). On any
-// failure before the rename the previous file is untouched and the temporary file is gone; a
-// writer killed on the way leaves its temporary file, which the next write beside it removes
-// (a writer holds a lock on its temporary file until the rename, so only those whose writer
-// has gone are taken). A file written for the user alone goes into a folder that is the
-// user's alone (PrivateFolder): one that another user owns or may write is refused with
-// NotOursError, and nothing is written.
+// failure before the rename the previous file is untouched and the new version is gone; one
+// that a writer killed on its way left behind goes with the next write into the folder. A file
+// written for the user alone goes into a folder that is the user's alone (PrivateFolder): one
+// that another user owns or may write is refused with NotOursError, and nothing is written.
 // Once the rename is done the write has succeeded: readers see the new file, so a folder that
 // cannot be flushed afterwards is logged as a warning, not reported as a failure. The new
 // file and the folders it makes are as the access says (0644 and 0755, or the user's only:

@@ -1,6 +1,7 @@
 #include "core/support/PrivateFolder.h"
 
 #include "core/support/FileAccess.h"
+#include "core/support/ScratchFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -131,12 +132,7 @@ bool PrivateFolder::checkEntry(const std::string &name) const {
 }
 
 bool PrivateFolder::remove(const std::string &name, std::error_code &error) const noexcept {
-    error.clear();
-    if (::unlinkat(fd_.get(), name.c_str(), 0) != 0 && errno != ENOENT) {
-        error.assign(errno, std::generic_category());
-        return false;
-    }
-    return true;
+    return ScratchFiles::removeFromOwnFolder(fd_.get(), name, error);
 }
 
 bool PrivateFolder::rename(const std::string &from, const std::string &to,

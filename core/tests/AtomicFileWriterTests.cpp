@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fstream>
@@ -331,31 +332,38 @@ TEST(AtomicFileWriter, AFolderThatCannotBeFlushedAfterTheRenameIsNoFailure) {
         << log.text();
 }
 
-// A writer killed between making its temporary file and renaming it leaves the file: the next
-// write beside it takes away every such file whose writer has gone (its lock can be had), and
-// keeps one a live writer still holds, and everything that is not such a file.
-TEST(AtomicFileWriter, ATemporaryFileLeftByAKilledWriterGoesWithTheNextWrite) {
+// A writer killed in the moment between naming its new version and renaming it leaves the
+// file under a name of ours: the next write into the folder takes it away when nobody holds
+// it, and leaves one a live writer holds and everything else of the folder, an older
+// release's temporary files and the user's backups included.
+TEST(AtomicFileWriter, WhatAKilledWriterLeftGoesWithTheNextWriteAndNothingElse) {
     TemporaryFolder temp;
     const auto target = temp.path() / "current.json";
-    for (const char *name : {".current.json.0A1B2C3D.tmp", ".current.json.DEADBEEF.tmp",
-                             ".current.json.tmp", ".other.json.0A1B2C3D.tmp", "current.json.bak"}) {
-        std::ofstream(temp.path() / name) << "half a document";
-    }
-    const int live = ::open((temp.path() / ".current.json.DEADBEEF.tmp").c_str(), O_RDONLY);
-    ASSERT_EQ(::flock(live, LOCK_EX | LOCK_NB), 0);
+    const std::string left = ".tandrel-scratch-0F6C3B2A-9D41-4E7B-8C55-1A2B3C4D5E61";
+    const std::string live = ".tandrel-scratch-0F6C3B2A-9D41-4E7B-8C55-1A2B3C4D5E62";
+    const std::vector<std::string> others{".current.json.0A1B2C3D.tmp", ".current.json.tmp",
+                                          "current.json.bak"};
     for (const FileAccess access : {FileAccess::standard, FileAccess::userOnly}) {
+        for (const std::string &name : {left, live}) {
+            std::ofstream(temp.path() / name) << "half a document";
+        }
+        for (const std::string &name : others) {
+            std::ofstream(temp.path() / name) << "the user's";
+        }
+        const int held = ::open((temp.path() / live).c_str(), O_RDONLY);
+        ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
         AtomicFileWriter::write(target, "whole", access);
-        EXPECT_EQ(entries(temp.path()),
-                  (std::vector<std::string>{".current.json.DEADBEEF.tmp", ".current.json.tmp",
-                                            ".other.json.0A1B2C3D.tmp", "current.json",
-                                            "current.json.bak"}));
+        ::close(held);
+        std::vector<std::string> staying{live, "current.json"};
+        staying.insert(staying.end(), others.begin(), others.end());
+        std::sort(staying.begin(), staying.end());
+        EXPECT_EQ(entries(temp.path()), staying);
+        EXPECT_EQ(contents(target), "whole");
+        for (const std::string &name : others) {
+            EXPECT_EQ(contents(temp.path() / name), "the user's");
+        }
+        std::filesystem::remove(temp.path() / live);
     }
-    ::close(live);
-    AtomicFileWriter::write(target, "whole", FileAccess::userOnly);
-    EXPECT_EQ(entries(temp.path()),
-              (std::vector<std::string>{".current.json.tmp", ".other.json.0A1B2C3D.tmp",
-                                        "current.json", "current.json.bak"}));
-    EXPECT_EQ(contents(target), "whole");
 }
 
 // A folder of the user's own may be read and written only while nobody else may change it: one

@@ -1,6 +1,9 @@
 #include "host/app/HostRequest.h"
 
 #include "host/query/WatchedLibrary.h"
+#include "tools/support/ToolCommandLine.h"
+
+#include "core/support/UnicodeText.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -44,6 +47,10 @@ QByteArray HostRequest::encode() const {
 }
 
 std::optional<HostRequest> HostRequest::decode(const QByteArray &bytes) {
+    // The JSON reader would take bytes that are not UTF-8 for others.
+    if (!isValidUTF8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+        return std::nullopt;
+    }
     const std::optional<QJsonObject> object = objectOf(bytes);
     if (!object) {
         return std::nullopt;
@@ -54,7 +61,8 @@ std::optional<HostRequest> HostRequest::decode(const QByteArray &bytes) {
     }
     HostRequest request;
     for (const QJsonValue &path : paths.toArray()) {
-        if (!path.isString()) {
+        // An escaped lone surrogate is no character of any path.
+        if (!path.isString() || !path.toString().isValidUtf16()) {
             return std::nullopt;
         }
         request.libraries.push_back(pathOf(path.toString()));
@@ -62,7 +70,22 @@ std::optional<HostRequest> HostRequest::decode(const QByteArray &bytes) {
     return request;
 }
 
+std::optional<std::string> HostRequest::refusal() const {
+    if (libraries.size() > maxLibraries) {
+        return "it names " + std::to_string(libraries.size()) + " libraries, and at most " +
+               std::to_string(maxLibraries) + " are taken at once";
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> HostRequest::refusalOf(const std::filesystem::path &library) {
+    // Told before anything is looked up: a path cut at a NUL would name another folder.
+    if (const std::optional<std::string> problem = WatchedLibrary::pathProblem(library)) {
+        return library.string() + " is no library path: " + *problem;
+    }
+    if (!library.is_absolute()) {
+        return library.string() + " is no library path: it is not absolute";
+    }
     std::error_code error;
     if (!std::filesystem::is_directory(library, error)) {
         return "no library folder at " + library.string();
@@ -80,8 +103,11 @@ QByteArray HostAnswer::encode() const {
             QJsonObject{{QStringLiteral("library"), pathText(refusal.library)},
                         {QStringLiteral("reason"), QString::fromStdString(refusal.reason)}});
     }
-    return QJsonDocument(QJsonObject{{QStringLiteral("refused"), refusals}})
-        .toJson(QJsonDocument::Compact);
+    QJsonObject answer{{QStringLiteral("refused"), refusals}};
+    if (requestRefused) {
+        answer.insert(QStringLiteral("requestRefused"), QString::fromStdString(*requestRefused));
+    }
+    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
 }
 
 std::optional<HostAnswer> HostAnswer::decode(const QByteArray &bytes) {
@@ -89,14 +115,20 @@ std::optional<HostAnswer> HostAnswer::decode(const QByteArray &bytes) {
     if (!object) {
         return std::nullopt;
     }
+    HostAnswer answer;
+    const QJsonValue whole = object->value(QStringLiteral("requestRefused"));
+    if (whole.isString()) {
+        answer.requestRefused = whole.toString().toStdString();
+    } else if (!whole.isUndefined()) {
+        return std::nullopt;
+    }
     const QJsonValue refusals = object->value(QStringLiteral("refused"));
     if (refusals.isUndefined()) {
-        return HostAnswer{};
+        return answer;
     }
     if (!refusals.isArray()) {
         return std::nullopt;
     }
-    HostAnswer answer;
     for (const QJsonValue &value : refusals.toArray()) {
         const QJsonValue library = value.toObject().value(QStringLiteral("library"));
         const QJsonValue reason = value.toObject().value(QStringLiteral("reason"));
@@ -122,6 +154,9 @@ HandOverOutcome HandOverOutcome::of(const HostRequest &request, bool answerTimed
     if (!decoded) {
         return {1, {"the running Embrik Host's answer could not be read"}};
     }
+    if (decoded->requestRefused) {
+        return {2, {"the running Embrik Host refused the request: " + *decoded->requestRefused}};
+    }
     HandOverOutcome outcome{decoded->refused.empty() ? 0 : 2, {}};
     for (const HostAnswer::Refusal &refusal : decoded->refused) {
         outcome.messages.push_back("the running Embrik Host refused " + refusal.library.string() +
@@ -131,21 +166,20 @@ HandOverOutcome HandOverOutcome::of(const HostRequest &request, bool answerTimed
 }
 
 HostArguments HostArguments::parse(const std::vector<std::string> &arguments) {
+    static const tools::Option options[] = {{"--add-library", "PATH"}};
     HostArguments parsed;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string &argument = arguments[i];
-        if (argument == "--help" || argument == "-h") {
-            parsed.help = true;
-        } else if (argument == "--add-library") {
-            if (i + 1 >= arguments.size()) {
-                parsed.error = "--add-library needs a library";
-                return parsed;
-            }
-            parsed.libraries.emplace_back(arguments[++i]);
-        } else {
-            parsed.error = "unknown argument " + argument;
+    try {
+        const tools::GivenArguments given = tools::parseArguments(arguments, options);
+        if (!given.operands.empty()) {
+            parsed.error = "takes no argument " + tools::quotedWord(given.operands.front()) +
+                           "; a library follows --add-library";
             return parsed;
         }
+        for (const std::string &library : given.values("--add-library")) {
+            parsed.libraries.emplace_back(library);
+        }
+    } catch (const tools::ArgumentError &error) {
+        parsed.error = error.what();
     }
     return parsed;
 }

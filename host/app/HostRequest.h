@@ -11,24 +11,32 @@ namespace tandrel {
 
 // What a start of the host asks of the host: a main window on screen, and the libraries given
 // on its command line watched. A later start sends it to the running host as one line of JSON.
+// What one process may ask is bounded: at most maxLibraries libraries a request, each an
+// absolute path in valid UTF-8 without control characters (NUL among them).
 struct HostRequest {
+    static constexpr std::size_t maxLibraries = 100;
+
     // Absolute paths.
     std::vector<std::filesystem::path> libraries;
 
     QByteArray encode() const;
-    // Nothing for bytes that are not such a request.
+    // Nothing for bytes that are not such a request: not valid UTF-8, not JSON of its shape.
     static std::optional<HostRequest> decode(const QByteArray &bytes);
 
-    // Why the host does not watch `library`: nothing is there, or it is no library folder;
-    // nothing when it can be watched.
+    // Why the host takes none of the request: it names more than maxLibraries libraries;
+    // nothing when it takes it.
+    std::optional<std::string> refusal() const;
+    // Why the host does not watch `library`: its path is no absolute path in valid UTF-8
+    // without control characters, nothing is there, or it is no library folder; nothing when
+    // it can be watched.
     static std::optional<std::string> refusalOf(const std::filesystem::path &library);
 
     friend bool operator==(const HostRequest &, const HostRequest &) = default;
 };
 
 // The running host's answer to a later start's request, one line of JSON back: the libraries
-// it refused, each with why. Hosts that came before it answer nothing, which the start takes
-// as all taken.
+// it refused, each with why, or why it refused the whole request. Hosts that came before it
+// answer nothing, which the start takes as all taken.
 struct HostAnswer {
     struct Refusal {
         std::filesystem::path library;
@@ -37,6 +45,8 @@ struct HostAnswer {
         friend bool operator==(const Refusal &, const Refusal &) = default;
     };
     std::vector<Refusal> refused;
+    // Why none of the request was taken.
+    std::optional<std::string> requestRefused{};
 
     QByteArray encode() const;
     // Nothing for bytes that are not such an answer; members it does not know are skipped.
@@ -60,19 +70,21 @@ struct HandOverOutcome {
     friend bool operator==(const HandOverOutcome &, const HandOverOutcome &) = default;
 };
 
-// The command line of `embrik-host`: `[--add-library PATH]...`, `--help`.
+// The command line of `embrik-host`: `[--add-library PATH]...` (--help and --version are
+// answered before it is read).
 struct HostArguments {
     std::vector<std::filesystem::path> libraries;
-    bool help = false;
     // Why the command line was refused.
     std::optional<std::string> error;
 
     static constexpr const char *usage =
         "usage: embrik-host [--add-library PATH]...\n"
-        "Opens Embrik Host, or brings the running one forward.\n"
-        "  --add-library PATH  watch the editor library PATH (a folder ending in .fcpbundle)\n"
-        "Exit status: 0 done, 1 the running host did not answer, 2 a library was refused\n"
-        "(nothing is started or handed over then) or the command line is wrong.\n";
+        "       embrik-host --help | --version\n"
+        "Opens Embrik Host, or brings the running one forward. It needs a display.\n"
+        "  --add-library PATH  watch the editor library PATH (a folder ending in .fcpbundle);\n"
+        "                      also --add-library=PATH\n"
+        "Exit status: 0 done, 1 the running host did not answer (or no display), 2 a library\n"
+        "was refused (nothing is started or handed over then) or the command line is wrong.\n";
 
     // The arguments after the program's name.
     static HostArguments parse(const std::vector<std::string> &arguments);

@@ -4,6 +4,7 @@
 #include "core/support/FileAccess.h"
 #include "core/support/FileDescriptor.h"
 #include "core/support/Log.h"
+#include "core/support/ScratchFiles.h"
 #include "platform/runtime/LockFile.h"
 
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -21,6 +21,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -34,7 +35,6 @@ namespace {
 constexpr int handOverTimeoutMilliseconds = 2000;
 // The host answers from its event loop, which a library being read may hold up for a while.
 constexpr int answerTimeoutMilliseconds = 10000;
-constexpr qint64 readChunkBytes = 1024 * 1024;
 
 auto log() {
     return logger("com.ostrevale.tandrel.host", "app");
@@ -153,9 +153,12 @@ SingleInstance::Claim SingleInstance::claim(const QByteArray &request) {
         error_ = QStringLiteral("The request is longer than %1 MiB").arg(maxRequestBytes >> 20);
         return Claim::failed;
     }
-    QLockFile lock(path_ + QStringLiteral(".lock"));
-    if (!platform::tryLock(lock, std::chrono::milliseconds(handOverTimeoutMilliseconds))) {
-        error_ = QStringLiteral("Cannot take the lock beside %1").arg(path_);
+    const platform::LockFile lock = platform::LockFile::tryLock(
+        QFile::encodeName(path_ + QStringLiteral(".lock")).toStdString(),
+        std::chrono::milliseconds(handOverTimeoutMilliseconds));
+    if (!lock.isLocked()) {
+        error_ = QStringLiteral("Cannot take the lock beside %1: %2")
+                     .arg(path_, QString::fromStdString(lock.problem()));
         return Claim::failed;
     }
     if (handOver(request)) {
@@ -188,7 +191,7 @@ bool SingleInstance::handOver(const QByteArray &request) {
     QByteArray received;
     QElapsedTimer waited;
     waited.start();
-    while (!received.contains('\n') && received.size() <= maxRequestBytes &&
+    while (!received.contains('\n') && received.size() <= maxAnswerBytes &&
            socket.state() == QLocalSocket::ConnectedState) {
         const qint64 left = answerTimeoutMilliseconds - waited.elapsed();
         if (left <= 0 || (!socket.waitForReadyRead(static_cast<int>(left)) &&
@@ -196,10 +199,10 @@ bool SingleInstance::handOver(const QByteArray &request) {
             answerTimedOut_ = true;
             break;
         }
-        received += socket.read(maxRequestBytes + 1 - received.size());
+        received += socket.read(maxAnswerBytes + 1 - received.size());
     }
-    if (received.size() <= maxRequestBytes) {
-        received += socket.read(maxRequestBytes + 1 - received.size());
+    if (received.size() <= maxAnswerBytes) {
+        received += socket.read(maxAnswerBytes + 1 - received.size());
     }
     if (const qsizetype end = received.indexOf('\n'); end >= 0) {
         answer_ = received.left(end);
@@ -210,8 +213,19 @@ bool SingleInstance::handOver(const QByteArray &request) {
 
 bool SingleInstance::listen() {
     // Nobody of this user answered: a socket file left there is a crashed host's, or (in a
-    // folder that was open to others once) somebody else's.
-    QLocalServer::removeServer(path_);
+    // folder that was open to others once) somebody else's. Only in a folder that is the
+    // user's alone is it taken away; elsewhere it stays, and the listening fails.
+    const std::filesystem::path socket = QFile::encodeName(path_).toStdString();
+    const FileDescriptor folder(
+        ::open(socket.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    std::error_code removal;
+    if (folder.get() >= 0 &&
+        !ScratchFiles::removeFromOwnFolder(folder.get(), socket.filename().string(), removal) &&
+        removal != std::errc::operation_not_permitted) {
+        error_ = QStringLiteral("Cannot take the place of %1: %2")
+                     .arg(path_, QString::fromStdString(removal.message()));
+        return false;
+    }
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_->listen(path_)) {
@@ -236,53 +250,93 @@ void SingleInstance::accept() {
             socket->deleteLater();
             continue;
         }
+        // A start sends its request as it connects: the connection that has waited longest
+        // for its own makes room.
+        if (waiting_.size() >= maxConnections) {
+            close(waiting_.begin(), "more than " + std::to_string(maxConnections) +
+                                        " connections waited for their requests at once");
+        }
         // Qt holds no more than this of what has come and is not read yet.
         socket->setReadBufferSize(readChunkBytes);
-        auto buffer = std::make_shared<QByteArray>();
-        buffer->reserve(readChunkBytes);
-        const auto deliver = [this, socket, buffer] {
-            if (!socket->isOpen()) {
-                return true;
-            }
-            // Only what has just come is looked through for the line's end.
-            const qsizetype from = buffer->size();
-            *buffer += socket->read(maxRequestBytes + 1 - buffer->size());
-            const qsizetype end = buffer->indexOf('\n', from);
-            if (end < 0) {
-                if (buffer->size() > maxRequestBytes) {
-                    log()->warn("Closed a connection whose request grew past {} MiB",
-                                maxRequestBytes >> 20);
-                    buffer->clear();
-                    socket->abort();
-                    return true;
-                }
-                return false;
-            }
-            const QByteArray request = buffer->left(end);
-            buffer->clear();
-            // Written before the socket closes; lost, and no harm done, when the start that
-            // asked did not wait for it.
-            if (answerer_) {
-                socket->write(answerer_(request) + '\n');
-            }
-            socket->disconnectFromServer();
-            return true;
-        };
+        waiting_.push_back({socket, {}});
         // A connection that holds back its request's end would be kept for good.
-        QTimer::singleShot(requestTimeout_, socket, [socket, timeout = requestTimeout_] {
-            if (socket->state() == QLocalSocket::ConnectedState) {
-                log()->warn("Closed a connection whose request had not come whole within {} ms",
-                            timeout.count());
-                socket->abort();
+        QTimer::singleShot(requestTimeout_, socket, [this, socket] {
+            const auto waiting = std::find_if(waiting_.begin(), waiting_.end(),
+                                              [&](const Waiting &w) { return w.socket == socket; });
+            if (waiting != waiting_.end()) {
+                close(waiting, "its request had not come whole within " +
+                                   std::to_string(requestTimeout_.count()) + " ms");
             }
         });
-        connect(socket, &QLocalSocket::readyRead, this, deliver);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { deliver(socket); });
         // What came with the connection, and a sender that ended without a line break.
-        connect(socket, &QLocalSocket::disconnected, this, [socket, deliver] {
-            deliver();
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+            deliver(socket);
+            forget(socket);
             socket->deleteLater();
         });
-        deliver();
+        deliver(socket);
+    }
+}
+
+void SingleInstance::deliver(QLocalSocket *socket) {
+    const auto waiting = std::find_if(waiting_.begin(), waiting_.end(),
+                                      [&](const Waiting &w) { return w.socket == socket; });
+    if (waiting == waiting_.end() || !socket->isOpen()) {
+        return;
+    }
+    QByteArray &received = waiting->received;
+    // Only what has just come is looked through for the line's end.
+    const qsizetype from = received.size();
+    received += socket->read(maxRequestBytes + 1 - received.size());
+    buffered_ += received.size() - from;
+    mostBuffered_ = std::max(mostBuffered_, buffered_);
+    const qsizetype end = received.indexOf('\n', from);
+    if (end < 0) {
+        if (received.size() > maxRequestBytes) {
+            close(waiting,
+                  "its request grew past " + std::to_string(maxRequestBytes >> 20) + " MiB");
+            return;
+        }
+        // Together the connections hold no more than this: the one that holds most goes.
+        while (buffered_ > maxBufferedBytes) {
+            close(std::max_element(waiting_.begin(), waiting_.end(),
+                                   [](const Waiting &a, const Waiting &b) {
+                                       return a.received.size() < b.received.size();
+                                   }),
+                  "the requests not yet whole held more than " +
+                      std::to_string(maxBufferedBytes >> 20) + " MiB in all");
+        }
+        return;
+    }
+    const QByteArray request = received.left(end);
+    forget(socket);
+    // Written before the socket closes; lost, and no harm done, when the start that asked did
+    // not wait for it.
+    if (answerer_) {
+        socket->write(answerer_(request) + '\n');
+    }
+    socket->disconnectFromServer();
+}
+
+void SingleInstance::close(std::list<Waiting>::iterator waiting, const std::string &why) {
+    QLocalSocket *socket = waiting->socket;
+    // Said once a second at most: a flood of connections is not a flood of lines.
+    static QElapsedTimer lastTold;
+    if (!lastTold.isValid() || lastTold.hasExpired(1000)) {
+        lastTold.start();
+        log()->warn("Closed a connection unanswered: {}", why);
+    }
+    forget(socket);
+    socket->abort();
+}
+
+void SingleInstance::forget(QLocalSocket *socket) {
+    const auto waiting = std::find_if(waiting_.begin(), waiting_.end(),
+                                      [&](const Waiting &w) { return w.socket == socket; });
+    if (waiting != waiting_.end()) {
+        buffered_ -= waiting->received.size();
+        waiting_.erase(waiting);
     }
 }
 

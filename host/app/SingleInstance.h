@@ -8,9 +8,12 @@
 
 #include <chrono>
 #include <functional>
+#include <list>
 #include <optional>
+#include <string>
 
 class QLocalServer;
+class QLocalSocket;
 
 namespace tandrel {
 
@@ -20,9 +23,14 @@ namespace tandrel {
 //
 // Another user of the machine is never talked to: the socket lives in a folder that is the
 // user's alone (never a shared one), and each side checks the other's user on the connection
-// (SO_PEERCRED) before it hands over or reads anything. A request is one line of at most
-// maxRequestBytes, come whole within requestTimeout of the connection; a longer one, or one
-// that has not come by then, closes the connection.
+// (SO_PEERCRED) before it hands over or reads anything. What the user's own processes may ask
+// is bounded too: a request is one line of at most maxRequestBytes, come whole within
+// requestTimeout of the connection; a longer one, or one that has not come by then, closes the
+// connection. At most maxConnections wait for their requests at once (a new one closes the one
+// that has waited longest), and together they hold at most maxBufferedBytes of requests not
+// yet whole (past it, the one holding most is closed), so that a host swamped with requests
+// holds at most maxBufferedBytes + readChunkBytes of them, and still answers a start that sends
+// its request as it connects.
 //
 // On the socket: the start sends its request as one line; the host answers with one line and
 // closes. A host that answers nothing and closes (as hosts before answers did) leaves the
@@ -36,9 +44,16 @@ public:
     using Answerer = std::function<QByteArray(const QByteArray &request)>;
 
     static constexpr const char *socketName = "com.ostrevale.tandrel.host";
-    // Far beyond the libraries one command line can name; a request or answer line that grows
-    // past it is no request, and its connection is closed.
-    static constexpr qsizetype maxRequestBytes = qsizetype{8} << 20;
+    // Beyond the most libraries a request may name (HostRequest::maxLibraries paths of the
+    // longest a path can be); a request or answer line that grows past it is no request, and
+    // its connection is closed.
+    static constexpr qsizetype maxRequestBytes = qsizetype{1} << 20;
+    // An answer names each library refused, with why: a start reads no more of one than this.
+    static constexpr qsizetype maxAnswerBytes = qsizetype{8} << 20;
+    static constexpr std::size_t maxConnections = 16;
+    static constexpr qsizetype maxBufferedBytes = qsizetype{4} << 20;
+    // What Qt reads ahead for one connection.
+    static constexpr qsizetype readChunkBytes = qsizetype{64} << 10;
     // A start sends its request as soon as it is connected; the longest one takes milliseconds.
     static constexpr std::chrono::milliseconds requestTimeout{10'000};
 
@@ -78,11 +93,23 @@ public:
     void setAnswerer(Answerer answerer) { answerer_ = std::move(answerer); }
     // Another time for a request to come whole than requestTimeout (tests shorten it).
     void setRequestTimeout(std::chrono::milliseconds timeout) { requestTimeout_ = timeout; }
+    // While listening: the most bytes of requests not yet whole held at once so far.
+    qsizetype mostBufferedBytes() const { return mostBuffered_; }
 
 private:
+    // A connection whose request has not come whole yet.
+    struct Waiting {
+        QLocalSocket *socket;
+        QByteArray received;
+    };
+
     bool handOver(const QByteArray &request);
     bool listen();
     void accept();
+    void deliver(QLocalSocket *socket);
+    // Closes a waiting connection unanswered, saying why.
+    void close(std::list<Waiting>::iterator waiting, const std::string &why);
+    void forget(QLocalSocket *socket);
 
     QString path_;
     QString error_;
@@ -91,6 +118,10 @@ private:
     std::chrono::milliseconds requestTimeout_ = requestTimeout;
     std::optional<QByteArray> answer_;
     bool answerTimedOut_ = false;
+    // Oldest first.
+    std::list<Waiting> waiting_;
+    qsizetype buffered_ = 0;
+    qsizetype mostBuffered_ = 0;
 };
 
 } // namespace tandrel

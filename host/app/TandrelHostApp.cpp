@@ -165,6 +165,10 @@ HostAnswer TandrelHostApp::handle(const HostRequest &request) {
     // The window first: it starts the state object, which then watches what is added.
     showMainWindow();
     HostAnswer answer;
+    if (std::optional<std::string> refusal = request.refusal()) {
+        answer.requestRefused = std::move(refusal);
+        return answer;
+    }
     for (const std::filesystem::path &library : request.libraries) {
         // Checked here too: the start checked before handing over, on its own view of the
         // files, and the folder may be gone by now.

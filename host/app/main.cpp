@@ -7,6 +7,8 @@
 #include "host/app/SingleInstance.h"
 #include "host/app/TandrelHostApp.h"
 #include "host/query/WatchedLibrary.h"
+#include "tools/support/ToolCommandLine.h"
+#include "tools/support/WindowSystem.h"
 
 #include "core/support/Log.h"
 
@@ -70,16 +72,21 @@ int handedOverStatus(const SingleInstance &instance, const HostRequest &request)
 } // namespace
 
 int main(int argc, char **argv) {
-    std::vector<std::string> words(argv + 1, argv + argc);
+    const tools::ToolCommandLine line("embrik-host", HostArguments::usage);
+    const std::vector<std::string> words = tools::ToolCommandLine::wordsOf(argc, argv);
+    if (const std::optional<int> answered = line.answered(words)) {
+        return *answered;
+    }
     const HostArguments arguments = HostArguments::parse(words);
     if (arguments.error) {
-        say(*arguments.error);
-        std::fputs(HostArguments::usage, stderr);
-        return 2;
+        return line.wrong(*arguments.error);
     }
-    if (arguments.help) {
-        std::fputs(HostArguments::usage, stdout);
-        return 0;
+    // Like the other tools: a command line that cannot be done as given is not done in part,
+    // and is said so with or without a display.
+    const std::optional<std::vector<std::filesystem::path>> libraries =
+        checkedLibraries(arguments.libraries);
+    if (!libraries) {
+        return 2;
     }
 
     corvane::installFonts();
@@ -87,18 +94,16 @@ int main(int argc, char **argv) {
     QCoreApplication::setOrganizationName(QStringLiteral("Ostrevale"));
     QCoreApplication::setApplicationName(QStringLiteral("Embrik Host"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TANDREL_APP_VERSION));
-    QApplication application(argc, argv);
+    const auto application = tools::applicationWithWindows<QApplication>("embrik-host", argc, argv);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Embrik Host"));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.ostrevale.tandrel.host"));
-    corvane::installPalette(application);
+    corvane::installPalette(*application);
 
-    // Like the other tools: a command line that cannot be done as given is not done in part.
-    const std::optional<std::vector<std::filesystem::path>> libraries =
-        checkedLibraries(arguments.libraries);
-    if (!libraries) {
+    const HostRequest request{*libraries};
+    if (const std::optional<std::string> refusal = request.refusal()) {
+        say("the libraries are refused: " + *refusal);
         return 2;
     }
-    const HostRequest request{*libraries};
     QString noSocketFolder;
     SingleInstance instance(SingleInstance::standardSocketPath(&noSocketFolder));
     const SingleInstance::Claim claim = instance.claim(request.encode());
@@ -124,5 +129,5 @@ int main(int argc, char **argv) {
         return QByteArray();
     });
     host.handle(request);
-    return application.exec();
+    return QApplication::exec();
 }

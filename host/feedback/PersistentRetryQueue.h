@@ -8,8 +8,6 @@
 #include "host/feedback/RetryQueueFile.h"
 #include "platform/runtime/LockFile.h"
 
-#include <QFile>
-#include <QLockFile>
 #include <QObject>
 #include <QTimer>
 
@@ -47,8 +45,8 @@ class PermanentRetryFailure : public std::exception {};
 // time it needs the file (to write it, to resume, at its end): once it holds the lock, the
 // file's entries join its own, after them, and all are written. The file, its lock and the
 // folder the queue makes for them are the user's alone; a folder or lock that another user owns
-// or may write is not used (the queue stays in memory, and says why). A lock whose owner cannot
-// be read (its maker was killed before it wrote its name) is stale after a few seconds.
+// or may write, or a lock that is no regular file, is not used (the queue stays in memory, and
+// says why). The lock is a held flock (LockFile): one nobody holds is taken at once.
 //
 // Confined to one thread (the host's main thread): every call and every completion of the
 // executor and of the pause must come on it. Completions may come at once, inside the call
@@ -175,7 +173,7 @@ private:
         std::vector<Entry> deadLetter;
         // The file the queue is meant to keep, and, while it holds the file's lock, the file.
         std::optional<std::filesystem::path> storeURL;
-        std::unique_ptr<QLockFile> lock;
+        platform::LockFile lock;
         std::optional<RetryQueueFile> file;
         std::string lockProblem;
         std::vector<double> backoff;
@@ -207,7 +205,7 @@ private:
             if (file) {
                 return true;
             }
-            if (!storeURL || !(lock = lockFor(*storeURL, lockProblem))) {
+            if (!storeURL || !(lock = lockFor(*storeURL, lockProblem)).isLocked()) {
                 return false;
             }
             file.emplace(*storeURL);
@@ -352,31 +350,28 @@ private:
 
     // The file's lock, taken before anything is read, in a folder that is the user's alone; none
     // when another queue holds it or the folder or lock is refused (said in the log once per
-    // reason, and kept in `problem`). Its age says nothing: a queue holds it for hours, and only
-    // a holder that has gone (or a boot since) makes it stale, or, for a lock without a holder
-    // to read, a few seconds without one.
-    static std::unique_ptr<QLockFile> lockFor(const std::filesystem::path &file,
-                                              std::string &problem) {
+    // reason, and kept in `problem`). A queue holds it for hours; only a holder that has gone
+    // lets go of it, whatever the file says of its holder.
+    static platform::LockFile lockFor(const std::filesystem::path &file, std::string &problem) {
         std::filesystem::path lockPath = file;
         lockPath += ".lock";
         std::string why;
-        std::unique_ptr<QLockFile> lock;
         try {
             const PrivateFolder folder =
                 PrivateFolder::open(file.parent_path(), PrivateFolder::Missing::create);
             folder.checkEntry(lockPath.filename().string());
-            lock = std::make_unique<QLockFile>(
-                QFile::decodeName(QByteArray::fromStdString(lockPath.native())));
-            lock->setStaleLockTime(0);
-            if (platform::tryLock(*lock, std::chrono::milliseconds(0))) {
-                // QLockFile makes it as the umask allows; it names this process and machine.
+            platform::LockFile lock = platform::LockFile::tryLock(
+                folder.descriptor(), lockPath.filename().string(), std::chrono::milliseconds(0));
+            if (lock.isLocked()) {
+                // An older release made it as the umask allowed.
                 std::error_code ignored;
                 restrictToUser(lockPath, ignored);
                 problem.clear();
                 return lock;
             }
-            why = lock->error() == QLockFile::LockFailedError ? "is held by another queue"
-                                                              : "cannot be locked";
+            why = lock.isHeldByAnother() ? std::string("is held by another queue")
+                                         : "cannot be locked: \"" + lockPath.string() +
+                                               "\" is refused: " + lock.problem();
         } catch (const NotOursError &error) {
             why = std::string("is not used: ") + error.what();
         } catch (const std::filesystem::filesystem_error &error) {
@@ -388,7 +383,7 @@ private:
                        file.string(), why);
         }
         problem = why;
-        return nullptr;
+        return {};
     }
 
     std::shared_ptr<Machine> machine_;

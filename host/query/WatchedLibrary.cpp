@@ -1,5 +1,7 @@
 #include "host/query/WatchedLibrary.h"
 
+#include "core/support/UnicodeText.h"
+
 namespace tandrel {
 
 std::filesystem::path WatchedLibrary::folderOf(const std::filesystem::path &url) {
@@ -7,7 +9,24 @@ std::filesystem::path WatchedLibrary::folderOf(const std::filesystem::path &url)
 }
 
 bool WatchedLibrary::isLibraryFolder(const std::filesystem::path &folder) {
-    return folder.extension() == ".fcpbundle";
+    return !pathProblem(folder) && folder.extension() == ".fcpbundle";
+}
+
+std::optional<std::string> WatchedLibrary::pathProblem(const std::filesystem::path &path) {
+    const std::string &bytes = path.native();
+    if (!isValidUTF8(bytes)) {
+        return std::string("it is not valid UTF-8");
+    }
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        // C0 and DEL, and C1 (U+0080 to U+009F, "\xC2\x80" to "\xC2\x9F" in UTF-8).
+        const bool c1 = byte == 0xC2 && i + 1 < bytes.size() &&
+                        static_cast<unsigned char>(bytes[i + 1]) <= 0x9F;
+        if (byte < 0x20 || byte == 0x7F || c1) {
+            return std::string(byte == 0 ? "it holds a NUL" : "it holds a control character");
+        }
+    }
+    return std::nullopt;
 }
 
 WatchedLibrary WatchedLibrary::forURL(const std::filesystem::path &url) {

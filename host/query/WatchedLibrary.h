@@ -33,9 +33,13 @@ struct WatchedLibrary {
     // The folder a library URL names, without a trailing separator, so that one library has
     // one URL.
     static std::filesystem::path folderOf(const std::filesystem::path &url);
-    // Whether a folder is a library: its name ends in ".fcpbundle", compared as written
-    // ("Show.FCPBUNDLE" is not one).
+    // Whether a folder is a library: its path is one (pathProblem), and its name ends in
+    // ".fcpbundle", compared as written ("Show.FCPBUNDLE" is not one).
     static bool isLibraryFolder(const std::filesystem::path &folder);
+    // Why a path can name no library, wherever it comes from: it is not valid UTF-8, or it holds
+    // a control character (a NUL would cut it short where the system reads it, so that it
+    // named another folder); nothing when it can.
+    static std::optional<std::string> pathProblem(const std::filesystem::path &path);
 
     // A library just added: a new id, named after the bundle folder without its extension
     // ("/Volumes/Media/Show.fcpbundle" is "Show"), no events, not loaded yet.

@@ -246,6 +246,9 @@ public:
     std::string effectiveProjectStartTimecode() const;
     // The name of the first available timeline with the active id.
     std::optional<std::string> activeTimelineName() const;
+    // Whether every watched library has been read whole (see LibraryReadRule), so that the
+    // timelines their events hold are all they hold; one that cannot be found has not been.
+    bool hasReadEveryLibraryWhole() const;
 
     // Stored services.
     QueryResolver &queryResolver() const { return *queryResolver_; }

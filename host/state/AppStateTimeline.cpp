@@ -101,6 +101,11 @@ bool AppState::hasBeenReadWhole(const WatchedLibrary &library) const {
            !notFound;
 }
 
+bool AppState::hasReadEveryLibraryWhole() const {
+    return std::all_of(watchedLibraries_.begin(), watchedLibraries_.end(),
+                       [this](const WatchedLibrary &library) { return hasBeenReadWhole(library); });
+}
+
 const WatchedLibrary *AppState::libraryTheChoiceAwaits() const {
     if (!choice_ || !choice_->library) {
         return nullptr;

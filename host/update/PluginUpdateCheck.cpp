@@ -2,6 +2,7 @@
 
 #include "core/support/Log.h"
 #include "core/support/Numeric.h"
+#include "core/support/UnicodeText.h"
 #include "host/update/PluginUpdateInstaller.h"
 #include "platform/bundle/Bundle.h"
 #include "wrapper/PluginVersionMarker.h"
@@ -28,13 +29,32 @@ std::optional<std::int64_t> PluginUpdateCheck::buildNumber(std::string_view text
 }
 
 std::optional<std::int64_t> PluginUpdateCheck::outdatedBuild(const Inputs &inputs) {
-    const std::int64_t hostBuild = buildNumber(inputs.hostBuild).value_or(0);
-    const auto marker = markerAt(inputs.markerLocation);
-    if (!marker) {
+    // Every check that is not made says why, once: the check runs once a launch.
+    const auto skipped = [](const std::string &why) -> std::optional<std::int64_t> {
+        log()->warn("The plug-in update check is skipped: {}", shownMessage(why));
         return std::nullopt;
+    };
+    const std::optional<std::int64_t> ownBuildNumber = buildNumber(inputs.hostBuild);
+    if (!ownBuildNumber) {
+        log()->warn("The host's own build \"{}\" is not a build number; it counts as 0",
+                    shownMessage(inputs.hostBuild));
+    }
+    const std::int64_t hostBuild = ownBuildNumber.value_or(0);
+    if (!inputs.markerLocation) {
+        return skipped("there is no folder for the plug-in's version marker");
+    }
+    std::string whyNot;
+    const auto marker = PluginVersionMarker::read(*inputs.markerLocation, &whyNot);
+    if (!marker) {
+        return skipped("the plug-in's version marker " + inputs.markerLocation->string() +
+                       " is not read: " + whyNot);
     }
     const auto installed = buildNumber(marker->build);
-    if (!installed || *installed >= hostBuild) {
+    if (!installed) {
+        return skipped("the build \"" + marker->build + "\" of the plug-in's version marker " +
+                       "is not a build number");
+    }
+    if (*installed >= hostBuild) {
         return std::nullopt;
     }
     // A marker lags behind an application installed by hand and not yet run, or one an older

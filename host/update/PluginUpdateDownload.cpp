@@ -19,14 +19,6 @@ using InstallError = PluginUpdateInstaller::InstallError;
 // Inactivity after which a transfer is given up, as the platform's own downloads do.
 constexpr int transferTimeoutMilliseconds = 60'000;
 
-void removeQuietly(const std::filesystem::path &folder) {
-    try {
-        platform::FileManager::standard().removeItem(folder);
-    } catch (const std::system_error &) {
-        // A leftover in the temporary folder is no reason to fail the update.
-    }
-}
-
 bool isSuccessStatus(const QNetworkReply *reply) {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     return status.isValid() && status.toInt() >= 200 && status.toInt() <= 299;
@@ -53,28 +45,25 @@ std::exception_ptr transferOutcome(const QNetworkReply *reply) {
 void PluginUpdateInstaller::installLatestPlugin(
     std::int64_t installedBuild, std::function<void(std::exception_ptr)> done) const {
     QUrl url;
-    std::filesystem::path folder;
-    // Held until the folder is gone, so that no other update takes it for a leftover.
-    std::shared_ptr<const void> lock;
+    // Held until the update is over, then removed with everything in it.
+    UpdateFolder update;
     std::exception_ptr early;
     try {
         url = UpdateServer::address(configuration_.server, pluginZipPath);
         // Nothing could verify what comes: no need to fetch it, nor to blame its signature.
         requireTrustedKey();
-        folder = makeTemporaryFolder(&lock);
-        // What an update that died left: a download and its unpacked copy, for good (this
-        // one's folder is locked, so it stays).
-        removeLeftoverFolders();
+        update = makeTemporaryFolder();
     } catch (...) {
         early = std::current_exception();
     }
+    const std::filesystem::path folder = update.path;
     auto file = std::make_shared<QFile>(QString::fromStdString((folder / "plugin.zip").string()));
     if (!early && !file->open(QIODevice::WriteOnly | QIODevice::NewOnly,
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         early = std::make_exception_ptr(
             std::runtime_error("Cannot create \"" + file->fileName().toStdString() +
                                "\": " + file->errorString().toStdString()));
-        removeQuietly(folder);
+        update.held->remove();
     }
     if (early) {
         QTimer::singleShot(0, [done, early] { done(early); });
@@ -130,43 +119,45 @@ void PluginUpdateInstaller::installLatestPlugin(
                                    "\": " + file->errorString().toStdString())));
         }
     });
-    QObject::connect(reply, &QNetworkReply::finished, run, [=, installer = *this, lock = lock] {
-        deadline->stop();
-        reply->deleteLater();
-        if (!*failure && isSuccessStatus(reply)) {
-            const QByteArray rest = reply->readAll();
-            if (*received + static_cast<std::uint64_t>(rest.size()) > limit) {
-                *failure = std::make_exception_ptr(InstallError::downloadTooLarge(limit));
-            } else if (file->write(rest) != rest.size() || !file->flush()) {
-                *failure = std::make_exception_ptr(
-                    std::runtime_error("Cannot write \"" + file->fileName().toStdString() + "\""));
+    QObject::connect(
+        reply, &QNetworkReply::finished, run, [=, installer = *this, held = update.held] {
+            deadline->stop();
+            reply->deleteLater();
+            if (!*failure && isSuccessStatus(reply)) {
+                const QByteArray rest = reply->readAll();
+                if (*received + static_cast<std::uint64_t>(rest.size()) > limit) {
+                    *failure = std::make_exception_ptr(InstallError::downloadTooLarge(limit));
+                } else if (file->write(rest) != rest.size() || !file->flush()) {
+                    *failure = std::make_exception_ptr(std::runtime_error(
+                        "Cannot write \"" + file->fileName().toStdString() + "\""));
+                }
             }
-        }
-        file->close();
-        const std::exception_ptr outcome = *failure ? *failure : transferOutcome(reply);
-        if (outcome) {
-            removeQuietly(folder);
-            done(outcome);
-            run->deleteLater();
-            return;
-        }
-        QThreadPool::globalInstance()->start([installer, folder, installedBuild, run, done, lock] {
-            std::exception_ptr result;
-            try {
-                installer.installDownloadedArchive(folder, installedBuild);
-            } catch (...) {
-                result = std::current_exception();
+            file->close();
+            const std::exception_ptr outcome = *failure ? *failure : transferOutcome(reply);
+            if (outcome) {
+                held->remove();
+                done(outcome);
+                run->deleteLater();
+                return;
             }
-            removeQuietly(folder);
-            QMetaObject::invokeMethod(
-                run,
-                [run, done, result] {
-                    done(result);
-                    run->deleteLater();
-                },
-                Qt::QueuedConnection);
+            QThreadPool::globalInstance()->start(
+                [installer, folder, installedBuild, run, done, held] {
+                    std::exception_ptr result;
+                    try {
+                        installer.installDownloadedArchive(folder, installedBuild);
+                    } catch (...) {
+                        result = std::current_exception();
+                    }
+                    held->remove();
+                    QMetaObject::invokeMethod(
+                        run,
+                        [run, done, result] {
+                            done(result);
+                            run->deleteLater();
+                        },
+                        Qt::QueuedConnection);
+                });
         });
-    });
 }
 
 } // namespace tandrel

@@ -4,6 +4,7 @@
 #include "core/support/FileAccess.h"
 #include "core/support/FileDescriptor.h"
 #include "core/support/Numeric.h"
+#include "core/support/ScratchFiles.h"
 #include "core/support/Uuid.h"
 #include "host/update/UpdateBuildSettings.h"
 #include "platform/bundle/Bundle.h"
@@ -23,8 +24,6 @@ namespace tandrel {
 namespace {
 
 using InstallError = PluginUpdateInstaller::InstallError;
-
-constexpr const char *folderPrefix = "EmbrikPluginUpdate-";
 
 // A tool's output as a failure quotes it: without `folder` (the update's private folder, or
 // the one the application was unpacked into), whose name means nothing to anybody, so that
@@ -162,6 +161,12 @@ InstallError InstallError::notNewer(const std::string &downloadBuild, std::int64
             "the download is not newer than the installed plugin"};
 }
 
+InstallError InstallError::notABuildNumber(const std::string &downloadBuild) {
+    return {Case::notABuildNumber,
+            "The download's build \"" + downloadBuild + "\" is not a build number.",
+            "the download's build is not a build number"};
+}
+
 InstallError InstallError::noUpdateServer() {
     return {Case::noUpdateServer, "No update server is configured.",
             "no update server is configured"};
@@ -294,8 +299,7 @@ std::filesystem::path PluginUpdateInstaller::installedApplication() const {
     return configuration_.applicationsDirectory / applicationName;
 }
 
-std::filesystem::path
-PluginUpdateInstaller::makeTemporaryFolder(std::shared_ptr<const void> *lock) const {
+PluginUpdateInstaller::UpdateFolder PluginUpdateInstaller::makeTemporaryFolder() const {
     try {
         createFolders(configuration_.temporaryDirectory, FileAccess::userOnly);
     } catch (const std::filesystem::filesystem_error &error) {
@@ -319,46 +323,17 @@ PluginUpdateInstaller::makeTemporaryFolder(std::shared_ptr<const void> *lock) co
     if (const auto why = othersMayWrite(base.parent_path())) {
         throw InstallError::temporaryFolderOpenToOthers(*why);
     }
-    const std::string name = folderPrefix + Uuid::random().uuidString();
-    const std::filesystem::path folder = base / name;
-    // Private from the start, and never one that somebody made beforehand.
-    if (::mkdirat(opened.get(), name.c_str(), 0700) != 0) {
-        throw std::system_error(errno, std::generic_category(),
-                                "Cannot create \"" + folder.string() + "\"");
-    }
-    if (lock != nullptr) {
-        auto held = std::make_shared<FileDescriptor>(
-            ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (held->get() < 0 || ::flock(held->get(), LOCK_EX) != 0) {
-            const int failure = errno;
-            ::rmdir(folder.c_str());
-            throw std::system_error(failure, std::generic_category(),
-                                    "Cannot lock \"" + folder.string() + "\"");
-        }
-        *lock = std::move(held);
-    }
-    return folder;
-}
-
-void PluginUpdateInstaller::removeLeftoverFolders() const {
-    std::error_code error;
-    for (const auto &entry :
-         std::filesystem::directory_iterator(configuration_.temporaryDirectory, error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() != std::strlen(folderPrefix) + 36 || name.rfind(folderPrefix, 0) != 0) {
-            continue;
-        }
-        const FileDescriptor folder(::open(
-            entry.path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat status {};
-        if (folder.get() >= 0 && ::fstat(folder.get(), &status) == 0 &&
-            status.st_uid == ::geteuid() && ::flock(folder.get(), LOCK_EX | LOCK_NB) == 0) {
-            try {
-                seams_.files->removeItem(entry.path());
-            } catch (const std::system_error &) {
-                // Left for the next update.
-            }
-        }
+    // What an update that died left: a download and its unpacked copy, for good.
+    ScratchFiles::sweep(opened.get(), ScratchFiles::Family::pluginUpdate);
+    // Private from the start (0700), never one that somebody made beforehand, and held until
+    // it is gone, so that no other update takes it for a leftover.
+    try {
+        auto held = std::make_shared<ScratchFiles::Entry>(
+            ScratchFiles::makeFolder(opened.get(), ScratchFiles::Family::pluginUpdate));
+        return {base / held->name(), std::move(held)};
+    } catch (const std::system_error &error) {
+        throw std::system_error(error.code(),
+                                "Cannot create a folder in \"" + base.string() + "\"");
     }
 }
 
@@ -462,9 +437,12 @@ void PluginUpdateInstaller::requireNewerBuild(const std::filesystem::path &app,
     const auto installedOwn = buildOf(installedApplication()).second;
     const bool ownIsNewer = installedOwn && *installedOwn > installedBuild;
     const std::int64_t installed = ownIsNewer ? *installedOwn : installedBuild;
-    if (!build || *build <= installed) {
-        throw InstallError::notNewer(text ? platform::BundlePath::printable(*text) : "?", installed,
-                                     ownIsNewer);
+    if (!build) {
+        // A value that is no number is named as such, not compared.
+        throw InstallError::notABuildNumber(text ? platform::BundlePath::printable(*text) : "?");
+    }
+    if (*build <= installed) {
+        throw InstallError::notNewer(platform::BundlePath::printable(*text), installed, ownIsNewer);
     }
 }
 

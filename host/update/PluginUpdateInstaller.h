@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/support/ScratchFiles.h"
 #include "platform/archive/ArchiveExtractor.h"
 #include "platform/codesign/CodeSignature.h"
 #include "platform/filemanager/FileManager.h"
@@ -45,6 +46,7 @@ public:
             appNotFoundInZip,
             appManagementPermissionDenied,
             notNewer,
+            notABuildNumber,
             noUpdateServer,
             updateServerRefused,
             downloadTooLarge,
@@ -78,6 +80,9 @@ public:
         // application's own is the newer.
         static InstallError notNewer(const std::string &downloadBuild, std::int64_t installedBuild,
                                      bool theApplicationsOwn = false);
+        // "The download's build "<text>" is not a build number." (its "CFBundleVersion" is no
+        // decimal number of 64 bits, "?" where it has none), shown escaped.
+        static InstallError notABuildNumber(const std::string &downloadBuild);
         // "No update server is configured."
         static InstallError noUpdateServer();
         // "The update server "<server>" is refused: <reason>." (the reason names the part of
@@ -198,16 +203,18 @@ public:
 
     // The steps after the download, all blocking, none on the main thread.
 
+    // An update's private folder: where it is, and the folder held (ScratchFiles) until the
+    // last copy of `held` goes, and then removed with everything in it.
+    struct UpdateFolder {
+        std::filesystem::path path;
+        std::shared_ptr<ScratchFiles::Entry> held;
+    };
     // The new private folder "EmbrikPluginUpdate-<UUID>" (mode 0700) in the temporary folder,
-    // which is made (0700) where it is missing. The temporary folder must be the user's alone,
-    // or shared with the sticky bit (as the system's is), and no folder above it open to others:
-    // else fails with `temporaryFolderOpenToOthers`. With `lock`, the folder is held locked until
-    // the last copy of that descriptor closes: an update that finds such a folder unlocked
-    // knows that the process that made it has died.
-    std::filesystem::path makeTemporaryFolder(std::shared_ptr<const void> *lock = nullptr) const;
-    // Removes the private folders that updates which died left in the temporary folder (the
-    // user's own, which no living update holds locked); failures leave them where they are.
-    void removeLeftoverFolders() const;
+    // which is made (0700) where it is missing; what updates that died left there goes first
+    // (the user's own such folders, which no living update holds). The temporary folder must be
+    // the user's alone, or shared with the sticky bit (as the system's is), and no folder above
+    // it open to others: else fails with `temporaryFolderOpenToOthers`.
+    UpdateFolder makeTemporaryFolder() const;
     // Steps after the download, the archive being "plugin.zip" in `temporaryFolder`: unpack
     // into "extracted", find the application, verify it, check that it is newer, install it
     // and launch it. Leaves the folder for the caller to remove.

@@ -3,7 +3,7 @@
 #include "core/support/FileAccess.h"
 #include "core/support/FileDescriptor.h"
 #include "core/support/RegularFile.h"
-#include "core/support/Uuid.h"
+#include "core/support/ScratchFiles.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -208,154 +209,92 @@ void FileManager::exchangeItems(const std::filesystem::path &a, const std::files
 
 namespace {
 
-constexpr std::string_view stagingMark = ".new-";
 // The old item's name inside the staging folder, where the file system cannot swap.
 constexpr const char *oldItemName = "old";
-
-constexpr std::string_view olderReleasesAsideMark = ".old-";
-
-// ".<name>" and the mark, then 36 characters of an upper-case UUID.
-bool isLeftoverName(std::string_view entry, std::string_view name, std::string_view mark) {
-    const std::size_t prefix = 1 + name.size() + mark.size();
-    if (entry.size() != prefix + 36 || entry.substr(0, 1) != "." ||
-        entry.substr(1, name.size()) != name ||
-        entry.substr(1 + name.size(), mark.size()) != mark) {
-        return false;
-    }
-    for (const char c : entry.substr(prefix)) {
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || c == '-')) {
-            return false;
-        }
-    }
-    return true;
-}
 
 } // namespace
 
 void FileManager::replaceItem(const std::filesystem::path &from, const std::filesystem::path &to) {
     const std::string name = to.filename().string();
-    const std::filesystem::path folder = to.parent_path();
-    const auto discard = [this](const std::filesystem::path &path) {
-        try {
-            removeItem(path);
-        } catch (const std::system_error &) {
-            // Only clutter under a hidden name is left, for the next replacement.
-        }
-    };
-    // What a replacement that died left: its folder, no longer locked. An old item in it goes
-    // back where nothing took its place. An older release moved the old item aside under
-    // ".<name>.old-<UUID>", unlocked, and left it there when it died before the copy was in.
-    std::vector<std::filesystem::path> staged;
-    std::vector<std::filesystem::path> aside;
-    std::error_code listing;
-    for (const auto &entry : std::filesystem::directory_iterator(folder, listing)) {
-        const std::string entryName = entry.path().filename().string();
-        if (isLeftoverName(entryName, name, stagingMark)) {
-            staged.push_back(entry.path());
-        } else if (isLeftoverName(entryName, name, olderReleasesAsideMark)) {
-            aside.push_back(entry.path());
-        }
+    // The folder as its links name it now, then reached without a link: the sweep, the
+    // staging and the swap all happen in this very folder.
+    std::error_code resolving;
+    const std::filesystem::path folder = std::filesystem::canonical(to.parent_path(), resolving);
+    if (resolving) {
+        fail(resolving.value(), "Cannot open " + quoted(to.parent_path()));
     }
-    const auto nothingAt = [&to] {
-        struct stat there {};
-        return ::lstat(to.c_str(), &there) != 0 && errno == ENOENT;
-    };
-    for (const std::filesystem::path &leftover : staged) {
-        const tandrel::FileDescriptor held(
-            ::open(leftover.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat status {};
-        if (held.get() < 0 || ::fstat(held.get(), &status) != 0 || status.st_uid != ::geteuid() ||
-            ::flock(held.get(), LOCK_EX | LOCK_NB) != 0) {
-            continue;
-        }
-        struct stat old {};
-        if (nothingAt() && ::lstat((leftover / oldItemName).c_str(), &old) == 0) {
-            try {
-                moveItem(leftover / oldItemName, to);
-            } catch (const std::system_error &) {
-                continue;
-            }
-        }
-        discard(leftover);
-    }
-    for (const std::filesystem::path &leftover : aside) {
-        struct stat status {};
-        if (::lstat(leftover.c_str(), &status) != 0 || status.st_uid != ::geteuid()) {
-            continue;
-        }
-        if (nothingAt()) {
-            try {
-                moveItem(leftover, to);
-            } catch (const std::system_error &) {
-            }
-            continue;
-        }
-        discard(leftover);
-    }
-
-    const std::filesystem::path staging =
-        folder / ("." + name + std::string(stagingMark) + tandrel::Uuid::random().uuidString());
-    if (::mkdir(staging.c_str(), 0700) != 0) {
-        fail(errno, "Cannot create " + quoted(staging));
-    }
-    // Held while this runs, so that another replacement never takes the folder for a leftover.
-    const tandrel::FileDescriptor lock(
-        ::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (lock.get() < 0 || ::flock(lock.get(), LOCK_EX) != 0) {
-        const int error = errno;
-        discard(staging);
-        fail(error, "Cannot lock " + quoted(staging));
-    }
-    const std::filesystem::path fresh = staging / name;
+    tandrel::FileDescriptor held(-1);
     try {
-        copyItem(from, fresh);
-    } catch (...) {
-        discard(staging);
-        throw;
+        held = tandrel::ScratchFiles::openFolderWithoutLinks(folder);
+    } catch (const std::system_error &error) {
+        fail(error.code().value(), "Cannot open " + quoted(folder));
     }
+    const std::filesystem::path target = folder / name;
+    // What a replacement that died left: its staging folder, no longer held. An old item it
+    // had moved aside goes back where nothing took its place (the other entry beside it
+    // names that place).
+    tandrel::ScratchFiles::sweep(
+        held.get(), tandrel::ScratchFiles::Family::hidden,
+        [&](int leftover, const std::vector<std::string> &names) {
+            if (std::find(names.begin(), names.end(), oldItemName) == names.end()) {
+                return;
+            }
+            for (const std::string &place : names) {
+                if (place == oldItemName) {
+                    continue;
+                }
+                struct stat there {};
+                if (::renameat2(leftover, oldItemName, held.get(), place.c_str(),
+                                RENAME_NOREPLACE) != 0 &&
+                    errno == EINVAL &&
+                    ::fstatat(held.get(), place.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 &&
+                    errno == ENOENT) {
+                    ::renameat(leftover, oldItemName, held.get(), place.c_str());
+                }
+                return;
+            }
+        });
+
+    // Held while this runs, so that another replacement never takes it for a leftover; gone
+    // with what it holds when this ends, unless the old item must stay in it.
+    tandrel::ScratchFiles::Entry staging;
+    try {
+        staging = tandrel::ScratchFiles::makeFolder(held.get());
+    } catch (const std::system_error &error) {
+        fail(error.code().value(), "Cannot create a staging folder in " + quoted(folder));
+    }
+    const std::filesystem::path stagingPath = folder / staging.name();
+    const std::filesystem::path fresh = stagingPath / name;
+    copyItem(from, fresh);
     struct stat status {};
-    if (::lstat(to.c_str(), &status) != 0) {
-        try {
-            moveItem(fresh, to);
-        } catch (...) {
-            discard(staging);
-            throw;
-        }
-        discard(staging);
+    if (::lstat(target.c_str(), &status) != 0) {
+        moveItem(fresh, target);
         return;
     }
     try {
-        exchangeItems(fresh, to);
+        exchangeItems(fresh, target);
+        return;
     } catch (const std::system_error &error) {
         if (error.code() != std::errc::invalid_argument) {
-            discard(staging);
             throw;
         }
-        // A file system that cannot swap: aside, then in.
-        const std::filesystem::path aside = staging / oldItemName;
-        try {
-            moveItem(to, aside);
-        } catch (...) {
-            discard(staging);
-            throw;
-        }
-        try {
-            moveItem(fresh, to);
-        } catch (...) {
-            const std::exception_ptr first = std::current_exception();
-            try {
-                moveItem(aside, to);
-                discard(staging);
-            } catch (const std::system_error &) {
-                // The old item stays in the folder; the next replacement puts it back.
-            }
-            std::rethrow_exception(first);
-        }
-    } catch (...) {
-        discard(staging);
-        throw;
     }
-    discard(staging);
+    // A file system that cannot swap: aside, then in.
+    const std::filesystem::path aside = stagingPath / oldItemName;
+    moveItem(target, aside);
+    try {
+        moveItem(fresh, target);
+    } catch (...) {
+        const std::exception_ptr first = std::current_exception();
+        try {
+            moveItem(aside, target);
+        } catch (const std::system_error &) {
+            // The old item stays in the staging folder, which the next replacement finds
+            // unheld and puts it back from.
+            staging.letGo();
+        }
+        std::rethrow_exception(first);
+    }
 }
 
 std::optional<std::string> readRegularFile(const std::filesystem::path &path,

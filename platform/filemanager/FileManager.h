@@ -43,13 +43,15 @@ public:
     virtual void exchangeItems(const std::filesystem::path &a, const std::filesystem::path &b);
 
     // Puts a copy of `from` at `to`, replacing whatever is there only once the copy is
-    // complete: the copy is made in a private folder ".<name>.new-<UUID>" beside `to`, held
-    // locked while this runs, then swapped with what is at `to` (or renamed in where nothing
-    // is), and the folder goes with the old item in it. Where the file system cannot swap,
-    // the old item is renamed into that folder and the copy renamed in. On any failure the
-    // copy is discarded and the old item is back at `to`, and the first error is thrown.
-    // Such a folder left by a process that died (its lock gone with it) is removed by the next
-    // replacement of `to`, putting back an old item it holds where nothing is at `to`.
+    // complete: the copy is made in a scratch folder of ours beside `to` (ScratchFiles), held
+    // while this runs, then swapped with what is at `to` (or renamed in where nothing is), and
+    // the folder goes with the old item in it. Where the file system cannot swap, the old item
+    // is renamed into that folder and the copy renamed in. On any failure the copy is
+    // discarded and the old item is back at `to`, and the first error is thrown. The folder of
+    // `to` is taken as its links name it when this starts, and then reached without a link.
+    // Such a folder left by a process that died (no longer held) is removed by the next
+    // replacement in that folder, putting back an old item it holds where nothing is at its
+    // place; what an older release left under names of its own stays.
     void replaceItem(const std::filesystem::path &from, const std::filesystem::path &to);
 };
 

@@ -34,6 +34,62 @@ QString reasonOf(const QUrl &url, bool mayHoldUserInformation) {
     return escapingControls(reason);
 }
 
+bool isHexDigit(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+}
+
+bool holdsAtSign(const QString &text) {
+    // The full-width and the small commercial at are "@" to whoever folds compatible forms.
+    return text.contains(u'@') || text.contains(QChar(0xFF20)) || text.contains(QChar(0xFE6B));
+}
+
+// Whether the percent-encoded text, decoded once or more, holds an "@" of any form.
+bool decodesToAtSign(const QString &encoded) {
+    QByteArray bytes = encoded.toLatin1();
+    for (int round = 0; round < 8; ++round) {
+        const QByteArray decoded = QByteArray::fromPercentEncoding(bytes);
+        if (holdsAtSign(QString::fromUtf8(decoded))) {
+            return true;
+        }
+        if (decoded == bytes) {
+            return false;
+        }
+        bytes = decoded;
+    }
+    return false;
+}
+
+// Where the text's last "@" ends, in whichever form it is written: "@", the full-width "＠"
+// and the small "﹫", and each of these percent-encoded once or more ("%40", "%2540",
+// "%EF%BC%A0"); -1 when there is none. A password shows up in any of them.
+qsizetype endOfLastAtSign(const QString &text) {
+    qsizetype end = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (holdsAtSign(QString(text[i]))) {
+            end = i + 1;
+            continue;
+        }
+        if (text[i] != u'%') {
+            continue;
+        }
+        // The run of escapes and hex digits from here, and the shortest start of it that
+        // decodes to an "@".
+        qsizetype run = i + 1;
+        while (run < text.size() && (isHexDigit(text[run]) || text[run] == u'%')) {
+            ++run;
+        }
+        for (qsizetype length = 3; i + length <= run; ++length) {
+            if (decodesToAtSign(text.mid(i, length))) {
+                end = i + length;
+                i = end - 1;
+                break;
+            }
+        }
+    }
+    return end;
+}
+
 } // namespace
 
 ServerAddress::ServerAddress(const QString &text) : text_(text.trimmed()) {
@@ -44,9 +100,10 @@ ServerAddress::ServerAddress(const QString &text) : text_(text.trimmed()) {
     url_ = QUrl(text_, QUrl::StrictMode);
     // QUrl gives the scheme in lower case.
     const QString scheme = url_.scheme();
-    // An "@" anywhere may end a user name or password, however the rest reads: in
-    // "http://ada:pa/ss@host" the parser takes "ada" for the host and the rest for a path.
-    const bool mayHoldUserInformation = text_.contains(u'@');
+    // An "@" anywhere, in any of its forms, may end a user name or password, however the rest
+    // reads: in "http://ada:pa/ss@host" the parser takes "ada" for the host and the rest for a
+    // path, and in "http://ada:s3cret%40host:8766" for a host and a port.
+    const bool mayHoldUserInformation = endOfLastAtSign(text_) >= 0;
     if (!url_.isValid()) {
         problem_ = Problem::invalid;
         parseError_ = reasonOf(url_, mayHoldUserInformation);
@@ -90,11 +147,13 @@ QString ServerAddress::shown() const {
 QString ServerAddress::withoutUserInformation(const QString &text) {
     // A password may hold "/", "?", "#" and "@" itself, and an address may have lost a slash
     // of its scheme: whatever stands between the scheme (with the slashes after it, however
-    // many) and the last "@" of the whole text is taken for the user name and password.
-    const qsizetype at = text.lastIndexOf(u'@');
-    if (at < 0) {
+    // many) and the last "@" of the whole text, in any of its forms, is taken for the user
+    // name and password.
+    const qsizetype atEnd = endOfLastAtSign(text);
+    if (atEnd < 0) {
         return text;
     }
+    const qsizetype at = atEnd - 1;
     qsizetype start = 0;
     const qsizetype colon = text.indexOf(u':');
     // "scheme:/…": letters first, then letters, digits, "+", "-" and "."; without a slash after
@@ -111,7 +170,7 @@ QString ServerAddress::withoutUserInformation(const QString &text) {
             ++start;
         }
     }
-    return text.left(start) + text.mid(at + 1);
+    return text.left(start) + text.mid(atEnd);
 }
 
 QString ServerAddress::problemText() const {

@@ -3,26 +3,24 @@
 #include "core/support/FileDescriptor.h"
 #include "core/support/Log.h"
 #include "core/support/PrivateFolder.h"
-#include "core/support/Uuid.h"
+#include "core/support/RegularFile.h"
+#include "core/support/ScratchFiles.h"
 #include "platform/runtime/LockFile.h"
 
 #include <QFile>
-#include <QLockFile>
 #include <QSettings>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <system_error>
-#include <vector>
 
 namespace platform {
 
@@ -48,16 +46,15 @@ QString qtPath(const std::filesystem::path &path) {
     return QFile::decodeName(QByteArray::fromStdString(path.native()));
 }
 
-// QSettings keeps a change in its process-wide cache even when the file cannot be written,
-// so the run reads it back as stored: only the write's own status tells.
-bool written(QSettings &settings, const QString &key) {
+// Whether QSettings wrote the new version: only the write's own status tells. `file` is the
+// settings file the new version is for.
+bool written(QSettings &settings, const QString &key, const std::filesystem::path &file) {
     settings.sync();
     if (settings.status() == QSettings::NoError) {
         return true;
     }
     log()->error("\"{}\" not stored in {}: the settings file cannot be {}", key.toStdString(),
-                 settings.fileName().toStdString(),
-                 settings.status() == QSettings::AccessError ? "written" : "read");
+                 file.string(), settings.status() == QSettings::AccessError ? "written" : "read");
     return false;
 }
 
@@ -71,52 +68,27 @@ void tellRefusal(const std::filesystem::path &file, const std::string &why) {
     }
 }
 
-// What QSettings (through its save file, "<name>.XXXXXX") and the first write of a file
-// ("." + name + ".XXXXXXXX.tmp") leave in the folder when they are killed half-way. Every
-// writer of the file makes them while it holds the file's lock, so with the lock held they are
-// all left over.
-bool isLeftoverOf(const std::string &entry, const std::string &name) {
-    const auto alphanumeric = [](std::string_view text) {
-        return std::all_of(text.begin(), text.end(),
-                           [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
-    };
-    // QSettings's save file beside the file itself.
-    if (entry.size() == name.size() + 7 && entry.starts_with(name) && entry[name.size()] == '.') {
-        return alphanumeric(std::string_view(entry).substr(name.size() + 1));
-    }
-    // A first version, and what QSettings makes beside it: its save file and its lock.
-    const std::string prefix = joined({".", name, "."});
-    if (!entry.starts_with(prefix) || entry.size() < prefix.size() + 12 ||
-        !alphanumeric(std::string_view(entry).substr(prefix.size(), 8)) ||
-        std::string_view(entry).substr(prefix.size() + 8, 4) != ".tmp") {
-        return false;
-    }
-    const std::string_view rest = std::string_view(entry).substr(prefix.size() + 12);
-    return rest.empty() || rest == ".lock" ||
-           (rest.size() == 7 && rest[0] == '.' && alphanumeric(rest.substr(1)));
-}
+// The longest settings file read back for a change; beyond it the file is no settings of ours.
+constexpr uint64_t maxSettingsBytes = uint64_t{64} << 20;
 
-void removeLeftovers(const std::filesystem::path &file) {
-    const std::string name = file.filename().string();
-    std::vector<std::string> found;
-    if (DIR *entries = ::opendir(file.parent_path().c_str())) {
-        while (const dirent *entry = ::readdir(entries)) {
-            if (isLeftoverOf(entry->d_name, name)) {
-                found.emplace_back(entry->d_name);
-            }
-        }
-        ::closedir(entries);
+// The new version's modification time: later than the old one's by at least a millisecond (to
+// the millisecond QSettings compares), so that a store that read the old one, in this process
+// or another, sees that it changed even when its size did not.
+timespec newModificationTime(int folder, const std::string &name) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    struct stat old {};
+    if (::fstatat(folder, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
+        return now;
     }
-    for (const std::string &leftover : found) {
-        const std::filesystem::path path = file.parent_path() / leftover;
-        struct stat status {};
-        // Only the user's own: a file another user put there is no writer's of ours.
-        if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-            status.st_uid == ::geteuid() && ::unlink(path.c_str()) == 0) {
-            log()->warn("Removed {}, left by a writer of {} that was stopped", path.string(),
-                        file.string());
-        }
+    const auto milliseconds = [](const timespec &t) {
+        return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+    };
+    const int64_t after = milliseconds(old.st_mtim) + 1;
+    if (milliseconds(now) >= after) {
+        return now;
     }
+    return timespec{static_cast<time_t>(after / 1000), static_cast<long>(after % 1000) * 1'000'000};
 }
 
 } // namespace
@@ -186,19 +158,20 @@ std::shared_ptr<SettingsKeyValueStore> SettingsKeyValueStore::iniFile(const QStr
 }
 
 std::optional<std::string> SettingsKeyValueStore::refusal() const {
-    if (!keeping_.userOnly) {
-        return std::nullopt;
-    }
     const std::filesystem::path &file = keeping_.file;
     try {
-        if (keeping_.folderIsOurs) {
+        if (keeping_.userOnly && keeping_.folderIsOurs) {
             tandrel::PrivateFolder::open(file.parent_path(), tandrel::PrivateFolder::Missing::fail)
                 .checkEntry(file.filename().string());
-            return std::nullopt;
         }
         struct stat status {};
         if (::stat(file.c_str(), &status) == 0) {
-            if (const std::optional<std::string> why = tandrel::whyNotOursAlone(status)) {
+            // QSettings would wait for a writer of a pipe for good.
+            if (!S_ISREG(status.st_mode)) {
+                return joined({"\"", file.native(), "\" is refused: it is no regular file"});
+            }
+            if (const std::optional<std::string> why = tandrel::whyNotOursAlone(status);
+                why && keeping_.userOnly) {
                 return joined({"\"", file.native(), "\" is refused: ", *why});
             }
         }
@@ -239,89 +212,126 @@ bool SettingsKeyValueStore::remove(const QString &key) {
 
 bool SettingsKeyValueStore::change(const QString &key,
                                    const std::function<void(QSettings &)> &edit) {
-    if (!keeping_.userOnly) {
-        const auto settings = open_();
-        edit(*settings);
-        return written(*settings, key);
-    }
     const std::filesystem::path &file = keeping_.file;
-    // The folder first, the user's alone (QSettings would make it as the umask allows).
+    const std::string name = file.filename().string();
+    const tandrel::FileAccess access =
+        keeping_.userOnly ? tandrel::FileAccess::userOnly : tandrel::FileAccess::standard;
+    const auto failed = [&](const std::string &why) {
+        log()->error("\"{}\" not stored in {}: {}", key.toStdString(), file.string(), why);
+        return false;
+    };
+    // The folder first, the user's alone where the store is (QSettings would make it as the
+    // umask allows), and held open: everything below happens in this very folder.
+    std::optional<tandrel::PrivateFolder> privateFolder;
+    tandrel::FileDescriptor opened(-1);
     try {
         if (keeping_.folderIsOurs) {
-            tandrel::PrivateFolder::open(file.parent_path(),
-                                         tandrel::PrivateFolder::Missing::create);
+            privateFolder.emplace(tandrel::PrivateFolder::open(
+                file.parent_path(), tandrel::PrivateFolder::Missing::create));
         } else {
-            tandrel::createFolders(file.parent_path(), tandrel::FileAccess::userOnly);
+            tandrel::createFolders(file.parent_path(), access);
+            opened = tandrel::FileDescriptor(
+                ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (opened.get() < 0) {
+                return failed(std::error_code(errno, std::generic_category()).message());
+            }
         }
     } catch (const tandrel::NotOursError &error) {
         tellRefusal(file, error.what());
         return false;
-    } catch (const std::filesystem::filesystem_error &) {
-        // Then the file cannot be made either, and the write says so.
+    } catch (const std::filesystem::filesystem_error &error) {
+        return failed(error.code().message());
     }
+    const int folder = privateFolder ? privateFolder->descriptor() : opened.get();
     if (const std::optional<std::string> why = refusal()) {
         tellRefusal(file, *why);
         return false;
     }
-    {
-        QLockFile lock(qtPath(file) + QStringLiteral(".lock"));
-        if (!tryLock(lock, lockWait)) {
-            log()->error("\"{}\" not stored in {}: another writer holds it", key.toStdString(),
-                         file.string());
-            return false;
-        }
-        removeLeftovers(file);
-        struct stat status {};
-        if (::stat(file.c_str(), &status) != 0) {
-            // Made whole under the lock: readers never see it empty.
-            return writeFirstVersion(key, edit);
-        }
-        // Unlocked again: QSettings takes the same lock for its own write.
+    const LockFile lock = LockFile::tryLock(folder, name + ".lock", lockWait);
+    if (!lock.isLocked()) {
+        return failed(lock.isHeldByAnother()
+                          ? "another writer holds it"
+                          : "its lock \"" + name + ".lock\" is refused: " + lock.problem());
     }
-    // QSaveFile, under QSettings, replaces it whole and keeps its permissions; a link in its
-    // place is never narrowed (what it names keeps its mode).
-    std::error_code error;
-    if (!tandrel::restrictToUser(file, error) &&
-        error != std::errc::too_many_symbolic_link_levels) {
-        log()->warn("Settings file {} may be readable by others: {}", file.string(),
-                    error.message());
+    // What a writer killed half-way left here goes; what anybody else put here stays.
+    tandrel::ScratchFiles::sweep(folder);
+    // The settings as they are, read without blocking: a pipe in the file's place is refused,
+    // never waited on. A link there (checked above to name a file of the user's alone) is read
+    // through, and replaced by the new version.
+    const tandrel::RegularFileRead current = tandrel::readRegularFile(
+        ::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC),
+        maxSettingsBytes);
+    if (current.status == tandrel::RegularFileRead::Status::tooLarge) {
+        return failed("the settings file is larger than " + std::to_string(maxSettingsBytes >> 20) +
+                      " MiB");
     }
-    const auto settings = open_();
-    edit(*settings);
-    return written(*settings, key);
-}
-
-bool SettingsKeyValueStore::writeFirstVersion(const QString &key,
-                                              const std::function<void(QSettings &)> &edit) {
-    const std::filesystem::path &file = keeping_.file;
-    const std::filesystem::path temporary =
-        file.parent_path() / joined({".", file.filename().native(), ".",
-                                     tandrel::Uuid::random().uuidString().substr(0, 8), ".tmp"});
-    {
-        const tandrel::FileDescriptor made(
-            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (made.get() < 0) {
-            log()->error("\"{}\" not stored in {}: {}", key.toStdString(), file.string(),
-                         std::error_code(errno, std::generic_category()).message());
-            return false;
+    if (current.status == tandrel::RegularFileRead::Status::notReadable &&
+        current.error != std::errc::no_such_file_or_directory) {
+        return failed(current.error == std::errc::invalid_argument
+                          ? std::string("the settings file is no regular file")
+                          : "the settings file cannot be read (" + current.error.message() + ")");
+    }
+    // The new version is made whole in a scratch folder of ours, where QSettings keeps its
+    // own save file and lock, and then renamed over the file: readers never see a part of it,
+    // and nothing QSettings makes is ever left beside the file under a name of its own.
+    try {
+        tandrel::ScratchFiles::Entry scratch = tandrel::ScratchFiles::makeFolder(folder);
+        static constexpr const char *draft = "settings.ini";
+        {
+            const tandrel::FileDescriptor made(::openat(
+                scratch.descriptor(), draft, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                tandrel::fileModeFor(access)));
+            if (made.get() < 0) {
+                return failed(std::error_code(errno, std::generic_category()).message());
+            }
+            std::string_view bytes = current.bytes;
+            while (!bytes.empty()) {
+                const ssize_t n = ::write(made.get(), bytes.data(), bytes.size());
+                if (n < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (n < 0) {
+                    return failed(std::error_code(errno, std::generic_category()).message());
+                }
+                bytes.remove_prefix(static_cast<std::size_t>(n));
+            }
         }
-    }
-    bool stored = false;
-    {
+        const std::filesystem::path scratchFolder = file.parent_path() / scratch.name();
         // The user defaults' own format is the INI format on this system.
-        QSettings settings(qtPath(temporary), QSettings::IniFormat);
-        edit(settings);
-        stored = written(settings, key);
+        auto settings =
+            std::make_unique<QSettings>(qtPath(scratchFolder / draft), QSettings::IniFormat);
+        // QSettings reads the file at the first look into it.
+        (void)settings->allKeys();
+        if (settings->status() == QSettings::FormatError) {
+            // What is there holds no settings: the new version starts without it, as QSettings
+            // itself would write it.
+            settings.reset();
+            log()->warn("{} holds no settings that can be read; it is replaced", file.string());
+            if (::truncate((scratchFolder / draft).c_str(), 0) != 0) {
+                return failed(std::error_code(errno, std::generic_category()).message());
+            }
+            settings =
+                std::make_unique<QSettings>(qtPath(scratchFolder / draft), QSettings::IniFormat);
+        }
+        edit(*settings);
+        const bool stored = written(*settings, key, file);
+        settings.reset();
+        if (!stored) {
+            return false;
+        }
+        const timespec times[2] = {{0, UTIME_OMIT}, newModificationTime(folder, name)};
+        ::utimensat(scratch.descriptor(), draft, times, AT_SYMLINK_NOFOLLOW);
+        if (::renameat(scratch.descriptor(), draft, folder, name.c_str()) != 0) {
+            return failed(std::error_code(errno, std::generic_category()).message());
+        }
+    } catch (const std::system_error &error) {
+        return failed(error.what());
     }
-    if (stored && ::rename(temporary.c_str(), file.c_str()) != 0) {
-        log()->error("\"{}\" not stored in {}: {}", key.toStdString(), file.string(),
-                     std::error_code(errno, std::generic_category()).message());
-        stored = false;
+    if (::fsync(folder) != 0 && errno != EINVAL) {
+        log()->warn("Wrote {}, but its folder could not be flushed to disk: {}", file.string(),
+                    std::error_code(errno, std::generic_category()).message());
     }
-    if (!stored) {
-        ::unlink(temporary.c_str());
-    }
-    return stored;
+    return true;
 }
 
 } // namespace platform

@@ -59,10 +59,12 @@ private:
 //
 // A store of the user's alone (the user defaults, and `userOnly` suites) is never read from or
 // written to a file (or, for the user defaults, a folder) that another user owns or may write:
-// such a store reads as empty, refuses changes and says why in the log. Its file is replaced
-// whole at every change, the first time too (it appears with its first values, never empty),
-// and nothing a killed writer leaves (a temporary file, a lock without an owner) stays for
-// good: the next change takes it away.
+// such a store reads as empty, refuses changes and says why in the log. A file that is no
+// regular file (a pipe put in its place) is refused alike, never waited on. Every change is
+// made under the file's lock ("<file>.lock", a held flock: LockFile) in a scratch folder of
+// ours beside the file and renamed over it whole, the first time too (it appears with its
+// first values, never empty); what a killed writer leaves goes with the next change
+// (ScratchFiles), and nothing else beside the file is ever touched.
 class SettingsKeyValueStore final : public KeyValueStore {
 public:
     // The host's user defaults: organisation "Ostrevale", application "Embrik Host". They hold
@@ -96,7 +98,6 @@ private:
     // Why the file may be neither read nor written; nothing when it may.
     std::optional<std::string> refusal() const;
     bool change(const QString &key, const std::function<void(QSettings &)> &edit);
-    bool writeFirstVersion(const QString &key, const std::function<void(QSettings &)> &edit);
 
     std::function<std::unique_ptr<QSettings>()> open_;
     Keeping keeping_;

@@ -1,10 +1,6 @@
 #include "platform/runtime/LockFile.h"
 
-#include "core/support/FileDescriptor.h"
-#include "core/support/Log.h"
-
-#include <QFile>
-#include <QThread>
+#include "core/support/FileAccess.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,74 +9,68 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
-#include <string>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 namespace platform {
 
-namespace {
-
-// Takes away the lock file when its owner cannot be read, it is older than the stale time and
-// no process holds it (a live holder keeps an exclusive lock on it from the moment it made
-// it); true when it is gone, so that the lock can be tried again.
-bool removeWhenUnreadableAndStale(QLockFile &lock) {
-    qint64 pid = 0;
-    QString hostname;
-    QString application;
-    if (lock.getLockInfo(&pid, &hostname, &application)) {
-        return false;
-    }
-    const std::string path = QFile::encodeName(lock.fileName()).toStdString();
-    const tandrel::FileDescriptor fd(
-        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0) {
-        return errno == ENOENT;
-    }
-    struct stat held {};
-    struct stat named {};
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    if (::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != ::geteuid() ||
-        now.tv_sec - held.st_mtim.tv_sec < unreadableLockStaleAfter.count() ||
-        ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-        return false;
-    }
-    // Held by nobody now, and still the file at the path, still without an owner to read.
-    if (::lstat(path.c_str(), &named) != 0 || named.st_ino != held.st_ino ||
-        named.st_dev != held.st_dev || lock.getLockInfo(&pid, &hostname, &application)) {
-        return false;
-    }
-    if (::unlink(path.c_str()) != 0) {
-        return false;
-    }
-    tandrel::logger("com.ostrevale.tandrel", "files")
-        ->warn("Took away the lock {}: its owner could not be read, and nobody held it for {} s",
-               path, now.tv_sec - held.st_mtim.tv_sec);
-    return true;
-}
-
-} // namespace
-
-bool tryLock(QLockFile &lock, std::chrono::milliseconds timeout) {
+LockFile LockFile::tryLock(int folder, const std::string &name, std::chrono::milliseconds timeout) {
     using Clock = std::chrono::steady_clock;
+    LockFile lock;
+    // O_NONBLOCK: a pipe put in its place opens at once (and is refused below) instead of
+    // waiting for a writer; O_NOFOLLOW: a link there is refused, never what it names locked.
+    tandrel::FileDescriptor fd(
+        ::openat(folder, name.c_str(),
+                 O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
+    if (fd.get() < 0) {
+        lock.problem_ = errno == ELOOP ? "it is a link"
+                                       : std::error_code(errno, std::generic_category()).message();
+        return lock;
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) {
+        lock.problem_ = std::error_code(errno, std::generic_category()).message();
+        return lock;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        lock.problem_ = "it is no regular file";
+        return lock;
+    }
+    if (const std::optional<std::string> why = tandrel::whyNotOursAlone(status)) {
+        lock.problem_ = *why;
+        return lock;
+    }
     const Clock::time_point deadline = Clock::now() + timeout;
     for (;;) {
-        if (lock.tryLock(0)) {
-            return true;
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+            lock.fd_ = std::move(fd);
+            return lock;
         }
-        if (lock.error() != QLockFile::LockFailedError) {
-            return false;
-        }
-        if (removeWhenUnreadableAndStale(lock)) {
-            continue;
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            lock.problem_ = std::error_code(errno, std::generic_category()).message();
+            return lock;
         }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) {
-            return false;
+            lock.heldByAnother_ = true;
+            lock.problem_ = "another process holds it";
+            return lock;
         }
-        QThread::msleep(static_cast<unsigned long>(std::min<long long>(left.count(), 50)));
+        std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(20)));
     }
+}
+
+LockFile LockFile::tryLock(const std::filesystem::path &path, std::chrono::milliseconds timeout) {
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    const tandrel::FileDescriptor opened(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (opened.get() < 0) {
+        LockFile lock;
+        lock.problem_ = std::error_code(errno, std::generic_category()).message();
+        return lock;
+    }
+    return tryLock(opened.get(), path.filename().string(), timeout);
 }
 
 } // namespace platform

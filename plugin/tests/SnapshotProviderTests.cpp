@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <new>
 
@@ -521,9 +522,68 @@ TEST_F(SnapshotProviderTest, LooksInTheAppGroupContainerFirst) {
     folder.writeText(folder.appGroupFile(),
                      Json(snapshot("00:00:00:00", {clip("Group", 0, 100)})).dump());
     EXPECT_EQ(seen(0), "Group");
+    EXPECT_EQ(ask(0).drawnFrom, folder.appGroupFile());
     std::filesystem::remove(folder.appGroupFile());
     reload();
     EXPECT_EQ(seen(0), "Legacy");
+    EXPECT_EQ(ask(0).drawnFrom, folder.legacyFile());
+}
+
+// A copy in the app group that cannot be read as a snapshot is passed over for the host's own,
+// and the log says why, once: a pipe (never waited on), a sparse file of 10 GB (never read),
+// a link to another user's file (never followed). The answer says which file is drawn.
+TEST_F(SnapshotProviderTest, AnAppGroupCopyThatCannotBeReadIsPassedOverForTheHostsOwn) {
+    const std::filesystem::path copy = folder.appGroupFile();
+    const struct {
+        const char *copy;
+        std::function<void()> make;
+        std::string why;
+        bool needsRoot = false;
+    } rows[] = {
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(copy.c_str(), 0600), 0); }, "it is no regular file"},
+        {"a sparse file of 10 GB",
+         [&] {
+             std::ofstream(copy) << "{";
+             std::filesystem::resize_file(copy, uint64_t{10} << 30);
+         },
+         "it holds 10737418240 bytes, more than the 52428800 a snapshot may"},
+        {"a link to another user's file",
+         [&] {
+             const std::filesystem::path his =
+                 folder.legacyFile().parent_path().parent_path() / "his.json";
+             std::ofstream(his) << Json(snapshot("00:00:00:00", {clip("His", 0, 100)})).dump();
+             ASSERT_EQ(::chown(his.c_str(), 65534, 65534), 0);
+             std::filesystem::create_symlink(his, copy);
+         },
+         "it belongs to another user (nobody)", true},
+    };
+    folder.write(snapshot("00:00:00:00", {clip("Host", 0, 100)}));
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.copy);
+        if (row.needsRoot && ::geteuid() != 0) {
+            GTEST_LOG_(INFO) << "skipped (needs root): " << row.copy;
+            continue;
+        }
+        std::filesystem::remove_all(copy.parent_path());
+        std::filesystem::create_directories(copy.parent_path());
+        row.make();
+        const LogCapture log("com.ostrevale.tandrel.plugin", "snapshot");
+        provider = testing::provider(clock);
+        auto answer = std::async(std::launch::async, [this] { return ask(0); });
+        if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ::close(::open(copy.c_str(), O_WRONLY | O_NONBLOCK));
+            FAIL() << "the provider waited on the app group's copy";
+        }
+        const SnapshotProvider::Answer drawn = answer.get();
+        EXPECT_EQ(drawn.metadata ? drawn.metadata->sourceClipName : drawn.statusText(), "Host");
+        EXPECT_EQ(drawn.drawnFrom, folder.legacyFile());
+        reload();
+        EXPECT_EQ(seen(0), "Host");
+        EXPECT_NE(log.text().find("Snapshot in the app group not read, the host's own is drawn"),
+                  std::string::npos)
+            << log.text();
+        EXPECT_NE(log.text().find(row.why), std::string::npos) << log.text();
+    }
 }
 
 // Another user who makes a folder of the snapshot's first, where the data folder is one that

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/support/FileDescriptor.h"
+#include "core/support/ScratchFiles.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -14,12 +17,13 @@ namespace timecode {
 // was. The new file keeps the old one's owner, group, permission bits and extended attributes;
 // a file that would lose one of them, or other names it has, is not replaced at all.
 //
-// The new file has no name while it is written (O_TMPFILE), so a process that dies meanwhile
-// leaves nothing behind: it takes a hidden name beside the movie only for the moment between
-// its link and its rename, locked all that while. Such a name left by a process that died in
-// that moment (its lock gone with it) is removed by the next replacement of the movie, as is
-// a partial copy an older release left under its own hidden name. Holes of the old file stay
-// holes in the new one.
+// The new file is a scratch file of ours (ScratchFiles): it has no name while it is written
+// where the file system allows, so a process that dies meanwhile leaves nothing behind, and
+// takes a name no other program makes (".tandrel-scratch-<UUID>") only for the moment of its
+// rename, locked all that while. Such a file left by a process that died in that moment (its
+// lock gone with it) is removed by the next replacement in the folder; what any other program,
+// the user, or an older release left beside the movie stays. Holes of the old file stay holes
+// in the new one.
 class MovieFileReplacement {
 public:
     // Why a file cannot be replaced without losing something; raised before anything is
@@ -57,33 +61,23 @@ public:
     // opened; the old file is then untouched.
     void commit();
 
-    // Removes what saves of the movie that died left beside it (see above); a failure leaves
-    // it where it is.
+    // Removes what saves that died left in the movie's folder (see above); a failure leaves it
+    // where it is.
     static void removeLeftovers(const std::filesystem::path &movie);
 
-    // The hidden name a new version of the movie named `movieName` takes for a moment, with
-    // `unique` (six characters) in it; at most 255 bytes whatever the movie's name.
-    static std::string hiddenName(const std::string &movieName, const std::string &unique);
-
 private:
-    // Gives the new file a hidden name beside the movie (held under its lock).
-    void link();
-    // Removes the hidden name given, unless it names another file by now.
-    void unlinkHiddenName();
-
     std::filesystem::path target_;
     std::string targetName_;
-    int folderDescriptor_ = -1;
+    // The movie's folder, reached without a link.
+    tandrel::FileDescriptor folder_{-1};
     int originalDescriptor_ = -1;
+    // The new file: removed unless it took the old one's place.
+    tandrel::ScratchFiles::Entry copy_;
     int newDescriptor_ = -1;
     struct stat original_ {};
-    struct stat made_ {};
-    // The path the new file is read at: its hidden name, or its descriptor in /proc.
+    // The path the new file is read at: its scratch name, or its descriptor in /proc.
     std::filesystem::path newPath_;
-    // The hidden name it has, if any.
-    std::string hiddenName_;
     uint64_t written_ = 0;
-    bool committed_ = false;
 };
 
 } // namespace timecode

@@ -4,15 +4,17 @@
 #include "host/update/PluginUpdateInstaller.h"
 #include "platform/archive/ZipWriter.h"
 #include "platform/filemanager/FileManager.h"
+#include "tools/support/ToolCommandLine.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@ constexpr const char *usage =
     "usage: embrik-sign keygen KEY\n"
     "       embrik-sign sign --key KEY --team ID APP ZIP\n"
     "       embrik-sign verify --public-key PK --team ID ZIP\n"
+    "       embrik-sign --help | --version\n"
     "\n"
     "keygen  writes a new secret signing key to the file KEY (never over an existing file)\n"
     "        and prints its public key, for the build's TANDREL_UPDATE_TRUSTED_KEYS (ID=PK)\n"
@@ -29,34 +32,10 @@ constexpr const char *usage =
     "        into the new archive ZIP\n"
     "verify  checks ZIP as the host's installer does (unpacking, the application, signature\n"
     "        of team ID with the public key PK, assessment): prints \"accepted\", or the\n"
-    "        failure and exits with status 1\n";
-
-struct Arguments {
-    std::map<std::string, std::string> options;
-    std::vector<std::string> operands;
-};
-
-// Options "--name value" among operands; nothing on an option without its value.
-std::optional<Arguments> parse(int argc, char **argv, int first) {
-    Arguments arguments;
-    for (int i = first; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument.rfind("--", 0) == 0) {
-            if (i + 1 >= argc) {
-                return std::nullopt;
-            }
-            arguments.options[argument.substr(2)] = argv[++i];
-        } else {
-            arguments.operands.push_back(argument);
-        }
-    }
-    return arguments;
-}
-
-int usageError() {
-    std::cerr << usage;
-    return 2;
-}
+    "        failure and exits with status 1\n"
+    "An option's value follows it as the next word or after \"=\" (--team=ID).\n"
+    "Exit status: 0 done, 1 failed (a KEY, APP or ZIP that is missing or unsuitable included),\n"
+    "2 a wrong command line.\n";
 
 int fail(const std::string &message) {
     std::cerr << "embrik-sign: " << message << "\n";
@@ -123,23 +102,16 @@ int verify(const std::string &publicKey, const std::string &team, const std::str
         configuration.temporaryDirectory = "/tmp";
     }
     const tandrel::PluginUpdateInstaller installer(configuration);
-    std::filesystem::path folder;
-    // Held until the folder is gone, so that no update takes it for one left by a dead one.
-    std::shared_ptr<const void> lock;
+    // Held until it is gone, so that no update takes it for one left by a dead one.
+    tandrel::PluginUpdateInstaller::UpdateFolder folder;
     int status = 0;
     try {
-        folder = installer.makeTemporaryFolder(&lock);
-        installer.unpackAndVerify(zip, folder);
+        folder = installer.makeTemporaryFolder();
+        installer.unpackAndVerify(zip, folder.path);
         std::cout << "accepted\n";
     } catch (const std::exception &error) {
         std::cerr << error.what() << "\n";
         status = 1;
-    }
-    if (!folder.empty()) {
-        try {
-            platform::FileManager::standard().removeItem(folder);
-        } catch (const std::exception &) {
-        }
     }
     return status;
 }
@@ -147,37 +119,32 @@ int verify(const std::string &publicKey, const std::string &team, const std::str
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 2) {
-        return usageError();
-    }
-    const std::string command = argv[1];
-    if (command == "--help" || command == "-h") {
-        std::cout << usage;
-        return 0;
-    }
-    const auto arguments = parse(argc, argv, 2);
-    if (!arguments) {
-        return usageError();
-    }
-    const auto option = [&](const char *name) -> std::optional<std::string> {
-        const auto found = arguments->options.find(name);
-        if (found == arguments->options.end()) {
-            return std::nullopt;
-        }
-        return found->second;
+    using namespace tandrel::tools;
+    const ToolCommandLine line("embrik-sign", usage);
+    static const CommandForm forms[] = {
+        {"keygen", {}, {"KEY"}},
+        {"sign", {{"--key", "KEY"}, {"--team", "ID"}}, {"APP", "ZIP"}},
+        {"verify", {{"--public-key", "PK"}, {"--team", "ID"}}, {"ZIP"}},
     };
-    const auto &operands = arguments->operands;
-    const std::size_t options = arguments->options.size();
-    if (command == "keygen" && options == 0 && operands.size() == 1) {
+    GivenCommand given;
+    if (const std::optional<int> status = line.read(argc, argv, forms, given)) {
+        return *status;
+    }
+    const std::string command(given.form->name);
+    for (const Option &option : given.form->options) {
+        if (!given.arguments.has(option.name)) {
+            return line.wrong(command + " needs " + std::string(option.name) + " " +
+                              std::string(option.value));
+        }
+    }
+    const auto &operands = given.arguments.operands;
+    if (command == "keygen") {
         return keygen(operands[0]);
     }
-    if (command == "sign" && options == 2 && option("key") && option("team") &&
-        operands.size() == 2) {
-        return sign(*option("key"), *option("team"), operands[0], operands[1]);
+    if (command == "sign") {
+        return sign(*given.arguments.value("--key"), *given.arguments.value("--team"), operands[0],
+                    operands[1]);
     }
-    if (command == "verify" && options == 2 && option("public-key") && option("team") &&
-        operands.size() == 1) {
-        return verify(*option("public-key"), *option("team"), operands[0]);
-    }
-    return usageError();
+    return verify(*given.arguments.value("--public-key"), *given.arguments.value("--team"),
+                  operands[0]);
 }

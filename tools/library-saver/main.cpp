@@ -1,51 +1,12 @@
 // library-saver: an editor in a process of its own, which saves a library in every way a
-// library gets saved, for the tests that torture a reader of libraries.
-//   library-saver LIBRARY SCRATCH [--mount DIR]
-// LIBRARY is the sample library ("Sample.fcpbundle", as make-sample-library writes it). The
-// saver first writes versions of it into SCRATCH, which tell apart by names in three events:
-// version N (0 to 3; 0 is the sample itself) calls the "Sample" timeline's clip "Arrival" (in
-// "Day 1"), the compound clip's "Memory 2" (in "Day 1/Selects") and the "Interviews" clip
-// "Interview A" (in "Shoot Days/Day 2") "... (take N)". It says "ready", then reads one command a
-// line from standard input and answers each with one line, "done COMMAND[; what it left]" or
-// "failed COMMAND: why":
-//   KIND V EVENT   saves event folder EVENT ("Day 1", ...) of the library as version V, by KIND:
-//     rename          a copy of V's database renamed over it
-//     journal         a commit through a rollback journal
-//     wal             a commit into the write-ahead log of a connection kept open
-//     wal-late        the same, the log's index counting it only 0.2 s after its frames
-//     spill-rollback  on the kept connection, a transaction to V that outgrows the page cache
-//                     (its pages go into the log) and is rolled back
-//     kill-wal        a writer of its own, killed (SIGKILL) in a transaction to V whose pages
-//                     went into the log
-//     kill-unindexed  a writer of its own, killed after its commit of V is in the log but
-//                     before the log's index counts it
-//     kill-journal    a writer of its own in rollback-journal mode, killed in a transaction to
-//                     V whose pages went into the database: a hot journal stays
-//     chunked         a commit on a connection that keeps the file in whole chunks of 1 MiB
-//     rewrite         the file emptied and written anew in pieces, as cp does
-//     grow            V's database with 1 MiB of padding written over it from its start
-//     shrink          V's database without padding written over it from its start, the rest
-//                     cut off last
-//   KIND V         saves the whole library as version V (Vp: its databases padded as for grow):
-//     rsync           rsync -a of V's library over it
-//     rsync-inplace   the same with --inplace
-//     tar             tar x of an archive of V's library over it
-//     wal-backup      rsync -a --delete of a backup of V taken while V's last commits were in
-//                     the log: the log without its index
-//   KIND V MS      takes the library away and brings V back MS milliseconds later:
-//     remove-return   the library's folder removed, then copied back
-//     remount         (root, --mount) the tmpfs at DIR holding the library unmounted lazily
-//                     (umount -l), and a new one mounted with V's library in it
-//   quit           closes the kept connections and ends.
-// The writer keeps one connection per database for the log kinds. Every other kind first closes
-// what it touches and opens it once more, as an editor that quits and starts again would:
-// SQLite then rolls back a hot journal and checkpoints the log, so that no file left by a save
-// that went wrong is taken for part of the next one. What is left beside a database once it is
-// closed (a log, its index, a journal) is said after "done".
+// library gets saved, for the tests that torture a reader of libraries. `help` below says how
+// it is driven, one command a line on standard input.
 
+#include "core/support/Numeric.h"
 #include "tools/make-sample-library/EditorSaves.h"
 #include "tools/make-sample-library/SampleLibrary.h"
 #include "tools/make-sample-library/SampleLibraryWriter.h"
+#include "tools/support/ToolCommandLine.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -77,6 +38,58 @@ extern char **environ;
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr const char *help =
+    "usage: library-saver LIBRARY SCRATCH [--mount DIR]\n"
+    "       library-saver --help | --version\n"
+    "An editor in a process of its own, which saves a library in every way a library gets saved,\n"
+    "for the tests that torture a reader of libraries.\n"
+    "LIBRARY is the sample library (\"Sample.fcpbundle\", as make-sample-library writes it). The\n"
+    "saver first writes versions of it into SCRATCH, which tell apart by names in three events:\n"
+    "version N (0 to 3; 0 is the sample itself) calls the \"Sample\" timeline's clip\n"
+    "\"Arrival\" (in \"Day 1\"), the compound clip's \"Memory 2\" (in \"Day 1/Selects\") and the\n"
+    "\"Interviews\" clip \"Interview A\" (in \"Shoot Days/Day 2\") \"... (take N)\". It says\n"
+    "\"ready\", then reads one command a line from standard input and answers each with one\n"
+    "line, \"done COMMAND[; what it left]\" or \"failed COMMAND: why\":\n"
+    "  KIND V EVENT   saves event folder EVENT (\"Day 1\", \"Day 1/Selects\" or\n"
+    "                 \"Shoot Days/Day 2\") of the library as version V, by KIND:\n"
+    "    rename          a copy of V's database renamed over it\n"
+    "    journal         a commit through a rollback journal\n"
+    "    wal             a commit into the write-ahead log of a connection kept open\n"
+    "    wal-late        the same, the log's index counting it only 0.2 s after its frames\n"
+    "    spill-rollback  on the kept connection, a transaction to V that outgrows the page cache\n"
+    "                    (its pages go into the log) and is rolled back\n"
+    "    kill-wal        a writer of its own, killed (SIGKILL) in a transaction to V whose pages\n"
+    "                    went into the log\n"
+    "    kill-unindexed  a writer of its own, killed after its commit of V is in the log but\n"
+    "                    before the log's index counts it\n"
+    "    kill-journal    a writer of its own in rollback-journal mode, killed in a transaction to\n"
+    "                    V whose pages went into the database: a hot journal stays\n"
+    "    chunked         a commit on a connection that keeps the file in whole chunks of 1 MiB\n"
+    "    rewrite         the file emptied and written anew in pieces, as cp does\n"
+    "    grow            V's database with 1 MiB of padding written over it from its start\n"
+    "    shrink          V's database without padding written over it from its start, the rest\n"
+    "                    cut off last\n"
+    "  KIND V         saves the whole library as version V (Vp: its databases padded as for\n"
+    "                 grow):\n"
+    "    rsync           rsync -a of V's library over it\n"
+    "    rsync-inplace   the same with --inplace\n"
+    "    tar             tar x of an archive of V's library over it\n"
+    "    wal-backup      rsync -a --delete of a backup of V taken while V's last commits were in\n"
+    "                    the log: the log without its index\n"
+    "  KIND V MS      takes the library away and brings V back MS milliseconds later:\n"
+    "    remove-return   the library's folder removed, then copied back\n"
+    "    remount         (root, --mount) the tmpfs at DIR holding the library unmounted lazily\n"
+    "                    (umount -l), and a new one mounted with V's library in it\n"
+    "  quit           closes the kept connections and ends.\n"
+    "The writer keeps one connection per database for the log kinds. Every other kind first\n"
+    "closes what it touches and opens it once more, as an editor that quits and starts again:\n"
+    "SQLite then rolls back a hot journal and checkpoints the log, so that no file left by a save\n"
+    "that went wrong is taken for part of the next one. What is left beside a database once it\n"
+    "is closed (a log, its index, a journal) is said after \"done\".\n"
+    "Exit status: 0 after \"quit\" or the end of the input, 1 failed (SCRATCH cannot be\n"
+    "written), 2 a wrong command line (LIBRARY that is no sample library, SCRATCH no folder).\n";
+
 using tandrel::sample::EditorSaves;
 using Rows = std::vector<EditorSaves::RowChange>;
 
@@ -307,9 +320,17 @@ public:
         notes_.clear();
         if (events.end() != std::find(events.begin(), events.end(), rest)) {
             saveEvent(kind, number, rest);
-        } else {
-            saveLibrary(kind, number, padded, rest.empty() ? 0 : std::stoi(rest));
+            return notes_.empty() ? std::string() : "; " + notes_;
         }
+        const std::optional<int64_t> pause =
+            rest.empty() ? std::optional<int64_t>(0) : tandrel::parseDecimalInt64(rest);
+        if (!pause || *pause < 0 || *pause > 600'000) {
+            throw std::runtime_error("no event " + tandrel::tools::quotedWord(rest) +
+                                     " (the events are \"" + events[0] + "\", \"" + events[1] +
+                                     "\" and \"" + events[2] +
+                                     "\"), nor a pause of 0 to 600000 milliseconds");
+        }
+        saveLibrary(kind, number, padded, static_cast<int>(*pause));
         return notes_.empty() ? std::string() : "; " + notes_;
     }
 
@@ -502,22 +523,55 @@ int dieInTransaction(char **argv) {
                               rows, holding);
 }
 
+// Why the command line's LIBRARY and SCRATCH will not do, before anything is written: the
+// saver saves the sample library's three events, and writes its versions into SCRATCH.
+std::optional<std::string> refusalOf(const fs::path &library, const fs::path &scratch) {
+    std::error_code error;
+    for (const std::string &event : events) {
+        if (!fs::is_regular_file(library / event / databaseName, error)) {
+            return tandrel::tools::quotedWord(library.string()) +
+                   " is no sample library (as make-sample-library writes it): it has no " +
+                   tandrel::tools::quotedWord(event + "/" + databaseName);
+        }
+    }
+    if (fs::exists(scratch, error) && !fs::is_directory(scratch, error)) {
+        return tandrel::tools::quotedWord(scratch.string()) + " is no folder";
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+    using namespace tandrel::tools;
+    const ToolCommandLine line("library-saver", help);
     try {
+        // The writer that killInTransaction starts and kills.
         if (argc == 7 && std::strcmp(argv[1], "--die-in-transaction") == 0) {
             return dieInTransaction(argv + 2);
         }
-        std::optional<fs::path> mount;
-        if (argc == 5 && std::strcmp(argv[3], "--mount") == 0) {
-            mount = argv[4];
-        } else if (argc != 3) {
-            std::fprintf(stderr, "usage: library-saver LIBRARY SCRATCH [--mount DIR]\n");
-            return 2;
+        static const Option options[] = {{"--mount", "DIR"}};
+        GivenArguments given;
+        if (const std::optional<int> status = line.read(argc, argv, options, given)) {
+            return *status;
         }
-        const Versions versions(argv[2]);
-        Saver saver(argv[1], versions, mount);
+        if (given.operands.size() != 2) {
+            return line.wrong(given.operands.size() < 2
+                                  ? std::string(given.operands.empty() ? "needs LIBRARY and SCRATCH"
+                                                                       : "needs SCRATCH")
+                                  : "takes no further argument " + quotedWord(given.operands[2]));
+        }
+        const fs::path library = given.operands[0];
+        const fs::path scratch = given.operands[1];
+        if (const std::optional<std::string> refusal = refusalOf(library, scratch)) {
+            return line.wrong(*refusal);
+        }
+        std::optional<fs::path> mount;
+        if (const auto dir = given.value("--mount")) {
+            mount = *dir;
+        }
+        const Versions versions(scratch);
+        Saver saver(library, versions, mount);
         std::printf("ready\n");
         std::fflush(stdout);
         for (std::string line; std::getline(std::cin, line) && line != "quit";) {
@@ -532,7 +586,6 @@ int main(int argc, char **argv) {
         }
         return 0;
     } catch (const std::exception &error) {
-        std::fprintf(stderr, "library-saver: %s\n", error.what());
-        return 1;
+        return line.failed(error.what());
     }
 }

@@ -1,13 +1,6 @@
-// make-sample-library DIR: writes DIR/Sample.fcpbundle, the sample library.
-// make-sample-library --clips N DIR: writes DIR/Large.fcpbundle, whose timeline "Large" has N
-// spine items with connected clips, markers and retimes mixed in.
-// make-sample-library --blob-corpus DIR: writes the sample's blobs (binary and XML) and a few
-// malformed archives into DIR, one file each, as a seed corpus for the blob fuzzer.
-// make-sample-library --xml-corpus DIR: writes the sample's effect parameter documents and a
-// few hostile ones into DIR, one file each, as a seed corpus for the effect XML fuzzer.
-// make-sample-library --hostile DIR: writes the sample library with every name taken from the
-// table of hostile texts (core/tests/HostileTexts.h) into DIR, and prints its folder with its
-// controls shown.
+// make-sample-library: writes the sample library (also the tests' fixtures and the demo's
+// input), a large one, the one named by an attacker, or the fuzzers' seed corpora; `help`
+// below says how.
 
 #include "core/support/Numeric.h"
 #include "core/support/UnicodeText.h"
@@ -17,12 +10,14 @@
 #include "tools/make-sample-library/KeyedArchiver.h"
 #include "tools/make-sample-library/SampleLibrary.h"
 #include "tools/make-sample-library/SampleLibraryWriter.h"
+#include "tools/support/ToolCommandLine.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -32,13 +27,32 @@ using namespace tandrel::sample;
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr, "usage: make-sample-library DIR\n"
-                         "       make-sample-library --clips N DIR\n"
-                         "       make-sample-library --hostile DIR\n"
-                         "       make-sample-library --blob-corpus DIR\n"
-                         "       make-sample-library --xml-corpus DIR\n");
-    return 2;
+constexpr const char *help =
+    "usage: make-sample-library DIR\n"
+    "       make-sample-library --clips N DIR\n"
+    "       make-sample-library --hostile DIR\n"
+    "       make-sample-library --blob-corpus DIR\n"
+    "       make-sample-library --xml-corpus DIR\n"
+    "       make-sample-library --help | --version\n"
+    "Writes DIR/Sample.fcpbundle, the sample library, and prints its path; DIR is made when\n"
+    "missing, and a library already there is left as it is (status 1).\n"
+    "  --clips N      DIR/Large.fcpbundle instead, whose timeline \"Large\" has N spine items\n"
+    "                 (1 to 1000000) with connected clips, markers and retimes mixed in\n"
+    "  --hostile      the sample library with every name taken from the table of hostile\n"
+    "                 texts; its path is printed with its controls shown\n"
+    "  --blob-corpus  the sample's blobs and a few malformed archives, one file each, as a\n"
+    "                 seed corpus for the blob fuzzer\n"
+    "  --xml-corpus   the sample's effect parameter documents and a few hostile ones, one file\n"
+    "                 each, as a seed corpus for the effect XML fuzzer\n"
+    "Exit status: 0 written, 1 failed (the library is there already, or DIR cannot be made or\n"
+    "written: a file in its place, say), 2 a wrong command line.\n";
+
+// DIR is made where it is missing; a file in its place is said before anything is written.
+void checkFolder(const fs::path &folder) {
+    std::error_code error;
+    if (fs::exists(folder, error) && !fs::is_directory(folder, error)) {
+        throw std::runtime_error(folder.string() + " is no folder");
+    }
 }
 
 // Archives no archiver writes: reference cycles, broken references, CF$UID references.
@@ -122,45 +136,61 @@ void writeXMLCorpus(const fs::path &corpus) {
 } // namespace
 
 int main(int argc, char **argv) {
+    const tools::ToolCommandLine line("make-sample-library", help);
+    static const tools::Option options[] = {
+        {"--clips", "N"}, {"--hostile"}, {"--blob-corpus"}, {"--xml-corpus"}};
+    tools::GivenArguments given;
+    if (const std::optional<int> status = line.read(argc, argv, options, given)) {
+        return *status;
+    }
+    if (given.options.size() > 1) {
+        return line.wrong(given.options[0].first + " and " + given.options[1].first +
+                          " cannot go together");
+    }
+    if (given.operands.size() != 1) {
+        return line.wrong(given.operands.empty()
+                              ? "needs DIR"
+                              : "takes one DIR, not also " + tools::quotedWord(given.operands[1]));
+    }
+    const fs::path folder = given.operands.front();
+    std::optional<int64_t> clips;
+    if (const auto count = given.value("--clips")) {
+        clips = parseDecimalInt64(*count);
+        if (!clips || *clips < 1 || *clips > 1000000) {
+            return line.wrong("--clips takes a number from 1 to 1000000, not " +
+                              tools::quotedWord(*count));
+        }
+    }
     try {
-        if (argc == 3 && std::string(argv[1]) == "--blob-corpus") {
-            writeBlobCorpus(argv[2]);
+        checkFolder(folder);
+        if (given.has("--blob-corpus")) {
+            writeBlobCorpus(folder);
             return 0;
         }
-        if (argc == 3 && std::string(argv[1]) == "--xml-corpus") {
-            writeXMLCorpus(argv[2]);
+        if (given.has("--xml-corpus")) {
+            writeXMLCorpus(folder);
             return 0;
         }
-        if (argc == 4 && std::string(argv[1]) == "--clips") {
-            const auto clips = parseDecimalInt64(argv[2]);
-            if (!clips || *clips < 1 || *clips > 1000000) {
-                return usage();
-            }
-            fs::create_directories(argv[3]);
+        fs::create_directories(folder);
+        if (clips) {
             const auto bundle =
-                SampleLibraryWriter::write(largeSampleLibrary(static_cast<int>(*clips)), argv[3]);
+                SampleLibraryWriter::write(largeSampleLibrary(static_cast<int>(*clips)), folder);
             std::printf("%s\n", bundle.c_str());
             return 0;
         }
-        if (argc == 3 && std::string(argv[1]) == "--hostile") {
+        if (given.has("--hostile")) {
             std::vector<std::string> texts;
             for (const auto &hostile : testing::hostileTexts()) {
                 texts.push_back(hostile.text);
             }
-            fs::create_directories(argv[2]);
-            const auto bundle = SampleLibraryWriter::write(hostileSampleLibrary(texts), argv[2]);
+            const auto bundle = SampleLibraryWriter::write(hostileSampleLibrary(texts), folder);
             std::printf("%s\n", withControlsShown(bundle.string()).c_str());
             return 0;
         }
-        if (argc != 2 || std::string(argv[1]).starts_with("-")) {
-            return usage();
-        }
-        fs::create_directories(argv[1]);
-        const auto bundle = SampleLibraryWriter::write(standardSampleLibrary(), argv[1]);
+        const auto bundle = SampleLibraryWriter::write(standardSampleLibrary(), folder);
         std::printf("%s\n", bundle.c_str());
         return 0;
     } catch (const std::exception &error) {
-        std::fprintf(stderr, "make-sample-library: %s\n", withControlsShown(error.what()).c_str());
-        return 1;
+        return line.failed(withControlsShown(error.what()));
     }
 }

@@ -1,39 +1,45 @@
-// tandrel-bridge: the editor panel's side of the bridge to the host, without the editor.
-//   tandrel-bridge presets                    the presets the host published, "*" on the active
-//   tandrel-bridge select [--sequence NAME] [--preset ID]
-//                                             publishes the panel's selection (no sequence: none
-//                                             open in the editor)
-//   tandrel-bridge drop FILE                  saves FILE as an FCPXML dropped on the panel and
-//                                             prints the panel's status text
-//   tandrel-bridge watch [--count N]          prints the name of each notification of the
-//                                             bridge as it arrives; ends after N of them
-// The bridge lives in the app group's folder, $XDG_DATA_HOME/group.com.ostrevale.tandrel.
+// tandrel-bridge: the editor panel's side of the bridge to the host, without the editor
+// (`help` below says how). The bridge lives in the app group's folder,
+// $XDG_DATA_HOME/group.com.ostrevale.tandrel.
 
+#include "core/support/Numeric.h"
+#include "core/validation/FCPXMLParser.h"
 #include "extension/XMLDropFile.h"
 #include "host/bridge/ExtensionBridge.h"
 #include "platform/notify/DarwinNotifyCenter.h"
 #include "tools/support/PrintLine.h"
+#include "tools/support/ToolCommandLine.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace {
 
 using namespace tandrel;
 
-int usage() {
-    std::fputs("usage: tandrel-bridge presets\n"
-               "       tandrel-bridge select [--sequence NAME] [--preset ID]\n"
-               "       tandrel-bridge drop FILE\n"
-               "       tandrel-bridge watch [--count N]\n",
-               stderr);
-    return 2;
-}
+constexpr const char *help =
+    "usage: tandrel-bridge presets\n"
+    "       tandrel-bridge select [--sequence NAME] [--preset ID]\n"
+    "       tandrel-bridge drop FILE\n"
+    "       tandrel-bridge watch [--count N]\n"
+    "       tandrel-bridge --help | --version\n"
+    "Plays the editor panel's side of the bridge to the host (Embrik Host, or tandrel-serve).\n"
+    "  presets  prints the presets the host published, \"*\" on the active one\n"
+    "  select   publishes the panel's selection: the open sequence NAME (none: no sequence is\n"
+    "           open in the editor) and the preset ID the panel chose\n"
+    "  drop     saves FILE as an FCPXML dropped on the panel and prints the panel's status\n"
+    "           text\n"
+    "  watch    prints the name of each notification of the bridge as it arrives; ends after N\n"
+    "           of them, else on Ctrl-C (it needs the D-Bus session bus)\n"
+    "The bridge lives in the app group's folder, $XDG_DATA_HOME/group.com.ostrevale.tandrel.\n"
+    "An option's value follows it as the next word or after \"=\" (--count=2).\n"
+    "Exit status: 0 done, 1 failed (the app group's folder cannot be used, no session bus to\n"
+    "watch), 2 a wrong command line, or a FILE that is missing, no regular file or too large.\n";
 
 int presets() {
     const ExtensionBridge::PublishedPresets published = ExtensionBridge::readPresets();
@@ -47,39 +53,13 @@ int presets() {
     return 0;
 }
 
-int select(const QStringList &arguments) {
-    std::optional<std::string> sequence;
-    std::optional<Uuid> preset;
-    for (qsizetype i = 2; i < arguments.size(); ++i) {
-        if (arguments[i] == "--sequence" && i + 1 < arguments.size()) {
-            sequence = arguments[++i].toStdString();
-        } else if (arguments[i] == "--preset" && i + 1 < arguments.size()) {
-            const std::string id = arguments[++i].toStdString();
-            preset = Uuid::fromString(id);
-            if (!preset) {
-                std::fprintf(stderr, "tandrel-bridge: not a preset id: %s\n",
-                             shownLogLine(id).c_str());
-                return 2;
-            }
-        } else {
-            return usage();
-        }
-    }
+int select(const std::optional<std::string> &sequence, const std::optional<Uuid> &preset) {
     ExtensionBridge::publishActiveSelection(sequence, preset);
     return 0;
 }
 
-int drop(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        // A file's name may hold anything.
-        std::fprintf(stderr, "tandrel-bridge: %s\n",
-                     shownLogLine("cannot read " + QFile::encodeName(path).toStdString() + ": " +
-                                  file.errorString().toStdString())
-                         .c_str());
-        return 2;
-    }
-    const XMLDropFile::Outcome outcome = XMLDropFile().save(QString::fromUtf8(file.readAll()));
+int drop(const std::string &xml) {
+    const XMLDropFile::Outcome outcome = XMLDropFile().save(QString::fromStdString(xml));
     printLine(outcome.statusText);
     return outcome.file ? 0 : 1;
 }
@@ -113,27 +93,52 @@ int watch(std::optional<long> count) {
 } // namespace
 
 int main(int argc, char **argv) {
+    using namespace tools;
+    const ToolCommandLine line("tandrel-bridge", help);
+    static const CommandForm forms[] = {
+        {"presets", {}, {}},
+        {"select", {{"--sequence", "NAME"}, {"--preset", "ID"}}, {}},
+        {"drop", {}, {"FILE"}},
+        {"watch", {{"--count", "N"}}, {}},
+    };
+    GivenCommand parsed;
+    if (const std::optional<int> status = line.read(argc, argv, forms, parsed)) {
+        return *status;
+    }
+    const std::string command(parsed.form->name);
+    const GivenArguments &given = parsed.arguments;
+    std::optional<Uuid> preset;
+    if (const auto id = given.value("--preset")) {
+        if (!(preset = Uuid::fromString(*id))) {
+            return line.wrong("not a preset id: " + quotedWord(*id));
+        }
+    }
+    std::optional<long> count;
+    if (const auto text = given.value("--count")) {
+        const std::optional<int64_t> number = parseDecimalInt64(*text);
+        if (!number || *number < 1 || *number > 1'000'000) {
+            return line.wrong("--count takes a number from 1 to 1000000, not " + quotedWord(*text));
+        }
+        count = static_cast<long>(*number);
+    }
+    std::string xml;
+    if (command == "drop") {
+        try {
+            xml = readNamedFile(given.operands.front(), FCPXMLParser::maximumFileSize);
+        } catch (const std::exception &error) {
+            return line.failed(error.what(), 2);
+        }
+    }
+
     QCoreApplication application(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments();
-    const QString command = arguments.value(1);
-    if (command == "presets" && arguments.size() == 2) {
+    if (command == "presets") {
         return presets();
     }
     if (command == "select") {
-        return select(arguments);
+        return select(given.value("--sequence"), preset);
     }
-    if (command == "drop" && arguments.size() == 3) {
-        return drop(arguments[2]);
+    if (command == "drop") {
+        return drop(xml);
     }
-    if (command == "watch" && arguments.size() == 2) {
-        return watch(std::nullopt);
-    }
-    if (command == "watch" && arguments.size() == 4 && arguments[2] == "--count") {
-        bool isNumber = false;
-        const long count = arguments[3].toLong(&isNumber);
-        if (isNumber && count > 0) {
-            return watch(count);
-        }
-    }
-    return usage();
+    return watch(count);
 }

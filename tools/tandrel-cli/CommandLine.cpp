@@ -17,28 +17,17 @@ bool isHelp(std::string_view word) {
     return word == "--help" || word == "-h";
 }
 
-// A word of the command line as a message quotes it: on the message's line, bounded.
-std::string inQuotes(std::string_view text) {
-    std::string result = "\"";
-    result.append(shownLine(text, shownNameCharacters)).append("\"");
-    return result;
-}
-
 std::string usageOf(std::span<const Command> commands, std::string_view notes) {
     std::string text = "usage:\n";
     for (const Command &command : commands) {
         text.append("  ").append(command.usage()).append("\n      ");
         text.append(command.summary).append("\n");
     }
-    text.append("  ").append(program).append(" --help\n      prints this\n\n");
+    text.append("  ").append(program).append(" --help\n      prints this\n");
+    text.append("  ").append(program).append(
+        " --version\n      prints the version of this build\n\n");
     text.append(notes).append("\n");
     return text;
-}
-
-const Option *optionNamed(const Command &command, std::string_view name) {
-    const auto found = std::find_if(command.options.begin(), command.options.end(),
-                                    [&](const Option &option) { return option.name == name; });
-    return found == command.options.end() ? nullptr : &*found;
 }
 
 } // namespace
@@ -61,41 +50,22 @@ std::string Command::usage() const {
 }
 
 Arguments parseArguments(const Command &command, std::span<const std::string_view> words) {
-    Arguments arguments;
-    bool onlyOperands = false;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        const std::string_view word = words[i];
-        if (word == "--" && !onlyOperands) {
-            onlyOperands = true; // what follows is no option, even when it starts with "--"
-            continue;
-        }
-        if (onlyOperands || !word.starts_with("--")) {
-            if (arguments.operands.size() == command.operands.size()) {
-                throw UsageError(std::string(command.name) + " takes no further argument " +
-                                 inQuotes(word));
-            }
-            arguments.operands.emplace_back(word);
-            continue;
-        }
-        const std::size_t equals = word.find('=');
-        const std::string_view name = word.substr(0, equals);
-        const Option *option = optionNamed(command, name);
-        if (!option) {
-            throw UsageError(std::string(command.name) + " has no option " + inQuotes(name));
-        }
-        std::string value;
-        if (equals != std::string_view::npos) {
-            value = word.substr(equals + 1);
-        } else if (i + 1 < words.size()) {
-            value = words[++i];
-        } else {
-            throw UsageError(std::string(name) + " needs " + std::string(option->value));
-        }
-        arguments.options.insert_or_assign(std::string(name), std::move(value));
+    tools::GivenArguments given;
+    try {
+        given = tools::parseArguments(std::vector<std::string>(words.begin(), words.end()),
+                                      command.options);
+    } catch (const tools::ArgumentError &error) {
+        throw UsageError(error.what());
     }
-    if (arguments.operands.size() < command.operands.size()) {
-        throw UsageError(std::string(command.name) + " needs " +
-                         std::string(command.operands[arguments.operands.size()]));
+    try {
+        tools::requireOperands(given, command.name, command.operands);
+    } catch (const tools::ArgumentError &error) {
+        throw UsageError(error.what());
+    }
+    Arguments arguments;
+    arguments.operands = std::move(given.operands);
+    for (auto &[name, value] : given.options) {
+        arguments.options.insert_or_assign(std::move(name), std::move(value));
     }
     return arguments;
 }
@@ -119,34 +89,43 @@ std::string shownFailure(const std::exception &error) {
 
 int runCommandLine(std::span<const Command> commands, std::span<const std::string_view> words,
                    std::string_view notes) {
-    if (!words.empty() && isHelp(words.front())) {
-        std::fputs(usageOf(commands, notes).c_str(), stdout);
-        return 0;
-    }
+    const std::string usage = usageOf(commands, notes);
+    const tools::ToolCommandLine line(program, usage);
+    const std::vector<std::string> texts(words.begin(), words.end());
     if (words.empty()) {
-        std::fputs(usageOf(commands, notes).c_str(), stderr);
-        return 2;
+        std::string names;
+        for (const Command &command : commands) {
+            names.append(names.empty()                  ? ""
+                         : &command == &commands.back() ? " or "
+                                                        : ", ")
+                .append(command.name);
+        }
+        return line.wrong("no command given: " + names);
     }
+    // Help on a command is its usage; help on its own, the whole of it.
     const auto command =
         std::find_if(commands.begin(), commands.end(),
                      [&](const Command &candidate) { return candidate.name == words.front(); });
-    if (command == commands.end()) {
-        std::fprintf(stderr, "%s: unknown command %s\n%s", program, inQuotes(words.front()).c_str(),
-                     usageOf(commands, notes).c_str());
-        return 2;
-    }
-    const auto rest = words.subspan(1);
-    if (std::any_of(rest.begin(), std::find(rest.begin(), rest.end(), "--"), isHelp)) {
+    const auto beforeOperands = std::find(texts.begin(), texts.end(), "--");
+    if (command != commands.end() &&
+        std::any_of(texts.begin() + 1, beforeOperands,
+                    [](const std::string &word) { return isHelp(word); })) {
         std::printf("usage: %s\n      %s\n", command->usage().c_str(),
                     std::string(command->summary).c_str());
         return 0;
     }
+    if (const std::optional<int> answered = line.answered(texts)) {
+        return *answered;
+    }
+    if (command == commands.end()) {
+        return line.wrong(
+            (words.front().starts_with("--") ? "unknown option " : "unknown command ") +
+            tools::quotedWord(words.front()));
+    }
     try {
-        return command->run(parseArguments(*command, rest));
+        return command->run(parseArguments(*command, words.subspan(1)));
     } catch (const UsageError &error) {
-        std::fprintf(stderr, "%s: %s\nusage: %s\n", program, shownFailure(error).c_str(),
-                     command->usage().c_str());
-        return 2;
+        return line.failed(std::string(error.what()) + " (usage: " + command->usage() + ")", 2);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s: %s\n", program, shownFailure(error).c_str());
         return 1;

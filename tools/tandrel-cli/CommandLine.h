@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/support/ToolCommandLine.h"
+
 #include <map>
 #include <optional>
 #include <span>
@@ -19,10 +21,7 @@ struct Arguments {
 };
 
 // An option of a command that takes a value: "--preset NAME" (or "--preset=NAME").
-struct Option {
-    std::string_view name;
-    std::string_view value;
-};
+using Option = tools::Option;
 
 // One command of tandrel-cli: what it takes, one line on what it does, and the function that
 // does it. The function returns the exit status; it may throw, which ends the program with
@@ -58,8 +57,8 @@ std::string shownFailure(const std::exception &error);
 Arguments parseArguments(const Command &command, std::span<const std::string_view> words);
 
 // Runs the command that the words name. Exit status: 0 done (also for --help or -h, which
-// print the usage on stdout), 1 failed (the error on stderr), 2 wrong arguments (what is
-// wrong and the usage on stderr).
+// print the usage on stdout, and --version), 1 failed (the error on stderr), 2 wrong arguments
+// (what is wrong, with the command's usage, on one line of stderr).
 int runCommandLine(std::span<const Command> commands, std::span<const std::string_view> words,
                    std::string_view notes);
 

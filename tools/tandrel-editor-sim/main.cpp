@@ -1,18 +1,14 @@
-// tandrel-editor-sim: plays the editor around the editor panel.
-//   tandrel-editor-sim [--script FILE] [--screenshot FILE] [--no-editor] [--no-host]
-// The editor has its own host with one timeline and shows the panel in a window. Without a
-// script, a second window moves the timeline by hand: open or close a sequence, move the
-// playhead, change the sequence's length, from the main thread or another. With --script FILE
-// it runs the script's commands (see SimScript.h) and ends: 0 when every expectation was met,
-// 1 naming the first that was not, 2 on a script it cannot run. --screenshot FILE writes the
-// panel as a PNG after the script (at once without one, and ends). --no-editor plays an editor
-// that registers no host; --no-host never opens the host application (tests always pass it).
-// What the panel shows is printed as it changes. The bridge lives in the app group's folder,
-// $XDG_DATA_HOME/group.com.ostrevale.tandrel.
+// tandrel-editor-sim: plays the editor around the editor panel (`help` below says how). The
+// editor has its own host with one timeline and shows the panel in a window. Without a script,
+// a second window moves the timeline by hand: open or close a sequence, move the playhead,
+// change the sequence's length, from the main thread or another. The bridge lives in the app
+// group's folder, $XDG_DATA_HOME/group.com.ostrevale.tandrel.
 
 #include "core/support/Log.h"
 #include "designkit/Fonts.h"
 #include "designkit/Palette.h"
+#include "tools/support/ToolCommandLine.h"
+#include "tools/support/WindowSystem.h"
 #include "tools/tandrel-editor-sim/EditorSimulation.h"
 
 #include <QApplication>
@@ -24,6 +20,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -32,41 +29,25 @@ namespace {
 
 using namespace tandrel;
 
-struct Options {
-    std::optional<QString> script;
-    std::optional<QString> screenshot;
-    bool registersHost = true;
-    bool launchesHost = true;
-};
+constexpr const char *help =
+    "usage: tandrel-editor-sim [--script FILE] [--screenshot PNG] [--no-editor] [--no-host]\n"
+    "       tandrel-editor-sim --help | --version\n"
+    "Plays the editor around the editor panel: its own host with one timeline, and the panel in\n"
+    "a window. Without a script a second window moves the timeline by hand. What the panel\n"
+    "shows is printed as it changes. It needs a display (QT_QPA_PLATFORM=offscreen draws\n"
+    "without one, for a script).\n"
+    "  --script FILE     runs the script's commands (see tools/tandrel-editor-sim/SimScript.h)\n"
+    "                    and ends\n"
+    "  --screenshot PNG  writes the panel as a PNG after the script (at once without one, and\n"
+    "                    ends)\n"
+    "  --no-editor       plays an editor that registers no host\n"
+    "  --no-host         never opens the host application beside it (tests always pass it)\n"
+    "An option's value follows it as the next word or after \"=\" (--script=run.sim).\n"
+    "Exit status: 0 every expectation met, 1 the first unmet one named (or no display), 2 a\n"
+    "wrong command line, a script that cannot be read or run, or a PNG that cannot be written.\n";
 
-// A file's name as the bytes it is named with, for a line that shows them (shownLogLine).
-std::string pathOf(const QString &file) {
-    return QFile::encodeName(file).toStdString();
-}
-
-int usage() {
-    std::fputs("usage: tandrel-editor-sim [--script FILE] [--screenshot FILE] [--no-editor] "
-               "[--no-host]\n",
-               stderr);
-    return 2;
-}
-
-std::optional<Options> parse(const QStringList &arguments) {
-    Options options;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString &argument = arguments[i];
-        if ((argument == "--script" || argument == "--screenshot") && i + 1 < arguments.size()) {
-            (argument == "--script" ? options.script : options.screenshot) = arguments[++i];
-        } else if (argument == "--no-editor") {
-            options.registersHost = false;
-        } else if (argument == "--no-host") {
-            options.launchesHost = false;
-        } else {
-            return std::nullopt;
-        }
-    }
-    return options;
-}
+// A script is a few lines; its file is read whole, and never waited on.
+constexpr uint64_t maxScriptBytes = 16 << 20;
 
 // The editor's controls, for a person playing it.
 class Controls : public QWidget {
@@ -122,36 +103,37 @@ private:
 } // namespace
 
 int main(int argc, char **argv) {
-    corvane::installFonts();
-    QApplication application(argc, argv);
-    // The editor's dark look.
-    corvane::installPalette(application);
-    const std::optional<Options> options = parse(QApplication::arguments());
-    if (!options) {
-        return usage();
+    using namespace tools;
+    const ToolCommandLine line("tandrel-editor-sim", help);
+    static const Option options[] = {
+        {"--script", "FILE"}, {"--screenshot", "PNG"}, {"--no-editor"}, {"--no-host"}};
+    GivenArguments given;
+    if (const std::optional<int> status = line.read(argc, argv, options, given)) {
+        return *status;
     }
+    if (!given.operands.empty()) {
+        return line.wrong("takes no argument " + quotedWord(given.operands.front()));
+    }
+    const std::optional<std::string> script = given.value("--script");
+    const std::optional<std::string> screenshot = given.value("--screenshot");
     std::vector<SimCommand> commands;
-    if (options->script) {
-        QFile file(*options->script);
-        if (!file.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "tandrel-editor-sim: %s\n",
-                         shownLogLine("cannot read " + pathOf(*options->script) + ": " +
-                                      file.errorString().toStdString())
-                             .c_str());
-            return 2;
-        }
+    if (script) {
         try {
-            commands = SimScript::parse(file.readAll().toStdString());
+            commands = SimScript::parse(readNamedFile(*script, maxScriptBytes));
         } catch (const SimScriptError &error) {
-            std::fprintf(stderr, "tandrel-editor-sim: %s\n",
-                         shownLogLine(pathOf(*options->script) + ": " + error.what()).c_str());
-            return 2;
+            return line.failed(quotedWord(*script) + ": " + error.what(), 2);
+        } catch (const std::exception &error) {
+            return line.failed(error.what(), 2);
         }
     }
 
-    EditorSimulation simulation({options->registersHost, options->launchesHost});
+    corvane::installFonts();
+    const auto application = applicationWithWindows<QApplication>("tandrel-editor-sim", argc, argv);
+    // The editor's dark look.
+    corvane::installPalette(*application);
+    EditorSimulation simulation({!given.has("--no-editor"), !given.has("--no-host")});
     simulation.window().show();
-    if (!options->script && !options->screenshot) {
+    if (!script && !screenshot) {
         Controls controls(simulation);
         controls.show();
         return QApplication::exec();
@@ -159,10 +141,11 @@ int main(int argc, char **argv) {
     int status = 0;
     simulation.run(std::move(commands), [&](int finished) {
         status = finished;
-        if (status == 0 && options->screenshot &&
-            !simulation.panel().grab().save(*options->screenshot, "PNG")) {
+        if (status == 0 && screenshot &&
+            !simulation.panel().grab().save(
+                QFile::decodeName(QByteArray::fromStdString(*screenshot)), "PNG")) {
             std::fprintf(stderr, "tandrel-editor-sim: %s\n",
-                         shownLogLine("cannot write " + pathOf(*options->screenshot)).c_str());
+                         shownLogLine("cannot write " + *screenshot).c_str());
             status = 2;
         }
         QApplication::exit(status);

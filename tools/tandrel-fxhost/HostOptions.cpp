@@ -2,6 +2,7 @@
 
 #include "core/support/Numeric.h"
 #include "timecode/core/Timecode.h"
+#include "tools/support/ToolCommandLine.h"
 
 #include <climits>
 #include <stdexcept>
@@ -78,7 +79,11 @@ const char *HostOptions::usage() {
            "  --threads N         render frames from N threads at once (default 1)\n"
            "  --no-project-api    withhold the project interface\n"
            "  --quiet             print only the summary\n"
-           "  --help              this text\n";
+           "  --help              this text\n"
+           "  --version           the version of this build\n"
+           "An option's value follows it as the next word or after \"=\" (--rate=25/1).\n"
+           "Exit status: 0 every frame written, 1 failed (the module cannot be loaded, a frame\n"
+           "failed, DIR cannot be made), 2 a wrong command line.\n";
 }
 
 std::vector<int64_t> HostOptions::parseFrames(const std::string &list, unsigned int rateNum,
@@ -127,79 +132,75 @@ std::vector<int64_t> HostOptions::parseFrames(const std::string &list, unsigned 
 
 HostOptions HostOptions::parse(const std::vector<std::string> &arguments,
                                const std::filesystem::path &defaultModule) {
+    static const tools::Option taken[] = {
+        {"--module", "PATH"}, {"--out", "DIR"},  {"--rate", "NUM/DEN"}, {"--times", "LIST"},
+        {"--size", "WxH"},    {"--format", "F"}, {"--origin", "O"},     {"--threads", "N"},
+        {"--no-project-api"}, {"--quiet"},
+    };
+    tools::GivenArguments given;
+    try {
+        given = tools::parseArguments(arguments, taken);
+    } catch (const tools::ArgumentError &error) {
+        fail(error.what());
+    }
+    if (!given.operands.empty()) {
+        fail("takes no argument " + tools::quotedWord(given.operands.front()) +
+             "; every value follows its option");
+    }
     HostOptions options;
-    options.module = defaultModule;
-    std::string times = "0";
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string &option = arguments[i];
-        const auto value = [&]() -> const std::string & {
-            if (i + 1 >= arguments.size()) {
-                fail(option + " needs a value");
-            }
-            return arguments[++i];
-        };
-        if (option == "--module") {
-            options.module = value();
-        } else if (option == "--out") {
-            options.outputDirectory = value();
-        } else if (option == "--rate") {
-            const std::string &rate = value();
-            options.rate = rate == "none" ? std::nullopt : std::optional(parseRate(rate));
-        } else if (option == "--times") {
-            times = value();
-        } else if (option == "--size") {
-            const std::string &size = value();
-            const auto x = size.find('x');
-            if (x == std::string::npos) {
-                fail("size \"" + size + "\" is not WxH");
-            }
-            const int64_t width = integer(size.substr(0, x), "width");
-            const int64_t height = integer(size.substr(x + 1), "height");
-            if (width < 1 || height < 1 || width > 16384 || height > 16384) {
-                fail("size \"" + size + "\" is out of range (1…16384)");
-            }
-            options.width = static_cast<int>(width);
-            options.height = static_cast<int>(height);
-        } else if (option == "--format") {
-            const std::string &format = value();
-            if (format == "bgra8") {
-                options.pixelFormat = platform::Surface::formatBGRA;
-            } else if (format == "rgba16f") {
-                options.pixelFormat = platform::Surface::formatRGhA;
-            } else if (format == "rgba32f") {
-                options.pixelFormat = platform::Surface::formatRGfA;
-            } else {
-                fail("unknown format \"" + format + "\"");
-            }
-        } else if (option == "--origin") {
-            const std::string &origin = value();
-            if (origin == "bottom-left") {
-                options.origin = platform::FxImageOrigin::bottomLeft;
-            } else if (origin == "top-left") {
-                options.origin = platform::FxImageOrigin::topLeft;
-            } else {
-                fail("unknown origin \"" + origin + "\"");
-            }
-        } else if (option == "--threads") {
-            const int64_t threads = integer(value(), "thread count");
-            if (threads < 1 || threads > 256) {
-                fail("thread count must be 1…256");
-            }
-            options.threads = static_cast<int>(threads);
-        } else if (option == "--no-project-api") {
-            options.projectAPI = false;
-        } else if (option == "--quiet") {
-            options.quiet = true;
+    options.module = given.value("--module").value_or(defaultModule.string());
+    options.outputDirectory = given.value("--out").value_or("");
+    if (const auto rate = given.value("--rate")) {
+        options.rate = *rate == "none" ? std::nullopt : std::optional(parseRate(*rate));
+    }
+    if (const auto size = given.value("--size")) {
+        const auto x = size->find('x');
+        if (x == std::string::npos) {
+            fail("size \"" + *size + "\" is not WxH");
+        }
+        const int64_t width = integer(size->substr(0, x), "width");
+        const int64_t height = integer(size->substr(x + 1), "height");
+        if (width < 1 || height < 1 || width > 16384 || height > 16384) {
+            fail("size \"" + *size + "\" is out of range (1…16384)");
+        }
+        options.width = static_cast<int>(width);
+        options.height = static_cast<int>(height);
+    }
+    if (const auto format = given.value("--format")) {
+        if (*format == "bgra8") {
+            options.pixelFormat = platform::Surface::formatBGRA;
+        } else if (*format == "rgba16f") {
+            options.pixelFormat = platform::Surface::formatRGhA;
+        } else if (*format == "rgba32f") {
+            options.pixelFormat = platform::Surface::formatRGfA;
         } else {
-            fail("unknown option \"" + option + "\"");
+            fail("unknown format \"" + *format + "\"");
         }
     }
+    if (const auto origin = given.value("--origin")) {
+        if (*origin == "bottom-left") {
+            options.origin = platform::FxImageOrigin::bottomLeft;
+        } else if (*origin == "top-left") {
+            options.origin = platform::FxImageOrigin::topLeft;
+        } else {
+            fail("unknown origin \"" + *origin + "\"");
+        }
+    }
+    if (const auto threads = given.value("--threads")) {
+        const int64_t count = integer(*threads, "thread count");
+        if (count < 1 || count > 256) {
+            fail("thread count must be 1…256");
+        }
+        options.threads = static_cast<int>(count);
+    }
+    options.projectAPI = !given.has("--no-project-api");
+    options.quiet = given.has("--quiet");
     if (options.outputDirectory.empty()) {
         fail("--out DIR is required");
     }
     // Without a timing interface the times only number the pictures: read them at 24 fps.
     const auto [num, den] = options.rate.value_or(std::make_pair(24u, 1u));
-    options.frames = parseFrames(times, num, den);
+    options.frames = parseFrames(given.value("--times").value_or("0"), num, den);
     return options;
 }
 

@@ -6,6 +6,7 @@
 #include "core/support/Json.h"
 #include "core/support/Log.h"
 #include "platform/fxplug/SimulatedEditor.h"
+#include "tools/support/ToolCommandLine.h"
 #include "tools/tandrel-fxhost/EffectModule.h"
 #include "tools/tandrel-fxhost/FramePicture.h"
 #include "tools/tandrel-fxhost/HostOptions.h"
@@ -129,7 +130,14 @@ private:
 };
 
 int run(const HostOptions &options) {
-    fs::create_directories(options.outputDirectory);
+    // A named pipe would hold the loader's read for ever, a folder fail it with less to say.
+    std::error_code noStatus;
+    if (fs::exists(options.module, noStatus) && !fs::is_regular_file(options.module, noStatus)) {
+        std::fprintf(stderr, "tandrel-fxhost: %s\n",
+                     shownLogLine(options.module.string() + " is no module file").c_str());
+        return 1;
+    }
+    // The frames' folder is made only for a module that loads.
     EffectModule module(options.module);
     std::optional<platform::SimulatedEditor::Timeline> timeline;
     if (options.rate) {
@@ -145,6 +153,15 @@ int run(const HostOptions &options) {
     platform::FxProperties properties;
     if (!effect->addParameters(nullptr) || !effect->properties(&properties, nullptr)) {
         std::fprintf(stderr, "tandrel-fxhost: the effect refused to start\n");
+        return 1;
+    }
+    std::error_code noFolder;
+    fs::create_directories(options.outputDirectory, noFolder);
+    if (noFolder || !fs::is_directory(options.outputDirectory)) {
+        std::fprintf(stderr, "tandrel-fxhost: %s\n",
+                     shownLogLine("cannot make the folder " + options.outputDirectory.string() +
+                                  (noFolder ? ": " + noFolder.message() : ""))
+                         .c_str());
         return 1;
     }
 
@@ -166,19 +183,17 @@ int run(const HostOptions &options) {
 } // namespace
 
 int main(int argc, char **argv) {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (std::find(arguments.begin(), arguments.end(), "--help") != arguments.end()) {
-        std::fputs(HostOptions::usage(), stdout);
-        return 0;
+    const tools::ToolCommandLine line("tandrel-fxhost", HostOptions::usage());
+    const std::vector<std::string> arguments = tools::ToolCommandLine::wordsOf(argc, argv);
+    if (const std::optional<int> answered = line.answered(arguments)) {
+        return *answered;
     }
     try {
         const HostOptions options = HostOptions::parse(arguments, defaultModule());
         return run(options);
     } catch (const std::invalid_argument &error) {
-        std::fprintf(stderr, "tandrel-fxhost: %s\n%s", error.what(), HostOptions::usage());
-        return 2;
+        return line.wrong(error.what());
     } catch (const std::exception &error) {
-        std::fprintf(stderr, "tandrel-fxhost: %s\n", error.what());
-        return 1;
+        return line.failed(error.what());
     }
 }

@@ -11,6 +11,7 @@
 #include "designkit/Palette.h"
 #include "host/views/common/ElidedLabel.h"
 #include "tools/make-sample-library/SampleLibraryWriter.h"
+#include "tools/support/ToolCommandLine.h"
 #include "tools/tandrel-screens/ScreenState.h"
 
 #include <QAbstractButton>
@@ -43,11 +44,13 @@ using tandrel::screens::ScreenRegistry;
 
 namespace {
 
-constexpr const char *usage =
+constexpr const char *help =
     "usage: tandrel-screens --out DIR [--library LIB] [--home DIR] [--jobs N] [--hostile] "
     "[NAME...]\n"
     "       tandrel-screens --list\n"
-    "Writes DIR/NAME.png for every registered screen, or for the NAMEs given.\n"
+    "       tandrel-screens --help | --version\n"
+    "Writes DIR/NAME.png for every registered screen, or for the NAMEs given, each drawn\n"
+    "offscreen by a process of its own: no display is needed.\n"
     "  --library LIB  the sample library bundle the screens may read\n"
     "  --hostile      also draws each screen from the sample library named by an attacker\n"
     "                 (every name from the table of hostile texts) as DIR/NAME-hostile.png,\n"
@@ -57,7 +60,10 @@ constexpr const char *usage =
     "  --home DIR     where each screen's private XDG folders go (DIR/NAME/...), emptied\n"
     "                 before the screen is drawn; a temporary folder when not given\n"
     "  --jobs N       screens drawn side by side (default: TANDREL_JOBS, else one per core)\n"
-    "  --list         prints the names of the registered screens\n";
+    "  --list         prints the names of the registered screens\n"
+    "An option's value follows it as the next word or after \"=\" (--jobs=4).\n"
+    "Exit status: 0 every screen written, 1 a screen failed or DIR cannot be made, 2 a wrong\n"
+    "command line: an unknown NAME, a LIB that is no library folder.\n";
 
 struct Options {
     QString out;
@@ -70,57 +76,36 @@ struct Options {
     QStringList names;
 };
 
-std::optional<Options> parse(int argc, char **argv) {
+// The options of the command line; fails with ArgumentError.
+Options parse(const std::vector<std::string> &words) {
+    using namespace tandrel::tools;
+    // --render NAME is how the tool starts the child that draws one screen.
+    static const Option taken[] = {{"--out", "DIR"},    {"--library", "LIB"}, {"--home", "DIR"},
+                                   {"--jobs", "N"},     {"--list"},           {"--hostile"},
+                                   {"--render", "NAME"}};
+    const GivenArguments given = parseArguments(words, taken);
+    const auto text = [&](const char *name) {
+        return QString::fromLocal8Bit(given.value(name).value_or("").c_str());
+    };
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        const QString argument = QString::fromLocal8Bit(argv[i]);
-        auto value = [&]() -> std::optional<QString> {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "tandrel-screens: %s needs a value\n", argv[i]);
-                return std::nullopt;
-            }
-            return QString::fromLocal8Bit(argv[++i]);
-        };
-        std::optional<QString> given;
-        if (argument == QLatin1String("--list")) {
-            options.list = true;
-        } else if (argument == QLatin1String("--hostile")) {
-            options.hostile = true;
-        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-            std::fputs(usage, stdout);
-            std::exit(0);
-        } else if (argument == QLatin1String("--out") || argument == QLatin1String("--library") ||
-                   argument == QLatin1String("--home") || argument == QLatin1String("--jobs") ||
-                   argument == QLatin1String("--render")) {
-            if (!(given = value())) {
-                return std::nullopt;
-            }
-            if (argument == QLatin1String("--out")) {
-                options.out = *given;
-            } else if (argument == QLatin1String("--library")) {
-                options.library = *given;
-            } else if (argument == QLatin1String("--home")) {
-                options.home = *given;
-            } else if (argument == QLatin1String("--render")) {
-                options.render = *given;
-            } else {
-                bool ok = false;
-                options.jobs = given->toInt(&ok);
-                if (!ok || options.jobs < 1) {
-                    std::fprintf(stderr, "tandrel-screens: --jobs takes a number above 0\n");
-                    return std::nullopt;
-                }
-            }
-        } else if (argument.startsWith(QLatin1String("-"))) {
-            std::fprintf(stderr, "tandrel-screens: unknown option %s\n", argv[i]);
-            return std::nullopt;
-        } else {
-            options.names << argument;
+    options.out = text("--out");
+    options.library = text("--library");
+    options.home = text("--home");
+    options.render = text("--render");
+    options.list = given.has("--list");
+    options.hostile = given.has("--hostile");
+    if (const auto jobs = given.value("--jobs")) {
+        bool ok = false;
+        options.jobs = QString::fromStdString(*jobs).toInt(&ok);
+        if (!ok || options.jobs < 1) {
+            throw ArgumentError("--jobs takes a number above 0, not " + quotedWord(*jobs));
         }
     }
+    for (const std::string &name : given.operands) {
+        options.names << QString::fromLocal8Bit(name.c_str());
+    }
     if (!options.list && options.out.isEmpty()) {
-        std::fprintf(stderr, "tandrel-screens: --out DIR is needed\n");
-        return std::nullopt;
+        throw ArgumentError("needs --out DIR");
     }
     return options;
 }
@@ -368,8 +353,9 @@ int renderAll(int argc, char **argv, const Options &options) {
         }
         selected.push_back(screen);
     }
-    if (!options.library.isEmpty() && !QFileInfo::exists(options.library)) {
-        std::fprintf(stderr, "tandrel-screens: no library at %s\n", qPrintable(options.library));
+    if (!options.library.isEmpty() && !QFileInfo(options.library).isDir()) {
+        std::fprintf(stderr, "tandrel-screens: no library folder at %s\n",
+                     qPrintable(options.library));
         return 2;
     }
     const QString out = QDir(options.out).absolutePath();
@@ -512,11 +498,18 @@ int renderAll(int argc, char **argv, const Options &options) {
 } // namespace
 
 int main(int argc, char **argv) {
-    const std::optional<Options> options = parse(argc, argv);
-    if (!options) {
-        std::fputs(usage, stderr);
-        return 2;
+    const tandrel::tools::ToolCommandLine line("tandrel-screens", help);
+    const std::vector<std::string> words = tandrel::tools::ToolCommandLine::wordsOf(argc, argv);
+    if (const std::optional<int> answered = line.answered(words)) {
+        return *answered;
     }
+    Options parsed;
+    try {
+        parsed = parse(words);
+    } catch (const tandrel::tools::ArgumentError &error) {
+        return line.wrong(error.what());
+    }
+    const Options *options = &parsed;
     if (options->list) {
         for (const Screen *screen : ScreenRegistry::shared().screens()) {
             std::printf("%s\n", qPrintable(screen->name));

@@ -1,11 +1,11 @@
-// tandrel-screenshot: what an X display shows, as a PNG, for people trying the windows by hand.
-//   tandrel-screenshot OUT.png [X Y WIDTH HEIGHT]
-// Reads the display named by $DISPLAY as its server holds it: the whole screen, or the
-// rectangle given. xwd's reading of the root cannot stand in for it: reading through the
-// windows' colormaps, it draws a window that lies over another of the same colormap black,
+// tandrel-screenshot: what an X display shows, as a PNG, for people trying the windows by hand
+// (`help` below says how). xwd's reading of the root cannot stand in for it: reading through
+// the windows' colormaps, it draws a window that lies over another of the same colormap black,
 // and the windows of one Qt process share one (a pop-up over its own tool window, with no
-// window manager), though the server shows it whole. Exits 0 with the file written, 1 when
-// the display cannot be read or the file written, 2 on a wrong command line.
+// window manager), though the server shows it whole.
+
+#include "tools/support/ToolCommandLine.h"
+#include "tools/support/WindowSystem.h"
 
 #include <QGuiApplication>
 #include <QPixmap>
@@ -20,10 +20,13 @@
 
 namespace {
 
-int usage() {
-    std::fputs("usage: tandrel-screenshot OUT.png [X Y WIDTH HEIGHT]\n", stderr);
-    return 2;
-}
+constexpr const char *help =
+    "usage: tandrel-screenshot OUT.png [X Y WIDTH HEIGHT]\n"
+    "       tandrel-screenshot --help | --version\n"
+    "Writes what the X display named by $DISPLAY shows, as its server holds it, to OUT.png:\n"
+    "the whole screen, or the rectangle at X, Y (from the top left) of WIDTH x HEIGHT pixels.\n"
+    "Exit status: 0 written, 1 the display cannot be read (DISPLAY unset, or naming no\n"
+    "server) or OUT.png cannot be written, 2 a wrong command line.\n";
 
 struct Area {
     int x = 0;
@@ -32,13 +35,18 @@ struct Area {
     int height = -1;
 };
 
-std::optional<Area> area(const std::vector<std::string> &words) {
+// The rectangle of the words: none for the whole screen, else X, Y, WIDTH and HEIGHT, whole
+// numbers, the size above 0. Fails with ArgumentError naming the word that is not.
+Area area(const std::vector<std::string> &words) {
     if (words.empty()) {
         return Area{};
     }
     if (words.size() != 4) {
-        return std::nullopt;
+        throw tandrel::tools::ArgumentError("takes OUT.png alone, or with X Y WIDTH HEIGHT, not " +
+                                            std::to_string(words.size()) +
+                                            (words.size() == 1 ? " number" : " numbers"));
     }
+    const char *names[4] = {"X", "Y", "WIDTH", "HEIGHT"};
     int numbers[4];
     for (size_t i = 0; i < 4; ++i) {
         const std::string &word = words[i];
@@ -46,7 +54,9 @@ std::optional<Area> area(const std::vector<std::string> &words) {
             std::from_chars(word.data(), word.data() + word.size(), numbers[i]);
         if (error != std::errc() || end != word.data() + word.size() || numbers[i] < 0 ||
             (i >= 2 && numbers[i] == 0)) {
-            return std::nullopt;
+            throw tandrel::tools::ArgumentError(std::string(names[i]) + " takes a whole number" +
+                                                (i >= 2 ? " above 0" : "") + ", not " +
+                                                tandrel::tools::quotedWord(word));
         }
     }
     return Area{numbers[0], numbers[1], numbers[2], numbers[3]};
@@ -55,38 +65,40 @@ std::optional<Area> area(const std::vector<std::string> &words) {
 } // namespace
 
 int main(int argc, char **argv) {
-    std::vector<std::string> words(argv + 1, argv + argc);
-    if (words.empty() || words.front().starts_with('-')) {
-        return usage();
+    using namespace tandrel::tools;
+    const ToolCommandLine line("tandrel-screenshot", help);
+    GivenArguments given;
+    if (const std::optional<int> status = line.read(argc, argv, {}, given)) {
+        return *status;
     }
-    const std::string out = words.front();
-    words.erase(words.begin());
-    const std::optional<Area> wanted = area(words);
-    if (!wanted) {
-        return usage();
+    if (given.operands.empty()) {
+        return line.wrong("needs OUT.png");
+    }
+    const std::string out = given.operands.front();
+    Area wanted;
+    try {
+        wanted = area({given.operands.begin() + 1, given.operands.end()});
+    } catch (const ArgumentError &error) {
+        return line.wrong(error.what());
     }
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fputs("tandrel-screenshot: DISPLAY names no X display\n", stderr);
-        return 1;
+        return line.failed("DISPLAY names no X display");
     }
-    // The X server's own pixels, whatever platform the caller's environment names; a display
-    // that cannot be reached ends the program with Qt's word for it.
+    // The X server's own pixels, whatever platform the caller's environment names.
     qputenv("QT_QPA_PLATFORM", "xcb");
     int qtArgc = 1;
-    QGuiApplication application(qtArgc, argv);
+    const auto application =
+        applicationWithWindows<QGuiApplication>("tandrel-screenshot", qtArgc, argv);
     QScreen *screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) {
-        std::fputs("tandrel-screenshot: the display has no screen\n", stderr);
-        return 1;
+        return line.failed("the display has no screen");
     }
-    const QPixmap shot = screen->grabWindow(0, wanted->x, wanted->y, wanted->width, wanted->height);
+    const QPixmap shot = screen->grabWindow(0, wanted.x, wanted.y, wanted.width, wanted.height);
     if (shot.isNull()) {
-        std::fputs("tandrel-screenshot: the screen could not be read\n", stderr);
-        return 1;
+        return line.failed("the screen could not be read");
     }
     if (!shot.save(QString::fromStdString(out), "PNG")) {
-        std::fprintf(stderr, "tandrel-screenshot: %s could not be written\n", out.c_str());
-        return 1;
+        return line.failed(quotedWord(out) + " could not be written");
     }
     return 0;
 }

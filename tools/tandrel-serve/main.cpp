@@ -1,15 +1,4 @@
-// tandrel-serve: the host's state without windows.
-//   tandrel-serve [--timeline T] [--preset NAME] [--settings FILE] LIBRARY...
-//   tandrel-serve [--timeline T] [--preset NAME] --settings FILE
-// adds and watches the libraries and serves timeline T (an id or a name; without one, the
-// timeline served last with these settings, else the only timeline once every library is read
-// and there is exactly one) with the preset NAME (without one, the active preset) into
-// $XDG_DATA_HOME/Tandrel/current.json, as the host does. Each change of the status line and of
-// the active preset and each snapshot written is printed as a line of its own.
-// The host's user defaults (presets, the active preset, the libraries' bookmarks, the served
-// timeline) live in the INI file FILE, so that a later run restores the libraries, the timeline
-// and the preset of this one; it then needs no LIBRARY. Without FILE they stay in memory: nothing
-// of the user's host settings is read or changed. Ends on SIGINT or SIGTERM.
+// tandrel-serve: the host's state without windows (`help` below says what it does and how).
 //
 // It follows the editor panel through the bridge as the host does (tandrel-bridge plays the
 // panel): it publishes its presets, serves the timeline of the panel's sequence with the
@@ -17,73 +6,144 @@
 // printing the report's verdict and summary, or why there is none, after "validation: ".
 
 #include "core/snapshot/SnapshotWriter.h"
+#include "core/support/UnicodeText.h"
 #include "core/validation/ReportTexts.h"
+#include "host/query/WatchedLibrary.h"
 #include "host/state/AppState.h"
 #include "platform/runtime/KeyValueStore.h"
 #include "tools/support/PrintLine.h"
+#include "tools/support/ToolCommandLine.h"
 #include "tools/tandrel-serve/QuitOnSignal.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <csignal>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 using namespace tandrel;
 
-struct Options {
-    std::optional<std::string> timeline;
-    std::optional<std::string> preset;
-    std::optional<std::string> settings;
-    std::vector<std::filesystem::path> libraries;
+constexpr const char *help =
+    "usage: tandrel-serve [--timeline T] [--preset NAME] [--settings FILE] LIBRARY...\n"
+    "       tandrel-serve [--timeline T] [--preset NAME] --settings FILE\n"
+    "       tandrel-serve --help | --version\n"
+    "Adds and watches the libraries (folders whose names end in \".fcpbundle\") and serves the\n"
+    "timeline T with the preset NAME into $XDG_DATA_HOME/Tandrel/current.json, as the host\n"
+    "does. Each change of the status line and of the active preset and each snapshot written\n"
+    "is printed as a line of its own. Ends on Ctrl-C or SIGTERM.\n"
+    "  --timeline T     a timeline's id, or its name: matched exactly, else ignoring case, once\n"
+    "                   every library has been read (a name that several timelines have, or\n"
+    "                   none, ends the run). Without it: the timeline served last with these\n"
+    "                   settings, else the only timeline of all the libraries\n"
+    "  --preset NAME    the preset to serve, matched as T is (without it: the active one)\n"
+    "  --settings FILE  keeps the host's user defaults (presets, the active preset, the\n"
+    "                   libraries, the served timeline) in the INI file FILE, made when missing\n"
+    "                   in a folder that must exist; a later run with the same FILE and no\n"
+    "                   LIBRARY serves what this one served. Without it they stay in memory:\n"
+    "                   nothing of the user's host settings is read or changed\n"
+    "An option's value follows it as the next word or after \"=\" (--timeline=Sample).\n"
+    "Exit status: 0 ended by a signal, 1 no timeline or several answer to T, 2 a wrong\n"
+    "command line: a LIBRARY that is no library folder, a FILE that is a folder or whose\n"
+    "folder is missing, a preset NAME that is none, settings that name no library.\n";
+
+// Why FILE cannot keep the settings; nothing when it can. Nothing is made for it but the
+// file itself: the folders on its way must be there.
+std::optional<std::string> settingsRefusal(const std::filesystem::path &file) {
+    std::error_code error;
+    if (!file.has_filename()) {
+        return tools::quotedWord(file.string()) + " names a folder, not a settings file";
+    }
+    const std::filesystem::path folder = std::filesystem::absolute(file, error).parent_path();
+    if (error || !std::filesystem::is_directory(folder, error)) {
+        return "no folder " + tools::quotedWord(folder.string()) + " for the settings file";
+    }
+    if (std::filesystem::exists(file, error) && !std::filesystem::is_regular_file(file, error)) {
+        return tools::quotedWord(file.string()) + " is no regular file, so no settings file";
+    }
+    return std::nullopt;
+}
+
+// Those of `candidates` named `wanted`, else those whose name is it ignoring case.
+template <typename T, typename Name>
+std::vector<const T *> named(const std::vector<T> &candidates, std::string_view wanted, Name name) {
+    std::vector<const T *> found;
+    for (const bool ignoringCase : {false, true}) {
+        for (const T &candidate : candidates) {
+            if (ignoringCase ? equalIgnoringCase(name(candidate), wanted)
+                             : name(candidate) == wanted) {
+                found.push_back(&candidate);
+            }
+        }
+        if (!found.empty()) {
+            break;
+        }
+    }
+    return found;
+}
+
+struct OfferedTimeline {
+    FCPTimelineInfo timeline;
+    std::string library;
 };
 
-int usage() {
-    std::fprintf(stderr, "usage: tandrel-serve [--timeline T] [--preset NAME] [--settings FILE] "
-                         "LIBRARY...\n"
-                         "       tandrel-serve [--timeline T] [--preset NAME] --settings FILE\n");
-    return 2;
+// Every timeline the watched libraries offer, with its library's name.
+std::vector<OfferedTimeline> offeredTimelines(const AppState &state) {
+    std::vector<OfferedTimeline> offered;
+    for (const WatchedLibrary &library : state.watchedLibraries()) {
+        for (const WatchedEvent &event : library.events) {
+            for (const FCPTimelineInfo &timeline : event.timelines) {
+                offered.push_back({timeline, library.name});
+            }
+        }
+    }
+    return offered;
 }
 
-std::optional<Options> parse(const QStringList &arguments) {
-    Options options;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const std::string argument = arguments[i].toStdString();
-        if ((argument == "--timeline" || argument == "--preset" || argument == "--settings") &&
-            i + 1 < arguments.size()) {
-            (argument == "--timeline" ? options.timeline
-             : argument == "--preset" ? options.preset
-                                      : options.settings) = arguments[++i].toStdString();
-        } else if (argument.starts_with("--")) {
-            return std::nullopt;
-        } else {
-            options.libraries.emplace_back(argument);
+// The timeline the words name once every library has been read: its id, else its name
+// exactly, else ignoring case. What does not name one timeline is said, with the timelines
+// there are, and ends the run.
+std::optional<std::string> timelineNamed(const std::vector<OfferedTimeline> &offered,
+                                         const std::string &wanted, std::string &why) {
+    for (const OfferedTimeline &candidate : offered) {
+        if (candidate.timeline.id == wanted) {
+            return candidate.timeline.id;
         }
     }
-    // Without settings there are no bookmarks to serve from.
-    if (options.libraries.empty() && !options.settings) {
-        return std::nullopt;
+    const std::vector<const OfferedTimeline *> found =
+        named(offered, wanted, [](const OfferedTimeline &candidate) -> std::string_view {
+            return candidate.timeline.name;
+        });
+    if (found.size() == 1) {
+        return found.front()->timeline.id;
     }
-    return options;
-}
-
-// The timeline given by id, else the first of that name.
-std::optional<std::string> chosenTimeline(const AppState &state, const std::string &timeline) {
-    for (const TimelineChoice &choice : state.availableTimelines()) {
-        if (choice.id == timeline) {
-            return choice.id;
+    why = found.empty() ? "no timeline " + tools::quotedWord(wanted) + " in the libraries" +
+                              (offered.empty() ? "; they have no timelines" : "; there are:")
+                        : "several timelines are named " + tools::quotedWord(wanted) +
+                              "; name one by its id:";
+    std::vector<const OfferedTimeline *> listed = found;
+    if (found.empty()) {
+        for (const OfferedTimeline &candidate : offered) {
+            listed.push_back(&candidate);
         }
     }
-    for (const TimelineChoice &choice : state.availableTimelines()) {
-        if (choice.name == timeline) {
-            return choice.id;
-        }
+    for (const OfferedTimeline *candidate : listed) {
+        why.append("\n  ")
+            .append(tools::quotedWord(candidate->timeline.name))
+            .append(" in library ")
+            .append(tools::quotedWord(candidate->library))
+            .append(", id ")
+            .append(withControlsShown(candidate->timeline.id));
     }
     return std::nullopt;
 }
@@ -91,24 +151,51 @@ std::optional<std::string> chosenTimeline(const AppState &state, const std::stri
 } // namespace
 
 int main(int argc, char **argv) {
-    QCoreApplication application(argc, argv);
-    const std::optional<Options> options = parse(QCoreApplication::arguments());
-    if (!options) {
-        return usage();
+    using namespace tools;
+    const ToolCommandLine line("tandrel-serve", help);
+    static const Option options[] = {
+        {"--timeline", "T"}, {"--preset", "NAME"}, {"--settings", "FILE"}};
+    GivenArguments given;
+    if (const std::optional<int> status = line.read(argc, argv, options, given)) {
+        return *status;
     }
-    for (const std::filesystem::path &library : options->libraries) {
-        if (library.extension() != ".fcpbundle" || !std::filesystem::is_directory(library)) {
-            std::fprintf(stderr, "tandrel-serve: %s is not a library folder (.fcpbundle)\n",
-                         shownLogLine(library.string()).c_str());
-            return 2;
+    const std::optional<std::string> timeline = given.value("--timeline");
+    const std::optional<std::string> preset = given.value("--preset");
+    const std::optional<std::string> settings = given.value("--settings");
+    // Without settings there are no bookmarks to serve from.
+    if (given.operands.empty() && !settings) {
+        return line.wrong("needs LIBRARY, or the --settings FILE of an earlier run");
+    }
+    std::vector<std::filesystem::path> libraries;
+    for (const std::string &operand : given.operands) {
+        // As the host takes it: "Show.fcpbundle/" (what completion gives) names the library.
+        std::error_code error;
+        const std::filesystem::path library =
+            WatchedLibrary::folderOf(std::filesystem::absolute(operand, error).lexically_normal());
+        if (error || !WatchedLibrary::isLibraryFolder(library) ||
+            !std::filesystem::is_directory(library, error)) {
+            return line.failed(quotedWord(operand) + " is not a library folder (.fcpbundle)", 2);
+        }
+        libraries.push_back(library);
+    }
+    if (settings) {
+        if (const std::optional<std::string> refusal = settingsRefusal(*settings)) {
+            return line.failed(*refusal, 2);
+        }
+        std::error_code error;
+        if (libraries.empty() && !std::filesystem::exists(*settings, error)) {
+            return line.failed("no settings " + quotedWord(*settings) +
+                                   " of an earlier run to serve from; give LIBRARY",
+                               2);
         }
     }
 
+    QCoreApplication application(argc, argv);
     AppState::Services services = AppState::Services::standard();
-    if (options->settings) {
+    if (settings) {
         // The host's user defaults, as the host keeps them: the user's alone.
         services.userDefaults = platform::SettingsKeyValueStore::iniFile(
-            QString::fromStdString(*options->settings), FileAccess::userOnly);
+            QString::fromStdString(*settings), FileAccess::userOnly);
     } else {
         services.userDefaults = std::make_shared<platform::MemoryKeyValueStore>();
     }
@@ -145,40 +232,73 @@ int main(int argc, char **argv) {
             }
         });
     });
-    if (options->timeline) {
-        // After the list is complete, so that the choice is not undone by the rest of the
-        // refresh.
-        QObject::connect(
-            &state, &AppState::availableTimelinesChanged, &state,
-            [&] {
-                const auto chosen = chosenTimeline(state, *options->timeline);
-                if (chosen && chosen != state.activeTimelineID()) {
-                    state.setActiveTimeline(chosen);
+    // Once every library has been read whole, the timeline named is chosen, or the run ends
+    // saying that no timeline answers to the name, or several do. From then on the choice is
+    // the user's as in the host: the editor panel's sequence may take its place.
+    QTimer look;
+    if (timeline) {
+        const auto choose = [&state, &timeline, &look] {
+            if (!look.isActive() || !state.hasStarted() || state.watchedLibraries().empty() ||
+                !state.hasReadEveryLibraryWhole()) {
+                return;
+            }
+            std::string why;
+            const std::optional<std::string> id =
+                timelineNamed(offeredTimelines(state), *timeline, why);
+            if (id) {
+                const std::vector<TimelineChoice> &offered = state.availableTimelines();
+                if (std::none_of(offered.begin(), offered.end(),
+                                 [&](const TimelineChoice &choice) { return choice.id == *id; })) {
+                    return; // the list of the libraries just read is on its way
                 }
-            },
-            Qt::QueuedConnection);
+                look.stop();
+                if (id != state.activeTimelineID()) {
+                    state.setActiveTimeline(id);
+                }
+                return;
+            }
+            look.stop();
+            for (std::size_t from = 0; from <= why.size();) {
+                const std::size_t end = std::min(why.find('\n', from), why.size());
+                std::fprintf(stderr, "%s%s\n", from == 0 ? "tandrel-serve: " : "",
+                             shownLogLine(std::string_view(why).substr(from, end - from)).c_str());
+                from = end + 1;
+            }
+            QCoreApplication::exit(1);
+        };
+        for (const auto signal :
+             {&AppState::watchedLibrariesChanged, &AppState::availableTimelinesChanged}) {
+            QObject::connect(&state, signal, &state, choose, Qt::QueuedConnection);
+        }
+        // A read that is believed at last may change neither: then the look finds it.
+        look.callOnTimeout(choose);
+        look.start(std::chrono::seconds(1));
     }
 
     state.start();
-    if (options->preset) {
-        std::string known;
-        for (const DisplayConfig &preset : state.presets()) {
-            if (preset.name == *options->preset) {
-                state.setActivePresetID(preset.id);
-                known.clear();
-                break;
+    if (libraries.empty() && state.watchedLibraries().empty()) {
+        return line.failed(
+            "the settings " + quotedWord(*settings) + " name no library to serve; give LIBRARY", 2);
+    }
+    if (preset) {
+        const std::vector<const DisplayConfig *> found =
+            named(state.presets(), *preset, [](const DisplayConfig &candidate) -> std::string_view {
+                return candidate.name;
+            });
+        if (found.size() != 1) {
+            std::string known;
+            for (const DisplayConfig &candidate : state.presets()) {
+                known.append("\n  ").append(shownLogLine(candidate.name));
             }
-            known.append("\n  ").append(shownLogLine(preset.name));
-        }
-        if (!known.empty()) {
-            std::fprintf(stderr, "tandrel-serve: no preset \"%s\"; there are:%s\n",
-                         shownLogLine(*options->preset).c_str(), known.c_str());
+            std::fprintf(stderr, "tandrel-serve: no preset %s; there are:%s\n",
+                         quotedWord(*preset).c_str(), known.c_str());
             return 2;
         }
+        state.setActivePresetID(found.front()->id);
     }
     printLine("status: " + state.statusMessage());
-    for (const std::filesystem::path &library : options->libraries) {
-        state.addLibrary(std::filesystem::absolute(library));
+    for (const std::filesystem::path &library : libraries) {
+        state.addLibrary(library);
     }
     tools::QuitOnSignal quit({SIGINT, SIGTERM});
     return QCoreApplication::exec();

@@ -5,6 +5,7 @@
 #include "timecode/av/MediaParseError.h"
 #include "timecode/av/MutableMovie.h"
 #include "timecode/core/Timecode.h"
+#include "tools/support/ToolCommandLine.h"
 
 #include <nlohmann/json.hpp>
 
@@ -15,8 +16,10 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,7 +36,8 @@ constexpr const char *usageText =
     "usage: tandrel-timecode probe FILE\n"
     "       tandrel-timecode write FILE START@RATE [--duration TIMECODE] [--replace] "
     "[--allow-other-rate]\n"
-    "       tandrel-timecode --help\n";
+    "       tandrel-timecode --help\n"
+    "       tandrel-timecode --version\n";
 
 constexpr const char *helpText =
     "\n"
@@ -64,18 +68,16 @@ constexpr const char *helpText =
     "  fast-start; where that cannot be done safely it is written in place, and the tool says\n"
     "  that it is no longer fast-start and why.\n"
     "\n"
-    "Timecodes are read and written with 100 sub-frames and a 24-hour limit.\n";
+    "Timecodes are read and written with 100 sub-frames and a 24-hour limit. An option's value\n"
+    "follows it as the next word or after \"=\" (--duration=00:00:10:00).\n"
+    "Exit status: 0 done, 1 failed (a FILE that is missing, no regular file or no movie the\n"
+    "tool can read or write included; nothing was written then), 2 a wrong command line.\n";
 
 // A request the tool turns down: the message says why; nothing was written.
 class Refusal : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-int usage() {
-    std::fputs(usageText, stderr);
-    return 2;
-}
 
 // The field's value, or the name of the error that kept it from being read.
 Json field(const std::function<Json()> &read) {
@@ -255,32 +257,29 @@ void checkRate(const MediaAsset &asset, TimecodeFrameRate rate) {
                   "; give --allow-other-rate to write it all the same");
 }
 
-int write(int argc, char **argv) {
-    const char *path = argv[2];
-    const std::string_view start = argv[3];
+// The timecode track to write, from the command line.
+struct WriteRequest {
+    std::string path;
+    std::string start;
+    std::optional<std::string> duration;
+    bool replacing = false;
+    bool anyRate = false;
+};
+
+int write(const WriteRequest &request) {
+    const char *path = request.path.c_str();
+    const std::string_view start = request.start;
     const size_t at = start.rfind('@');
     const auto rate = at == std::string_view::npos
                           ? std::nullopt
                           : TimecodeFrameRate::fromRawValue(start.substr(at + 1));
     if (!rate) {
-        std::fprintf(stderr, "tandrel-timecode: %s is not START@RATE with a timecode frame rate\n",
-                     argv[3]);
-        return 2;
+        throw tandrel::tools::ArgumentError(tandrel::tools::quotedWord(start) +
+                                            " is not START@RATE with a timecode frame rate");
     }
-    std::optional<std::string_view> duration;
-    bool replacing = false;
-    bool anyRate = false;
-    for (int i = 4; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--replace") == 0) {
-            replacing = true;
-        } else if (std::strcmp(argv[i], "--allow-other-rate") == 0) {
-            anyRate = true;
-        } else if (std::strcmp(argv[i], "--duration") == 0 && i + 1 < argc) {
-            duration = argv[++i];
-        } else {
-            return usage();
-        }
-    }
+    const std::optional<std::string> &duration = request.duration;
+    const bool replacing = request.replacing;
+    const bool anyRate = request.anyRate;
     const Timecode startTimecode = parsed(start.substr(0, at), *rate);
     const std::optional<Timecode> length =
         duration ? std::optional(parsed(*duration, *rate)) : std::nullopt;
@@ -311,27 +310,44 @@ int write(int argc, char **argv) {
     return 0;
 }
 
+// A movie is read by seeking in it: a named pipe or a device would hold the reading for ever.
+void checkIsFile(const std::string &path) {
+    std::error_code error;
+    if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error)) {
+        throw std::runtime_error(path + " is no regular file, so no movie");
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+    using namespace tandrel::tools;
     // libavformat's own lines would come before ours and say less: a file that is no movie is
     // reported once, by the error we throw.
     av_log_set_level(AV_LOG_QUIET);
+    const std::string help = std::string(usageText) + helpText;
+    const ToolCommandLine line("tandrel-timecode", help);
+    static const CommandForm forms[] = {
+        {"probe", {}, {"FILE"}},
+        {"write",
+         {{"--duration", "TIMECODE"}, {"--replace"}, {"--allow-other-rate"}},
+         {"FILE", "START@RATE"}},
+    };
+    GivenCommand given;
+    if (const std::optional<int> status = line.read(argc, argv, forms, given)) {
+        return *status;
+    }
     try {
-        if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-            std::fputs(usageText, stdout);
-            std::fputs(helpText, stdout);
-            return 0;
+        const std::vector<std::string> &operands = given.arguments.operands;
+        checkIsFile(operands[0]);
+        if (given.form->name == "probe") {
+            return probe(operands[0].c_str());
         }
-        if (argc == 3 && std::strcmp(argv[1], "probe") == 0) {
-            return probe(argv[2]);
-        }
-        if (argc >= 4 && std::strcmp(argv[1], "write") == 0) {
-            return write(argc, argv);
-        }
-        return usage();
+        return write({operands[0], operands[1], given.arguments.value("--duration"),
+                      given.arguments.has("--replace"), given.arguments.has("--allow-other-rate")});
+    } catch (const ArgumentError &error) {
+        return line.wrong(error.what());
     } catch (const std::exception &error) {
-        std::fprintf(stderr, "tandrel-timecode: %s\n", error.what());
-        return 1;
+        return line.failed(error.what());
     }
 }

@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -421,6 +422,68 @@ TEST_F(HostApp, AStartsRequestShowsAMainWindowAndWatchesItsLibraries) {
     EXPECT_EQ(host().appState().watchedLibraries().size(), 2u);
 }
 
+// What one process of the user may ask of the host is bounded: each path an absolute one in
+// valid UTF-8 without control characters, at most maxLibraries of them a request. A path with
+// a NUL named a real folder up to the NUL, which the scanner then took whole for a library:
+// it is refused, neither watched nor stored, wherever it comes from; so is a request of 10,000
+// libraries, whole; bytes that are not UTF-8, or escape no character, are no request at all.
+TEST_F(HostApp, WhatAPeerMayAskIsBoundedInItsPathsAndTheirCount) {
+    const std::string folder = solo_.parent_path().string();
+    const auto request = [](const std::vector<std::string> &paths) {
+        Json json;
+        json["addLibraries"] = paths;
+        return QByteArray::fromStdString(json.dump());
+    };
+    std::vector<std::string> many;
+    for (int i = 0; i < 10'000; ++i) {
+        many.push_back(folder + "/Library " + std::to_string(i) + ".fcpbundle");
+    }
+    const std::string nul = folder + std::string(1, '\0') + "/Show.fcpbundle";
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        // Why each library is refused, or the request whole.
+        std::vector<std::string> refused;
+        std::optional<std::string> requestRefused{};
+    } rows[] = {
+        {"a NUL", request({nul}), {nul + " is no library path: it holds a NUL"}},
+        {"an escape",
+         request({folder + "/\x1b[2JShow.fcpbundle"}),
+         {folder + "/\x1b[2JShow.fcpbundle is no library path: it holds a control character"}},
+        {"a control of the upper range",
+         request({folder + "/\u009bShow.fcpbundle"}),
+         {folder + "/\u009bShow.fcpbundle is no library path: it holds a control character"}},
+        {"a relative path",
+         request({"Show.fcpbundle"}),
+         {"Show.fcpbundle is no library path: it is not absolute"}},
+        {"10,000 libraries",
+         request(many),
+         {},
+         "it names 10000 libraries, and at most 100 are taken at once"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::optional<HostRequest> decoded = HostRequest::decode(row.bytes);
+        ASSERT_TRUE(decoded);
+        const HostAnswer answer = host().handle(*decoded);
+        std::vector<std::string> reasons;
+        for (const HostAnswer::Refusal &refusal : answer.refused) {
+            reasons.push_back(refusal.reason);
+        }
+        EXPECT_EQ(reasons, row.refused);
+        EXPECT_EQ(answer.requestRefused, row.requestRefused);
+    }
+    for (const char *bytes : {"{\"addLibraries\":[\"/a\xff.fcpbundle\"]}",
+                              R"({"addLibraries":["/a\ud800.fcpbundle"]})"}) {
+        EXPECT_EQ(HostRequest::decode(bytes), std::nullopt) << bytes;
+    }
+    // Whoever hands it over (a drop, the editor's list), no such path is a library.
+    host().appState().addLibrary(nul);
+    platform::MainQueue::runPending();
+    EXPECT_TRUE(host().appState().watchedLibraries().empty());
+    EXPECT_FALSE(hostDefaults->value(QStringLiteral("Tandrel.WatchedLibraryBookmarks")).isValid());
+}
+
 TEST_F(HostApp, TheStandardServicesRunThePlugInUpdateCheck) {
     const testing::ScopedEnvironmentVariable server("TANDREL_UPDATE_SERVER", "");
     const AppState::Services standard = TandrelHostApp::Environment::standard().services();
@@ -589,23 +652,20 @@ TEST(HostAppArguments, TakesLibrariesAndRefusesTheRest) {
     struct Case {
         std::vector<std::string> arguments;
         std::vector<fs::path> libraries;
-        bool help;
         std::optional<std::string> error;
     };
     const Case cases[] = {
-        {{}, {}, false, std::nullopt},
-        {{"--add-library", "a.fcpbundle", "--add-library", "b.fcpbundle"},
+        {{}, {}, std::nullopt},
+        {{"--add-library", "a.fcpbundle", "--add-library=b.fcpbundle"},
          {"a.fcpbundle", "b.fcpbundle"},
-         false,
          std::nullopt},
-        {{"--help"}, {}, true, std::nullopt},
-        {{"--add-library"}, {}, false, "--add-library needs a library"},
-        {{"a.fcpbundle"}, {}, false, "unknown argument a.fcpbundle"},
+        {{"--add-library"}, {}, "--add-library needs PATH"},
+        {{"--frob"}, {}, "unknown option \"--frob\""},
+        {{"a.fcpbundle"}, {}, "takes no argument \"a.fcpbundle\"; a library follows --add-library"},
     };
     for (const Case &c : cases) {
         const HostArguments parsed = HostArguments::parse(c.arguments);
         EXPECT_EQ(parsed.libraries, c.libraries);
-        EXPECT_EQ(parsed.help, c.help);
         EXPECT_EQ(parsed.error, c.error);
     }
 }
@@ -732,6 +792,73 @@ TEST(HostAppProcess, ASecondStartExitsAndTheFirstShowsAWindow) {
         said += first.readAll();
     }
     EXPECT_TRUE(said.contains("Another start asked for a main window")) << said.toStdString();
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(30'000));
+}
+
+// The most memory a process has held so far, in bytes (VmHWM).
+qint64 peakMemory(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').front().toLongLong() * 1024;
+        }
+    }
+    return -1;
+}
+
+// A process of the user sends a running host a hundred requests of 8 MiB but a byte at once,
+// none ending: the host holds a few MiB of them at the most (its peak memory grew by more than
+// a GB), and a second start amid them is answered and ends as ever.
+TEST(HostAppProcess, AHostSwampedWithRequestsStaysSmallAndAnswersASecondStart) {
+    QTemporaryDir home;
+    const QProcessEnvironment environment = testing::hostEnvironment(home);
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    first.start(QStringLiteral(EMBRIK_HOST_PATH), {});
+    ASSERT_TRUE(first.waitForStarted());
+    const QString socket = home.filePath(QStringLiteral("XDG_RUNTIME_DIR/") +
+                                         QString::fromUtf8(SingleInstance::socketName));
+    while (!QFile::exists(socket) && first.state() == QProcess::Running) {
+        first.waitForReadyRead(100);
+    }
+    ASSERT_TRUE(QFile::exists(socket)) << first.readAll().toStdString();
+    // The host settles after its start before its peak is taken.
+    QProcess settled;
+    settled.setProcessEnvironment(environment);
+    settled.start(QStringLiteral(EMBRIK_HOST_PATH), {});
+    ASSERT_TRUE(settled.waitForFinished(30'000));
+    const qint64 before = peakMemory(first.processId());
+
+    QProcess swarm;
+    swarm.setProcessChannelMode(QProcess::MergedChannels);
+    swarm.start(QStringLiteral(TANDREL_SOCKET_PEER),
+                {QStringLiteral("swarm"), socket, QStringLiteral("100"),
+                 QString::number((qint64{8} << 20) - 1)});
+    ASSERT_TRUE(swarm.waitForReadyRead(60'000));
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    QElapsedTimer took;
+    took.start();
+    second.start(QStringLiteral(EMBRIK_HOST_PATH), {});
+    ASSERT_TRUE(second.waitForFinished(30'000));
+    GTEST_LOG_(INFO) << "the second start amid the swarm ended after " << took.elapsed() << " ms";
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    QByteArray swarmSaid;
+    while (!swarmSaid.contains("done") && swarm.waitForReadyRead(60'000)) {
+        swarmSaid += swarm.readAll();
+    }
+    EXPECT_TRUE(swarmSaid.contains("done: 100 closed")) << swarmSaid.toStdString();
+    const qint64 after = peakMemory(first.processId());
+    GTEST_LOG_(INFO) << "the host's peak memory went from " << before << " to " << after
+                     << " bytes";
+    EXPECT_LT(after - before, qint64{32} << 20);
+    swarm.kill();
+    swarm.waitForFinished();
     first.terminate();
     ASSERT_TRUE(first.waitForFinished(30'000));
 }

@@ -203,11 +203,8 @@ public:
                 found.push_back("unreadable " + relative);
                 continue;
             }
-            // Links, and the lock the settings library holds for the moment of a write (made as
-            // the umask allows, in a folder that is the user's alone): a host stopped in that
-            // moment leaves it, and the next write takes it away.
-            if (S_ISLNK(status.st_mode) ||
-                (relative.ends_with(".lock") && !relative.starts_with(".local/share/Tandrel/"))) {
+            // Links are not ours to narrow; locks are ours, and the user's alone as the rest.
+            if (S_ISLNK(status.st_mode)) {
                 continue;
             }
             const bool shared = relative.starts_with("Programs") || relative.starts_with("Movies");

@@ -105,6 +105,20 @@ TEST(ServerAddresses, FollowOneRuleForFeedbackAndUpdatesAndNameThePartNotAllowed
          "a user name or password is not allowed in it"},
         {"http://ada:pa/s\nss@127.0.0.1:8766", std::nullopt, "http://127.0.0.1:8766",
          "it is no valid address (invalid port or port number out of range)"},
+        // An "@" written otherwise ends a user name or password all the same: percent-encoded
+        // (once or more), full-width or small.
+        {"http://user:s3cret%40127.0.0.1:8766", std::nullopt, "http://127.0.0.1:8766",
+         "it is no valid address (invalid hostname (contains invalid characters))"},
+        {"http://user:s3cret%2540127.0.0.1:8766", std::nullopt, "http://127.0.0.1:8766",
+         "it is no valid address (invalid hostname (contains invalid characters))"},
+        {"http://user:s3cret%EF%BC%A0127.0.0.1:8766", std::nullopt, "http://127.0.0.1:8766",
+         "it is no valid address (invalid hostname (contains invalid characters))"},
+        {"http://user:s3cret\uFF20127.0.0.1:8766", std::nullopt, "http://127.0.0.1:8766",
+         "it is no valid address (invalid hostname (contains invalid characters))"},
+        {"https://s3cret\uFE6Bfeedback.example", std::nullopt, "https://feedback.example",
+         "it is no valid address (invalid hostname (contains invalid characters))"},
+        {"https://feedback.example/s3cret%40host", std::nullopt, "https://host",
+         "a user name or password is not allowed in it"},
     };
     for (const auto &c : cases) {
         const QString address = QString::fromUtf8(c.address);

@@ -8,6 +8,7 @@
 #include "core/tests/LibraryFixture.h"
 #include "tools/testing/OtherUser.h"
 
+#include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -230,7 +231,12 @@ TEST(SingleInstanceRequests, ARequestPastTheLimitClosesTheConnection) {
         QByteArray bytes;
         bool answered;
     } rows[] = {
-        {"1 MiB, one line", QByteArray(1 << 20, 'a') + '\n', true},
+        {"the longest request a start sends, one line",
+         HostRequest{std::vector<fs::path>(HostRequest::maxLibraries,
+                                           "/" + std::string(4000, 'a') + ".fcpbundle")}
+                 .encode() +
+             '\n',
+         true},
         {"just within the limit", QByteArray(limit - 1, 'b') + '\n', true},
         {"past the limit, no line break", QByteArray(limit + (1 << 20), 'c'), false},
         {"past the limit, then a line break", QByteArray(limit + 1, 'd') + '\n', false},
@@ -259,7 +265,7 @@ TEST(SingleInstanceRequests, ARequestPastTheLimitClosesTheConnection) {
 
     SingleInstance tooLong(folder.filePath(QStringLiteral("other")));
     EXPECT_EQ(tooLong.claim(QByteArray(limit, 'x')), SingleInstance::Claim::failed);
-    EXPECT_EQ(tooLong.errorString(), "The request is longer than 8 MiB");
+    EXPECT_EQ(tooLong.errorString(), "The request is longer than 1 MiB");
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("other"))));
 }
 
@@ -313,6 +319,59 @@ TEST(SingleInstanceRequests, ARequestThatHasNotComeWholeInTimeClosesTheConnectio
     EXPECT_TRUE(QTest::qWaitFor([&] { return answer.contains('\n'); }, 10'000));
     EXPECT_EQ(answer, "{}\n");
     EXPECT_EQ(answered, 1);
+}
+
+// What the user's own processes may ask is bounded in count as well as in size: a hundred
+// connections at once, each sending 8 MiB but a byte without a line break, leave the host
+// holding at most maxBufferedBytes of them (and what Qt reads ahead for one), and a start that
+// comes amid them is answered as ever.
+TEST(SingleInstanceRequests, AHundredConnectionsOfEightMiBLeaveTheHostBoundedAndAnswering) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("socket"));
+    SingleInstance host(path);
+    ASSERT_EQ(host.claim("{}"), SingleInstance::Claim::listening);
+    QByteArrayList answered;
+    host.setAnswerer([&](const QByteArray &request) {
+        answered << request;
+        return QByteArray("{}");
+    });
+    QProcess swarm;
+    swarm.setProcessChannelMode(QProcess::MergedChannels);
+    swarm.start(QStringLiteral(TANDREL_SOCKET_PEER),
+                {QStringLiteral("swarm"), path, QStringLiteral("100"),
+                 QString::number((qint64{8} << 20) - 1)});
+    QByteArray swarmSaid;
+    const auto swarmSays = [&](const QByteArray &line) {
+        return QTest::qWaitFor(
+                   [&] {
+                       swarmSaid += swarm.readAll();
+                       return swarmSaid.contains(line) || swarm.state() == QProcess::NotRunning;
+                   },
+                   60'000) &&
+               swarmSaid.contains(line);
+    };
+    ASSERT_TRUE(swarmSays("connected")) << swarmSaid.toStdString();
+
+    // A start amid them.
+    QProcess start;
+    start.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer took;
+    took.start();
+    start.start(QStringLiteral(TANDREL_SOCKET_PEER),
+                {QStringLiteral("connect"), path, QStringLiteral(R"({"addLibraries":[]})")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return start.state() == QProcess::NotRunning; }, 60'000));
+    GTEST_LOG_(INFO) << "the start amid the swarm was answered after " << took.elapsed() << " ms";
+    EXPECT_EQ(start.readAll(), "answer: [{}\n]\n");
+    EXPECT_EQ(answered, QByteArrayList{R"({"addLibraries":[]})"});
+
+    EXPECT_TRUE(swarmSays("done: 100 closed")) << swarmSaid.toStdString();
+    GTEST_LOG_(INFO) << "the host held at most " << host.mostBufferedBytes()
+                     << " bytes of requests at once";
+    EXPECT_GT(host.mostBufferedBytes(), 0);
+    EXPECT_LE(host.mostBufferedBytes(),
+              SingleInstance::maxBufferedBytes + SingleInstance::readChunkBytes);
+    swarm.kill();
+    swarm.waitForFinished();
 }
 
 TEST(SingleInstanceRequests, AStartStopsReadingAnAnswerThatHasNoEnd) {

@@ -2,18 +2,27 @@
 // at PATH (open to all) and appends what each connection sends to RECORD, answering "{}";
 // `connect PATH TEXT` sends TEXT as one line and prints what came back and how it ended;
 // `flood PATH` listens at PATH and answers each connection without end and without a line
-// break. Plain sockets, so that it needs nothing of ours. It ends by itself two minutes after it
-// started, whatever happened to the test that started it.
+// break; `swarm PATH COUNT BYTES` opens COUNT connections at once and sends BYTES bytes without
+// a line break on each, all at once, saying "connected" once all are open and "done: N closed"
+// once every one has sent its bytes or been closed by the host. Plain sockets, so that it needs
+// nothing of ours. It ends by itself two minutes after it started, whatever happened to the
+// test that started it.
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -69,6 +78,57 @@ int main(int argc, char **argv) {
             ::close(connection);
         }
     }
+    if (command == "swarm" && argc == 5) {
+        const sockaddr_un address = addressOf(argv[2]);
+        const long count = std::atol(argv[3]);
+        const long long bytes = std::atoll(argv[4]);
+        struct Connection {
+            int fd;
+            long long left;
+        };
+        std::vector<Connection> connections;
+        for (long i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+                std::perror("connect");
+                return 1;
+            }
+            ::fcntl(fd, F_SETFL, O_NONBLOCK);
+            connections.push_back({fd, bytes});
+        }
+        std::puts("connected");
+        std::fflush(stdout);
+        const std::string chunk(65536, 'x');
+        long closed = 0;
+        for (bool busy = true; busy;) {
+            busy = false;
+            std::vector<pollfd> waiting;
+            for (Connection &c : connections) {
+                if (c.left <= 0) {
+                    continue;
+                }
+                const ssize_t n = ::write(c.fd, chunk.data(),
+                                          static_cast<size_t>(std::min<long long>(c.left, 65536)));
+                if (n > 0) {
+                    c.left -= n;
+                } else if (n < 0 && errno != EAGAIN) {
+                    c.left = 0;
+                    ++closed;
+                }
+                if (c.left > 0) {
+                    busy = true;
+                    waiting.push_back({c.fd, POLLOUT, 0});
+                }
+            }
+            if (busy) {
+                ::poll(waiting.data(), waiting.size(), 100);
+            }
+        }
+        std::printf("done: %ld closed\n", closed);
+        std::fflush(stdout);
+        ::pause();
+        return 0;
+    }
     if (command == "connect" && argc == 4) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         const sockaddr_un address = addressOf(argv[2]);
@@ -86,6 +146,9 @@ int main(int argc, char **argv) {
         std::printf("answer: [%s]\n", answer.c_str());
         return 0;
     }
-    std::fputs("usage: socket-peer listen PATH RECORD | flood PATH | connect PATH TEXT\n", stderr);
+    std::fputs(
+        "usage: socket-peer listen PATH RECORD | flood PATH | connect PATH TEXT | swarm PATH "
+        "COUNT BYTES\n",
+        stderr);
     return 2;
 }

@@ -3,15 +3,20 @@
 #include "core/tests/FileMode.h"
 #include "core/tests/TemporaryFolder.h"
 
+#include <QFile>
+#include <QLockFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <future>
+#include <optional>
 #include <sstream>
 
 namespace tandrel {
@@ -400,76 +405,88 @@ TEST_F(RetryQueueTest, ItsFileLockAndFolderAreTheUsersAlone) {
     }
 }
 
-// A lock file whose owner cannot be read is what a process killed while it made the lock
-// leaves: empty, or cut short. Once it is a few seconds old and nobody holds it, it is stale,
-// and the queue keeps its file again; before that, or while a process holds it, it counts as
-// held. What the lock's own owner line says is judged as before: a holder that has gone makes
-// it stale at once, a live one keeps it for as long as it likes. A lock another user made is
-// not used at all.
-TEST_F(RetryQueueTest, ALockWhoseOwnerCannotBeReadGoesStaleAfterAFewSeconds) {
+// Liveness is a held lock, never what the lock file says: one that nobody holds is taken at
+// once, whatever it names (a holder that has gone, or a living process of the same name that
+// does not hold it, as this very test), and one a process holds (an older release's QLockFile
+// holds it too) is not. A lock that is no regular file (a pipe, a link) is refused at once,
+// never waited on nor followed, and so is another user's.
+TEST_F(RetryQueueTest, ALockIsHeldOnlyWhileAProcessHoldsItAndIsARegularFileOfTheUsers) {
     std::filesystem::path lock = file;
     lock += ".lock";
-    const auto age = [&](int seconds) {
-        const timespec when[2] = {{::time(nullptr) - seconds, 0}, {::time(nullptr) - seconds, 0}};
-        ::utimensat(AT_FDCWD, lock.c_str(), when, 0);
-    };
-    std::optional<QLockFile> liveHolder;
+    const std::filesystem::path elsewhere = temp.path() / "elsewhere";
+    std::optional<QLockFile> olderRelease;
     int heldOpen = -1;
+    const std::string refused = "cannot be locked: \"" + lock.string() + "\" is refused: ";
     const struct {
         const char *lock;
         std::function<void()> make;
-        bool taken;
+        std::string problem;
     } rows[] = {
-        {"empty, 10 s old",
+        {"empty, just made", [&] { std::ofstream(lock) << ""; }, ""},
+        {"naming a holder that has gone",
+         [&] { std::ofstream(lock) << "999999999\nembrik-host\n\n"; }, ""},
+        {"naming a living process of the same name that does not hold it",
+         [&] {
+             // What an older release's QLockFile wrote for this very process, let go of.
+             QByteArray words;
+             {
+                 QLockFile owner(QString::fromStdString(lock.string()));
+                 ASSERT_TRUE(owner.tryLock(0));
+                 QFile written(QString::fromStdString(lock.string()));
+                 ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+                 words = written.readAll();
+             }
+             std::ofstream(lock, std::ios::binary) << words.toStdString();
+         },
+         ""},
+        {"held by another process",
          [&] {
              std::ofstream(lock) << "";
-             age(10);
-         },
-         true},
-        {"cut short, 10 s old",
-         [&] {
-             std::ofstream(lock) << "12";
-             age(10);
-         },
-         true},
-        {"not a lock, 10 s old",
-         [&] {
-             std::ofstream(lock) << "hello\n";
-             age(10);
-         },
-         true},
-        {"empty, just made", [&] { std::ofstream(lock) << ""; }, false},
-        {"empty, 10 s old, held by the process making it",
-         [&] {
-             std::ofstream(lock) << "";
-             age(10);
              heldOpen = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
              ASSERT_EQ(::flock(heldOpen, LOCK_EX | LOCK_NB), 0);
          },
-         false},
-        {"of a holder that has gone", [&] { std::ofstream(lock) << "999999999\nembrik-host\n\n"; },
-         true},
-        {"of a live holder, hours old",
+         "is held by another queue"},
+        {"held by an older release's queue",
          [&] {
-             liveHolder.emplace(QString::fromStdString(lock.string()));
-             ASSERT_TRUE(liveHolder->tryLock(0));
-             age(3 * 3600);
+             olderRelease.emplace(QString::fromStdString(lock.string()));
+             ASSERT_TRUE(olderRelease->tryLock(0));
          },
-         false},
+         "is held by another queue"},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); },
+         refused + "it is no regular file"},
+        {"a link to a file of the user's",
+         [&] {
+             std::ofstream(elsewhere) << "";
+             std::filesystem::create_symlink(elsewhere, lock);
+         },
+         refused + "it is a link"},
+        {"a link to nothing", [&] { std::filesystem::create_symlink(elsewhere, lock); },
+         refused + "it is a link"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.lock);
         std::filesystem::remove_all(file.parent_path());
+        std::filesystem::remove(elsewhere);
         std::filesystem::create_directories(file.parent_path());
         ::chmod(file.parent_path().c_str(), 0700);
         row.make();
-        {
+        // A queue that waited on the pipe would never come back; a writer lets it go.
+        auto used = std::async(std::launch::async, [&] {
             auto queue = make();
-            EXPECT_EQ(queue->enqueue("feedback"), row.taken);
-            EXPECT_EQ(queue->fileProblem(), row.taken ? "" : "is held by another queue");
+            return std::pair(queue->enqueue("feedback"), queue->fileProblem());
+        });
+        if (used.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ::close(::open(lock.c_str(), O_WRONLY | O_NONBLOCK));
+            used.wait();
+            ADD_FAILURE() << "the queue waited on its lock";
         }
-        EXPECT_EQ(std::filesystem::exists(file), row.taken);
-        liveHolder.reset();
+        const auto [stored, problem] = used.get();
+        EXPECT_EQ(stored, row.problem.empty());
+        EXPECT_EQ(problem, row.problem);
+        EXPECT_EQ(std::filesystem::exists(file), row.problem.empty());
+        EXPECT_FALSE(std::filesystem::exists(elsewhere) &&
+                     std::filesystem::file_size(elsewhere) != 0);
+        olderRelease.reset();
         if (heldOpen >= 0) {
             ::close(heldOpen);
             heldOpen = -1;
@@ -478,8 +495,8 @@ TEST_F(RetryQueueTest, ALockWhoseOwnerCannotBeReadGoesStaleAfterAFewSeconds) {
 
     // Another user's lock in the queue's folder (made while the folder was open to all).
     if (::geteuid() == 0) {
+        std::filesystem::remove(lock);
         std::ofstream(lock) << "";
-        age(10);
         ASSERT_EQ(::chown(lock.c_str(), 65534, 65534), 0);
         auto queue = make();
         EXPECT_FALSE(queue->enqueue("feedback"));

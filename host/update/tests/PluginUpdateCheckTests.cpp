@@ -4,7 +4,15 @@
 #include "host/update/PluginVersionWarningBannerModel.h"
 #include "host/update/tests/UpdateFixture.h"
 
+#include "core/tests/LogCapture.h"
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
 
 namespace tandrel {
 namespace {
@@ -82,6 +90,61 @@ TEST(PluginUpdateCheck, InstallsOnlyOverAnOlderMarkedBuild) {
         platform::testing::writeSampleBundle(fixture.inputs.installedApplication, c.application);
         EXPECT_EQ(PluginUpdateCheck::outdatedBuild(fixture.inputs), c.outdated)
             << "marker " << c.marker << ", application " << c.application;
+    }
+}
+
+// Every check that is not made says why in the log, once: no marker, an empty or unreadable
+// one, one that holds no marker, a build that is not a build number; a host build that is no
+// number is named so too.
+TEST(PluginUpdateCheck, SaysOnceInTheLogWhyACheckIsSkipped) {
+    const struct {
+        const char *marker;
+        std::function<void(const fs::path &)> make;
+        std::string said;
+        std::string hostBuild = "58";
+    } rows[] = {
+        {"absent", {}, "is not read: there is none"},
+        {"empty", [](const fs::path &file) { std::ofstream(file) << ""; },
+         "is not read: it is empty"},
+        {"a folder", [](const fs::path &file) { fs::create_directory(file); },
+         "is not read: it is no regular file"},
+        {"a pipe", [](const fs::path &file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+         "is not read: it is no regular file"},
+        {"unreadable",
+         [](const fs::path &file) {
+             std::ofstream(file) << markerOfBuild("57");
+             fs::permissions(file, fs::perms::none);
+         },
+         ::geteuid() == 0 ? "" : "is not read: it cannot be read (Permission denied)"},
+        {"no marker", [](const fs::path &file) { std::ofstream(file) << "not json"; },
+         "is not read: it holds no version and build"},
+        {"a build past 64 bits",
+         [](const fs::path &file) { std::ofstream(file) << markerOfBuild("9223372036854775808"); },
+         "the build \"9223372036854775808\" of the plug-in's version marker is not a build "
+         "number"},
+        {"a build after a blank",
+         [](const fs::path &file) { std::ofstream(file) << markerOfBuild(" 7"); },
+         "the build \" 7\" of the plug-in's version marker is not a build number"},
+        {"a host build that is no number",
+         [](const fs::path &file) { std::ofstream(file) << markerOfBuild("57"); },
+         "The host's own build \"1.0\" is not a build number; it counts as 0", "1.0"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.marker);
+        if (row.said.empty()) {
+            GTEST_LOG_(INFO) << "skipped (root reads it): " << row.marker;
+            continue;
+        }
+        CheckFixture fixture(row.hostBuild, std::nullopt);
+        fs::create_directories(fixture.inputs.markerLocation->parent_path());
+        if (row.make) {
+            row.make(*fixture.inputs.markerLocation);
+        }
+        const testing::LogCapture log("com.ostrevale.tandrel.host", "update");
+        EXPECT_EQ(PluginUpdateCheck::outdatedBuild(fixture.inputs), std::nullopt);
+        const std::string said = log.text();
+        EXPECT_NE(said.find(row.said), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     }
 }
 

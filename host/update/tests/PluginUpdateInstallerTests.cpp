@@ -107,9 +107,13 @@ TEST(PluginUpdateInstaller, RefusesWhatIsNotASignedNewerApplicationAndKeepsTheOl
         {"the installed build", staged(fixture.archive("57")),
          "The download's build 57 is not newer than the installed build "
          "57."},
+        // A build that is no number is named so, never compared.
         {"a build that is no number", staged(fixture.archive("59b")),
-         "The download's build 59b is not newer than the installed build "
-         "57."},
+         "The download's build \"59b\" is not a build number."},
+        {"a build past 64 bits", staged(fixture.archive("9223372036854775808")),
+         "The download's build \"9223372036854775808\" is not a build number."},
+        {"a build after a blank", staged(fixture.archive(" 7")),
+         "The download's build \" 7\" is not a build number."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -340,6 +344,7 @@ TEST(PluginUpdateInstaller, DescribesItsFailuresInItsOwnWords) {
          "Security \u2192 App Management)."},
         {InstallError::notNewer("57", 57),
          "The download's build 57 is not newer than the installed build 57."},
+        {InstallError::notABuildNumber(" 7"), "The download's build \" 7\" is not a build number."},
         {InstallError::noUpdateServer(), "No update server is configured."},
         {InstallError::updateServerRefused("http://example.com"),
          "The update server \"http://example.com\" is refused: it must use https, or http to "
@@ -576,12 +581,12 @@ TEST(PluginUpdateInstaller, MakesItsPrivateFolderOnlyWhereNobodyElseMayChangeIt)
         }
         fixture.configuration.temporaryDirectory = folder;
         const auto installer = fixture.installer();
-        fs::path made;
+        PluginUpdateInstaller::UpdateFolder made;
         const std::string failure = failureOf([&] { made = installer.makeTemporaryFolder(); });
         if (c.refusal.empty()) {
             EXPECT_EQ(failure, "");
-            EXPECT_EQ(made.parent_path(), folder);
-            EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all);
+            EXPECT_EQ(made.path.parent_path(), folder);
+            EXPECT_EQ(fs::status(made.path).permissions() & fs::perms::all, fs::perms::owner_all);
             continue;
         }
         EXPECT_EQ(

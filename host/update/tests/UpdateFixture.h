@@ -71,6 +71,8 @@ struct UpdateFixture {
     ManualClock clock;
     RecordingWorkspace workspace;
     int archives = 0;
+    // The update folders staged, held (as a running update holds its own) until the fixture goes.
+    std::vector<PluginUpdateInstaller::UpdateFolder> staged;
 
     UpdateFixture() {
         configuration.applicationsDirectory = temp.path() / "Applications";
@@ -147,10 +149,10 @@ struct UpdateFixture {
 
     // The update's private folder holding the archive as downloaded.
     std::filesystem::path stage(const PluginUpdateInstaller &installer,
-                                const std::filesystem::path &zip) const {
-        const std::filesystem::path folder = installer.makeTemporaryFolder();
-        std::filesystem::copy_file(zip, folder / "plugin.zip");
-        return folder;
+                                const std::filesystem::path &zip) {
+        staged.push_back(installer.makeTemporaryFolder());
+        std::filesystem::copy_file(zip, staged.back().path / "plugin.zip");
+        return staged.back().path;
     }
 
     PluginUpdateInstaller installer(PluginUpdateInstaller::Seams seams = {}) {

@@ -149,15 +149,18 @@ TEST(FileManager, ReplacesAnItemWholeOrNotAtAll) {
     }
 }
 
-TEST(FileManager, AReplacementClearsWhatOneThatDiedLeftAndTouchesOneUnderWay) {
+// What a replacement that died left is a staging folder of ours, no longer held: the next
+// replacement in the folder takes it away, putting back an old item it had moved aside where
+// nothing took its place. One under way (held) stays, and so does everything that is not
+// ours: an older release's staging names, the user's own copies, links.
+TEST(FileManager, AReplacementClearsWhatOneThatDiedLeftAndNothingElse) {
     TemporaryFolder temp;
     const fs::path apps = temp.path() / "apps";
     const fs::path app = apps / "Embrik.app";
     fs::create_directories(temp.path() / "new");
     writeFile(temp.path() / "new" / "file", "new");
-    const std::string uuid = "0F6C3B2A-9D41-4E7B-8C55-1A2B3C4D5E6F";
     const auto staging = [&](char last) {
-        std::string name = ".Embrik.app.new-" + uuid;
+        std::string name = ".tandrel-scratch-0F6C3B2A-9D41-4E7B-8C55-1A2B3C4D5E6F";
         name.back() = last;
         return apps / name;
     };
@@ -167,17 +170,18 @@ TEST(FileManager, AReplacementClearsWhatOneThatDiedLeftAndTouchesOneUnderWay) {
     writeFile(staging('1') / "Embrik.app" / "file", "half a copy");
     fs::create_directories(staging('2') / "old");
     writeFile(staging('2') / "old" / "file", "old");
+    fs::create_directories(staging('2') / "Embrik.app");
     fs::create_directories(staging('3') / "Embrik.app");
     const int held = ::open(staging('3').c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    // An older release's old item moved aside is removed where a copy took its place.
+    // Not ours: an older release's names (they could be anybody's), the user's copy, a link.
+    const std::string uuid = "0F6C3B2A-9D41-4E7B-8C55-1A2B3C4D5E6F";
     fs::create_directories(apps / (".Embrik.app.old-" + uuid));
-    // Not a leftover: another name, and a link.
-    fs::create_directories(apps / ".Embrik.app.new-mine");
+    fs::create_directories(apps / (".Embrik.app.new-" + uuid));
+    fs::create_directories(apps / "Embrik.app.backup");
     fs::create_directory_symlink(temp.path() / "new", staging('4'));
 
-    // The next replacement puts the old item back first: where its own copy fails, the old
-    // item is what stays.
+    // The old item goes back first: where its own copy fails, the old item is what stays.
     testing::FailingFileManager failing(testing::FailingFileManager::Operation::copy, 1, ENOSPC);
     EXPECT_EQ(errnoOf([&] { failing.replaceItem(temp.path() / "new", app); }), ENOSPC);
     EXPECT_EQ(readRegularFile(app / "file", 10), "old");
@@ -189,21 +193,15 @@ TEST(FileManager, AReplacementClearsWhatOneThatDiedLeftAndTouchesOneUnderWay) {
         names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
-    std::vector<std::string> staying{".Embrik.app.new-mine", staging('3').filename().string(),
-                                     staging('4').filename().string(), "Embrik.app"};
+    std::vector<std::string> staying{".Embrik.app.new-" + uuid,
+                                     ".Embrik.app.old-" + uuid,
+                                     staging('3').filename().string(),
+                                     staging('4').filename().string(),
+                                     "Embrik.app",
+                                     "Embrik.app.backup"};
     std::sort(staying.begin(), staying.end());
     EXPECT_EQ(names, staying);
     EXPECT_EQ(readRegularFile(temp.path() / "new" / "file", 10), "new");
-
-    // An older release that died with the old item aside and nothing in its place: the item
-    // goes back.
-    testing::FailingFileManager failingAgain(testing::FailingFileManager::Operation::copy, 1,
-                                             ENOSPC);
-    fs::remove_all(app);
-    fs::create_directories(apps / (".Embrik.app.old-" + uuid));
-    writeFile(apps / (".Embrik.app.old-" + uuid) / "file", "old");
-    EXPECT_EQ(errnoOf([&] { failingAgain.replaceItem(temp.path() / "new", app); }), ENOSPC);
-    EXPECT_EQ(readRegularFile(app / "file", 10), "old");
 }
 
 TEST(FileManager, ReadsOnlySmallRegularFilesWithoutBlocking) {

@@ -9,6 +9,7 @@
 #include <QSettings>
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -186,31 +187,49 @@ TEST(KeyValueStore, EveryChangeReplacesTheFileWholeTheFirstOneToo) {
     }
 }
 
-// A writer killed half-way leaves a temporary file, or a lock that names no owner: the next
-// change takes them away, whoever's writer left them.
-TEST(KeyValueStore, WhatAKilledWriterLeftGoesWithTheNextChange) {
+// A writer killed half-way leaves its scratch folder (with what QSettings made in it): the
+// next change takes it away. Everything else beside the file stays: the user's backups, and
+// what QSettings or an older release left under names any program could make. A lock nobody
+// holds is taken whatever it says, a pipe in the file's place is refused and not waited on.
+TEST(KeyValueStore, AChangeTakesAwayOnlyWhatAKilledWriterOfOursLeft) {
     namespace fs = std::filesystem;
     tandrel::testing::TemporaryFolder folder;
     const fs::path file = folder.path() / "suite.ini";
     const auto store = SettingsKeyValueStore::iniFile(QString::fromStdString(file.string()),
                                                       tandrel::FileAccess::userOnly);
+    const std::string leftover = ".tandrel-scratch-0F6C3B2A-9D41-4E7B-8C55-1A2B3C4D5E6F";
+    const std::set<std::string> others{"suite.ini.backup",
+                                       "suite.ini.orig01",
+                                       "suite.ini.Ab12Cd",
+                                       ".suite.ini.1A2B3C4D.tmp",
+                                       ".suite.ini.1A2B3C4D.tmp.lock",
+                                       "suite.ini.notes"};
     for (const bool first : {true, false}) {
         SCOPED_TRACE(first ? "before the first change" : "before a later change");
-        for (const char *left :
-             {"suite.ini.Ab12Cd", ".suite.ini.1A2B3C4D.tmp", ".suite.ini.1A2B3C4D.tmp.x9Y8z7",
-              ".suite.ini.1A2B3C4D.tmp.lock"}) {
-            std::ofstream(folder.path() / left) << "half";
+        fs::create_directories(folder.path() / leftover);
+        std::ofstream(folder.path() / leftover / "settings.ini") << "half";
+        std::ofstream(folder.path() / leftover / "settings.ini.x9Y8z7") << "half";
+        for (const std::string &name : others) {
+            std::ofstream(folder.path() / name) << "the user's";
         }
-        // Something else of the folder is not the writer's.
-        std::ofstream(folder.path() / "suite.ini.notes") << "kept";
+        // A lock an older release left, naming this very process.
+        std::ofstream(file.string() + ".lock") << ::getpid() << "\nkeyvaluestore\n\n";
         ASSERT_TRUE(store->setValue("Key", first ? QString("one") : QString("two")));
         std::set<std::string> names;
         for (const auto &entry : fs::directory_iterator(folder.path())) {
             names.insert(entry.path().filename().string());
         }
-        EXPECT_EQ(names, (std::set<std::string>{"suite.ini", "suite.ini.notes"}));
+        std::set<std::string> staying = others;
+        staying.insert({"suite.ini", "suite.ini.lock"});
+        EXPECT_EQ(names, staying);
     }
     EXPECT_EQ(store->string("Key"), "two");
+
+    // A pipe where the file should be: neither read nor written, and never waited on.
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    EXPECT_FALSE(store->setValue("Key", QString("three")));
+    EXPECT_FALSE(store->value("Key").isValid());
 }
 
 } // namespace

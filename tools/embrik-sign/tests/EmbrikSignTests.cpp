@@ -18,7 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using tandrel::testing::ChildProcess;
 using tandrel::testing::TemporaryFolder;
-using ::testing::HasSubstr;
 
 const fs::path tool = TANDREL_EMBRIK_SIGN;
 
@@ -292,12 +291,20 @@ TEST(EmbrikSign, ChecksAsTheHostWhateverItsLocaleAndInput) {
     EXPECT_TRUE(tandrel::testing::folderNames(toolTemp).empty());
 }
 
-TEST(EmbrikSign, ExplainsItsUsage) {
-    for (const std::vector<std::string> &arguments :
-         {std::vector<std::string>{}, {"sign", "--key"}, {"verify", "zip"}, {"unknown", "x"}}) {
+TEST(EmbrikSign, NamesWhatIsWrongWithItsCommandLine) {
+    const std::pair<std::vector<std::string>, const char *> cases[] = {
+        {{}, "no command given: keygen, sign or verify"},
+        {{"sign", "--key"}, "--key needs KEY"},
+        {{"verify", "zip"}, "verify needs --public-key PK"},
+        {{"verify", "--public-key=PK", "--team", "T", "a.zip", "b.zip"},
+         "verify takes no further argument \"b.zip\""},
+        {{"unknown", "x"}, "unknown command \"unknown\""},
+    };
+    for (const auto &[arguments, message] : cases) {
         const ChildProcess run = embrikSign(arguments);
         EXPECT_EQ(run.status, 2);
-        EXPECT_THAT(run.output, HasSubstr("usage: embrik-sign keygen KEY"));
+        EXPECT_EQ(run.output,
+                  "embrik-sign: " + std::string(message) + " (see embrik-sign --help)\n");
     }
     EXPECT_EQ(embrikSign({"--help"}).status, 0);
 }

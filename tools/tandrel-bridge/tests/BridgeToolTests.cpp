@@ -103,14 +103,14 @@ TEST_F(BridgeToolTest, RefusesWhatItCannotDo) {
         std::string output;
     };
     const Case cases[] = {
-        {{}, data, 2, "usage: tandrel-bridge presets"},
-        {{"watch", "--count", "0"}, data, 2, "usage: tandrel-bridge presets"},
-        {{"select", "--preset", "Conform"}, data, 2, "not a preset id: Conform"},
+        {{}, data, 2, "tandrel-bridge: no command given: presets, select, drop or watch"},
+        {{"watch", "--count", "0"}, data, 2, "--count takes a number from 1 to 1000000, not \"0\""},
+        {{"select", "--preset", "Conform"}, data, 2, "not a preset id: \"Conform\""},
         // The file's name printed on its line, its controls shown.
         {{"drop", (folder / "missing\x1B[31m\nFORGED.fcpxml").string()},
          data,
          2,
-         "cannot read " + folder.path().string() + "/missing\\u{1B}[31m\\u{0A}FORGED.fcpxml"},
+         "cannot read \"" + folder.path().string() + "/missing\\u{1B}[31m\\u{0A}FORGED.fcpxml\""},
         {{"drop", (folder / "Export.fcpxml").string()},
          folder / "blocked",
          1,
@@ -130,8 +130,8 @@ TEST_F(BridgeToolTest, RefusesWhatItCannotDo) {
 // The suite's save (the settings file the host shares with the panel), killed at every write,
 // rename, flush and removal of the panel's publishing (strace's fault injection), with the file
 // there before and not yet there: the file is always the old settings or the new, whole, never
-// empty, and the next save leaves nothing of the killed one behind (the lock it may have left
-// half made included, once that is a few seconds old).
+// empty, and the next save leaves nothing of the killed one behind but the lock file, which
+// nobody holds any more.
 TEST(BridgeToolCrash, KilledAtAnyStepOfItsSaveTheSuiteIsTheOldOrTheNewAndNothingStays) {
     if (const std::string why = testing::KilledAtEveryStep::unavailable(); !why.empty()) {
         GTEST_SKIP() << why;
@@ -183,17 +183,15 @@ TEST(BridgeToolCrash, KilledAtAnyStepOfItsSaveTheSuiteIsTheOldOrTheNewAndNothing
                 } else {
                     EXPECT_TRUE(first) << "the settings are gone";
                 }
-                // Time passes for what the killed run left: a lock without an owner to read
-                // goes stale after a few seconds.
-                const fs::path lock = suite.string() + ".lock";
-                const timespec past[2] = {{::time(nullptr) - 10, 0}, {::time(nullptr) - 10, 0}};
-                ::utimensat(AT_FDCWD, lock.c_str(), past, AT_SYMLINK_NOFOLLOW);
+                // The lock of the killed run went with it (nobody holds it), so the next run
+                // saves at once, and takes away what the killed one left.
                 ASSERT_EQ(bridge({"select", "--sequence", "Next Sequence"}, data).status, 0);
                 std::set<std::string> names;
                 for (const auto &entry : fs::directory_iterator(group)) {
                     names.insert(entry.path().filename().string());
                 }
-                EXPECT_EQ(names, std::set<std::string>{suite.filename().string()});
+                EXPECT_EQ(names, (std::set<std::string>{suite.filename().string(),
+                                                        suite.filename().string() + ".lock"}));
                 EXPECT_NE(bytesOf(suite).find("Next Sequence"), std::string::npos);
             });
         EXPECT_GE(kills, 4);

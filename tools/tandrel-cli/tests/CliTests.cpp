@@ -166,14 +166,15 @@ TEST_F(TandrelCli, AnswersEveryTryWithAMessageAndAnExitStatus) {
         {"--help", 0, "\n  tandrel-cli snapshot LIBRARY TIMELINE [--preset NAME]\n", ""},
         {"-h", 0, "\n  tandrel-cli scan LIBRARY\n", ""},
         {"edl --help", 0, "usage: tandrel-cli edl LIBRARY TIMELINE\n", ""},
-        {"", 2, "", "\n  tandrel-cli edl LIBRARY TIMELINE\n"},
-        {"frobnicate", 2, "", "tandrel-cli: unknown command \"frobnicate\"\nusage:"},
+        {"", 2, "",
+         "tandrel-cli: no command given: scan, edl, snapshot or validate (see tandrel-cli "
+         "--help)\n"},
+        {"frobnicate", 2, "", "tandrel-cli: unknown command \"frobnicate\" (see tandrel-cli"},
         {"edl " + library, 2, "",
-         "tandrel-cli: edl needs TIMELINE\nusage: tandrel-cli edl LIBRARY TIMELINE\n"},
+         "tandrel-cli: edl needs TIMELINE (usage: tandrel-cli edl LIBRARY TIMELINE)\n"},
         {"scan " + library + " Sample", 2, "", "scan takes no further argument \"Sample\""},
         {"snapshot " + library + " Sample --preset", 2, "", "--preset needs NAME"},
-        {"snapshot " + library + " Sample --colour red", 2, "",
-         "snapshot has no option \"--colour\""},
+        {"snapshot " + library + " Sample --colour red", 2, "", "unknown option \"--colour\""},
         // Only a library is read as one; the folder that holds one is not.
         {"scan " + quoted(folder_->path()), 1, "",
          " is no library: a library is a folder whose name ends in \".fcpbundle\"; this folder "
@@ -328,7 +329,8 @@ TEST_F(TandrelCli, AFailurePrintsWhatItQuotesOnItsLineWithItsControlsShown) {
     run = runCli("'\x1B[2Jscan'");
     EXPECT_EQ(run.status, 2);
     expectBoundedLines(run.err, 4000, "unknown command");
-    EXPECT_NE(run.err.find("tandrel-cli: unknown command \"\\u{1B}[2Jscan\"\n"), std::string::npos)
+    EXPECT_NE(run.err.find("tandrel-cli: unknown command \"\\u{1B}[2Jscan\" (see"),
+              std::string::npos)
         << run.err;
 }
 

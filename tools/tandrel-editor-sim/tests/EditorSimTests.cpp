@@ -113,7 +113,7 @@ TEST_F(EditorPanelSim, EndsWithTheFirstUnmetExpectationOrWhatItCannotDo) {
         {{}, "sequence R1\n", 2, "line 1: expected \"sequence NAME FRAMEDURATION FORMAT\""},
         // What the script says is printed on its line, its controls shown.
         {{}, "\x1B[2Jfrob\n", 2, "line 1: unknown command \"\\u{1B}[2Jfrob\""},
-        {{"--verbose"}, "", 2, "usage: tandrel-editor-sim"},
+        {{"--verbose"}, "", 2, "tandrel-editor-sim: unknown option \"--verbose\" (see"},
     };
     for (const Case &c : cases) {
         std::vector<std::string> arguments = c.arguments;

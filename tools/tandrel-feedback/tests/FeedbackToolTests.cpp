@@ -9,6 +9,7 @@
 #include "tools/testing/KilledAtEveryStep.h"
 
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -117,15 +120,73 @@ TEST_F(FeedbackToolTest, AnUndeliveredRecordWaitsInTheQueueAndTheToolExitsOne) {
     }
 }
 
-// While the host runs, its queue holds the file: the tool must not write its own list over the
-// host's, and says that its record was not kept.
-TEST_F(FeedbackToolTest, SaysSoWhenTheQueueFileIsHeldByTheHost) {
-    PersistentRetryQueue<FeedbackPayload> host(queueFile, {1}, 12);
-    const ToolRun result = run(LoopbackServer::closedServer(), {"Hello"});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_FALSE(result.output.contains(QStringLiteral("saved")));
-    EXPECT_TRUE(result.errors.contains(QStringLiteral("not saved"))) << result.errors.toStdString();
-    EXPECT_FALSE(std::filesystem::exists(queueFile));
+// What an older release's queue wrote into its lock for this very process: its ID, name and
+// machine, as QLockFile writes them. The lock is let go, the words put back.
+std::string lockNamingThisProcess(const std::filesystem::path &path) {
+    const QString name = QString::fromStdString(path.string());
+    QByteArray words;
+    {
+        QLockFile lock(name);
+        EXPECT_TRUE(lock.tryLock(0));
+        QFile file(name);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        words = file.readAll();
+    }
+    return words.toStdString();
+}
+
+// The queue's file is kept only under its lock, and only a process that holds the lock keeps it
+// from the tool: the host's queue does, and the tool says that its record was not kept, never
+// writing its own list over the host's. A lock nobody holds is taken whatever it names (a
+// living process of the same name as the one it names, this very test); one that is no regular
+// file is refused at once, said why, and never waited on: a pipe there hung the tool.
+TEST_F(FeedbackToolTest, KeepsTheRecordOnlyUnderTheQueuesLockAndSaysWhyNot) {
+    const std::filesystem::path lock = queueFile.string() + ".lock";
+    const std::string refused =
+        "the retry queue's file cannot be locked: \"" + lock.string() + "\" is refused: ";
+    const struct {
+        const char *lock;
+        std::function<void()> make;
+        // Why the record is not saved; empty when it is.
+        std::string notSaved;
+    } rows[] = {
+        {"held by the host's queue", {}, "the retry queue's file is held by another queue"},
+        {"naming a living process of the same name, which does not hold it",
+         [&] {
+             const std::string words = lockNamingThisProcess(lock);
+             std::ofstream(lock, std::ios::binary) << words;
+         },
+         ""},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); },
+         refused + "it is no regular file"},
+        {"a link", [&] { std::filesystem::create_symlink(temp.path() / "elsewhere", lock); },
+         refused + "it is a link"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.lock);
+        std::filesystem::remove_all(queueFile.parent_path());
+        std::filesystem::create_directories(queueFile.parent_path());
+        ::chmod(queueFile.parent_path().c_str(), 0700);
+        std::optional<PersistentRetryQueue<FeedbackPayload>> host;
+        if (row.make) {
+            row.make();
+        } else {
+            host.emplace(queueFile, std::vector<double>{1}, 12);
+        }
+        const ToolRun result = run(LoopbackServer::closedServer(), {"Hello"});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(std::filesystem::exists(queueFile), row.notSaved.empty());
+        if (row.notSaved.empty()) {
+            EXPECT_TRUE(result.output.contains(QStringLiteral("saved")))
+                << result.output.toStdString();
+            EXPECT_EQ(queued().size(), 1u);
+        } else {
+            EXPECT_FALSE(result.output.contains(QStringLiteral("saved")));
+            EXPECT_TRUE(result.errors.contains(
+                QString::fromStdString("the feedback was not saved (" + row.notSaved + ")")))
+                << result.errors.toStdString();
+        }
+    }
 }
 
 TEST_F(FeedbackToolTest, RefusesBlankTextAndScreenshotsThatAreNoSmallRegularFile) {
@@ -142,9 +203,9 @@ TEST_F(FeedbackToolTest, RefusesBlankTextAndScreenshotsThatAreNoSmallRegularFile
         QString path;
         const char *error;
     } screenshots[] = {
-        {"/nonexistent/shot.png", "cannot read '/nonexistent/shot.png'"},
+        {"/nonexistent/shot.png", "cannot read \"/nonexistent/shot.png\""},
         {QString::fromStdString(pipe.string()), "is no regular file"},
-        {"/dev/zero", "'/dev/zero' is no regular file"},
+        {"/dev/zero", "\"/dev/zero\" is no regular file"},
         {QString::fromStdString(huge.string()), "is larger than 256 MiB"},
     };
     for (const auto &s : screenshots) {
@@ -158,8 +219,7 @@ TEST_F(FeedbackToolTest, RefusesBlankTextAndScreenshotsThatAreNoSmallRegularFile
 
 // The queue's save, killed at every write, rename, flush and removal of the tool's run (strace's
 // fault injection): the file is always the old list or the new one, whole, and the next run
-// leaves nothing of the killed one behind, the lock it may have left half made included (once
-// that lock is a few seconds old: its owner cannot be read).
+// leaves nothing of the killed one behind but the lock file, which nobody holds any more.
 TEST_F(FeedbackToolTest, KilledAtAnyStepOfItsSaveTheQueueIsTheOldOrTheNewAndNothingStays) {
     if (const std::string why = testing::KilledAtEveryStep::unavailable(); !why.empty()) {
         GTEST_SKIP() << why;
@@ -201,16 +261,14 @@ TEST_F(FeedbackToolTest, KilledAtAnyStepOfItsSaveTheQueueIsTheOldOrTheNewAndNoth
                 ASSERT_EQ(contents.entries.size(), 2u);
                 EXPECT_EQ(contents.entries.back().operation.text, "killed");
             }
-            // Time passes for what the killed run left: a lock without an owner to read goes
-            // stale after a few seconds.
-            const std::filesystem::path lock = queueFile.string() + ".lock";
-            const timespec past[2] = {{::time(nullptr) - 10, 0}, {::time(nullptr) - 10, 0}};
-            ::utimensat(AT_FDCWD, lock.c_str(), past, AT_SYMLINK_NOFOLLOW);
+            // The lock of the killed run went with it (nobody holds it): the next run keeps
+            // its record at once.
             const ToolRun next = run(server, {"next"});
             EXPECT_EQ(next.exitCode, 1);
             EXPECT_FALSE(next.errors.contains(QStringLiteral("not saved")))
                 << next.errors.toStdString();
-            EXPECT_EQ(entries(), std::set<std::string>{"feedback_retry_queue.json"});
+            EXPECT_EQ(entries(), (std::set<std::string>{"feedback_retry_queue.json",
+                                                        "feedback_retry_queue.json.lock"}));
             const auto kept = queued();
             ASSERT_FALSE(kept.empty());
             EXPECT_EQ(kept.front().operation.text, "earlier");
@@ -234,6 +292,10 @@ TEST_F(FeedbackToolTest, NeverPrintsAPasswordWhateverTheAddressHolds) {
         {"http:/user:s3cret@127.0.0.1:8766", {"s3cret", "user"}},
         {"https:token:s3cret@feedback.example", {"s3cret", "token"}},
         {"http://ada:pa/s\nss@127.0.0.1:8766", {"pa/s", "ss@", "ada"}},
+        {"http://user:s3cret%40127.0.0.1:8766", {"s3cret", "user"}},
+        {"http://user:s3cret%2540127.0.0.1:8766", {"s3cret", "user"}},
+        {"http://user:s3cret\uFF20127.0.0.1:8766", {"s3cret", "user"}},
+        {"https://token:s3cret\uFE6Bfeedback.example", {"s3cret", "token"}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.address);

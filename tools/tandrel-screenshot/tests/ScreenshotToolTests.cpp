@@ -89,8 +89,7 @@ TEST(ScreenshotTool, RefusesACommandLineItCannotDoAsGiven) {
          std::vector<std::vector<std::string>>{{},
                                                {"out.png", "1", "2"},
                                                {"out.png", "0", "0", "0", "10"},
-                                               {"out.png", "a", "0", "1", "1"},
-                                               {"--help"}}) {
+                                               {"out.png", "a", "0", "1", "1"}}) {
         EXPECT_EQ(testing::ChildProcess::run(TANDREL_SCREENSHOT_TOOL, arguments, &noDisplay).status,
                   2);
     }

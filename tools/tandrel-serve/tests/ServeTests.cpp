@@ -232,15 +232,15 @@ TEST(TandrelServe, RefusesWhatItCannotServe) {
         const char *message;
     };
     const Case cases[] = {
-        {{}, "usage: tandrel-serve"},
-        {{"--timeline"}, "usage: tandrel-serve"},
-        {{"--verbose", library.string()}, "usage: tandrel-serve"},
+        {{}, "tandrel-serve: needs LIBRARY, or the --settings FILE of an earlier run"},
+        {{"--timeline"}, "tandrel-serve: --timeline needs T"},
+        {{"--verbose", library.string()}, "tandrel-serve: unknown option \"--verbose\""},
         {{(folder / "missing.fcpbundle").string()}, "is not a library folder (.fcpbundle)"},
         {{folder.path().string()}, "is not a library folder (.fcpbundle)"},
         {{"--preset", "Nothing", library.string()},
          "no preset \"Nothing\"; there are:\n  Netflix QC Layout\n  Conform\n  Colorist"},
         // Without settings there is nothing to restore.
-        {{"--timeline", "Sample"}, "usage: tandrel-serve"},
+        {{"--timeline", "Sample"}, "tandrel-serve: needs LIBRARY, or the --settings FILE"},
     };
     for (const Case &c : cases) {
         Serve serve(c.arguments, folder / "data");

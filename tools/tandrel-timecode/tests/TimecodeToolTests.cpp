@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -251,7 +252,8 @@ TEST(TimecodeTool, RefusesWhatItCannotDo) {
     } cases[] = {
         {commandLine({"write", quoted(file), "01:00:00:00@26"}), 2, "is not START@RATE"},
         {commandLine({"write", quoted(file), "01:00:00:00"}), 2, "is not START@RATE"},
-        {commandLine({"write", quoted(file), "01:00:00:00@25", "--frames", "3"}), 2, "usage:"},
+        {commandLine({"write", quoted(file), "01:00:00:00@25", "--frames", "3"}), 2,
+         "tandrel-timecode: unknown option \"--frames\" (see tandrel-timecode --help)\n"},
         {commandLine({"write", quoted(file), "25:00:00:00@25"}), 1, "out of bounds"},
         // Labels drop-frame counting skips, as a start and as a duration.
         {commandLine({"write", quoted(file), "'00:01:00;00@29.97d'", "--allow-other-rate"}), 1,
@@ -280,7 +282,7 @@ TEST(TimecodeTool, RefusesWhatItCannotDo) {
          "its index is damaged: track 2's chunk offsets ('stco') claim 257 entries but hold 1",
          damaged},
         {commandLine({"probe", quoted(folder / "absent.mov")}), 1, "could not be read"},
-        {"probe", 2, "usage:"},
+        {"probe", 2, "tandrel-timecode: probe needs FILE (see tandrel-timecode --help)\n"},
     };
     for (const auto &c : cases) {
         const std::string before = c.untouched ? fileBytes(*c.untouched) : std::string();
@@ -407,12 +409,14 @@ void fillDisk(const fs::path &folder) {
     }
 }
 
-// What another user of the machine, or a write that died, may leave beside a movie, and the
-// disks a write may meet: each row is an attack on a write. The user's own leftovers go; what
-// is not theirs or is held by a write under way stays, links are not followed; holes stay
-// holes; a full disk is named with the movie and changes nothing. Rows marked so run the tool
-// as nobody when the tests run as root, in nobody's folder, so that root's files there are
-// another user's.
+// What the user, another program, another user of the machine or a write that died may leave
+// beside a movie, and the disks a write may meet: each row is an attack on a write. Only what
+// a write of ours left under a name of ours, and nobody holds, goes; the user's own copies,
+// another program's temporary files and an older release's copies stay (names any program
+// could make), and so does what is not the user's, what a write under way holds, and links,
+// which are not followed. Holes stay holes; a full disk is named with the movie and changes
+// nothing. Rows marked so run the tool as nobody when the tests run as root, in nobody's
+// folder, so that root's files there are another user's.
 TEST(TimecodeTool, AWriteClearsOnlyItsOwnLeftoversAndSaysWhatStoppedIt) {
     const bool root = ::geteuid() == 0;
     struct Row {
@@ -433,43 +437,74 @@ TEST(TimecodeTool, AWriteClearsOnlyItsOwnLeftoversAndSaysWhatStoppedIt) {
     const auto writeFile = [](const fs::path &path, const std::string &bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
     };
+    const std::string ours = ".tandrel-scratch-0F6C3B2A-9D41-4E7B-8C55-1A2B3C4D5E6F";
+    // Each kept whole: what it holds before the write, checked after it.
+    std::map<std::string, std::string> kept;
+    const auto keep = [&](const fs::path &file, const std::string &name, const std::string &bytes) {
+        writeFile(file.parent_path() / name, bytes);
+        kept[name] = bytes;
+        return std::set<std::string>{name};
+    };
     int held = -1;
+    int writing = -1;
+    std::string writingName;
     const Row rows[] = {
+        {"the user's backup of the movie", fixtures::fastStart25(),
+         [&](const fs::path &, const fs::path &file) {
+             return keep(file, named(file, ".backup"), fileBytes(file));
+         }},
+        {"the user's copy under six letters and digits", fixtures::timecode25(),
+         [&](const fs::path &, const fs::path &file) {
+             return keep(file, named(file, ".orig01"), fileBytes(file));
+         }},
+        {"an empty file of the user's", fixtures::fastStart25(),
+         [&](const fs::path &, const fs::path &file) {
+             return keep(file, named(file, ".keepme"), "");
+         }},
+        {"a running rsync's temporary copy of the movie", fixtures::fastStart25(),
+         [&](const fs::path &, const fs::path &file) {
+             const std::string name = named(file, ".xYqhSO");
+             writingName = name;
+             std::set<std::string> names = keep(file, name, fileBytes(file).substr(0, 4096));
+             // Open for writing, and not locked, as rsync holds it.
+             writing = ::open((file.parent_path() / name).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+             return names;
+         }},
         {"a partial copy an older release's write left when it died", fixtures::fastStart25(),
          [&](const fs::path &, const fs::path &file) {
-             writeFile(file.parent_path() / named(file, ".Ab12Cd"),
-                       fileBytes(file).substr(0, 3000));
+             return keep(file, named(file, ".Ab12Cd"), fileBytes(file).substr(0, 3000));
+         }},
+        {"a copy an older release's write left between its name and its rename",
+         fixtures::timecode25(),
+         [&](const fs::path &, const fs::path &file) {
+             return keep(file, named(file, ".Ab12Cd.partial"), fileBytes(file));
+         }},
+        {"a copy of ours left by a write killed between its name and its rename",
+         fixtures::timecode25(),
+         [&](const fs::path &, const fs::path &file) {
+             writeFile(file.parent_path() / ours, fileBytes(file));
              return std::set<std::string>{};
          }},
-        {"a copy left by a write killed between its name and its rename", fixtures::timecode25(),
+        {"a copy of ours that a write under way holds", fixtures::fastStart25(),
          [&](const fs::path &, const fs::path &file) {
-             writeFile(file.parent_path() / named(file, ".Ab12Cd.partial"), fileBytes(file));
-             return std::set<std::string>{};
-         }},
-        {"a copy that a write under way holds", fixtures::fastStart25(),
-         [&](const fs::path &, const fs::path &file) {
-             const fs::path copy = file.parent_path() / named(file, ".Zz99Yy.partial");
-             writeFile(copy, "being written");
-             held = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+             std::set<std::string> names = keep(file, ours, "being written");
+             held = ::open((file.parent_path() / ours).c_str(), O_RDONLY | O_CLOEXEC);
              EXPECT_EQ(::flock(held, LOCK_EX), 0);
-             return std::set<std::string>{copy.filename().string()};
+             return names;
          }},
-        {"another user's files under a leftover's names", fixtures::fastStart25(),
+        {"another user's files under our name and an older release's", fixtures::fastStart25(),
          [&](const fs::path &, const fs::path &file) {
-             const std::string older = named(file, ".Ab12Cd");
-             const std::string ours = named(file, ".Ab12Cd.partial");
-             for (const std::string &name : {older, ours}) {
-                 writeFile(file.parent_path() / name, fileBytes(file).substr(0, 100));
-             }
-             return std::set<std::string>{older, ours};
+             std::set<std::string> names = keep(file, ours, fileBytes(file).substr(0, 100));
+             names.merge(keep(file, named(file, ".Ab12Cd"), fileBytes(file).substr(0, 100)));
+             return names;
          },
          0, "", true, true},
-        {"links under a leftover's names, to a file of the user's", fixtures::fastStart25(),
+        {"links under our name and an older release's, to a file of the user's",
+         fixtures::fastStart25(),
          [&](const fs::path &folder, const fs::path &file) {
              const fs::path precious = folder / "precious.mov";
              fs::copy_file(file, precious);
              const std::string older = named(file, ".Ab12Cd");
-             const std::string ours = named(file, ".Ab12Cd.partial");
              for (const std::string &name : {older, ours}) {
                  fs::create_symlink(precious, file.parent_path() / name);
              }
@@ -535,6 +570,13 @@ TEST(TimecodeTool, AWriteClearsOnlyItsOwnLeftoversAndSaysWhatStoppedIt) {
             ::close(held);
             held = -1;
         }
+        // A writer still at work after the movie's write goes on as it would have.
+        if (writing >= 0) {
+            EXPECT_EQ(::write(writing, "more", 4), 4);
+            ::close(writing);
+            writing = -1;
+            kept[writingName] += "more";
+        }
         EXPECT_EQ(run.status, row.status) << run.output;
         staying.insert(movie.filename().string());
         const std::vector<std::string> left = namesIn(folder);
@@ -559,6 +601,10 @@ TEST(TimecodeTool, AWriteClearsOnlyItsOwnLeftoversAndSaysWhatStoppedIt) {
         if (fs::exists(scratch / "precious.mov")) {
             EXPECT_TRUE(fileBytes(scratch / "precious.mov") == fileBytes(row.fixture));
         }
+        for (const auto &[name, bytes] : kept) {
+            EXPECT_TRUE(fileBytes(folder / name) == bytes) << name << " changed";
+        }
+        kept.clear();
     }
 }
 
