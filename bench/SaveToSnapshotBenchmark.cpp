@@ -34,11 +34,12 @@
 // only the blobs it changed are decoded again.
 // rename_beside_unreadable_event: the rename of "Day 1" while the library's other event, "Day 2",
 // has a database that cannot be read (garbage), against the same saves with "Day 2" read whole.
-// Reading/...: one reading of a library whose database a writer left with a hot journal (read
-// from a private copy that the journal rolls back) or with commits in its log and no index
-// beside it (the log recovered into the reader's memory), each against a first reading of the
-// same library left whole; and a cached reading that lets go of every file of the library
-// after each operation against the same by readers that keep them open (files_kept).
+// Reading/...: one reading of a library whose database a writer left with a hot journal (rolled
+// back in the reading's own memory) or with commits in its log and no index beside it (the log
+// recovered into the reader's memory), each against a first reading of the same library left
+// whole, with the most memory each reading held above what the process held before it
+// (peak_mib); and a cached reading that lets go of every file of the library after each
+// operation against the same by readers that keep them open (files_kept).
 
 #include "core/database/LibraryScanner.h"
 #include "core/snapshot/SnapshotWriter.h"
@@ -58,6 +59,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -73,12 +75,12 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <tuple>
-#include <utility>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -110,7 +112,7 @@ double cpuSeconds(clockid_t of = CLOCK_PROCESS_CPUTIME_ID) {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// The event loop and the private data and cache folders, made once per run.
+// The event loop and the private data folder, made once per run.
 struct Application {
     testing::TemporaryFolder scratch;
     int argc = 1;
@@ -119,9 +121,8 @@ struct Application {
     std::unique_ptr<QCoreApplication> application;
 
     Application() {
-        // Never the user's own snapshot, nor copies in the user's own cache.
+        // Never the user's own snapshot.
         ::setenv("XDG_DATA_HOME", (scratch.path() / "data").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (scratch.path() / "cache").c_str(), 1);
         application = std::make_unique<QCoreApplication>(argc, argv);
     }
 };
@@ -595,19 +596,54 @@ const fs::path &unwrittenCopy(int clips, const std::string &as = "floor",
     return library;
 }
 
+// A figure of the process's memory from /proc/self/status ("VmRSS:", "VmHWM:"), in MiB.
+double memoryMiB(const std::string &key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(key)) {
+            return std::stod(line.substr(key.size())) / 1024;
+        }
+    }
+    return 0;
+}
+
+// The most memory one reading holds: the process's peak resident memory while it runs, above
+// what the process held before it (the allocator's free memory given back first).
+class ReadingPeak {
+public:
+    // Outside the timing.
+    void before() {
+        ::malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5"; // the peak mark starts again from here
+        resident_ = memoryMiB("VmRSS:");
+    }
+    void after() { most_ = std::max(most_, memoryMiB("VmHWM:") - resident_); }
+    double most() const { return most_; }
+
+private:
+    double resident_ = 0;
+    double most_ = 0;
+};
+
 // The floor: each reading by a query resolver of its own, which has decoded nothing before.
 void BM_Resolution(benchmark::State &state, int clips) {
     const fs::path &library = unwrittenCopy(clips);
     size_t entries = 0;
+    ReadingPeak peak;
     for (auto _ : state) {
+        state.PauseTiming();
+        peak.before();
+        state.ResumeTiming();
         auto resolver = std::make_unique<QueryResolver>(timelineTextOrder());
         entries = readLibrary(*resolver, library).first;
         benchmark::DoNotOptimize(entries);
         state.PauseTiming(); // its teardown is no part of a reading
+        peak.after();
         resolver.reset();
         state.ResumeTiming();
     }
     state.counters["snapshotEntries"] = static_cast<double>(entries);
+    state.counters["peak_mib"] = peak.most();
 }
 
 // Each reading by a query resolver that read the library before; with `keepFiles`, one whose
@@ -666,13 +702,19 @@ void BM_ReadingLeftBy(benchmark::State &state, const char *as,
                       void (*leave)(Fixture &, const fs::path &), const std::string *name) {
     const fs::path &library = unwrittenCopy(3000, as, leave);
     std::string first;
+    ReadingPeak peak;
     for (auto _ : state) {
+        state.PauseTiming();
+        peak.before();
+        state.ResumeTiming();
         auto resolver = std::make_unique<QueryResolver>(timelineTextOrder());
         first = readLibrary(*resolver, library).second;
         state.PauseTiming();
+        peak.after();
         resolver.reset();
         state.ResumeTiming();
     }
+    state.counters["peak_mib"] = peak.most();
     if (first != *name) {
         state.SkipWithError(("read '" + first + "' where the last commit says '" + *name + "'").c_str());
     }

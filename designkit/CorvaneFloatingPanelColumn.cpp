@@ -172,7 +172,8 @@ private:
     }
 
     // Each shown panel at what its content asks at `width`, and the least it gives way to: a
-    // panel that scrolls keeps its own least (a whole row), the others all they ask.
+    // panel that scrolls keeps leastScrollingHeight (or all it asks, when less, and never less
+    // than a whole row of its own), the others all they ask.
     std::vector<Share> sharesAt(int width) const {
         std::vector<Share> shares;
         for (int i = 0; i < count(); ++i) {
@@ -186,8 +187,16 @@ private:
             const int asked = std::min(item->hasHeightForWidth() ? item->heightForWidth(width)
                                                                  : item->sizeHint().height(),
                                        item->maximumSize().height());
-            const int least =
-                sizing == Sizing::scrolls ? std::min(item->minimumSize().height(), asked) : asked;
+            // A panel that scrolls keeps a few rows in view (whole ones, where it shows only
+            // those): the column scrolls rather than leave a panel one row to work in.
+            int floor = CorvaneFloatingPanelColumn::leastScrollingHeight;
+            int chrome = 0;
+            if (const CorvaneScrollArea *rows = wholeRows(item, chrome)) {
+                floor = chrome + rows->heightShowingWholeRows(floor - chrome);
+            }
+            const int least = sizing == Sizing::scrolls
+                                  ? std::min(std::max(item->minimumSize().height(), floor), asked)
+                                  : asked;
             shares.push_back({item, least, asked, asked});
         }
         return shares;

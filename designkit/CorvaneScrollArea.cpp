@@ -116,6 +116,9 @@ private:
 CorvaneScrollArea::CorvaneScrollArea(QWidget *content, Rows rows, QWidget *parent)
     : QScrollArea(parent), rows_(rows) {
     setFrameShape(QFrame::NoFrame);
+    // Its controls take the keyboard, and Tab scrolls them into view: the view itself is no
+    // stop of its own.
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     corvaneScrollIndicators(this);
@@ -279,15 +282,64 @@ std::vector<int> CorvaneScrollArea::stops() const {
     if (widget() == nullptr) {
         return at;
     }
-    for (const QRect &row : rowsOf(widget())) {
-        if (row.top() > at.back() && row.top() < end) {
-            at.push_back(row.top());
+    // The first row shows whole at the top, with what lies above it: its own top would be a
+    // stop that shows nothing more.
+    const std::vector<QRect> rows = rowsOf(widget());
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        if (rows[i].top() > at.back() && rows[i].top() < end) {
+            at.push_back(rows[i].top());
         }
     }
     if (end > at.back()) {
         at.push_back(end);
     }
     return at;
+}
+
+void CorvaneScrollArea::showWidget(QWidget *widget) {
+    const QWidget *content = this->widget();
+    if (content == nullptr || !content->isAncestorOf(widget)) {
+        return;
+    }
+    // A little room around it, so that it is not flush with the edge it came in at.
+    constexpr int margin = 8;
+    QRect wanted(widget->mapTo(content, QPoint(0, 0)), widget->size());
+    if (rows_ == Rows::anyCut) {
+        ensureWidgetVisible(widget, margin, margin);
+        return;
+    }
+    // The whole row it lies in.
+    for (const QRect &row : rowsOf(content)) {
+        if (row.contains(QPoint(row.left(), wanted.center().y()))) {
+            wanted = row;
+        }
+    }
+    const int value = verticalScrollBar()->value();
+    const int shown = viewport()->height();
+    if (wanted.top() >= value && wanted.bottom() < value + shown) {
+        return;
+    }
+    const std::vector<int> at = stops();
+    int to = at.front();
+    if (wanted.top() < value) {
+        // Up: the last stop at or above its top.
+        for (const int stop : at) {
+            if (stop <= wanted.top()) {
+                to = stop;
+            }
+        }
+    } else {
+        // Down: the first stop that shows its end, not past its top.
+        to = at.back();
+        for (const int stop : at) {
+            if (stop + shown > wanted.bottom() || stop >= wanted.top()) {
+                to = std::min(stop, std::max(wanted.top(), at.front()));
+                break;
+            }
+        }
+    }
+    lastValue_ = to;
+    verticalScrollBar()->setValue(to);
 }
 
 void CorvaneScrollArea::extendRangeToARow() {
@@ -337,7 +389,44 @@ bool CorvaneScrollArea::viewportEvent(QEvent *event) {
     if (rows_ == Rows::wholeOnly && event->type() == QEvent::Resize) {
         scheduleRowMask();
     }
+    if (rows_ == Rows::wholeOnly && event->type() == QEvent::Wheel) {
+        scrollByRows(*static_cast<QWheelEvent *>(event));
+        return true;
+    }
     return QScrollArea::viewportEvent(event);
+}
+
+void CorvaneScrollArea::scrollByRows(QWheelEvent &wheel) {
+    // A notch of the wheel is a row, whatever the rows' heights: a step of a fixed number of
+    // points would pass over the short ones. A touchpad's small turns add up to a notch.
+    constexpr int notch = 120;
+    wheelTurned_ += wheel.angleDelta().y();
+    const int steps = wheelTurned_ / notch;
+    wheelTurned_ -= steps * notch;
+    wheel.accept();
+    if (steps == 0) {
+        return;
+    }
+    // As many stops on from where the view is as the wheel turned: up the content (a positive
+    // turn) or down it, no further than the first or the last.
+    const std::vector<int> at = stops();
+    const int value = verticalScrollBar()->value();
+    std::vector<int> ahead;
+    if (steps > 0) {
+        std::ranges::copy_if(at, std::back_inserter(ahead),
+                             [value](int stop) { return stop < value; });
+        std::ranges::reverse(ahead);
+    } else {
+        std::ranges::copy_if(at, std::back_inserter(ahead),
+                             [value](int stop) { return stop > value; });
+    }
+    if (ahead.empty()) {
+        return;
+    }
+    const int to =
+        ahead[std::min<std::size_t>(static_cast<std::size_t>(std::abs(steps)), ahead.size()) - 1];
+    lastValue_ = to;
+    verticalScrollBar()->setValue(to);
 }
 
 bool CorvaneScrollArea::eventFilter(QObject *watched, QEvent *event) {

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+class QWheelEvent;
+
 namespace corvane {
 
 // The kit's scroll view, for every view that scrolls: frameless and clear, so the glass or
@@ -16,7 +18,8 @@ namespace corvane {
 //
 // A view of rows may show whole rows only: it then scrolls by rows (each stop puts a row's top
 // at the top edge, the last stop too, the first row whose top lets the content's end into
-// view; what the view has to spare then lies below the last row), and a row that the other
+// view; what the view has to spare then lies below the last row; a notch of the wheel is a
+// stop, so that no row is passed over), and a row that the other
 // edge would cut (a line of text cut mid-glyph) is left out until it is scrolled into view
 // whole. Only a row taller than the view is shown in part. The rows are the widgets of
 // the content's layout, and the rows of those of them that are marked as a group of rows
@@ -46,6 +49,9 @@ public:
     // Where the view may stop, from the top: the rows' tops, down to the first that shows the
     // content's end.
     std::vector<int> stops() const;
+    // Scrolls so that `widget` (in the content) shows: in a view of whole rows, its row whole,
+    // at a stop; nothing when it shows already.
+    void showWidget(QWidget *widget);
     // The most of `height` the view can use while it shows whole rows from the top: the end
     // of the last row that ends within it; `height` itself for a view of any rows, a content
     // that fits, or a first row taller than it.
@@ -73,6 +79,8 @@ private:
     void applyRowMask();
     // Moves a scroll position between stops on to the next stop in the direction it went.
     void snapToStop(int value);
+    // A turn of the wheel over a view of whole rows: a stop a notch.
+    void scrollByRows(QWheelEvent &wheel);
     // Shows the indicator only while a content that wraps is taller, at the view's whole
     // width, than the view: narrowed by the indicator, such a content can grow taller than the
     // view only because the indicator shows, and would keep it.
@@ -85,6 +93,8 @@ private:
     bool maskPending_ = false;
     int lastValue_ = 0;
     bool snapping_ = false;
+    // The wheel's turn not yet a whole notch.
+    int wheelTurned_ = 0;
     // The indicator held off by updateIndicatorNeed(), where it would be shown as needed.
     bool indicatorHeldOff_ = false;
 };

@@ -3,6 +3,7 @@
 #include "designkit/CorvaneAnimation.h"
 #include "designkit/CorvaneDesign.h"
 #include "designkit/CorvaneMaterial.h"
+#include "designkit/CorvaneReadingOrder.h"
 #include "designkit/Painting.h"
 #include "designkit/SplitShellGeometry.h"
 
@@ -129,6 +130,8 @@ CorvaneSplitShell::CorvaneSplitShell(Config config, QWidget *parent)
     backing_ = new SplitShellCardBacking(this);
     sidebar_->setParent(this);
     handle_ = new SplitShellHandle(this);
+    // The sidebar is read first, floating over the content or beside it.
+    CorvaneReadingOrder::setReadingOrder(this, {sidebar_, content_});
     showParts(!collapsed_);
     relayout();
 }

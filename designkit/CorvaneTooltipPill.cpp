@@ -8,6 +8,8 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace corvane {
 
@@ -24,40 +26,52 @@ QFont shortcutFont() {
     return corvaneFont(12, CorvaneFontWeight::regular);
 }
 
-// The system's own texts break their lines with "\n" (a list of what cannot be read, one a
-// line); the text layout would run them on. Outside text reaches a tooltip with its line breaks
-// already shown as escapes, never as breaks.
-QString withLineBreaks(QString text) {
-    return text.replace(u'\n', QChar::LineSeparator);
-}
-
-// A text broken into centred lines no wider than `width`, and at each "\n"; its size is that
-// of its widest line and all its lines.
+// A text broken into lines no wider than `width`; its size is that of its widest line and all
+// its lines. A text of one entry is centred. The system's own lists break at "\n" (what cannot
+// be read, one a line): each entry then starts at the left edge and a line it wraps onto is
+// indented under it, so that it reads as the rest of its entry, not as the next. Outside text
+// reaches a tooltip with its line breaks already shown as escapes, never as breaks.
 class WrappedText {
 public:
-    WrappedText(const QString &text, const QFont &font, double width)
-        : layout_(withLineBreaks(text), font) {
-        QTextOption option(Qt::AlignHCenter);
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout_.setTextOption(option);
-        layout_.setCacheEnabled(true);
-        layout_.beginLayout();
+    // How far a wrapped line of a list's entry stands in from the entry's first line.
+    static constexpr double hangingIndent = 12;
+
+    WrappedText(const QString &text, const QFont &font, double width) {
+        const QStringList entries = text.split(u'\n');
+        const bool list = entries.size() > 1;
         double y = 0;
-        for (QTextLine line = layout_.createLine(); line.isValid(); line = layout_.createLine()) {
-            line.setLineWidth(width);
-            line.setPosition(QPointF(0, y));
-            y += line.height();
-            size_.setWidth(std::max(size_.width(), line.naturalTextWidth()));
+        for (const QString &entry : entries) {
+            auto layout = std::make_unique<QTextLayout>(entry, font);
+            QTextOption option(list ? Qt::AlignLeft : Qt::AlignHCenter);
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout->setTextOption(option);
+            layout->setCacheEnabled(true);
+            layout->beginLayout();
+            bool first = true;
+            for (QTextLine line = layout->createLine(); line.isValid();
+                 line = layout->createLine()) {
+                const double indent = list && !first ? hangingIndent : 0;
+                line.setLineWidth(width - indent);
+                line.setPosition(QPointF(indent, y));
+                y += line.height();
+                size_.setWidth(std::max(size_.width(), indent + line.naturalTextWidth()));
+                first = false;
+            }
+            layout->endLayout();
+            layouts_.push_back(std::move(layout));
         }
-        layout_.endLayout();
         size_.setHeight(y);
     }
 
     QSizeF size() const { return size_; }
-    void draw(QPainter &painter, QPointF origin) const { layout_.draw(&painter, origin); }
+    void draw(QPainter &painter, QPointF origin) const {
+        for (const std::unique_ptr<QTextLayout> &layout : layouts_) {
+            layout->draw(&painter, origin);
+        }
+    }
 
 private:
-    QTextLayout layout_;
+    std::vector<std::unique_ptr<QTextLayout>> layouts_;
     QSizeF size_;
 };
 

@@ -1,6 +1,7 @@
 #include "designkit/Palette.h"
 
 #include "designkit/Color.h"
+#include "designkit/CorvaneFocusRing.h"
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -43,6 +44,7 @@ void installPalette(QApplication &application) {
         application.setStyle(fusion);
     }
     application.setPalette(darkPalette());
+    CorvaneFocusRing::install();
 }
 
 void corvaneForeground(QWidget *view, const QColor &colour) {

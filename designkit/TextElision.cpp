@@ -86,6 +86,14 @@ QString TextElision::elided(const QFontMetricsF &metrics, const QString &text,
     if (result == text || mode == Qt::ElideNone) {
         return result;
     }
+    // A text cut already (a name shown with "…" where part of it was left out) and cut again
+    // beside that "…": one says that text is left out.
+    const QString twice(2, ellipsis);
+    if (!text.contains(twice)) {
+        while (result.contains(twice)) {
+            result.replace(twice, QString(ellipsis));
+        }
+    }
     // Nothing of the text beside "…": its first character alone is wider than the room.
     if (!text.isEmpty() && (result.isEmpty() || result == QString(ellipsis)) &&
         metrics.horizontalAdvance(ellipsis) <= width && mode != Qt::ElideLeft) {

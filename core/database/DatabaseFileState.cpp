@@ -1,6 +1,7 @@
 #include "core/database/DatabaseFileState.h"
 
 #include "core/database/LibraryVfs.h"
+#include "core/database/LogCommits.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 namespace tandrel {
@@ -20,16 +22,24 @@ constexpr size_t headerSize = 100;
 // after its commit (journal mode PERSIST) has them zeroed, one truncated to nothing has none.
 constexpr std::array<unsigned char, 8> journalMagic{0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
 
-// The write-ahead log: a 32-byte header, then frames of a 24-byte header and one page each.
+// The write-ahead log's header, before its frames.
 constexpr size_t logHeaderSize = 32;
-constexpr size_t frameHeaderSize = 24;
 
 // How much of the room past a file's declared size is looked at, at its start and at its end.
 constexpr size_t zerosLookedAt = 4096;
 
-std::optional<DatabaseFileState::Stamp> stampOf(const std::filesystem::path &file) {
+// The file's stamp; none when it is not there or is no regular file. A file that cannot be
+// looked at (its folder not ours to look into) may be there: why is noted.
+std::optional<DatabaseFileState::Stamp> stampOf(const std::filesystem::path &file,
+                                                std::optional<std::string> &unreadable) {
     struct stat status {};
-    if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (const int error = libraryFileStatus(file, status); error != 0) {
+        if (error != ENOENT && error != ENOTDIR && !unreadable) {
+            unreadable = "cannot read " + file.string() + ": " + std::strerror(error);
+        }
+        return std::nullopt;
+    }
+    if (!S_ISREG(status.st_mode)) {
         return std::nullopt;
     }
     return DatabaseFileState::Stamp{
@@ -46,13 +56,19 @@ uint32_t bigEndian(const std::string &bytes, size_t at, size_t width) {
     return value;
 }
 
-// Up to `size` bytes of an open file from `offset` on.
-std::string bytesAt(int fd, size_t size, int64_t offset) {
+// Up to `size` bytes of an open file from `offset` on; the error when reading failed.
+std::string bytesAt(int fd, size_t size, int64_t offset, int *error = nullptr) {
     std::string bytes(size, '\0');
     size_t got = 0;
     while (got < size) {
         const ssize_t read = ::pread(fd, bytes.data() + got, size - got,
                                      static_cast<off_t>(offset + static_cast<int64_t>(got)));
+        if (read < 0 && errno == EINTR) {
+            continue;
+        }
+        if (read < 0 && error) {
+            *error = errno;
+        }
         if (read <= 0) {
             break;
         }
@@ -60,6 +76,17 @@ std::string bytesAt(int fd, size_t size, int64_t offset) {
     }
     bytes.resize(got);
     return bytes;
+}
+
+// A file of the database that is there, opened as a reading opens it; when it cannot be, why
+// is noted, unless it is no regular file (which cannot be SQLite's) or went meanwhile.
+FileDescriptor openNoting(const std::filesystem::path &file,
+                          std::optional<std::string> &unreadable) {
+    FileDescriptor fd = openLibraryFile(file);
+    if (fd.get() < 0 && errno != ENOENT && errno != EINVAL && !unreadable) {
+        unreadable = "cannot read " + file.string() + ": " + std::strerror(errno);
+    }
+    return fd;
 }
 
 // SQLite's lock bytes: the pending byte at 1 GiB, the reserved one after it.
@@ -85,17 +112,33 @@ bool allZeros(const std::string &bytes) {
 
 } // namespace
 
+DatabaseFileState::Writer DatabaseFileState::writerOn(int fd) {
+    return lockedByAnother(fd, pendingByte)    ? Writer::pending
+           : lockedByAnother(fd, reservedByte) ? Writer::reserved
+                                               : Writer::none;
+}
+
 DatabaseFileState DatabaseFileState::of(const std::filesystem::path &database) {
     DatabaseFileState state;
-    state.database = stampOf(database);
-    state.log = stampOf(database.string() + "-wal");
-    state.journal = stampOf(database.string() + "-journal");
+    const std::filesystem::path logFile = database.string() + "-wal";
+    const std::filesystem::path journalFile = database.string() + "-journal";
+    state.database = stampOf(database, state.unreadable);
+    state.log = stampOf(logFile, state.unreadable);
+    state.journal = stampOf(journalFile, state.unreadable);
     state.logHoldsFrames = state.log && state.log->size > static_cast<int64_t>(logHeaderSize);
     if (state.database) {
-        const FileDescriptor file = openLibraryFile(database);
-        const std::string header = file.get() >= 0 ? bytesAt(file.get(), headerSize, 0) : "";
+        const FileDescriptor file = openNoting(database, state.unreadable);
+        int error = 0;
+        const std::string header =
+            file.get() >= 0 ? bytesAt(file.get(), headerSize, 0, &error) : "";
+        if (error != 0) {
+            state.unreadable = "cannot read " + database.string() + ": " + std::strerror(error);
+        }
         const size_t compared = std::min(header.size(), sizeof headerMagic);
         state.notADatabase = std::memcmp(header.data(), headerMagic, compared) != 0;
+        if (!state.notADatabase && header.size() == headerSize) {
+            state.changeCounter = bigEndian(header, 24, 4);
+        }
         // The page count is the database's size only while the header was written by a
         // writer that keeps it (its "valid for" counter equals the change counter).
         if (!state.notADatabase && header.size() == headerSize &&
@@ -113,16 +156,18 @@ DatabaseFileState DatabaseFileState::of(const std::filesystem::path &database) {
                                                          static_cast<int64_t>(looked)));
         }
         if (state.journal) {
-            const std::optional<std::string> start =
-                libraryFileStart(database.string() + "-journal", journalMagic.size());
+            const FileDescriptor journal = openNoting(journalFile, state.unreadable);
+            const std::string start =
+                journal.get() >= 0 ? bytesAt(journal.get(), journalMagic.size(), 0) : "";
             state.journalHoldsCommit =
-                start && start->size() == journalMagic.size() &&
-                std::memcmp(start->data(), journalMagic.data(), journalMagic.size()) == 0;
+                start.size() == journalMagic.size() &&
+                std::memcmp(start.data(), journalMagic.data(), journalMagic.size()) == 0;
+        }
+        if (state.log) {
+            openNoting(logFile, state.unreadable);
         }
         if (state.journalHoldsCommit && file.get() >= 0) {
-            state.writer = lockedByAnother(file.get(), pendingByte)    ? Writer::pending
-                           : lockedByAnother(file.get(), reservedByte) ? Writer::reserved
-                                                                       : Writer::none;
+            state.writer = writerOn(file.get());
         }
         const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                 std::chrono::system_clock::now().time_since_epoch())
@@ -139,8 +184,9 @@ DatabaseFileState DatabaseFileState::of(const std::filesystem::path &database) {
 
 bool DatabaseFileState::shorterThanDeclared() const {
     // A journal's commit and a log's are SQLite's to read whole; a database read with either
-    // is not read in pieces of a copy.
-    if (!database || notADatabase || journalHoldsCommit || logHoldsFrames) {
+    // is not read in pieces of a copy. One with a file that cannot be read cannot be read at
+    // all, whatever its size.
+    if (!database || notADatabase || journalHoldsCommit || logHoldsFrames || unreadable) {
         return false;
     }
     return database->size < static_cast<int64_t>(headerSize) ||
@@ -164,7 +210,7 @@ std::optional<std::string> DatabaseFileState::halfWritten() const {
         // to the last commit, and read again at the journal's end; better wait for that.
         return "is being committed to";
     }
-    if (!database || notADatabase || journalHoldsCommit || logHoldsFrames) {
+    if (!database || notADatabase || journalHoldsCommit || logHoldsFrames || unreadable) {
         return std::nullopt;
     }
     // A copy over the file starts by emptying it and writes the header first.
@@ -194,34 +240,11 @@ std::optional<std::string> DatabaseFileState::inTheMiddleOfASave() const {
 
 bool DatabaseFileState::logEndsWithACommit(const std::filesystem::path &database) {
     const FileDescriptor log = openLibraryFile(database.string() + "-wal");
-    struct stat status {};
-    if (log.get() < 0 || ::fstat(log.get(), &status) != 0) {
+    if (log.get() < 0) {
         return false;
     }
-    const std::string header = bytesAt(log.get(), logHeaderSize, 0);
-    const uint32_t magic = header.size() == logHeaderSize ? bigEndian(header, 0, 4) : 0;
-    const uint32_t pageSizeField = magic ? bigEndian(header, 8, 4) : 0;
-    const int64_t pageSize = pageSizeField == 1 ? 65536 : pageSizeField;
-    if ((magic & ~1u) != 0x377f0682 || pageSize < 512 || pageSize > 65536 ||
-        (pageSize & (pageSize - 1)) != 0) {
-        return false;
-    }
-    // The frames of the log's current round carry its salts; after them may lie frames of a
-    // round before, which no reader takes.
-    const std::string salts = header.substr(16, 8);
-    const int64_t frameSize = static_cast<int64_t>(frameHeaderSize) + pageSize;
-    const int64_t frames = (status.st_size - static_cast<int64_t>(logHeaderSize)) / frameSize;
-    bool endsACommit = false;
-    for (int64_t frame = 0; frame < frames; ++frame) {
-        const std::string frameHeader =
-            bytesAt(log.get(), frameHeaderSize, static_cast<int64_t>(logHeaderSize) + frame * frameSize);
-        if (frameHeader.size() != frameHeaderSize || frameHeader.compare(8, 8, salts) != 0) {
-            break;
-        }
-        // The database's size after the commit, on a commit's last frame only.
-        endsACommit = bigEndian(frameHeader, 4, 4) != 0;
-    }
-    return endsACommit;
+    const LogCommits commits = LogCommits::of(log.get(), lookedAtOnce);
+    return commits.complete && commits.endsWithACommit;
 }
 
 } // namespace tandrel

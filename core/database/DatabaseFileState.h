@@ -14,11 +14,11 @@ namespace tandrel {
 // database was written in between.
 //
 // What SQLite commits it decides itself: a commit into a log is read with the log (its frames
-// after the last commit frame are no commit), and one through a journal is read from a private
-// copy that the journal rolls back. What it cannot tell is a file written by something else
-// than SQLite, in pieces (a copy over it, an archive unpacked over it): shorter than its header
-// says, or longer with the old rest still behind the new pages. Such a file is in the middle
-// of a save only while it is written: once its files have been left alone for
+// after the last commit frame are no commit), and a journal whose writer died is rolled back
+// in the reader's own memory (see LibraryVfs). What it cannot tell is a file written by
+// something else than SQLite, in pieces (a copy over it, an archive unpacked over it): shorter than
+// its header says, or longer with the old rest still behind the new pages. Such a file is in the
+// middle of a save only while it is written: once its files have been left alone for
 // `longestSavePause` it is what it is, and is read as it stands.
 struct DatabaseFileState {
     struct Stamp {
@@ -43,7 +43,7 @@ struct DatabaseFileState {
     // The first bytes are no SQLite header and can be no beginning of one.
     bool notADatabase = false;
     // A rollback journal beside it holds a commit: one under way, or one whose writer died
-    // (a hot journal, which the database is read through a private copy of).
+    // (a hot journal, which a reading rolls back in its own memory).
     bool journalHoldsCommit = false;
     // The locks another process holds on the database, as SQLite's writers take them: the
     // reserved lock through a write transaction (the database untouched, its journal being
@@ -51,12 +51,23 @@ struct DatabaseFileState {
     // that holds a commit with neither is hot: its writer died.
     enum class Writer { none, reserved, pending };
     Writer writer = Writer::none;
+    // The writer's lock on the database open at `fd`, as another connection (of this process or
+    // another) holds it; the locks are only looked at, never taken.
+    static Writer writerOn(int fd);
     // The log holds frames: the database is read with them.
     bool logHoldsFrames = false;
     // Past the bytes the header declares, the file holds nothing but zeros where it was looked
     // at (its first and last pages there): room that SQLite keeps in whole chunks, never the
     // old rest of a file written over.
     bool zerosPastDeclaredSize = false;
+    // The header's change counter, which every commit through a journal changes (a commit
+    // within the file's time stamp's granularity shows here).
+    std::optional<uint32_t> changeCounter;
+    // Why a file of the database that is there cannot be read ("cannot read PATH: Permission
+    // denied"): the database, its journal or its log. Such a file is never taken for absent:
+    // the database cannot be read. A journal or a log that is no regular file (a named pipe, a
+    // device, a folder) cannot be SQLite's, and is taken for absent.
+    std::optional<std::string> unreadable;
     // How long the database's file and its journal had been left alone when they were looked
     // at (by their modification times; nothing when one lies ahead of the clock, as a share's
     // clock may).
@@ -81,22 +92,21 @@ struct DatabaseFileState {
     // `longestSavePause` (and is read as it stands); nothing when it is not in the middle of one.
     std::optional<std::chrono::nanoseconds> readAsItStandsIn() const;
 
-    // Whether the last frame of the database's log ends a commit: a commit into the log just
-    // ended (its frames all written). False without a log, with a log of no whole frame, and
-    // when its last frame is of a transaction not committed (yet, or ever).
+    // Whether the database's log ends with a commit, as SQLite's recovery finds its frames (see
+    // LogCommits::endsWithACommit): a commit into the log just ended (its frames all written).
+    // False without a log, with a log of no commit, and when frames of a transaction not
+    // committed (yet, or ever) follow its last commit. A look reads what the log gained since
+    // the last look at it, up to `lookedAtOnce` bytes (so that the main thread never waits on a
+    // log of gigabytes): false when there is more, and the next look goes on from there.
     static bool logEndsWithACommit(const std::filesystem::path &database);
-
-    // Whether the database is read through a private copy that its journal rolls back: the
-    // journal holds a commit that its writer died in, or is writing into the file now.
-    bool readThroughACopy() const {
-        return journalHoldsCommit && writer != Writer::reserved;
-    }
+    static constexpr int64_t lookedAtOnce = int64_t(32) << 20;
 
     // Two looks at unchanged files are equal, however long apart they were taken.
     friend bool operator==(const DatabaseFileState &a, const DatabaseFileState &b) {
         return a.database == b.database && a.log == b.log && a.journal == b.journal &&
                a.declaredSize == b.declaredSize && a.notADatabase == b.notADatabase &&
-               a.journalHoldsCommit == b.journalHoldsCommit;
+               a.journalHoldsCommit == b.journalHoldsCommit && a.changeCounter == b.changeCounter &&
+               a.unreadable == b.unreadable;
     }
 
 private:

@@ -112,11 +112,6 @@ void FCPDatabaseConnection::openFiles() {
         throw FCPDatabaseError(FCPDatabaseError::Case::connectionFailed,
                                notADatabaseMessage(path_, *what));
     }
-    // Reading a log that is no file would hang or give nothing SQLite could have written.
-    if (const auto what = otherThanRegularFile(path_ + "-wal")) {
-        throw FCPDatabaseError(FCPDatabaseError::Case::connectionFailed,
-                               notADatabaseMessage(path_ + "-wal", *what));
-    }
     // Half a copy of a database (or a failed one) gives pages of nothing: no answer to trust.
     // An empty file is a database without tables, as SQLite reads it.
     const DatabaseFileState state = DatabaseFileState::of(path_);
@@ -124,35 +119,25 @@ void FCPDatabaseConnection::openFiles() {
                                                                      : std::nullopt) {
         throw FCPDatabaseError(FCPDatabaseError::Case::connectionFailed, path_ + " " + *why);
     }
-    // A journal whose writer died (or is writing its commit into the file now) means the file
-    // may hold half a commit: SQLite would roll it back before reading, which needs a write.
-    // Its copy is rolled back instead, and reads as the last commit. A writer that only fills
-    // its journal has left the file as the last commit made it.
-    if (state.readThroughACopy()) {
-        copy_ = PrivateDatabaseCopy::of(path_, state);
-        try {
-            open(uri(copy_->database().string(), "mode=rw"), LibraryVfs::privateCopies(),
-                 SQLITE_OPEN_READWRITE);
-        } catch (...) {
-            copy_.reset();
-            throw;
-        }
-        return;
-    }
-    PrivateDatabaseCopy::forget(path_);
-    open(uri(path_, "mode=ro"), LibraryVfs::libraryFiles(), SQLITE_OPEN_READONLY);
-}
-
-void FCPDatabaseConnection::open(const std::string &uri, const char *vfs, int flags) {
-    const int rc = sqlite3_open_v2(uri.c_str(), &db_, flags | SQLITE_OPEN_URI, vfs);
+    files_ = std::make_unique<LibraryVfs>();
+    // Opened for writing as SQLite sees it, so that it recovers the database as it would for
+    // any reader (it refuses to roll a journal back on a connection it may not write); what it
+    // writes stays in the reading's memory (see LibraryVfs), and no statement of ours writes.
+    const int rc = sqlite3_open_v2(uri(path_, "mode=rw").c_str(), &db_,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, files_->name());
     if (rc == SQLITE_OK && db_) {
         sqlite3_busy_timeout(db_, busyTimeoutMilliseconds);
+        // A log is never written back into the database at the close, nor removed.
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         // Before the first read: a log is then read into the connection's own memory, and no
-        // shared index is looked for.
-        sqlite3_exec(db_, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+        // shared index is looked for. Sorts and the like stay in memory too.
+        sqlite3_exec(db_,
+                     "PRAGMA locking_mode=EXCLUSIVE; PRAGMA temp_store=MEMORY; "
+                     "PRAGMA query_only=1",
+                     nullptr, nullptr, nullptr);
         // SQLite opens lazily; reading the header now makes a file that is no database (or
-        // a log that cannot be read) fail here, as a failed open, instead of at the first
-        // lookup.
+        // a journal or a log that cannot be read) fail here, as a failed open, instead of at
+        // the first lookup.
         sqlite3_stmt *probe = nullptr;
         const int prepared = sqlite3_prepare_v2(db_, "PRAGMA schema_version", -1, &probe, nullptr);
         const int stepped = prepared == SQLITE_OK && probe ? sqlite3_step(probe) : prepared;
@@ -161,9 +146,10 @@ void FCPDatabaseConnection::open(const std::string &uri, const char *vfs, int fl
             return;
         }
     }
-    const std::string message = db_ ? errorMessage() : "Unknown error";
-    sqlite3_close(db_);
-    db_ = nullptr;
+    const std::string message = files_->failure() ? *files_->failure()
+                                : db_             ? std::string(sqlite3_errmsg(db_))
+                                                  : std::string("Unknown error");
+    closeFiles();
     throw FCPDatabaseError(FCPDatabaseError::Case::connectionFailed, message);
 }
 
@@ -174,7 +160,7 @@ FCPDatabaseConnection::~FCPDatabaseConnection() {
 void FCPDatabaseConnection::closeFiles() noexcept {
     sqlite3_close(db_);
     db_ = nullptr;
-    copy_.reset();
+    files_.reset();
 }
 
 sqlite3 *FCPDatabaseConnection::db() noexcept {

@@ -2,7 +2,7 @@
 
 #include "core/database/CollectionLookups.h"
 #include "core/database/FCPDatabaseError.h"
-#include "core/database/PrivateDatabaseCopy.h"
+#include "core/database/LibraryVfs.h"
 #include "core/support/Bytes.h"
 
 #include <cstdint>
@@ -29,10 +29,10 @@ using DatabaseParameter = std::variant<std::monostate, int64_t, double, std::str
 
 // The read-only door to one event database of an editor library. It never writes, never
 // creates a file and never takes a lock that could hold up the editor (see LibraryVfs). It
-// reads the last commit of the database, its log included: from the files in place, or from a
-// private copy when a journal beside it holds a commit. Between readings it holds no file of
-// the library: `closeFiles` lets go of them, and the next statement opens them again. Not
-// thread-safe: one thread at a time.
+// reads the last commit of the database, as SQLite recovers it: its log included, a journal
+// whose writer died rolled back in the reading's own memory. Between readings it holds no file
+// of the library: `closeFiles` lets go of them (and of what the recovery kept in memory), and
+// the next statement opens them again. Not thread-safe: one thread at a time.
 class FCPDatabaseConnection final : public CollectionLookups {
 public:
     // Fails with `connectionFailed`, without opening anything when the path names something
@@ -49,6 +49,12 @@ public:
     void closeFiles() noexcept;
     // Whether a file of the database is open now.
     bool holdsFiles() const noexcept { return db_ != nullptr; }
+    // Why a file of the database could not be read while it was open: a read that fails ends
+    // its statement early, as any failing step does, and the rows read are all it gives.
+    // Nothing when every read succeeded (since the files were last opened).
+    std::optional<std::string> readFailure() const {
+        return files_ ? files_->failure() : std::nullopt;
+    }
     // The path as given, symbolic links unresolved: the database's identity for its readers.
     const std::string &path() const { return path_; }
 
@@ -86,13 +92,12 @@ private:
                  const std::function<void(sqlite3_stmt *)> &row);
     static std::string notADatabaseMessage(std::string_view path, std::string_view what);
     void openFiles();
-    void open(const std::string &uri, const char *vfs, int flags);
     std::string errorMessage() const;
 
     std::string path_;
     sqlite3 *db_ = nullptr;
-    // Read through while a journal beside the database held a commit.
-    std::shared_ptr<PrivateDatabaseCopy> copy_;
+    // The files as this reading reads them; there while db_ is.
+    std::unique_ptr<LibraryVfs> files_;
     // Why the files did not open again after they were let go.
     std::string reopenFailure_;
 };

@@ -52,17 +52,16 @@ std::vector<fs::directory_entry> LibraryScanner::visibleEntries(const fs::path &
     return entries;
 }
 
-LibraryScanner::UnsettledLibrary::UnsettledLibrary(FCPLibrary read,
-                                                   const std::vector<std::string> &reasons,
+LibraryScanner::UnsettledLibrary::UnsettledLibrary(FCPLibrary read, std::vector<Reason> reasons,
                                                    std::vector<fs::path> databases)
     : std::runtime_error([&] {
           std::string text = "A save was under way while " + read.url.string() + " was read";
-          for (const std::string &reason : reasons) {
-              text += "; " + reason;
+          for (const Reason &reason : reasons) {
+              text += "; " + reason.event + ": " + reason.why;
           }
           return text;
       }()),
-      read_(std::move(read)), databases_(std::move(databases)) {}
+      read_(std::move(read)), reasons_(std::move(reasons)), databases_(std::move(databases)) {}
 
 FCPLibrary LibraryScanner::scan(const fs::path &libraryURL) {
     return scanNoting(libraryURL, nullptr);
@@ -72,7 +71,7 @@ FCPLibrary LibraryScanner::scanSettled(const fs::path &libraryURL) {
     Unsettled unsettled;
     FCPLibrary library = scanNoting(libraryURL, &unsettled);
     if (!unsettled.reasons.empty()) {
-        throw UnsettledLibrary(std::move(library), unsettled.reasons,
+        throw UnsettledLibrary(std::move(library), std::move(unsettled.reasons),
                                std::move(unsettled.databases));
     }
     return library;
@@ -124,7 +123,12 @@ void LibraryScanner::collectEvents(const fs::path &folder, const std::string &na
         const std::string label = namePrefix.empty() ? name : namePrefix + " / " + name;
         const std::string owner = eventName.empty() ? name : eventName;
         const fs::path database = entry.path() / eventDatabaseName;
-        if (fs::exists(database, error)) {
+        // A database that cannot be looked at (its path longer than the system opens, its
+        // folder not ours to look into) may be there all the same: its event says why it
+        // cannot be read.
+        if (fs::exists(database, error) ||
+            (error && error != std::errc::no_such_file_or_directory &&
+             error != std::errc::not_a_directory)) {
             const fs::path resolved = fs::canonical(database, error);
             const std::string key = error ? database.string() : resolved.string();
             if (const auto why = FCPDatabaseConnection::notARegularFile(database.string())) {
@@ -153,7 +157,7 @@ void LibraryScanner::collectEvents(const fs::path &folder, const std::string &na
                         why = "its database changed while it was read";
                     }
                     if (why) {
-                        unsettled->reasons.push_back(label + ": " + *why);
+                        unsettled->reasons.push_back({label, *why});
                         unsettled->databases.push_back(database);
                         // Half a save is no reason to call the database unreadable.
                         failure.reset();

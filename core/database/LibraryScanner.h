@@ -41,15 +41,22 @@ struct LibraryScanner {
     // save: transient, not the library's content.
     class UnsettledLibrary : public std::runtime_error {
     public:
-        UnsettledLibrary(FCPLibrary read, const std::vector<std::string> &reasons,
+        // Why one event's database was read in the middle of a save.
+        struct Reason {
+            std::string event; // its path label
+            std::string why;   // "its database changed while it was read"
+        };
+        UnsettledLibrary(FCPLibrary read, std::vector<Reason> reasons,
                          std::vector<std::filesystem::path> databases);
         // The library as it read then: it may lack events and timelines it has.
         const FCPLibrary &library() const { return read_; }
-        // The event databases that were in the middle of a save.
+        // The event databases that were in the middle of a save, and why each was.
         const std::vector<std::filesystem::path> &databases() const { return databases_; }
+        const std::vector<Reason> &reasons() const { return reasons_; }
 
     private:
         FCPLibrary read_;
+        std::vector<Reason> reasons_;
         std::vector<std::filesystem::path> databases_;
     };
     // `scan`, for a library that an editor may be saving: fails with UnsettledLibrary when a
@@ -75,7 +82,7 @@ struct LibraryScanner {
 private:
     // The databases read in the middle of a save, and why each was.
     struct Unsettled {
-        std::vector<std::string> reasons;
+        std::vector<UnsettledLibrary::Reason> reasons;
         std::vector<std::filesystem::path> databases;
     };
     static void collectEvents(const std::filesystem::path &folder, const std::string &namePrefix,

@@ -53,15 +53,4 @@ std::filesystem::path applicationSupportDirectory() {
     return home / ".local" / "share";
 }
 
-std::filesystem::path cacheDirectory() {
-    if (auto cacheHome = absoluteFromEnvironment("XDG_CACHE_HOME"); !cacheHome.empty()) {
-        return cacheHome;
-    }
-    const std::filesystem::path home = homeDirectory();
-    if (home.empty()) {
-        throw std::runtime_error("The user's home folder could not be found.");
-    }
-    return home / ".cache";
-}
-
 } // namespace tandrel

@@ -9,10 +9,6 @@ namespace tandrel {
 // std::runtime_error when no home folder can be found. The folder may not exist yet.
 std::filesystem::path applicationSupportDirectory();
 
-// The user's folder for files that can be made again: $XDG_CACHE_HOME when it is set to an
-// absolute path, else ".cache" in the home folder. Fails as applicationSupportDirectory does.
-std::filesystem::path cacheDirectory();
-
 // The user's home folder: $HOME when it is set to an absolute path, else the account's home
 // when that is absolute; empty when neither is.
 std::filesystem::path homeDirectory();

@@ -2,13 +2,18 @@
 // working on, or left behind when it died: always the last commit, without a byte of the
 // library written and without a file of it held once the reading is over.
 
+#include "core/database/AssetStore.h"
 #include "core/database/DatabaseFileState.h"
 #include "core/database/FCPDatabaseConnection.h"
 #include "core/database/LibraryScanner.h"
-#include "core/database/PrivateDatabaseCopy.h"
+#include "core/database/LibraryVfs.h"
+#include "core/database/RoleResolver.h"
+#include "core/resolver/MulticamMediaIndex.h"
+#include "core/resolver/TimelineResolver.h"
+#include "core/support/JsonText.h"
 #include "core/tests/LibraryFixture.h"
-#include "core/tests/WriterProcess.h"
 #include "core/tests/ScopedEnvironmentVariable.h"
+#include "core/tests/WriterProcess.h"
 #include "tools/make-sample-library/EditorSaves.h"
 #include "tools/make-sample-library/EventDatabaseWriter.h"
 #include "tools/make-sample-library/SampleLibrary.h"
@@ -16,13 +21,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <thread>
 
 namespace tandrel {
@@ -60,7 +70,6 @@ fs::path renamedEvent(const fs::path &folder) {
 
 TEST(LibraryReading, ReadsTheLastCommitWhateverAWriterIsDoingOrLeftBehind) {
     ScratchFolder folder;
-    const testing::ScopedEnvironmentVariable cache("XDG_CACHE_HOME", (folder / "cache").string());
     const fs::path renamed = renamedEvent(folder.path());
 
     struct Case {
@@ -70,10 +79,10 @@ TEST(LibraryReading, ReadsTheLastCommitWhateverAWriterIsDoingOrLeftBehind) {
         // What the writer does after the first read: commit, or die.
         bool commits;
         // Whether the database is then in the middle of its writer's commit, which is waited
-        // for (the file's own pages being written), rather than read through a copy at once.
+        // for (the file's own pages being written), rather than read at once.
         bool committing = false;
-        // Whether it is read through a private copy that its journal rolls back.
-        bool throughACopy = false;
+        // Whether the writer's pages are in the database itself, its journal rolling them back.
+        bool pagesInTheDatabase = false;
     };
     const auto spill = [](sqlite3 *db, const std::vector<EditorSaves::RowChange> &changes) {
         bigTransaction(db, changes);
@@ -121,24 +130,13 @@ TEST(LibraryReading, ReadsTheLastCommitWhateverAWriterIsDoingOrLeftBehind) {
             runSql(db, "PRAGMA wal_autocheckpoint=0");
             c.work(db, changes);
         });
-        if (c.throughACopy) {
+        if (c.pagesInTheDatabase) {
             ASSERT_NE(snapshotFiles(bundle).at(database.string()), unchanged)
                 << "the writer's pages are in the database";
         }
         if (!c.commits) {
             writer.die();
         }
-        // Copies kept of the databases of the cases before.
-        const auto copies = [] {
-            std::error_code error;
-            size_t count = 0;
-            for (const auto &entry :
-                 fs::directory_iterator(PrivateDatabaseCopy::copiesFolder(), error)) {
-                count += entry.path().filename().string().starts_with("copy-") ? 1 : 0;
-            }
-            return count;
-        };
-        const size_t copiesBefore = copies();
         const auto files = snapshotFiles(bundle);
         EXPECT_EQ(nameRead(), "Edit");
         EXPECT_EQ(snapshotFiles(bundle), files) << "the library is read, never written";
@@ -152,17 +150,445 @@ TEST(LibraryReading, ReadsTheLastCommitWhateverAWriterIsDoingOrLeftBehind) {
                       "Edit");
             EXPECT_EQ(LibraryScanner::findMediaFilesDatabases(bundle).size(), 0u);
         }
-        // One copy serves every reading while the files stay as they are.
-        EXPECT_LE(copies(), copiesBefore + (c.throughACopy ? 1 : 0));
-        if (c.throughACopy) {
-            EXPECT_GE(copies(), 1u);
-        }
         if (c.commits) {
             writer.commit();
             EXPECT_EQ(nameRead(), "Edit, renamed");
-            // Read in place again, the database needs its copy no more.
-            EXPECT_LE(copies(), copiesBefore);
         }
+    }
+}
+
+// The files below `folder`, links not followed, as the file system stamps them: a file written,
+// cut, made, removed or given another owner or mode shows here without its content being read
+// (some are gigabytes of holes).
+std::map<std::string, std::string> stampsBelow(const fs::path &folder) {
+    std::map<std::string, std::string> stamps;
+    std::error_code error;
+    for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        struct stat status {};
+        if (::lstat(entry->path().c_str(), &status) == 0) {
+            stamps[entry->path().string()] =
+                std::to_string(status.st_mode) + " " + std::to_string(status.st_uid) + " " +
+                std::to_string(status.st_size) + " " + std::to_string(status.st_ino) + " " +
+                std::to_string(status.st_mtim.tv_sec) + "." +
+                std::to_string(status.st_mtim.tv_nsec) + " " +
+                std::to_string(status.st_ctim.tv_sec) + "." +
+                std::to_string(status.st_ctim.tv_nsec);
+        }
+    }
+    return stamps;
+}
+
+std::string contentsOf(const fs::path &file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Another user of the machine: root reads every file, so a file of another user's that we may
+// not read is read as this one. The files are another's again ("nobody").
+constexpr uid_t readerUid = 65533;
+constexpr uid_t ownerUid = 65534;
+
+// Becomes `uid` (in a child process); false when that cannot be done.
+bool become(uid_t uid) {
+    return ::setgroups(0, nullptr) == 0 && ::setgid(uid) == 0 && ::setuid(uid) == 0;
+}
+
+// A figure of this process's memory from /proc/self/status ("VmRSS:", "VmHWM:"), in KiB.
+long memoryKilobytes(const std::string &key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(key)) {
+            return std::stol(line.substr(key.size()));
+        }
+    }
+    return 0;
+}
+
+// What a child process that ran `read` (as `uid`, when given) said, and the most memory it held
+// while it read, above what it held before (in KiB).
+struct ChildReading {
+    std::string said;
+    long peakKilobytes = 0;
+};
+ChildReading readInAChild(const std::function<std::string()> &read, std::optional<uid_t> uid) {
+    int out[2];
+    EXPECT_EQ(::pipe(out), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        std::string said = "cannot become another user";
+        long peak = 0;
+        if (!uid || become(*uid)) {
+            std::ofstream("/proc/self/clear_refs") << "5"; // the peak mark starts from here
+            const long before = memoryKilobytes("VmRSS:");
+            said = read();
+            peak = memoryKilobytes("VmHWM:") - before;
+        }
+        said = std::to_string(peak) + "\n" + said;
+        for (size_t written = 0; written < said.size();) {
+            const ssize_t put = ::write(out[1], said.data() + written, said.size() - written);
+            if (put <= 0) {
+                break;
+            }
+            written += static_cast<size_t>(put);
+        }
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+        said.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(out[0]);
+    ::waitpid(child, nullptr, 0);
+    const size_t peakEnd = said.find('\n');
+    return {said.substr(peakEnd + 1), std::stol(said.substr(0, peakEnd))};
+}
+
+// tandrel-cli run to its end (as `uid`, when given) in the environment given, with its exit
+// status, what it wrote and the most memory it held above what this process held when it began
+// (in KiB: the system counts a program's memory from the process it replaces).
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+    long peakKilobytes = 0;
+};
+CliRun runCli(const std::vector<std::string> &arguments,
+              const std::vector<std::string> &environment, std::optional<uid_t> uid,
+              const fs::path &streams) {
+    fs::create_directories(streams);
+    const fs::path out = streams / "out";
+    const fs::path err = streams / "err";
+    std::vector<char *> argv{const_cast<char *>(TANDREL_CLI)};
+    for (const std::string &argument : arguments) {
+        argv.push_back(const_cast<char *>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    std::vector<char *> envp;
+    for (const std::string &variable : environment) {
+        envp.push_back(const_cast<char *>(variable.c_str()));
+    }
+    envp.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int outFile = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int errFile = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (outFile < 0 || errFile < 0 || ::dup2(outFile, 1) < 0 || ::dup2(errFile, 2) < 0 ||
+            (uid && !become(*uid))) {
+            ::_exit(120);
+        }
+        ::execve(TANDREL_CLI, argv.data(), envp.data());
+        ::_exit(121);
+    }
+    const long resident = memoryKilobytes("VmRSS:");
+    CliRun run;
+    int status = 0;
+    struct rusage usage {};
+    ::wait4(child, &status, 0, &usage);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.peakKilobytes = usage.ru_maxrss - resident;
+    run.out = contentsOf(out);
+    run.err = contentsOf(err);
+    return run;
+}
+
+// A library "Large" of two events: "Day 1" with the timeline "Large" (the state under test is
+// left on its database) and "Day 2" with a timeline "Other", which reads whatever "Day 1" is in.
+LibraryDescription twoEventLibrary(const std::string &firstClip) {
+    LibraryDescription library = largeSampleLibrary(20);
+    library.events.at(0).timelines.at(0).spine.at(0).name = firstClip;
+    library.events.push_back(testing::eventWithTimeline("Day 2", "Other"));
+    return library;
+}
+
+void toJournalMode(const fs::path &database, const char *mode) {
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+    runSql(db, std::string("PRAGMA journal_mode=") + mode);
+    sqlite3_close(db);
+}
+
+// Every state a writer, a copy, a disk or another user can leave one event database of a
+// library in, read by the library's readers and by tandrel-cli's scan and snapshot: each
+// serves what SQLite's own reader would read (where SQLite must write to read it, into the
+// reading's own memory), or says why the database cannot be read; the library's other event
+// reads whole all the same. Nothing is made or changed in the library, in the cache, runtime
+// or temporary folders (the snapshot aside), and no reading holds more than 64 MiB of memory
+// at its peak (above what the process held when it began), however large the files' holes.
+TEST(LibraryReading, EveryStateOfADatabaseIsReadAsSQLiteReadsItOrSaysWhyAndLeavesNoTrace) {
+    ScratchFolder scratch;
+    // The other user's reader passes through the folders above the libraries.
+    for (fs::path level = scratch.path(); level != level.parent_path();
+         level = level.parent_path()) {
+        struct stat status {};
+        if (::geteuid() == 0 && ::stat(level.c_str(), &status) == 0) {
+            ::chmod(level.c_str(), (status.st_mode & 07777) | 0711);
+        }
+    }
+    const fs::path renamedEvent = scratch / "renamed.fcpevent";
+    SampleLibraryWriter::writeEvent(twoEventLibrary("Shot 1 (retake)").events.at(0), renamedEvent,
+                                    {});
+    constexpr int64_t gibibyte = int64_t(1) << 30;
+    constexpr long peakBoundKilobytes = 64 << 10;
+
+    fs::path database;
+    std::vector<EditorSaves::RowChange> changes;
+    std::unique_ptr<WriterProcess> writer;
+    const auto hotJournal = [&] {
+        writer = std::make_unique<WriterProcess>(database, [&](sqlite3 *db) {
+            runSql(db, "PRAGMA journal_mode=DELETE");
+            bigTransaction(db, changes);
+        });
+        writer->die();
+        ASSERT_TRUE(DatabaseFileState::of(database).journalHoldsCommit);
+    };
+    const auto commitIntoALogWithoutIndex = [&] {
+        toJournalMode(database, "WAL");
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        runSql(db, "PRAGMA wal_autocheckpoint=0; BEGIN");
+        EditorSaves::applyRows(db, changes);
+        runSql(db, "COMMIT");
+        sqlite3_close(db);
+        fs::remove(database.string() + "-shm");
+    };
+    const auto anotherUsers = [&](const char *companion) {
+        const fs::path file = database.string() + companion;
+        ASSERT_EQ(::chown(file.c_str(), ownerUid, ownerUid), 0);
+        ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    };
+    const auto leftAlone = [&] {
+        fs::last_write_time(database, fs::file_time_type::clock::now() - std::chrono::seconds(3));
+    };
+
+    struct Row {
+        const char *what;
+        std::function<void()> leave;
+        // The first clip of the timeline "Large" as it is served; or, when it cannot be, a
+        // piece of the reason given (in the event's failure and on tandrel-cli's stderr).
+        std::string served = {};
+        std::string reason = {};
+        // Read as another user, whom the files left are not readable by.
+        bool asAnotherUser = false;
+        // The database is no regular file: its folder is no event, and the scan says so.
+        bool noEvent = false;
+    };
+    const Row rows[] = {
+        {"a hot journal", hotJournal, "Shot 1"},
+        {"a hot journal beside a sparse database of 1 GiB",
+         [&] {
+             hotJournal();
+             fs::resize_file(database, gibibyte);
+         },
+         "Shot 1"},
+        {"a hot journal of 3 GiB, sparse",
+         [&] {
+             hotJournal();
+             fs::resize_file(database.string() + "-journal", 3 * gibibyte);
+         },
+         "Shot 1"},
+        {"a log linked to a sparse file of 10 GB",
+         [&] {
+             toJournalMode(database, "WAL");
+             const fs::path sparse = database.parent_path().parent_path().parent_path() / "10GB";
+             std::ofstream(sparse).close();
+             fs::resize_file(sparse, 10'000'000'000);
+             fs::create_symlink(sparse, database.string() + "-wal");
+         },
+         "Shot 1"},
+        {"a log with a commit and no index", commitIntoALogWithoutIndex, "Shot 1 (retake)"},
+        {"a log of frames that no commit ends",
+         [&] {
+             toJournalMode(database, "WAL");
+             writer = std::make_unique<WriterProcess>(database, [&](sqlite3 *db) {
+                 runSql(db, "PRAGMA wal_autocheckpoint=0");
+                 bigTransaction(db, changes);
+             });
+             writer->die();
+         },
+         "Shot 1"},
+        {"kept in whole chunks, longer than its header says",
+         [&] { std::ofstream(database, std::ios::app) << std::string(65536, '\0'); }, "Shot 1"},
+        {"a named pipe in place of its log",
+         [&] {
+             toJournalMode(database, "WAL");
+             ASSERT_EQ(::mkfifo((database.string() + "-wal").c_str(), 0600), 0);
+         },
+         "Shot 1"},
+        {"a hot journal of another user",
+         [&] {
+             hotJournal();
+             anotherUsers("-journal");
+         },
+         "", "-journal: Permission denied", true},
+        {"a log of another user",
+         [&] {
+             commitIntoALogWithoutIndex();
+             anotherUsers("-wal");
+         },
+         "", "-wal: Permission denied", true},
+        {"in a folder of another user that may not be looked into",
+         [&] {
+             ASSERT_EQ(::chown(database.parent_path().c_str(), ownerUid, ownerUid), 0);
+             ASSERT_EQ(::chmod(database.parent_path().c_str(), 0744), 0);
+         },
+         "", "CurrentVersion.fcpevent: Permission denied", true},
+        {"cut short",
+         [&] {
+             fs::resize_file(database, 4096);
+             leftAlone();
+         },
+         "", "is cut short: 4096 of "},
+        {"garbage",
+         [&] {
+             testing::writeFile(database, std::string(fs::file_size(database), 'x'));
+             leftAlone();
+         },
+         "", "file is not a database"},
+        {"a link to a device",
+         [&] {
+             fs::remove(database);
+             fs::create_symlink("/dev/zero", database);
+         },
+         "", "is a device", false, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.asAnotherUser && ::geteuid() != 0) {
+            ADD_FAILURE() << "not run: acting as another user needs root";
+            continue;
+        }
+        const fs::path at = scratch / row.what;
+        // The folders a reading could make something in, each of its own, empty.
+        const fs::path cache = at / "cache";
+        const fs::path runtime = at / "runtime";
+        const fs::path temporary = at / "tmp";
+        const fs::path data = at / "data";
+        for (const fs::path &folder : {cache, runtime, temporary, data}) {
+            fs::create_directories(folder);
+            if (row.asAnotherUser) {
+                ASSERT_EQ(::chown(folder.c_str(), readerUid, readerUid), 0);
+            }
+        }
+        const fs::path bundle =
+            SampleLibraryWriter::write(twoEventLibrary("Shot 1"), at / "library");
+        database = bundle / "Day 1" / "CurrentVersion.fcpevent";
+        changes = EditorSaves::changedRows(database, renamedEvent);
+        row.leave();
+        const auto stamps = stampsBelow(bundle);
+        const std::optional<uid_t> reader =
+            row.asAnotherUser ? std::optional(readerUid) : std::nullopt;
+        const std::vector<std::string> environment = {
+            "PATH=/usr/bin:/bin",
+            "HOME=" + at.string(),
+            "XDG_DATA_HOME=" + data.string(),
+            "XDG_CACHE_HOME=" + cache.string(),
+            "XDG_RUNTIME_DIR=" + runtime.string(),
+            "TMPDIR=" + temporary.string(),
+        };
+
+        // The library's readers.
+        const ChildReading read = readInAChild(
+            [&] {
+                for (const std::string &variable : environment) {
+                    ::putenv(const_cast<char *>(variable.c_str()));
+                }
+                try {
+                    // The watcher's look at the database, which reads no more than a reading.
+                    std::string said =
+                        DatabaseFileState::of(database).unreadable.value_or("") + "\n";
+                    const FCPLibrary library = LibraryScanner::scanSettled(bundle);
+                    for (const FCPEvent &event : library.events) {
+                        said += event.name + ": ";
+                        if (event.readFailure) {
+                            said += "not read: " + *event.readFailure + "\n";
+                            continue;
+                        }
+                        const FCPTimelineInfo &timeline = event.timelines.at(0);
+                        auto db =
+                            std::make_shared<FCPDatabaseConnection>(event.databaseURL.string());
+                        TimelineResolver resolver(db, std::make_shared<AssetStore>(),
+                                                  std::make_shared<RoleResolver>(),
+                                                  std::make_shared<MulticamMediaIndex>());
+                        const auto list = resolver.getEDL(timeline.collectionPK);
+                        said += timeline.name + ", " + std::to_string(list->count()) + " entries" +
+                                (list->count() > 0 ? ", first " + list->entries().front().clipName
+                                                   : std::string()) +
+                                "\n";
+                    }
+                    return said;
+                } catch (const std::exception &error) {
+                    return std::string("failed: ") + error.what();
+                }
+            },
+            reader);
+        EXPECT_NE(read.said.find("Day 2: Other, 0 entries\n"), std::string::npos) << read.said;
+        if (row.noEvent) {
+            EXPECT_EQ(read.said.find("Day 1"), std::string::npos) << read.said;
+        } else if (row.reason.empty()) {
+            EXPECT_NE(read.said.find("Day 1: Large, 19 entries, first " + row.served + "\n"),
+                      std::string::npos)
+                << read.said;
+        } else {
+            EXPECT_NE(read.said.find("Day 1: not read: "), std::string::npos) << read.said;
+            EXPECT_NE(read.said.find(row.reason), std::string::npos) << read.said;
+        }
+        // A file of another user's is never taken for absent, by the watcher's look either.
+        EXPECT_EQ(read.said.starts_with("cannot read " + database.string()), row.asAnotherUser)
+            << read.said;
+        if (row.asAnotherUser) {
+            EXPECT_NE(read.said.find(row.reason + "\n"), std::string::npos) << read.said;
+        }
+        EXPECT_LT(read.peakKilobytes, peakBoundKilobytes) << "KiB at the reading's peak";
+
+        // tandrel-cli.
+        const CliRun scan = runCli({"scan", bundle.string()}, environment, reader, at / "scan");
+        EXPECT_LT(scan.peakKilobytes, peakBoundKilobytes) << "KiB at scan's peak";
+        EXPECT_NE(scan.out.find("\"Other\""), std::string::npos) << scan.out;
+        const CliRun snapshot =
+            runCli({"snapshot", bundle.string(), "Large"}, environment, reader, at / "snapshot");
+        EXPECT_LT(snapshot.peakKilobytes, peakBoundKilobytes) << "KiB at snapshot's peak";
+        const fs::path written = data / "Tandrel" / "current.json";
+        if (row.reason.empty()) {
+            EXPECT_EQ(scan.status, 0) << scan.err;
+            EXPECT_NE(scan.out.find("\"Large\": 20 edits"), std::string::npos) << scan.out;
+            EXPECT_EQ(snapshot.status, 0) << snapshot.err;
+            if (fs::exists(written)) {
+                const Json document = parseJsonText(contentsOf(written));
+                EXPECT_EQ(document["entries"][0]["metadata"]["sourceClipName"], row.served);
+            }
+        } else {
+            EXPECT_NE(scan.err.find(row.reason), std::string::npos) << scan.err;
+            EXPECT_NE(snapshot.err.find(row.reason), std::string::npos) << snapshot.err;
+            EXPECT_EQ(snapshot.status, 1) << snapshot.err;
+            EXPECT_FALSE(fs::exists(written));
+            if (row.noEvent) {
+                EXPECT_EQ(scan.status, 0) << scan.err;
+            } else {
+                EXPECT_EQ(scan.status, 1) << scan.err;
+                EXPECT_NE(scan.out.find("Event \"Day 1\" [Day 1]: not read"), std::string::npos)
+                    << scan.out;
+            }
+        }
+
+        // Nothing made or changed but the snapshot.
+        EXPECT_EQ(stampsBelow(bundle), stamps) << "the library is read, never written";
+        for (const fs::path &folder : {cache, runtime, temporary}) {
+            EXPECT_TRUE(fs::is_empty(folder)) << folder;
+        }
+        std::vector<std::string> made;
+        for (const auto &entry : fs::recursive_directory_iterator(data)) {
+            made.push_back(entry.path().lexically_relative(data).string());
+        }
+        std::sort(made.begin(), made.end());
+        const std::vector<std::string> snapshotOnly = {"Tandrel", "Tandrel/current.json"};
+        EXPECT_EQ(made, row.reason.empty() ? snapshotOnly : std::vector<std::string>());
+        writer.reset();
+        fs::remove_all(at);
     }
 }
 
@@ -251,52 +677,231 @@ TEST(LibraryReading, AFileWrittenInPiecesIsReadAsItStandsOnceLeftAlone) {
     }
 }
 
-// Libraries come from other people and from shared drives: a named pipe or a device in place
-// of a database's companions is neither waited on nor read.
+// Libraries come from other people and from shared drives: a named pipe in place of a
+// database's companions is neither waited on nor read; it cannot be SQLite's, and the database
+// reads as without it.
 TEST(LibraryReading, NeverWaitsOnANamedPipeBesideADatabase) {
     ScratchFolder folder;
     const fs::path bundle = oneEventLibrary(folder.path(), "Pipes");
     const fs::path database = eventDatabase(bundle);
-    for (const char *companion : {"-journal", "-shm"}) {
+    for (const char *companion : {"-journal", "-shm", "-wal"}) {
         ASSERT_EQ(::mkfifo((database.string() + companion).c_str(), 0600), 0);
     }
-    EXPECT_FALSE(DatabaseFileState::of(database).journalHoldsCommit);
-    EXPECT_EQ(LibraryScanner::scanSettled(bundle).events.at(0).timelines.at(0).name, "Edit");
-    ASSERT_EQ(::mkfifo((database.string() + "-wal").c_str(), 0600), 0);
+    const DatabaseFileState state = DatabaseFileState::of(database);
+    EXPECT_FALSE(state.journalHoldsCommit);
+    EXPECT_EQ(state.unreadable, std::nullopt);
     EXPECT_FALSE(DatabaseFileState::logEndsWithACommit(database));
-    const FCPLibrary read = LibraryScanner::scanSettled(bundle);
-    ASSERT_TRUE(read.events.at(0).readFailure);
-    EXPECT_NE(read.events.at(0).readFailure->find("-wal is a named pipe"), std::string::npos);
-}
-
-// A library lies as deep in folders as its user puts it: a path longer than SQLite's own layer
-// opens (512 bytes) is read; one longer than the system opens says so.
-TEST(LibraryReading, ReadsALibraryDeepInFoldersAndSaysWhenAPathIsTooLong) {
-    ScratchFolder folder;
-    fs::path deep = folder.path();
-    for (int i = 0; i < 6; ++i) {
-        deep /= std::string(100, static_cast<char>('a' + i));
-    }
-    // Written where the writer's own SQLite can, then moved down.
-    const fs::path written = oneEventLibrary(folder.path(), "Deep");
-    fs::create_directories(deep);
-    const fs::path bundle = deep / written.filename();
-    fs::rename(written, bundle);
-    const fs::path database = eventDatabase(bundle);
-    ASSERT_GT(database.native().size(), 600u);
     const FCPLibrary read = LibraryScanner::scanSettled(bundle);
     EXPECT_EQ(read.events.at(0).readFailure, std::nullopt);
     EXPECT_EQ(read.events.at(0).timelines.at(0).name, "Edit");
+}
 
-    const std::string tooLong = "/" + std::string(4200, 'x') + "/CurrentVersion.fcpevent";
-    try {
-        FCPDatabaseConnection db(tooLong);
-        ADD_FAILURE() << "opened";
-    } catch (const FCPDatabaseError &error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "Failed to open FCP database: its path is too long to open: 4225 bytes, where "
-                  "the system opens at most 4095");
+// A library lies as deep in folders as its user puts it: a database path up to the longest the
+// system opens (4,095 bytes) is read, also with a journal beside it whose name is longer than
+// that; one longer says so, and is no library without events.
+TEST(LibraryReading, ReadsALibraryDeepInFoldersAndSaysWhenAPathIsTooLong) {
+    ScratchFolder folder;
+    const fs::path renamed = renamedEvent(folder.path());
+    const std::string tail = "/Deep.fcpbundle/A/CurrentVersion.fcpevent";
+    for (const size_t length : {4087, 4088, 4095, 4096}) {
+        SCOPED_TRACE(length);
+        // Written where the writer's own SQLite can, then moved down.
+        const fs::path written = oneEventLibrary(folder / "written", "Deep");
+        const fs::path database = eventDatabase(written);
+        if (length == 4095) {
+            // The journal's name is 4,103 bytes long.
+            WriterProcess writer(database, [&](sqlite3 *db) {
+                runSql(db, "PRAGMA journal_mode=DELETE");
+                bigTransaction(db, EditorSaves::changedRows(database, renamed));
+            });
+            writer.die();
+        }
+        fs::path deep = folder / std::to_string(length);
+        while (deep.native().size() + tail.size() + 201 < length) {
+            deep /= std::string(200, 'd');
+        }
+        deep /= std::string(length - tail.size() - deep.native().size() - 1, 'e');
+        fs::create_directories(deep);
+        const fs::path bundle = deep / written.filename();
+        fs::rename(written, bundle);
+        ASSERT_EQ(eventDatabase(bundle).native().size(), length);
+
+        const FCPLibrary read = LibraryScanner::scanSettled(bundle);
+        ASSERT_EQ(read.events.size(), 1u);
+        if (length <= 4095) {
+            EXPECT_EQ(read.events.at(0).readFailure, std::nullopt);
+            EXPECT_EQ(read.events.at(0).timelines.at(0).name, "Edit");
+            EXPECT_EQ(DatabaseFileState::of(eventDatabase(bundle)).journalHoldsCommit,
+                      length == 4095);
+        } else {
+            EXPECT_EQ(read.events.at(0).readFailure,
+                      "Failed to open FCP database: its path is too long to open: 4096 bytes, "
+                      "where the system opens at most 4095");
+        }
     }
+}
+
+// A rollback that would keep more of a database in memory than the database's own size is
+// refused, and the reading says why: a journal can hold no more than the pages a database had.
+TEST(LibraryReading, ARollbackKeepsNoMoreInMemoryThanTheDatabaseHolds) {
+    ScratchFolder folder;
+    const fs::path bundle = oneEventLibrary(folder.path(), "Bound");
+    const fs::path database = eventDatabase(bundle);
+    WriterProcess writer(database, [&](sqlite3 *db) {
+        runSql(db, "PRAGMA journal_mode=DELETE");
+        bigTransaction(db, EditorSaves::changedRows(database, renamedEvent(folder.path())));
+    });
+    writer.die();
+    const std::string whole = contentsOf(database);
+    {
+        FCPDatabaseConnection db(database.string());
+        EXPECT_EQ(LibraryScanner::discoverTimelines(db).at(0).name, "Edit");
+    }
+    // The database's pages taken away (as a vacuum does) by the writer that died.
+    fs::resize_file(database, 4096);
+    const FCPLibrary read = LibraryScanner::scanSettled(bundle);
+    ASSERT_TRUE(read.events.at(0).readFailure);
+    EXPECT_EQ(*read.events.at(0).readFailure,
+              "Failed to open FCP database: reading " + fs::canonical(database).string() +
+                  " would keep more than 4096 bytes in memory (the database's own size): its "
+                  "journal rolls back more than it can hold");
+}
+
+// What SQLite's own reader reads of a log is what a reading reads, whatever its frames are: a
+// log of several commits, one with frames of a transaction spilled and rolled back after them
+// and a commit written over those, and a log begun anew after a checkpoint with the old
+// round's frames behind its own. Its own reader reads a copy of the files (it would make an
+// index beside them).
+TEST(LibraryReading, ReadsEveryRoundOfALogAsSQLitesOwnReaderDoes) {
+    ScratchFolder folder;
+    const fs::path database = folder / "CurrentVersion.fcpevent";
+    sqlite3 *writer = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &writer), SQLITE_OK);
+    runSql(writer, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; PRAGMA cache_size=2; "
+                   "CREATE TABLE t(x)");
+    const auto contents = [](sqlite3 *db) {
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(db, "SELECT count(*), group_concat(x) FROM t WHERE x < 1000", -1,
+                           &statement, nullptr);
+        std::string text = "?";
+        if (sqlite3_step(statement) == SQLITE_ROW) {
+            const auto *values = sqlite3_column_text(statement, 1);
+            text = std::to_string(sqlite3_column_int64(statement, 0)) + ": " +
+                   (values ? reinterpret_cast<const char *>(values) : "");
+        }
+        sqlite3_finalize(statement);
+        return text;
+    };
+    const auto readsAsSQLite = [&](const char *state, bool endsWithACommit) -> std::string {
+        SCOPED_TRACE(state);
+        const fs::path copy = folder / "copy";
+        fs::remove_all(copy);
+        fs::create_directories(copy);
+        fs::copy_file(database, copy / "db");
+        fs::copy_file(database.string() + "-wal", copy / "db-wal");
+        sqlite3 *own = nullptr;
+        EXPECT_EQ(sqlite3_open((copy / "db").c_str(), &own), SQLITE_OK);
+        const std::string expected = contents(own);
+        sqlite3_close(own);
+        FCPDatabaseConnection ours(database.string());
+        EXPECT_EQ(contents(ours.db()), expected);
+        EXPECT_EQ(DatabaseFileState::logEndsWithACommit(database), endsWithACommit);
+        return expected;
+    };
+    // More than the writer's page cache holds: its frames go to the log before it commits.
+    const std::string spill = "INSERT INTO t SELECT randomblob(2000) FROM (WITH RECURSIVE n(i) AS "
+                              "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) SELECT i "
+                              "FROM n)";
+    runSql(writer, "INSERT INTO t VALUES (1); INSERT INTO t VALUES (2); INSERT INTO t VALUES (3)");
+    EXPECT_EQ(readsAsSQLite("commits", true), "3: 1,2,3");
+    runSql(writer, "BEGIN; " + spill);
+    EXPECT_EQ(readsAsSQLite("a transaction spilled after them", false), "3: 1,2,3");
+    // The frames rolled back after the commit look like a writer's at work: its commit is
+    // heard of once the log is left alone.
+    runSql(writer, "ROLLBACK; INSERT INTO t VALUES (4)");
+    EXPECT_EQ(readsAsSQLite("a commit over the frames rolled back", false), "4: 1,2,3,4");
+    runSql(writer, "PRAGMA wal_checkpoint(PASSIVE); INSERT INTO t VALUES (5)");
+    EXPECT_EQ(readsAsSQLite("a new round before the old one's frames", true), "5: 1,2,3,4,5");
+    runSql(writer, "BEGIN; INSERT INTO t VALUES (6); " + spill);
+    EXPECT_EQ(readsAsSQLite("another transaction spilled", false), "5: 1,2,3,4,5");
+    runSql(writer, "UPDATE t SET x = randomblob(2000) WHERE typeof(x) = 'blob'");
+    EXPECT_EQ(readsAsSQLite("its frames written over", false), "5: 1,2,3,4,5");
+    runSql(writer, "COMMIT");
+    EXPECT_EQ(readsAsSQLite("and committed", true), "6: 1,2,3,4,5,6");
+    sqlite3_close(writer);
+}
+
+// The bytes this process has read from files so far.
+int64_t bytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    int64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") {
+            return value;
+        }
+    }
+    return 0;
+}
+
+// A log whose frames no commit ends is of no use to a reader: SQLite's recovery reads it
+// whole at each connection that opens it, and the query layer opens a database many times
+// (its scan, its media, roles, multicams, the timeline's resolver...). It is read once, then
+// known by its file; the watcher's look at it reads what the log gained since the last look,
+// never more than its bound at once, and nothing when the log is as it was.
+TEST(LibraryReading, ALogIsReadOnceHoweverOftenItIsOpenedOrLookedAt) {
+    ScratchFolder folder;
+    const fs::path bundle = oneEventLibrary(folder.path(), "Logged");
+    const fs::path database = eventDatabase(bundle);
+    const fs::path log = database.string() + "-wal";
+    toJournalMode(database, "WAL");
+    // A writer that spills a transaction of 48 MB into the log and dies: a value that takes a
+    // page after page, each written once, so that every frame holds.
+    const auto leaveAnUncommittedLog = [&] {
+        WriterProcess writer(database, [&](sqlite3 *db) {
+            runSql(db, "PRAGMA wal_autocheckpoint=0; PRAGMA cache_size=2; BEGIN; "
+                       "CREATE TABLE junk(x); INSERT INTO junk VALUES (randomblob(48000000))");
+        });
+        writer.die();
+    };
+    leaveAnUncommittedLog();
+    const int64_t logSize = static_cast<int64_t>(fs::file_size(log));
+    ASSERT_GT(logSize, DatabaseFileState::lookedAtOnce + (4 << 20));
+
+    int64_t before = bytesRead();
+    for (int opening = 0; opening < 7; ++opening) {
+        FCPDatabaseConnection db(database.string());
+        EXPECT_EQ(LibraryScanner::discoverTimelines(db).at(0).name, "Edit");
+    }
+    EXPECT_LT(bytesRead() - before, logSize + logSize / 2) << "read of a log of " << logSize;
+
+    // The watcher's looks at another log of the same kind.
+    fs::remove(log);
+    leaveAnUncommittedLog();
+    const auto look = [&] {
+        before = bytesRead();
+        const bool endsWithACommit = DatabaseFileState::logEndsWithACommit(database);
+        return std::pair(endsWithACommit, bytesRead() - before);
+    };
+    const auto [first, firstRead] = look();
+    EXPECT_FALSE(first);
+    EXPECT_LE(firstRead, DatabaseFileState::lookedAtOnce + (1 << 20));
+    const auto [second, secondRead] = look();
+    EXPECT_FALSE(second);
+    EXPECT_LT(firstRead + secondRead, fs::file_size(log) + (2 << 20));
+    const auto [third, thirdRead] = look();
+    EXPECT_FALSE(third);
+    EXPECT_LT(thirdRead, 4096) << "read of a log looked at before, unchanged";
+
+    // A commit after them is read, and only it.
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    runSql(db, "PRAGMA wal_autocheckpoint=0; CREATE TABLE later(x)");
+    const auto [committed, committedRead] = look();
+    EXPECT_TRUE(committed);
+    EXPECT_LT(committedRead, 256 << 10);
+    sqlite3_close(db);
 }
 
 // A text read from a table is kept to its first MiB, as the property lists' texts are.

@@ -363,7 +363,8 @@ TEST(LibraryScanner, TellsADatabaseInTheMiddleOfASaveFromOneThatCanBeRead) {
          [&] { testing::writeFile(database, whole + std::string(8192, 'x')); },
          "is being rewritten: " + std::to_string(whole.size() + 8192) +
              " bytes where its header says " + std::to_string(whole.size())},
-        // Read from a private copy that the journal rolls back, whether its writer lives.
+        // Read as the last commit left it, whether its writer lives (a journal whose writer died
+        // is rolled back in the reading's own memory).
         {"committing through a journal",
          [&] { testing::writeFile(journal, liveJournalHeader + std::string(504, '\0')); },
          std::nullopt},

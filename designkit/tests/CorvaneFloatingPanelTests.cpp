@@ -205,6 +205,8 @@ TEST(CorvaneFloatingPanel, ColumnSharesItsHeightByWhatThePanelsHold) {
         int room; // the height of the panels and the gaps between them
         std::vector<Panel> panels;
         std::vector<int> heights;
+        // Whether the column scrolls: its panels at their least are taller than it.
+        bool scrolls;
     };
     // Four panels as the layout editor has them: a hint, rows that scroll, rows that keep their
     // height, a tile shown whole.
@@ -217,14 +219,25 @@ TEST(CorvaneFloatingPanel, ColumnSharesItsHeightByWhatThePanelsHold) {
         {"all fit: each as tall as it asks, none stretched",
          810 + gaps + 30,
          four,
-         {60, 300, 200, 250}},
-        {"short: the tallest that scrolls gives way first", 710 + gaps, four, {60, 200, 200, 250}},
-        {"then both that scroll, evenly", 550 + gaps, four, {50, 50, 200, 250}},
-        // Beyond that the column scrolls: no panel below its least, the whole ones whole.
-        {"never one that scrolls below its least, nor a whole one",
-         400 + gaps,
+         {60, 300, 200, 250},
+         false},
+        {"short: the tallest that scrolls gives way first",
+         760 + gaps,
          four,
-         {40, 40, 200, 250}},
+         {60, 250, 200, 250},
+         false},
+        // Beyond that the column scrolls: a panel that scrolls keeps a few rows to work in
+        // (all it asks when less), the whole ones stay whole.
+        {"never one that scrolls below a few rows, nor a whole one",
+         550 + gaps,
+         four,
+         {60, CorvaneFloatingPanelColumn::leastScrollingHeight, 200, 250},
+         true},
+        {"nor below its own least",
+         300 + gaps,
+         {{Sizing::scrolls, 400, 260}, {Sizing::fixed, 100, 100}},
+         {260, 100},
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -254,7 +267,7 @@ TEST(CorvaneFloatingPanel, ColumnSharesItsHeightByWhatThePanelsHold) {
         // The column scrolls exactly when its panels at their least are taller than it.
         const auto *scroll = column->findChild<QScrollArea *>();
         ASSERT_NE(scroll, nullptr);
-        EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, c.room < 530 + gaps);
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, c.scrolls);
     }
 }
 

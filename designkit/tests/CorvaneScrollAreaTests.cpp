@@ -111,6 +111,39 @@ TEST(CorvaneScrollArea, AViewOfWholeRowsShowsWholeRowsAtEveryStop) {
     }
 }
 
+// A notch of the wheel moves a view of whole rows by a row, however short the rows: a step of
+// points would pass over them, and rows passed over by every notch could never be shown. A
+// touchpad's small turns add up to a notch.
+TEST(CorvaneScrollArea, EachNotchOfTheWheelIsARowAndReachesEveryOne) {
+    CorvaneScrollArea view(rowsOfHeights({14, 14, 14, 14, 14, 14, 14, 14, 14, 14}),
+                           CorvaneScrollArea::Rows::wholeOnly);
+    view.resize(200, 40);
+    view.show();
+    settle();
+    const auto turn = [&view](int angle) {
+        QWheelEvent wheel(QPointF(10, 10), view.viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
+                          QPoint(0, angle), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view.viewport(), &wheel);
+        settle();
+        return view.verticalScrollBar()->value();
+    };
+    const std::vector<int> stops = view.stops();
+    ASSERT_GE(stops.size(), 9u);
+    std::vector<int> reached{view.verticalScrollBar()->value()};
+    while (reached.back() != stops.back() && reached.size() < 20) {
+        reached.push_back(turn(-120));
+    }
+    EXPECT_EQ(reached, stops);
+    // Back up: two notches at once are two rows; small turns add up to one.
+    EXPECT_EQ(turn(240), stops[stops.size() - 3]);
+    EXPECT_EQ(turn(40), stops[stops.size() - 3]);
+    EXPECT_EQ(turn(40), stops[stops.size() - 3]);
+    EXPECT_EQ(turn(40), stops[stops.size() - 4]);
+    // At the ends the wheel goes no further.
+    view.verticalScrollBar()->setValue(0);
+    EXPECT_EQ(turn(120), 0);
+}
+
 // A content that wraps is as tall as it is at the view's whole width: the indicator shows only
 // where it is taller than the view at that width. Shown, it takes width; the content, wrapped
 // again into the narrower width, must not keep it once the view is tall enough.

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QScreen>
 #include <QTest>
@@ -377,6 +378,49 @@ TEST_F(CorvaneTooltip, ALineBreakInTheTextStartsANewLine) {
     // As wide as its widest line.
     EXPECT_LT(twoLines.width(), oneLine.width());
     EXPECT_EQ(threeLines.width(), twoLines.width());
+}
+
+// In a list, an entry longer than a line wraps onto lines indented under its first, left
+// aligned, so that the rest of an entry never reads as the next one; a text of one entry stays
+// centred.
+TEST(CorvaneTooltipPill, AListsWrappedEntryHangsUnderItsFirstLine) {
+    // The leftmost lit pixel of each line of the pill's text.
+    const auto leftEdges = [](const QString &text) {
+        CorvaneTooltipPill pill;
+        pill.setContent(text, std::nullopt);
+        pill.resize(pill.sizeHint());
+        const QImage image = pill.grab().toImage();
+        const int line = pill.oneLineHeight() - 2 * CorvaneTooltipPill::verticalPadding;
+        std::vector<int> edges;
+        for (int top = CorvaneTooltipPill::verticalPadding; top + line <= image.height();
+             top += line) {
+            int left = image.width();
+            for (int y = top; y < top + line; ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (qGray(image.pixel(x, y)) > 150) {
+                        left = std::min(left, x);
+                    }
+                }
+            }
+            edges.push_back(left);
+        }
+        return edges;
+    };
+    const std::vector<int> list = leftEdges(
+        QStringLiteral("Cannot be read:\nShoot Days / Day 2: Failed to open FCP database: file "
+                       "is not a database\nDay 1: permission denied"));
+    ASSERT_GE(list.size(), 4u);
+    // Every entry from the left edge, the wrapped line of the second indented under it.
+    EXPECT_LE(list[0], CorvaneTooltipPill::horizontalPadding + 1);
+    EXPECT_LE(list[1], CorvaneTooltipPill::horizontalPadding + 1);
+    EXPECT_GE(list[2], list[1] + 10);
+    EXPECT_LE(list.back(), CorvaneTooltipPill::horizontalPadding + 1);
+
+    const std::vector<int> single = leftEdges(QStringLiteral(
+        "Cannot be found at /media/editor/Archive/Feature Film.fcpbundle (a drive not "
+        "mounted?): it is loaded once it is there"));
+    ASSERT_GE(single.size(), 2u);
+    EXPECT_NE(single[0], single.back()) << "centred lines of different widths";
 }
 
 TEST_F(CorvaneTooltip, AccessibilityAndShortcutLine) {

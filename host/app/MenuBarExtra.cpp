@@ -1,7 +1,6 @@
 #include "host/app/MenuBarExtra.h"
 
 #include "core/support/Log.h"
-#include "designkit/Color.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -20,9 +19,7 @@ MenuBarExtra::MenuBarExtra(const AppState &state, MenuBarView::Actions actions, 
         }
         return;
     }
-    trayIcon_ = new QSystemTrayIcon(
-        MenuBarView::symbolIcon(QString::fromUtf8(MenuBarContent::symbol), corvane::Color::white()),
-        this);
+    trayIcon_ = new QSystemTrayIcon(MenuBarView::trayIcon(), this);
     trayIcon_->setToolTip(QString::fromUtf8(MenuBarContent::title));
     trayIcon_->setContextMenu(menu_.get());
     // A plain click opens the menu too, as a menu-bar extra does.

@@ -3,8 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QKeyEvent>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -44,12 +44,21 @@ QMargins expectedFrame(const QWidget *window) {
     return {0, 32, 0, 0};
 }
 
+// A window's least size gives way to a screen smaller than it: it can be made smaller there,
+// never larger than the screen.
+void fitLeastTo(QWidget *window, const QScreen &screen) {
+    const QSize room = screen.availableGeometry().marginsRemoved(expectedFrame(window)).size();
+    window->setMinimumSize(window->minimumSize().boundedTo(room));
+}
+
 } // namespace
 
 QRect WindowRegistry::placement(QSize wanted, QSize least, const QRect &available,
                                 const std::optional<QRect> &over, const QMargins &frame) {
     const QSize room = available.marginsRemoved(frame).size();
-    const QSize size = wanted.boundedTo(room).expandedTo(least);
+    // Never larger than the room, not even at its least: a window whose foot is off the screen
+    // cannot be used there.
+    const QSize size = wanted.expandedTo(least).boundedTo(room);
     const QPoint centre = over ? over->center() : available.center();
     QRect placed(QPoint(0, 0), size);
     placed.moveCenter(centre);
@@ -87,11 +96,13 @@ QWidget *WindowRegistry::open(const QString &id) {
         window->setAttribute(Qt::WA_DeleteOnClose);
         QScreen *screen = opener != nullptr ? opener->screen() : QGuiApplication::primaryScreen();
         if (screen != nullptr) {
-            const QRect placed = placement(
-                scene->second.defaultSize, window->minimumSizeHint().expandedTo(window->minimumSize()),
-                screen->availableGeometry(),
-                opener != nullptr ? std::optional(opener->frameGeometry()) : std::nullopt,
-                expectedFrame(window));
+            fitLeastTo(window, *screen);
+            const QRect placed =
+                placement(scene->second.defaultSize,
+                          window->minimumSizeHint().expandedTo(window->minimumSize()),
+                          screen->availableGeometry(),
+                          opener != nullptr ? std::optional(opener->frameGeometry()) : std::nullopt,
+                          expectedFrame(window));
             window->resize(placed.size());
             window->move(placed.topLeft() - QPoint(0, expectedFrame(window).top()));
         } else {
@@ -113,9 +124,12 @@ void WindowRegistry::addMainWindow(QWidget *window) {
     // No larger than its screen; where it opens is the desktop's to choose.
     const QWidget *opener = QApplication::activeWindow();
     if (QScreen *screen = opener != nullptr ? opener->screen() : QGuiApplication::primaryScreen()) {
+        fitLeastTo(window, *screen);
         const QSize room = screen->availableGeometry().marginsRemoved(expectedFrame(window)).size();
         window->resize(window->size().boundedTo(room).expandedTo(window->minimumSize()));
     }
+    // Closed with Ctrl+W as any window; Esc stays the editor's, which uses it for much else.
+    closeWithKeys(window, false);
     std::erase_if(mainWindows_, [](const QPointer<QWidget> &gone) { return gone == nullptr; });
     mainWindows_.emplace_back(window);
     emit windowCreated(window);
@@ -151,7 +165,7 @@ void bringForward(QWidget *window) {
     window->activateWindow();
 }
 
-void closeWithKeys(QWidget *window) {
+void closeWithKeys(QWidget *window, bool escapeCloses) {
     auto *close = new QAction(QStringLiteral("Close"), window);
     QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Close);
     const QKeySequence ctrlW(QStringLiteral("Ctrl+W"));
@@ -162,7 +176,9 @@ void closeWithKeys(QWidget *window) {
     close->setShortcutContext(Qt::WindowShortcut);
     QObject::connect(close, &QAction::triggered, window, &QWidget::close);
     window->addAction(close);
-    new EscapeCloses(window);
+    if (escapeCloses) {
+        new EscapeCloses(window);
+    }
 }
 
 } // namespace tandrel

@@ -19,7 +19,7 @@ namespace tandrel {
 // each under its id. Opening a tool window that is open brings it forward; a closed one is
 // gone, and the next opening starts it afresh, over the window it was opened from and whole on
 // that window's screen (placement). A tool window closes with the desktop's Close
-// keys (Ctrl+W) and with Esc, as the desktop's own windows do.
+// keys (Ctrl+W) and with Esc, as the desktop's own windows do; a main window with Ctrl+W.
 class WindowRegistry : public QObject {
     Q_OBJECT
 
@@ -37,10 +37,10 @@ public:
     void declare(const QString &id, Scene scene);
 
     // Where a window opens on a screen whose room for windows is `available`: at `wanted`
-    // size (no larger than the room, no smaller than `least`), centred on `over` (the window it
-    // was opened from) or on the room, and moved in until it lies in the room whole, its frame
-    // (`frame` around its content) included; a window larger than the room starts at the room's
-    // top-left corner. The content's rectangle.
+    // size (no smaller than `least`, and no larger than the room, even where `least` is),
+    // centred on `over` (the window it was opened from) or on the room, and moved in until it
+    // lies in the room whole, its frame (`frame` around its content) included. The content's
+    // rectangle. Opening a window, the registry lowers its least size to the screen's room.
     static QRect placement(QSize wanted, QSize least, const QRect &available,
                            const std::optional<QRect> &over, const QMargins &frame);
     // Shows the window of `id` (made when it is not open) and brings it forward; nullptr for an
@@ -49,8 +49,8 @@ public:
     // The open window of `id`, or nullptr.
     QWidget *window(const QString &id) const;
 
-    // A new main window joins, made no larger than its screen; it leaves when it is
-    // destroyed.
+    // A new main window joins, made no larger than its screen (its least size lowered to the
+    // screen's room where that is smaller); it leaves when it is destroyed.
     void addMainWindow(QWidget *window);
     std::vector<QWidget *> mainWindows() const;
 
@@ -71,8 +71,8 @@ private:
 void bringForward(QWidget *window);
 
 // Lets `window` be closed from the keyboard: the desktop's Close keys (Ctrl+W) anywhere in
-// it, and Esc when nothing in the window takes that key for itself (an open list, a field
-// that undoes its edit with it).
-void closeWithKeys(QWidget *window);
+// it, and, with `escapeCloses`, Esc when nothing in the window takes that key for itself (an
+// open list, a field that undoes its edit with it).
+void closeWithKeys(QWidget *window, bool escapeCloses = true);
 
 } // namespace tandrel

@@ -92,10 +92,19 @@ void publishPresets(const std::vector<PresetSummary> &presets, const Uuid &activ
     }
     std::vector<PresetSummary> summaries = presets;
     keepNames(summaries);
-    if (const auto data = encoded(summaries, "Presets")) {
-        store->setValue(presetsKey, *data);
+    const QString active = QString::fromStdString(activePresetID.uuidString());
+    const std::optional<QByteArray> data = encoded(summaries, "Presets");
+    // What the panel has already (a start, an edit that left the names as they were) is not
+    // written again, nor announced: one write of the suite for each change, none without.
+    if (data && store->data(presetsKey) == *data && store->string(activePresetIDKey) == active) {
+        return;
     }
-    store->setValue(activePresetIDKey, QString::fromStdString(activePresetID.uuidString()));
+    std::vector<std::pair<QString, QVariant>> values;
+    if (data) {
+        values.emplace_back(QString::fromUtf8(presetsKey), *data);
+    }
+    values.emplace_back(QString::fromUtf8(activePresetIDKey), active);
+    store->setValues(values);
     post(DarwinNotification::presetsChanged);
 }
 

@@ -34,10 +34,13 @@ int scanCommand(const Arguments &arguments) {
                 shown(library.url).c_str(),
                 counted(static_cast<long long>(library.events.size()), "event").c_str());
     for (const auto &event : library.events) {
-        std::printf("\nEvent \"%s\" [%s]: %s\n  database %s\n", shown(event.name).c_str(),
-                    shown(event.path).c_str(),
-                    counted(static_cast<long long>(event.timelines.size()), "timeline").c_str(),
-                    shown(event.databaseURL).c_str());
+        std::printf(
+            "\nEvent \"%s\" [%s]: %s\n  database %s\n", shown(event.name).c_str(),
+            shown(event.path).c_str(),
+            event.readFailure
+                ? "not read"
+                : counted(static_cast<long long>(event.timelines.size()), "timeline").c_str(),
+            shown(event.databaseURL).c_str());
         for (const auto &timeline : event.timelines) {
             std::printf("  - \"%s\": %s, id %s\n", shown(timeline.name).c_str(),
                         counted(timeline.editCount, "edit").c_str(), shown(timeline.id).c_str());
@@ -46,12 +49,15 @@ int scanCommand(const Arguments &arguments) {
     std::printf("\nEdits are the items of a timeline's primary storyline, gaps and compound clips\n"
                 "one each. \"edl\" resolves them into entries: gaps left out, compound clips\n"
                 "opened into the clips they show.\n");
-    return 0;
+    // A listing without an event's timelines is no listing of the library.
+    std::fflush(stdout);
+    return reportUnreadEvents(library) ? 1 : 0;
 }
 
 int edlCommand(const Arguments &arguments) {
     TimelineSession session(arguments.operands.at(0), arguments.operands.at(1));
     const auto list = session.resolver().getEDL(session.timeline().collectionPK);
+    session.checkReadWhole();
     Json json;
     json["timeline"] = session.timeline().name;
     json["event"] = session.event().path;
@@ -90,6 +96,9 @@ int snapshotCommand(const Arguments &arguments) {
         }
     }
     document.displayConfig = displayConfig;
+    // A reading that a save overlapped may hold less than the timeline: the snapshot the
+    // plug-in draws from is never replaced by it.
+    session.checkReadWhole();
     SnapshotWriter::write(document);
     std::printf("Wrote \"%s\" with preset \"%s\" to %s: %s of the edit list as %s, one per "
                 "stretch over which the connected clips stay the same\n",

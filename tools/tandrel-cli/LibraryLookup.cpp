@@ -1,13 +1,14 @@
 #include "tools/tandrel-cli/LibraryLookup.h"
 
-#include "core/database/DatabaseFileState.h"
 #include "core/database/LibraryScanner.h"
 #include "core/model/BundledPresets.h"
 #include "core/support/AsciiText.h"
+#include "core/support/Log.h"
 #include "core/support/UnicodeText.h"
 #include "tools/tandrel-cli/CommandLine.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <stdexcept>
 #include <vector>
@@ -103,13 +104,39 @@ FCPLibrary scanLibrary(const fs::path &path) {
     }
     // Scanned by its plain absolute path, so that timeline ids do not depend on how the
     // library was named.
-    FCPLibrary library = LibraryScanner::scan(folder);
+    FCPLibrary library;
+    try {
+        library = LibraryScanner::scanSettled(folder);
+    } catch (const LibraryScanner::UnsettledLibrary &unsettled) {
+        // Half a save holds fewer timelines than the library will: saying which are there
+        // would mislead.
+        std::string message = joined({shownPath(folder), " is being saved"});
+        for (const auto &reason : unsettled.reasons()) {
+            message.append(
+                joined({": event ", inQuotes(reason.event), ": ", withControlsShown(reason.why)}));
+        }
+        throw std::runtime_error(joined({message, "; try again once the save is over"}));
+    }
     if (library.events.empty()) {
         throw std::runtime_error(
             joined({shownPath(path), " is no library: it holds no event database (",
                     inQuotes(LibraryScanner::eventDatabaseName), ")"}));
     }
     return library;
+}
+
+bool reportUnreadEvents(const FCPLibrary &library) {
+    bool any = false;
+    for (const FCPEvent &event : library.events) {
+        if (event.readFailure) {
+            std::fprintf(stderr, "tandrel-cli: %s\n",
+                         shownLogLine(joined({"event ", inQuotes(event.path),
+                                              " was not read: ", *event.readFailure}))
+                             .c_str());
+            any = true;
+        }
+    }
+    return any;
 }
 
 TimelineMatch findTimeline(const FCPLibrary &library, std::string_view text) {
@@ -131,19 +158,17 @@ TimelineMatch findTimeline(const FCPLibrary &library, std::string_view text) {
     }
     std::string message;
     if (found.empty()) {
-        // Half a save holds fewer timelines than the library will: saying which are there
-        // would mislead.
-        for (const FCPEvent &event : library.events) {
-            if (const auto why = DatabaseFileState::of(event.databaseURL).inTheMiddleOfASave()) {
-                throw std::runtime_error(
-                    joined({shownPath(library.url), " is being saved: event ", inQuotes(event.path),
-                            ": its database ", *why, "; try again once the save is over"}));
-            }
-        }
         message = joined({"no timeline ", inQuotes(text), " in ", shownPath(library.url),
                           all.empty() ? "; it has no timelines" : "; its timelines are:"});
         for (const TimelineMatch &match : all) {
             message.append(describe(match));
+        }
+        for (const FCPEvent &event : library.events) {
+            if (event.readFailure) {
+                message.append(joined(
+                    {"\n  event ", inQuotes(event.path),
+                     " was not read, and may hold it: ", withControlsShown(*event.readFailure)}));
+            }
         }
     } else {
         message = joined({"several timelines are named ", inQuotes(text), "; name one by its id:"});

@@ -10,10 +10,17 @@
 
 namespace tandrel::cli {
 
-// The library at `path`, scanned. Fails with std::runtime_error when the path names no
-// library: no folder, a folder whose name does not end in ".fcpbundle" (the message names the
-// libraries inside it, if any), or one in which the scan found no event database.
+// The library at `path`, scanned as the host reads it: each event database read whole, or its
+// event saying why it could not be (FCPEvent::readFailure). Fails with std::runtime_error when
+// the path names no library: no folder, a folder whose name does not end in ".fcpbundle" (the
+// message names the libraries inside it, if any), or one in which the scan found no event
+// database; and when a database was in the middle of a save while it was read (what it held
+// then is no part of the library).
 FCPLibrary scanLibrary(const std::filesystem::path &path);
+
+// Says on stderr, one line each, why the library's events that could not be read were not;
+// whether there were any.
+bool reportUnreadEvents(const FCPLibrary &library);
 
 struct TimelineMatch {
     const FCPEvent *event = nullptr;
@@ -21,9 +28,9 @@ struct TimelineMatch {
 };
 
 // The timeline that `text` names: its id as `scan` lists it, else its name, matched exactly
-// and then ignoring case. Fails with std::runtime_error listing the library's timelines when
-// none matches (or saying that a database is being saved, when one is), and the candidates'
-// ids when several do.
+// and then ignoring case. Fails with std::runtime_error listing the library's timelines (and
+// the events that could not be read, whose timelines are not known) when none matches, and the
+// candidates' ids when several do.
 TimelineMatch findTimeline(const FCPLibrary &library, std::string_view text);
 
 // The built-in preset named `name`, matched exactly and then ignoring case; without a name,

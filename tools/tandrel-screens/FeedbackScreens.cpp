@@ -4,6 +4,8 @@
 #include "tools/tandrel-screens/KitSheet.h"
 #include "tools/tandrel-screens/ScreenRegistry.h"
 
+#include "tools/tandrel-screens/ScreenHover.h"
+
 #include "host/state/AppState.h"
 #include "host/views/feedback/FeedbackSheet.h"
 
@@ -25,8 +27,8 @@ QWidget *standInWindow() {
                                                    QStringLiteral("Sample \u00b7 Trailer"));
     auto *rows = window->section<QVBoxLayout>(QStringLiteral("Timelines"));
     for (const char *name : {"Trailer", "Sample", "Cut 3"}) {
-        rows->addWidget(tandrel::screens::kit::text(QString::fromLatin1(name),
-                                                    corvane::corvaneBody));
+        rows->addWidget(
+            tandrel::screens::kit::text(QString::fromLatin1(name), corvane::corvaneBody));
     }
     window->finish();
     window->resize(760, 560);
@@ -40,9 +42,8 @@ std::unique_ptr<FeedbackSheet> sheet(std::optional<SendResult> answer = std::nul
     auto *state = new AppState(AppState::Services{});
     FeedbackSheet::Services services = FeedbackSheet::Services::standard(window);
     services.identity = [] {
-        return tandrel::FeedbackSheetModel::Identity{QStringLiteral("ada"),
-                                                     QStringLiteral("0.1.0 (1)"),
-                                                     QStringLiteral("Linux 6.1.0")};
+        return tandrel::FeedbackSheetModel::Identity{
+            QStringLiteral("ada"), QStringLiteral("0.1.0 (1)"), QStringLiteral("Linux 6.1.0")};
     };
     services.diagnose = [](const QString &summary) { return summary; };
     services.send = [answer](tandrel::FeedbackPayload, QObject *,
@@ -52,8 +53,8 @@ std::unique_ptr<FeedbackSheet> sheet(std::optional<SendResult> answer = std::nul
         }
     };
     services.waitToClose = [](QObject *, std::function<void()>) {};
-    auto made = std::make_unique<FeedbackSheet>(*state, services,
-                                                QString::fromLatin1(FeedbackSheet::mainWindowOrigin));
+    auto made = std::make_unique<FeedbackSheet>(
+        *state, services, QString::fromLatin1(FeedbackSheet::mainWindowOrigin));
     state->setParent(made.get());
     window->setParent(made.get(), Qt::Window);
     return made;
@@ -74,35 +75,53 @@ std::unique_ptr<QWidget> sent(const SendResult &answer) {
 }
 
 const tandrel::screens::ScreenRegistration screens{
-    {"feedback-sheet-empty", {540, 560}, [](const ScreenContext &) -> std::unique_ptr<QWidget> {
-         return sheet();
+    {"feedback-sheet-empty",
+     {540, 560},
+     [](const ScreenContext &) -> std::unique_ptr<QWidget> { return sheet(); }},
+    {"feedback-sheet-focus",
+     {540, 560},
+     [](const ScreenContext &) -> std::unique_ptr<QWidget> {
+         auto made = sheet();
+         fill(*made, QStringLiteral("The preview canvas flickers while I drag an element."));
+         tandrel::screens::focusWhenShown(made.get(), QStringLiteral("Send Feedback"));
+         return made;
      }},
-    {"feedback-sheet-screenshot", {540, 560},
+    {"feedback-sheet-screenshot",
+     {540, 560},
      [](const ScreenContext &) -> std::unique_ptr<QWidget> {
          auto made = sheet();
          fill(*made, QStringLiteral("The preview canvas flickers while I drag an element."));
          made->findChild<QCheckBox *>(QStringLiteral("includeScreenshot"))->setChecked(true);
          return made;
      }},
-    {"feedback-sheet-sent", {540, 560},
+    {"feedback-sheet-sent",
+     {540, 560},
      [](const ScreenContext &) {
          return sent({QStringLiteral("r8k2m4q9z1x7c3v"), {}, false, false});
      }},
-    {"feedback-sheet-offline", {540, 560},
+    {"feedback-sheet-offline",
+     {540, 560},
      [](const ScreenContext &) {
          return sent({std::nullopt, QStringLiteral("Connection refused"), true, true});
      }},
-    {"feedback-sheet-failed", {540, 560},
+    {"feedback-sheet-failed",
+     {540, 560},
      [](const ScreenContext &) {
          return sent({std::nullopt,
                       QStringLiteral("HTTP 413: {\"code\":413,\"message\":\"The request body is "
                                      "too large for this collection.\",\"data\":{}}"),
                       false, true});
      }},
-    {"feedback-sheet-no-server", {540, 560},
+    {"feedback-sheet-no-server",
+     {540, 560},
      [](const ScreenContext &) {
-         return sent({std::nullopt, QStringLiteral("No feedback server is configured."), false,
-                      true, tandrel::FeedbackService::Server::none, {}, true,
+         return sent({std::nullopt,
+                      QStringLiteral("No feedback server is configured."),
+                      false,
+                      true,
+                      tandrel::FeedbackService::Server::none,
+                      {},
+                      true,
                       tandrel::FeedbackService::retryQueueStoreURL()});
      }},
 };

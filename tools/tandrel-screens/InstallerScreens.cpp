@@ -9,9 +9,11 @@ using tandrel::StatusWindow;
 using tandrel::screens::ScreenContext;
 
 const tandrel::screens::ScreenRegistration screens{
-    {"installer-status-installed", {360, 140},
+    {"installer-status-installed",
+     {360, 140},
      [](const ScreenContext &) { return StatusWindow::make(true, std::nullopt); }},
-    {"installer-status-failed", {360, 140},
+    {"installer-status-failed",
+     {360, 140},
      [](const ScreenContext &) { return StatusWindow::make(false, "templateNotFound"); }},
 };
 

@@ -87,9 +87,17 @@ void scrollToEnd(QWidget *panel) {
 }
 
 std::unique_ptr<QWidget> resetConfirmation() {
-    return DisplaySettingsView::resetConfirmation(
-        nullptr, PresetManagement::resetConfirmationTitle("Conform"),
-        QString::fromUtf8(PresetManagement::resetConfirmationMessage));
+    return DisplaySettingsView::confirmation(
+        nullptr,
+        {PresetManagement::resetConfirmationTitle("Conform"),
+         QString::fromUtf8(PresetManagement::resetConfirmationMessage), QStringLiteral("Reset")});
+}
+
+std::unique_ptr<QWidget> deleteConfirmation() {
+    return DisplaySettingsView::confirmation(
+        nullptr,
+        {PresetManagement::deleteConfirmationTitle("Conform — trailer"),
+         QString::fromUtf8(PresetManagement::deleteConfirmationMessage), QStringLiteral("Delete")});
 }
 
 const std::set<RightPanel> defaultPanels{RightPanel::editor, RightPanel::settings,
@@ -131,6 +139,9 @@ const tandrel::screens::ScreenRegistration screens{
          });
      }},
     {"editor-reset-confirm", {340, 112}, [](const ScreenContext &) { return resetConfirmation(); }},
+    {"editor-delete-confirm",
+     {265, 112},
+     [](const ScreenContext &) { return deleteConfirmation(); }},
     {"editor-bulkstyle-default",
      {940, 780},
      [](const ScreenContext &) {

@@ -8,6 +8,7 @@
 #include "designkit/Color.h"
 #include "designkit/CorvaneAppearancePreset.h"
 #include "designkit/CorvaneMaterial.h"
+#include "designkit/CorvaneScrollArea.h"
 #include "designkit/Painting.h"
 #include "host/state/AppState.h"
 #include "host/update/PluginUpdateInstaller.h"
@@ -17,6 +18,8 @@
 #include "host/views/common/TextButton.h"
 #include "host/views/common/UrlOpener.h"
 #include "host/views/layout/DisplaySettingsView.h"
+#include "host/views/layout/PlainButton.h"
+#include "host/views/layout/PresetPickerRow.h"
 #include "host/views/main/ContentView.h"
 #include "host/views/main/DetectFromFCPButton.h"
 #include "host/views/main/LibrariesBar.h"
@@ -41,6 +44,7 @@
 #include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <chrono>
 #include <stdexcept>
@@ -84,6 +88,12 @@ enum class Stage {
     // Restarted with the sample, the timeline chosen in the last run in a library whose drive
     // is not mounted.
     waitingForLibrary,
+    // Serving, the built-in "Conform" preset active: its chips close together on the canvas.
+    conform,
+    // Serving a preset of the user's own, the keyboard on its Delete button, under the
+    // translucent "Soft" look and under "Deep Black".
+    keyboardSoft,
+    keyboardDeepBlack,
 };
 
 // An editor that runs and refuses the host's requests.
@@ -140,10 +150,13 @@ std::unique_ptr<QWidget> mainWindow(const ScreenContext &context, Stage stage) {
     if (stage == Stage::waitingForLibrary) {
         screens::choiceOnAnUnmountedDrive(context, *made.userDefaults);
     }
-    if (stage == Stage::narrowSidebarSoft) {
+    if (stage == Stage::narrowSidebarSoft || stage == Stage::keyboardSoft) {
         // As the settings window leaves it when the user picks the look.
         const corvane::CorvaneAppearancePreset &soft = corvane::CorvaneAppearancePreset::soft();
         SettingsContent::apply(soft, made.preferences);
+    }
+    if (stage == Stage::keyboardDeepBlack) {
+        SettingsContent::apply(corvane::CorvaneAppearancePreset::deepBlack(), made.preferences);
     }
     std::unique_ptr<ContentView> window = screens::mainWindowOn(made);
     state.start();
@@ -178,7 +191,8 @@ std::unique_ptr<QWidget> mainWindow(const ScreenContext &context, Stage stage) {
         stage == Stage::narrowSidebar || stage == Stage::narrowSidebarSoft ||
         stage == Stage::updateBanner || stage == Stage::timelines || stage == Stage::allPanels ||
         stage == Stage::element || stage == Stage::writeFailed ||
-        stage == Stage::timelinesWriteFailed) {
+        stage == Stage::timelinesWriteFailed || stage == Stage::conform ||
+        stage == Stage::keyboardSoft || stage == Stage::keyboardDeepBlack) {
         state.setActiveTimeline(timelineID(state, screens::named(context, "Sample")));
         screens::settle();
         // Written a while ago.
@@ -199,6 +213,18 @@ std::unique_ptr<QWidget> mainWindow(const ScreenContext &context, Stage stage) {
     if (stage == Stage::allPanels) {
         window->displaySettings()->insertPanel(RightPanel::validate);
     }
+    if (stage == Stage::keyboardSoft || stage == Stage::keyboardDeepBlack) {
+        // The user's copy of the active preset, as "New Preset" leaves it.
+        window->displaySettings()->presetPicker()->newPresetButton()->click();
+        screens::focusWhenShown(window.get(), QStringLiteral("Delete Preset"));
+    }
+    if (stage == Stage::conform) {
+        for (const DisplayConfig &preset : state.presets()) {
+            if (preset.name == "Conform") {
+                state.setActivePresetID(preset.id);
+            }
+        }
+    }
     if (stage == Stage::narrowSidebar || stage == Stage::narrowSidebarSoft) {
         // Once the window is on screen at its size, as "Show Sidebar" leaves it when its slide
         // is over.
@@ -207,6 +233,31 @@ std::unique_ptr<QWidget> mainWindow(const ScreenContext &context, Stage stage) {
             Qt::QueuedConnection);
     }
     return window;
+}
+
+// At its smallest with its four panels open, the editor's rows turned `notches` notches of the
+// wheel down, as a user reads them one after the other.
+std::unique_ptr<QWidget> editorScrolled(const ScreenContext &context, int notches) {
+    std::unique_ptr<QWidget> made = mainWindow(context, Stage::allPanels);
+    auto *window = static_cast<ContentView *>(made.get());
+    auto *rows =
+        qobject_cast<corvane::CorvaneScrollArea *>(window->displaySettings()->editorContent());
+    if (rows == nullptr) {
+        throw std::runtime_error("the \"Editor\" panel does not scroll");
+    }
+    const auto turn = [rows, notches] {
+        for (int notch = 0; notch < notches; ++notch) {
+            const QPointF at(rows->viewport()->width() / 2.0, 10);
+            QWheelEvent wheel(at, rows->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(rows->viewport(), &wheel);
+        }
+    };
+    // Once the window is on screen and its panels are laid out, a turn later.
+    QMetaObject::invokeMethod(
+        rows, [rows, turn] { QMetaObject::invokeMethod(rows, turn, Qt::QueuedConnection); },
+        Qt::QueuedConnection);
+    return made;
 }
 
 // Which control of a main window the pointer rests on, its tooltip shown.
@@ -284,13 +335,18 @@ std::unique_ptr<QWidget> libraryRowTooltip(const WatchedLibrary &library) {
 }
 
 // A library read but for two event databases: the red triangle's tooltip lists them, one a
-// line.
-std::unique_ptr<QWidget> unreadableLibraryTooltip() {
-    WatchedLibrary library = WatchedLibrary::forURL("/Volumes/Media/Sample.fcpbundle");
+// line, by the names of the screen's library.
+std::unique_ptr<QWidget> unreadableLibraryTooltip(const ScreenContext &context) {
+    const auto folder = [&context](const std::string &name) {
+        return screens::folderNamed(context, name);
+    };
+    WatchedLibrary library =
+        WatchedLibrary::forURL("/Volumes/Media/" + folder("Sample") + ".fcpbundle");
     library.isLoaded = true;
     library.unreadableDatabases = {
-        "Shoot Days / Day 2: Failed to open FCP database: file is not a database",
-        "Day 1: permission denied",
+        folder("Shoot Days") + " / " + folder("Day 2") +
+            ": Failed to open FCP database: file is not a database",
+        folder("Day 1") + ": permission denied",
     };
     return libraryRowTooltip(library);
 }
@@ -403,8 +459,9 @@ std::unique_ptr<QWidget> banner(PluginUpdateState state) {
 }
 
 // The choice among the editor's open libraries that detection offers: names that widen it,
-// and one too long for its widest, which wraps.
-std::unique_ptr<QWidget> choiceDialog(bool tooLong) {
+// and one too long for its widest, which wraps. Drawn from the hostile library, the libraries
+// are named as the attacker named its folders.
+std::unique_ptr<QWidget> choiceDialog(const ScreenContext &context, bool tooLong) {
     std::vector<std::filesystem::path> libraries{
         "/Volumes/Media/Feature Film.fcpbundle",
         "/Volumes/Media/Trailer.fcpbundle",
@@ -413,6 +470,13 @@ std::unique_ptr<QWidget> choiceDialog(bool tooLong) {
     if (tooLong) {
         libraries.emplace_back("/Volumes/Archive/Interviews, B-Roll, Pick-ups and Archive Material "
                                "for the Director's Extended Cut (Reel 4).fcpbundle");
+    }
+    if (context.hostile) {
+        const char *folders[] = {"Sample", "Shoot Days", "Day 1", "Day 2"};
+        for (std::size_t i = 0; i < libraries.size(); ++i) {
+            libraries[i] = libraries[i].parent_path() /
+                           (screens::folderNamed(context, folders[i]) + ".fcpbundle");
+        }
     }
     return std::make_unique<LibraryChoiceDialog>(libraries, [](const std::filesystem::path &) {});
 }
@@ -442,6 +506,39 @@ const tandrel::screens::ScreenRegistration screens{
     {"host-main-window-minimum-panels",
      {ContentView::minimumWidth, ContentView::minimumHeight},
      [](const ScreenContext &c) { return mainWindow(c, Stage::allPanels); }},
+    {"host-editor-minimum-row-01",
+     {ContentView::minimumWidth, ContentView::minimumHeight},
+     [](const ScreenContext &c) { return editorScrolled(c, 1); }},
+    {"host-editor-minimum-row-02",
+     {ContentView::minimumWidth, ContentView::minimumHeight},
+     [](const ScreenContext &c) { return editorScrolled(c, 2); }},
+    {"host-editor-minimum-row-03",
+     {ContentView::minimumWidth, ContentView::minimumHeight},
+     [](const ScreenContext &c) { return editorScrolled(c, 3); }},
+    {"host-editor-minimum-row-04",
+     {ContentView::minimumWidth, ContentView::minimumHeight},
+     [](const ScreenContext &c) { return editorScrolled(c, 4); }},
+    {"host-editor-minimum-row-05",
+     {ContentView::minimumWidth, ContentView::minimumHeight},
+     [](const ScreenContext &c) { return editorScrolled(c, 5); }},
+    {"host-editor-minimum-row-06",
+     {ContentView::minimumWidth, ContentView::minimumHeight},
+     [](const ScreenContext &c) { return editorScrolled(c, 6); }},
+    {"host-editor-minimum-row-07",
+     {ContentView::minimumWidth, ContentView::minimumHeight},
+     [](const ScreenContext &c) { return editorScrolled(c, 7); }},
+    {"host-editor-minimum-row-08",
+     {ContentView::minimumWidth, ContentView::minimumHeight},
+     [](const ScreenContext &c) { return editorScrolled(c, 8); }},
+    {"host-editor-minimum-row-09",
+     {ContentView::minimumWidth, ContentView::minimumHeight},
+     [](const ScreenContext &c) { return editorScrolled(c, 9); }},
+    {"host-editor-minimum-row-10",
+     {ContentView::minimumWidth, ContentView::minimumHeight},
+     [](const ScreenContext &c) { return editorScrolled(c, 10); }},
+    {"host-editor-minimum-row-11",
+     {ContentView::minimumWidth, ContentView::minimumHeight},
+     [](const ScreenContext &c) { return editorScrolled(c, 11); }},
     {"host-main-window-element",
      {1240, 800},
      [](const ScreenContext &c) { return mainWindow(c, Stage::element); }},
@@ -466,6 +563,18 @@ const tandrel::screens::ScreenRegistration screens{
     {"host-main-window-minimum-waiting-for-library",
      {ContentView::minimumWidth, ContentView::minimumHeight},
      [](const ScreenContext &c) { return mainWindow(c, Stage::waitingForLibrary); }},
+    {"host-main-window-conform-medium",
+     {1100, 700},
+     [](const ScreenContext &c) { return mainWindow(c, Stage::conform); }},
+    {"host-main-window-conform-small",
+     {1024, 600},
+     [](const ScreenContext &c) { return mainWindow(c, Stage::conform); }},
+    {"host-main-window-focus-soft",
+     {1240, 800},
+     [](const ScreenContext &c) { return mainWindow(c, Stage::keyboardSoft); }},
+    {"host-main-window-focus-deep-black",
+     {1240, 800},
+     [](const ScreenContext &c) { return mainWindow(c, Stage::keyboardDeepBlack); }},
     {"host-main-window-two-libraries",
      {1240, 800},
      [](const ScreenContext &c) { return mainWindow(c, Stage::twoLibraries); },
@@ -473,10 +582,12 @@ const tandrel::screens::ScreenRegistration screens{
     {"host-sidebar-detect-permission",
      {1240, 800},
      [](const ScreenContext &c) { return mainWindow(c, Stage::detectPermission); }},
-    {"host-detect-dialog", {329, 253}, [](const ScreenContext &) { return choiceDialog(false); }},
+    {"host-detect-dialog",
+     {329, 253},
+     [](const ScreenContext &c) { return choiceDialog(c, false); }},
     {"host-detect-dialog-long-names",
      {480, 305},
-     [](const ScreenContext &) { return choiceDialog(true); }},
+     [](const ScreenContext &c) { return choiceDialog(c, true); }},
     {"host-tooltip-sidebar-toggle",
      {1240, 800},
      [](const ScreenContext &c) { return mainWindowTooltip(c, Hovered::sidebarToggle); }},
@@ -489,9 +600,7 @@ const tandrel::screens::ScreenRegistration screens{
     {"host-tooltip-timeline-name",
      {1240, 800},
      [](const ScreenContext &c) { return mainWindowTooltip(c, Hovered::timelineName); }},
-    {"host-tooltip-library-unreadable",
-     {300, 170},
-     [](const ScreenContext &) { return unreadableLibraryTooltip(); }},
+    {"host-tooltip-library-unreadable", {300, 170}, unreadableLibraryTooltip},
     {"host-tooltip-library-missing", {300, 170}, missingLibraryTooltip},
     {"host-tooltip-library-polled",
      {300, 170},

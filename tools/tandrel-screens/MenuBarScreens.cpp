@@ -9,6 +9,7 @@
 
 #include "tools/tandrel-screens/ScreenState.h"
 
+#include <QIcon>
 #include <QPainter>
 
 namespace {
@@ -32,7 +33,8 @@ AppState &screenState(bool snapshotRefused = false) {
 }
 
 // The open menu as it lies on the desktop: at its own size, over a wallpaper, so that its
-// edges and padding show.
+// edges and padding show. The screen is as large as the menu makes it (names from a library
+// widen it), never cutting it.
 class MenuOnTheDesktop : public QWidget {
 public:
     explicit MenuOnTheDesktop(std::unique_ptr<MenuBarView> menu) : menu_(std::move(menu)) {
@@ -40,7 +42,10 @@ public:
         emit menu_->aboutToShow();
         menu_->ensurePolished();
         menu_->resize(menu_->sizeHint());
+        setProperty(screens::growsToContentProperty, true);
     }
+
+    QSize sizeHint() const override { return menu_->size() + QSize(2 * margin, 2 * margin); }
 
 protected:
     void paintEvent(QPaintEvent *) override {
@@ -84,6 +89,26 @@ std::unique_ptr<QWidget> menuWaiting(const ScreenContext &context) {
         std::make_unique<MenuBarView>(*state, MenuBarView::Actions{}));
 }
 
+// The extra's icon in the tray of a light panel and of a dark one, at the sizes trays draw it.
+class TrayIcons : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        const QIcon icon = MenuBarView::trayIcon();
+        const QColor panels[] = {QColor(0xF2, 0xF2, 0xF2), QColor(0xC8, 0xCC, 0xD0),
+                                 QColor(0x3A, 0x3F, 0x47), QColor(0x10, 0x10, 0x10)};
+        const int band = height() / 4;
+        for (int i = 0; i < 4; ++i) {
+            painter.fillRect(0, i * band, width(), band, panels[i]);
+            int x = 12;
+            for (const int side : {16, 22, 24, 32}) {
+                icon.paint(&painter, QRect(x, i * band + (band - side) / 2, side, side));
+                x += side + 16;
+            }
+        }
+    }
+};
+
 // A first start: no library watched yet.
 std::unique_ptr<QWidget> menuEmpty(const ScreenContext &) {
     return std::make_unique<MenuOnTheDesktop>(
@@ -100,6 +125,9 @@ const tandrel::screens::ScreenRegistration screens{
      [](const ScreenContext &c) { return menuServing(c, true); }},
     {"host-menu-bar-extra-empty", {300, 150}, menuEmpty},
     {"host-menu-bar-extra-waiting", {560, 170}, menuWaiting},
+    {"host-menu-bar-extra-icon",
+     {160, 160},
+     [](const ScreenContext &) { return std::make_unique<TrayIcons>(); }},
 };
 
 } // namespace

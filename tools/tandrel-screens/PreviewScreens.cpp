@@ -7,6 +7,8 @@
 #include "host/views/preview/PositionPreviewWindow.h"
 #include "tools/tandrel-screens/ScreenRegistry.h"
 
+#include "tools/tandrel-screens/ScreenHover.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMetaObject>
@@ -194,6 +196,15 @@ std::unique_ptr<QWidget> windowDefault(const ScreenContext &) {
     return previewWindow(stateWith(builtIn("Netflix QC Layout")));
 }
 
+// The keyboard on the selected chip's "Center horizontally", as Tab leaves it there.
+std::unique_ptr<QWidget> windowFocus(const ScreenContext &) {
+    AppState &state = stateWith(builtIn("Netflix QC Layout"));
+    state.selectElement(state.presets().at(*state.activePresetIndex()).elements.at(3).id, false);
+    std::unique_ptr<QWidget> window = previewWindow(state);
+    tandrel::screens::focusWhenShown(window.get(), QStringLiteral("Center horizontally"));
+    return window;
+}
+
 std::unique_ptr<QWidget> windowClassicCrop(const ScreenContext &) {
     DisplayConfig preset = builtIn("Conform");
     preset.visiblePictureAspectRatio = 4.0 / 3.0;
@@ -221,6 +232,7 @@ const tandrel::screens::ScreenRegistration screens{
     {"preview-window-default", {1200, 800}, windowDefault},
     {"preview-window-crop43", {1200, 800}, windowClassicCrop},
     {"preview-window-nopreset", {1200, 800}, windowWithoutPreset},
+    {"preview-window-focus", {1200, 800}, windowFocus},
 };
 
 } // namespace

@@ -47,6 +47,10 @@ struct ScreenContext {
 
 using ScreenBuilder = std::function<std::unique_ptr<QWidget>(const ScreenContext &)>;
 
+// A widget with this property set to true is drawn at least at its size hint, larger than its
+// screen's size where its content asks for it (a menu widened by long names); a menu always is.
+inline constexpr const char *growsToContentProperty = "tandrelScreenGrowsToContent";
+
 struct Screen {
     QString name;
     QSize size;

@@ -6,6 +6,7 @@
 #include "host/views/common/Preferences.h"
 #include "host/views/settings/SettingsContent.h"
 #include "host/views/settings/SettingsView.h"
+#include "tools/tandrel-screens/ScreenHover.h"
 #include "tools/tandrel-screens/ScreenState.h"
 
 #include <QComboBox>
@@ -33,7 +34,8 @@ Backing &backing() {
     return made;
 }
 
-std::unique_ptr<QWidget> settings(const QString &pickedPresetID) {
+// With `focused` the keyboard is on that control, as Tab leaves it.
+std::unique_ptr<QWidget> settings(const QString &pickedPresetID, const QString &focused = {}) {
     Backing &made = backing();
     auto view = std::make_unique<SettingsView>(*made.state, made.preferences);
     if (!pickedPresetID.isEmpty()) {
@@ -41,16 +43,27 @@ std::unique_ptr<QWidget> settings(const QString &pickedPresetID) {
         view->presetPicker()->setCurrentIndex(
             SettingsContent::presetIndex(pickedPresetID).value_or(-1));
     }
+    if (!focused.isEmpty()) {
+        screens::focusWhenShown(view.get(), focused);
+    }
     return view;
 }
 
 const tandrel::screens::ScreenRegistration screens{
-    {"host-settings-default",
-     SettingsView::windowSize,
+    {"host-settings-default", SettingsView::windowSize,
      [](const ScreenContext &) { return settings({}); }},
-    {"host-settings-deep-black",
-     SettingsView::windowSize,
+    {"host-settings-deep-black", SettingsView::windowSize,
      [](const ScreenContext &) { return settings(QStringLiteral("deepBlack")); }},
+    {"host-settings-focus-soft", SettingsView::windowSize,
+     [](const ScreenContext &) {
+         return settings(QStringLiteral("soft"),
+                         QString::fromUtf8(SettingsContent::sendFeedbackTitle));
+     }},
+    {"host-settings-focus-deep-black", SettingsView::windowSize,
+     [](const ScreenContext &) {
+         return settings(QStringLiteral("deepBlack"),
+                         QString::fromUtf8(SettingsContent::sendFeedbackTitle));
+     }},
 };
 
 } // namespace

@@ -10,7 +10,8 @@ using tandrel::screens::ScreenRegistry;
 const bool registered = [] {
     for (const timecode::TimecodeDemoPage &page : timecode::timecodeDemoPages()) {
         ScreenRegistry::shared().add(
-            {page.name, page.size, [build = page.build](const ScreenContext &) { return build(); }});
+            {page.name, page.size,
+             [build = page.build](const ScreenContext &) { return build(); }});
     }
     return true;
 }();

@@ -142,11 +142,10 @@ public:
         if (answering) {
             return [this](const fs::path &fcpxml, ValidationRunController::Completion done) {
                 std::optional<ValidationRuns::Outcome> outcome;
-                screens::readingWorker()->run(
-                    [&outcome, timeline = state_->activeTimelineID(),
-                     &resolver = state_->queryResolver(), &fcpxml] {
-                        outcome = testing::validate(timeline, resolver, fcpxml);
-                    });
+                screens::readingWorker()->run([&outcome, timeline = state_->activeTimelineID(),
+                                               &resolver = state_->queryResolver(), &fcpxml] {
+                    outcome = testing::validate(timeline, resolver, fcpxml);
+                });
                 screens::readingWorker()->waitUntilIdle();
                 done(*outcome);
             };
@@ -290,6 +289,12 @@ const tandrel::screens::ScreenRegistration screens{
      [](const ScreenContext &c) { return window(c, std::nullopt, std::nullopt); }},
     {"validation-window-idle", windowSize,
      [](const ScreenContext &c) { return window(c, "Trailer", std::nullopt); }},
+    {"validation-window-focus", windowSize,
+     [](const ScreenContext &c) {
+         std::unique_ptr<QWidget> made = window(c, "Trailer", std::nullopt);
+         screens::focusWhenShown(made.get(), QStringLiteral("Choose FCPXML..."));
+         return made;
+     }},
     {"validation-window-running", windowSize,
      [](const ScreenContext &c) {
          return window(c, "Trailer", exports / "Trailer.fcpxml", false);

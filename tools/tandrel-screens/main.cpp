@@ -276,9 +276,9 @@ int render(int argc, char **argv, const Options &options) {
     }
     // A menu is as wide as its lines make it, where a screen's size is only what it needs in
     // the ordinary case.
-    widget->resize(qobject_cast<QMenu *>(widget.get()) != nullptr
-                       ? screen->size.expandedTo(widget->sizeHint())
-                       : screen->size);
+    const bool growsToContent = qobject_cast<QMenu *>(widget.get()) != nullptr ||
+                                widget->property(tandrel::screens::growsToContentProperty).toBool();
+    widget->resize(growsToContent ? screen->size.expandedTo(widget->sizeHint()) : screen->size);
     widget->show();
     // Layouts, and work the builder posted for the shown window, settle in a few rounds; a
     // reading the builder asked for and did not wait for ends first, to be taken in them.
@@ -292,7 +292,7 @@ int render(int argc, char **argv, const Options &options) {
                      qPrintable(bars.join(QStringLiteral(", "))));
         return 1;
     }
-    if (widget->size() != screen->size && qobject_cast<QMenu *>(widget.get()) == nullptr) {
+    if (widget->size() != screen->size && !growsToContent) {
         std::fprintf(stderr, "warning: drawn at %dx%d, not %dx%d: its content needs more room\n",
                      widget->width(), widget->height(), screen->size.width(),
                      screen->size.height());
@@ -406,12 +406,10 @@ int renderAll(int argc, char **argv, const Options &options) {
                 drawing.round == 0 ? name : name + QStringLiteral("-round-%1").arg(drawing.round)));
             home.removeRecursively();
             QDir().mkpath(home.path());
-            QStringList arguments{QStringLiteral("--render"),
-                                  drawing.screen->name,
-                                  QStringLiteral("--out"),
-                                  drawing.round == 0 ? out : laterRounds,
-                                  QStringLiteral("--home"),
-                                  home.path()};
+            QStringList arguments{
+                QStringLiteral("--render"), drawing.screen->name,
+                QStringLiteral("--out"),    drawing.round == 0 ? out : laterRounds,
+                QStringLiteral("--home"),   home.path()};
             const QString given = drawing.hostile ? hostileLibrary : library;
             if (!given.isEmpty()) {
                 arguments << QStringLiteral("--library") << given;
@@ -492,8 +490,8 @@ int renderAll(int argc, char **argv, const Options &options) {
         std::printf("worst ratio %.2f (%s); %d of %zu screens over twice their ordinary time\n",
                     worst, qPrintable(worstName), slower, selected.size());
     }
-    std::printf("%zu screens in %s, %d failed\n",
-                selected.size() * (options.hostile ? 2 : 1), qPrintable(out), failures);
+    std::printf("%zu screens in %s, %d failed\n", selected.size() * (options.hostile ? 2 : 1),
+                qPrintable(out), failures);
     return failures == 0 ? 0 : 1;
 }
 

@@ -165,14 +165,14 @@ TEST_F(HostApp, ToolWindowsAreOpenedByIdAndStaySingle) {
         QWidget *window = host().openWindow(id);
         ASSERT_NE(window, nullptr) << c.id;
         EXPECT_EQ(window->windowTitle(), c.title);
-        // At its size, where the screen has room for it.
+        // At its size, where the screen has room for it, and never larger than the screen:
+        // the position preview's least (900 x 650) gives way to the test's 800 x 600 screen.
         const QRect room = window->screen()->availableGeometry();
         EXPECT_EQ(window->size(),
-                  c.size.boundedTo(room.size() - QSize(0, 32)).expandedTo(window->minimumSize()));
-        if (window->minimumSize().height() + 32 <= room.height() &&
-            window->minimumSize().width() <= room.width()) {
-            EXPECT_TRUE(room.contains(window->frameGeometry())) << c.id;
-        }
+                  c.size.expandedTo(window->minimumSize()).boundedTo(room.size() - QSize(0, 32)));
+        const QRect fits(QPoint(), room.size() - QSize(0, 32));
+        EXPECT_TRUE(fits.contains(QRect(QPoint(), window->size()))) << c.id;
+        EXPECT_TRUE(fits.contains(QRect(QPoint(), window->minimumSize()))) << c.id;
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(host().openWindow(id), window) << "brought forward, not made again";
         window->close();
@@ -192,7 +192,7 @@ TEST_F(HostApp, ToolWindowsAreOpenedByIdAndStaySingle) {
 
 // A tool window opens whole on the screen: at its size where the screen has the room, over the
 // window it was opened from, moved in (its title bar included) where that would carry it past
-// an edge; larger than the room, it starts at the room's top-left corner.
+// an edge; never larger than the room, even where its least size is.
 TEST(HostAppWindowPlacement, AToolWindowOpensWholeOnItsScreen) {
     const QRect laptop(0, 0, 1280, 720);
     const QMargins titleBar(0, 32, 0, 0);
@@ -241,21 +241,26 @@ TEST(HostAppWindowPlacement, AToolWindowOpensWholeOnItsScreen) {
          {1920, 0, 1280, 720},
          QRect(2000, 100, 900, 600),
          {2090, 40, 720, 680}},
+        // Its foot off the screen, a window cannot be used there: never larger than the room.
         {"larger than the room at its least",
          {1200, 800},
          {900, 650},
          {0, 0, 800, 600},
          std::nullopt,
-         {0, 32, 900, 650}},
+         {0, 32, 800, 568}},
+        {"the preview window on a 1024 x 600 screen",
+         {1200, 800},
+         {900, 650},
+         {0, 0, 1024, 600},
+         QRect(0, 32, 1024, 568),
+         {0, 32, 1024, 568}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const QRect placed =
             WindowRegistry::placement(c.wanted, c.least, c.available, c.over, titleBar);
         EXPECT_EQ(placed, c.placed);
-        if (c.least.width() <= c.available.width()) {
-            EXPECT_TRUE(c.available.contains(placed.marginsAdded(titleBar)));
-        }
+        EXPECT_TRUE(c.available.contains(placed.marginsAdded(titleBar)));
     }
 }
 
@@ -298,6 +303,14 @@ TEST_F(HostApp, ToolWindowsCloseWithCtrlWAndEscAsTheDesktopsWindowsDo) {
     ContentView *main = host().newMainWindow();
     QCoreApplication::processEvents();
     QTest::keyClick(main, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(host().windows().mainWindows(), std::vector<QWidget *>{main});
+    // Ctrl+W closes a main window as it closes any: a second one goes, the first stays.
+    ContentView *second = host().newMainWindow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), second);
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClick(focus != nullptr ? focus : second, Qt::Key_W, Qt::ControlModifier);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(host().windows().mainWindows(), std::vector<QWidget *>{main});
 }

@@ -12,6 +12,8 @@
 
 #include <QVariant>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -122,6 +124,30 @@ TEST_F(ExtensionBridgeTest, PresetsArePublishedAsJsonWithTheActiveIdInUpperCase)
     suite()->setValue(activePresetIDKey, QString("0b4d1c9a-7f35-4a5e-9e7d-3c1a2b4d5e6f"));
     EXPECT_EQ(readPresets().presets, std::vector<PresetSummary>{});
     EXPECT_EQ(readPresets().activePresetID, colorist);
+}
+
+// What the panel has already is not written again: a start, or an edit that leaves the names
+// and the active preset as they were, leaves the suite's file untouched; a change replaces it.
+TEST_F(ExtensionBridgeTest, PresetsAreWrittenOnlyWhenWhatThePanelReadsChanges) {
+    const std::vector<PresetSummary> presets{{conform, "Conform"}, {colorist, "Colorist"}};
+    publishPresets(presets, conform);
+    const fs::path file = container() / (std::string(suiteName) + ".ini");
+    ASSERT_TRUE(fs::exists(file));
+    struct stat before{};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    for (int again = 0; again < 3; ++again) {
+        publishPresets(presets, conform);
+    }
+    struct stat after{};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "written again with the same content";
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+    publishPresets(presets, colorist);
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(readPresets().activePresetID, colorist);
+    EXPECT_EQ(readPresets().presets, presets);
 }
 
 TEST_F(ExtensionBridgeTest, TheHostReadsTheSelectionThePanelPublished) {

@@ -18,4 +18,12 @@ inline QString qtText(std::string_view text) {
 // of megabytes costs what its ends do.
 QString shownText(std::string_view outside);
 
+// Outside text in a field that edits it (a preset's name, an element's label from a preset
+// file someone else wrote): every character of it, on one line, its controls shown as escapes
+// (withControlsShown: "\u{202E}", a backslash as "\\"), never obeyed. storedText takes what
+// the field holds back, each escape as the character it shows, so that a text edited there
+// keeps what it had and what the user typed.
+QString editableText(std::string_view stored);
+std::string storedText(const QString &edited);
+
 } // namespace tandrel

@@ -4,6 +4,8 @@
 #include "designkit/CorvaneButton.h"
 #include "designkit/CorvaneDesign.h"
 #include "designkit/CorvaneDivider.h"
+#include "designkit/CorvaneFocusRing.h"
+#include "designkit/CorvaneReadingOrder.h"
 #include "designkit/CorvaneScrollArea.h"
 #include "designkit/CorvaneScrollIndicators.h"
 #include "designkit/CorvaneSymbolView.h"
@@ -304,6 +306,7 @@ FeedbackSheet::FeedbackSheet(const AppState &appState, Services services, const 
     : QDialog(parent), appState_(&appState), services_(std::move(services)), model_(herkunft) {
     setWindowTitle(QStringLiteral("Send Feedback"));
     setWindowModality(Qt::WindowModal);
+    corvane::CorvaneFocusRing::install();
     setFixedSize(sheetWidth, sheetHeight);
     if (services_.identity) {
         model_.laden(services_.identity());
@@ -586,6 +589,10 @@ std::optional<QByteArray> FeedbackSheet::captureWindowPNG(QWidget *widget) {
         return std::nullopt;
     }
     return png;
+}
+
+bool FeedbackSheet::focusNextPrevChild(bool next) {
+    return corvane::CorvaneReadingOrder::focusNext(this, next);
 }
 
 } // namespace tandrel

@@ -90,6 +90,8 @@ public:
     void done(int result) override;
 
 protected:
+    // Tab and Shift+Tab go through the window in reading order (CorvaneReadingOrder).
+    bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:

@@ -5,6 +5,7 @@
 #include "designkit/CorvaneFloatingPanel.h"
 #include "designkit/CorvaneFloatingPanelColumn.h"
 #include "designkit/CorvanePanelToggleButton.h"
+#include "designkit/CorvaneReadingOrder.h"
 #include "designkit/CorvaneScrollArea.h"
 #include "designkit/CorvaneSymbolButton.h"
 #include "designkit/CorvaneSymbolView.h"
@@ -84,6 +85,8 @@ public:
         canvas->setParent(this);
         button->setParent(this);
         button->raise();
+        // As a panel's corner buttons: read before what the canvas holds.
+        CorvaneReadingOrder::setReadingOrder(this, {button, canvas});
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     }
 
@@ -199,12 +202,11 @@ DisplaySettingsView::Services DisplaySettingsView::Services::standard() {
             return pane.makeElementEditor(id);
         },
         .presetFiles = PresetManagement::Services::standard(),
-        .confirmReset =
-            [](QWidget *parent, const QString &title, const QString &message,
-               std::function<void(bool)> answer) {
+        .confirm =
+            [](QWidget *parent, const Confirmation &question, std::function<void(bool)> answer) {
                 // Window-modal, not a loop of its own: nothing may be torn down under a
                 // running dialog. It goes with its parent, unanswered.
-                QMessageBox *box = resetConfirmation(parent, title, message).release();
+                QMessageBox *box = confirmation(parent, question).release();
                 box->setAttribute(Qt::WA_DeleteOnClose);
                 QObject::connect(box, &QMessageBox::finished, box,
                                  [box, answer = std::move(answer)] {
@@ -222,20 +224,22 @@ DisplaySettingsView::Services DisplaySettingsView::Services::standard() {
     };
 }
 
-std::unique_ptr<QMessageBox> DisplaySettingsView::resetConfirmation(QWidget *parent,
-                                                                    const QString &title,
-                                                                    const QString &message) {
+std::unique_ptr<QMessageBox> DisplaySettingsView::confirmation(QWidget *parent,
+                                                               const Confirmation &question) {
     auto box = std::make_unique<QMessageBox>(parent);
     box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(title);
+    box->setWindowTitle(question.title);
     // The question is the dialog's title, the message its detail.
     box->setTextFormat(Qt::RichText);
-    box->setText(QStringLiteral("<b>%1</b>").arg(title.toHtmlEscaped()));
-    box->setInformativeText(message);
-    QPushButton *reset = box->addButton(QStringLiteral("Reset"), QMessageBox::DestructiveRole);
-    corvaneForeground(reset, Color::red());
-    box->setDefaultButton(box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole));
-    box->setEscapeButton(box->defaultButton());
+    box->setText(QStringLiteral("<b>%1</b>").arg(question.title.toHtmlEscaped()));
+    box->setInformativeText(question.message);
+    QPushButton *action = box->addButton(question.action, QMessageBox::DestructiveRole);
+    corvaneForeground(action, Color::red());
+    QPushButton *cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    // The keyboard starts on "Cancel": a stray Space or Return keeps the preset.
+    cancel->setFocus();
     return box;
 }
 
@@ -443,7 +447,7 @@ QWidget *DisplaySettingsView::makePanelContent(RightPanel panel) {
                                                 .exportPreset = [this] { exportActivePreset(); },
                                                 .importPreset = [this] { importPresetFromFile(); },
                                                 .reset = [this] { confirmResetActivePreset(); },
-                                                .remove = [this] { deleteActivePreset(); },
+                                                .remove = [this] { confirmDeleteActivePreset(); },
                                             }),
             corvane::CorvaneScrollArea::Rows::wholeOnly);
     case RightPanel::bulkStyle:
@@ -531,30 +535,54 @@ void DisplaySettingsView::deleteActivePreset() {
     presets_.deleteActivePreset();
 }
 
+void DisplaySettingsView::confirmDeleteActivePreset() {
+    const std::optional<std::size_t> index = state_.activePresetIndex();
+    if (showDeletePresetConfirm_ || !services_.confirm || !index ||
+        !presets_.canDeleteActivePreset()) {
+        return;
+    }
+    const DisplayConfig &named = state_.presets()[*index];
+    showDeletePresetConfirm_ = true;
+    services_.confirm(this,
+                      {PresetManagement::deleteConfirmationTitle(named.name),
+                       QString::fromUtf8(PresetManagement::deleteConfirmationMessage),
+                       QStringLiteral("Delete")},
+                      [pane = QPointer<DisplaySettingsView>(this), id = named.id](bool remove) {
+                          if (pane == nullptr) {
+                              return;
+                          }
+                          pane->showDeletePresetConfirm_ = false;
+                          if (remove) {
+                              pane->presets_.deletePreset(id);
+                          }
+                      });
+}
+
 void DisplaySettingsView::resetActivePresetToFactory() {
     presets_.resetActivePresetToFactory();
 }
 
 void DisplaySettingsView::confirmResetActivePreset() {
     const std::optional<std::size_t> index = state_.activePresetIndex();
-    if (showResetPresetConfirm_ || !services_.confirmReset || !index) {
+    if (showResetPresetConfirm_ || !services_.confirm || !index) {
         return;
     }
     const Uuid named = state_.presets()[*index].id;
     const QString title = PresetManagement::resetConfirmationTitle(state_.presets()[*index].name);
     showResetPresetConfirm_ = true;
     // The answer may come after the active preset changed, or after the named one went.
-    services_.confirmReset(this, title,
-                           QString::fromUtf8(PresetManagement::resetConfirmationMessage),
-                           [pane = QPointer<DisplaySettingsView>(this), id = named](bool reset) {
-                               if (pane == nullptr) {
-                                   return;
-                               }
-                               pane->showResetPresetConfirm_ = false;
-                               if (reset) {
-                                   pane->presets_.resetPresetToFactory(id);
-                               }
-                           });
+    services_.confirm(this,
+                      {title, QString::fromUtf8(PresetManagement::resetConfirmationMessage),
+                       QStringLiteral("Reset")},
+                      [pane = QPointer<DisplaySettingsView>(this), id = named](bool reset) {
+                          if (pane == nullptr) {
+                              return;
+                          }
+                          pane->showResetPresetConfirm_ = false;
+                          if (reset) {
+                              pane->presets_.resetPresetToFactory(id);
+                          }
+                      });
 }
 
 void DisplaySettingsView::newPreset() {

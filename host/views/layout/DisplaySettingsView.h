@@ -80,6 +80,14 @@ public:
 
     using OpenWindow = std::function<void(const QString &id)>;
 
+    // A question asked before what cannot be undone.
+    struct Confirmation {
+        QString title;
+        QString message;
+        // The button that goes ahead: "Reset" or "Delete".
+        QString action;
+    };
+
     // What the pane calls on; tests replace any of it.
     struct Services {
         // The canvas of the active preset (the position preview).
@@ -91,12 +99,12 @@ public:
         std::function<QWidget *(DisplaySettingsView &, const Uuid &elementID)> makeElementEditor;
         // Save and open panels of preset files, and the alert of a failed export.
         PresetManagement::Services presetFiles;
-        // Asks whether to reset a preset ("Reset" or "Cancel") without blocking, and hands the
-        // answer (true to reset) to `answer` once the user has chosen; never when `parent` went
-        // first.
-        std::function<void(QWidget *parent, const QString &title, const QString &message,
-                           std::function<void(bool reset)> answer)>
-            confirmReset;
+        // Asks before a preset is reset or deleted (the action's name, or "Cancel") without
+        // blocking, and hands the answer (true to go ahead) to `answer` once the user has
+        // chosen; never when `parent` went first.
+        std::function<void(QWidget *parent, const Confirmation &question,
+                           std::function<void(bool confirmed)> answer)>
+            confirm;
         // Runs `work` once, renameFocusDelay from now, unless `context` is gone by then.
         std::function<void(QObject *context, std::function<void()> work)> afterRenameDelay;
         // The colour pickers of the bulk style panel and of the element editor.
@@ -110,10 +118,10 @@ public:
         static Services standard();
     };
 
-    // The reset confirmation of the standard services: the question in bold over the message,
-    // "Reset" in the destructive red and "Cancel" (the default).
-    static std::unique_ptr<QMessageBox> resetConfirmation(QWidget *parent, const QString &title,
-                                                          const QString &message);
+    // The confirmation of the standard services: the question in bold over the message, the
+    // action in the destructive red and "Cancel", the default, which Space, Return and Esc
+    // choose.
+    static std::unique_ptr<QMessageBox> confirmation(QWidget *parent, const Confirmation &question);
 
     DisplaySettingsView(AppState &state, bool isSidebarCollapsed, OpenWindow openWindow,
                         QWidget *parent = nullptr);
@@ -164,6 +172,10 @@ public:
     // it was asked), wherever it is by then; nothing when it is gone.
     void confirmResetActivePreset();
     bool showResetPresetConfirm() const { return showResetPresetConfirm_; }
+    // Asks for confirmation, then deletes the preset the question named; nothing is asked
+    // where nothing would be deleted (the last preset), and nothing happens when it is gone.
+    void confirmDeleteActivePreset();
+    bool showDeletePresetConfirm() const { return showDeletePresetConfirm_; }
     // The preset row's "New Preset": a duplicate, with the "Settings" panel open.
     void newPreset();
     // The preset row's "Rename Preset": opens "Settings", then moves the keyboard into the
@@ -219,6 +231,7 @@ private:
     int headerClearance_ = 0;
     BulkStyleValues bulkStyle_;
     bool showResetPresetConfirm_ = false;
+    bool showDeletePresetConfirm_ = false;
     OpenPanels activePanels_;
     // The drop the pane last saw; a change to another file opens the validation window.
     std::optional<std::filesystem::path> seenXMLDrop_;

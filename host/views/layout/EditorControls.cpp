@@ -91,7 +91,7 @@ void select(QComboBox *picker, std::size_t index) {
     picker->setCurrentIndex(static_cast<int>(index));
 }
 
-void commitWhenDone(QLineEdit *field, std::function<void(const QString &typed)> commit,
+void commitWhenDone(QLineEdit *field, std::function<void(const std::string &typed)> commit,
                     std::function<void()> show) {
     // The field's modified flag marks typing not yet committed.
     QObject::connect(field, &QLineEdit::textEdited, field, [field] { field->setModified(true); });
@@ -102,7 +102,7 @@ void commitWhenDone(QLineEdit *field, std::function<void(const QString &typed)> 
                              return;
                          }
                          field->setModified(false);
-                         commit(field->text());
+                         commit(storedText(field->text()));
                          show();
                          showFromItsStart(field);
                      });
@@ -120,9 +120,10 @@ void onEscape(QLineEdit *field, std::function<bool()> revert) {
     new EscapeFilter(field, std::move(revert));
 }
 
-void showStored(QLineEdit *field, const QString &stored) {
-    if (!field->isModified() && field->text() != stored) {
-        field->setText(stored);
+void showStored(QLineEdit *field, std::string_view stored) {
+    const QString shown = editableText(stored);
+    if (!field->isModified() && field->text() != shown) {
+        field->setText(shown);
         showFromItsStart(field);
     }
 }

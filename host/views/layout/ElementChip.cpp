@@ -29,9 +29,12 @@ using namespace corvane;
 namespace {
 
 // The chip's name as a button: the whole of its label takes the click, and the click tells
-// whether Shift was held as it was made.
+// whether Shift was held as it was made. Its arrows and Delete belong to the chip.
 class SelectButton : public QAbstractButton {
 public:
+    std::function<void(int step)> step;
+    std::function<void()> remove;
+
     SelectButton() {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
@@ -55,8 +58,41 @@ protected:
         modifiers_ = event->modifiers();
         QAbstractButton::mouseReleaseEvent(event);
     }
+    bool event(QEvent *event) override {
+        // Delete removes this chip's element, not the selection that a window's shortcut would.
+        if (event->type() == QEvent::ShortcutOverride &&
+            isRemoveKey(*static_cast<QKeyEvent *>(event))) {
+            event->accept();
+            return true;
+        }
+        return QAbstractButton::event(event);
+    }
     void keyPressEvent(QKeyEvent *event) override {
         modifiers_ = event->modifiers();
+        if (isRemoveKey(*event)) {
+            if (remove) {
+                remove();
+            }
+            return;
+        }
+        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+            switch (event->key()) {
+            case Qt::Key_Left:
+            case Qt::Key_Up:
+                if (step) {
+                    step(-1);
+                }
+                return;
+            case Qt::Key_Right:
+            case Qt::Key_Down:
+                if (step) {
+                    step(1);
+                }
+                return;
+            default:
+                break;
+            }
+        }
         QAbstractButton::keyPressEvent(event);
     }
     void keyReleaseEvent(QKeyEvent *event) override {
@@ -65,6 +101,11 @@ protected:
     }
 
 private:
+    static bool isRemoveKey(const QKeyEvent &key) {
+        return (key.key() == Qt::Key_Delete || key.key() == Qt::Key_Backspace) &&
+               (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    }
+
     Qt::KeyboardModifiers modifiers_;
 };
 
@@ -105,7 +146,6 @@ ElementChip::ElementChip(AppState &state, const BurnInElement &element, bool isS
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(5);
 
-    switch_->setAccessibleName(QStringLiteral("Enabled"));
     connect(switch_, &QAbstractButton::clicked, this, [this](bool on) {
         ElementBinding(state_, id_).update([on](BurnInElement &stored) { stored.isEnabled = on; });
     });
@@ -126,9 +166,12 @@ ElementChip::ElementChip(AppState &state, const BurnInElement &element, bool isS
         }
     });
     select_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    static_cast<SelectButton *>(select_)->step = [this](int step) { emit stepRequested(step); };
+    static_cast<SelectButton *>(select_)->remove = [this] { emit removeRequested(); };
     row->addWidget(select_, 0, Qt::AlignVCenter);
 
     remove_->setCursor(Qt::PointingHandCursor);
+    remove_->setFocusPolicy(Qt::NoFocus);
     corvaneForeground(remove_, Color::corvaneTextSecondary());
     connect(remove_, &QAbstractButton::clicked, this, [this] { state_.removeElement(id_); });
     row->addWidget(remove_, 0, Qt::AlignVCenter);
@@ -161,6 +204,8 @@ void ElementChip::showElement(const BurnInElement &element, bool isSelected) {
     // A label may come from a preset file someone else wrote.
     const QString name = shownText(ElementList::chipName(element));
     name_->setText(name);
+    select_->setAccessibleName(name);
+    switch_->setAccessibleName(QStringLiteral("Enable ") + name);
     name_->setFont(
         corvaneFont(14, isSelected ? CorvaneFontWeight::demiBold : CorvaneFontWeight::medium));
     remove_->setAccessibleName(QString::fromStdString(ElementList::removeLabel(element)));

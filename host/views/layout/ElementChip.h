@@ -42,6 +42,11 @@ protected:
 // Every change goes through the state object; the list shows the result with showElement().
 // Given less width than its name needs, the name is cut short with "…" and the switch and the
 // remove button stay whole.
+//
+// From the keyboard the switch and the name are Tab stops: Space flips the switch or selects
+// (Shift+Space extends the selection), the arrows step to the neighbouring chips' names, and
+// Delete or Backspace on the name removes the element. The remove button is the mouse's: a
+// stray Space never reaches it.
 class ElementChip : public QWidget {
     Q_OBJECT
 
@@ -65,6 +70,12 @@ public:
     corvane::CorvaneChipChrome *chrome() const { return chrome_; }
     // Its items are made as it opens.
     QMenu *contextMenu() const { return menu_; }
+
+signals:
+    // An arrow on the name: the previous chip's (-1) or the next one's (+1) is wanted.
+    void stepRequested(int step);
+    // Delete or Backspace on the name.
+    void removeRequested();
 
 private:
     void fillMenu();

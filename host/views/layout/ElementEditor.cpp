@@ -69,9 +69,8 @@ ElementEditor::ElementEditor(AppState &state, const Uuid &id, Services services,
     add(label, EditorControls::labelledRow(titleOf(label), label_));
     EditorControls::commitWhenDone(
         label_,
-        [binding](const QString &text) {
-            binding.update(
-                [typed = text.toStdString()](BurnInElement &element) { element.label = typed; });
+        [binding](const std::string &typed) {
+            binding.update([typed](BurnInElement &element) { element.label = typed; });
         },
         [this] { refresh(); });
     add(stackedLayerOptions, stackedLayers_);
@@ -158,7 +157,7 @@ void ElementEditor::refresh() {
         widget->setVisible(std::ranges::find(shown, row) != shown.end());
     }
     EditorControls::select(field_, element.field.value());
-    EditorControls::showStored(label_, QString::fromStdString(element.label));
+    EditorControls::showStored(label_, element.label);
     for (const auto &[row, slider] : sliders_) {
         const double value = element.*ElementEditorRows::number(row)->member;
         if (value != slider->value()) {

@@ -4,6 +4,7 @@
 
 #include "designkit/Color.h"
 #include "designkit/CorvaneChipChrome.h"
+#include "designkit/CorvaneFocusRing.h"
 #include "designkit/Fonts.h"
 #include "designkit/Palette.h"
 #include "host/state/AppState.h"
@@ -14,6 +15,8 @@
 #include "host/views/layout/PlainButton.h"
 
 #include <QMenu>
+
+#include <algorithm>
 
 namespace tandrel {
 
@@ -82,6 +85,15 @@ void ElementListView::refresh() {
                     openEditor_();
                 }
             });
+            connect(chip, &ElementChip::stepRequested, this,
+                    [this, chip](int step) { stepFocus(chip, step); });
+            connect(chip, &ElementChip::removeRequested, this, [this, chip] {
+                const Uuid id = chip->id();
+                // The keyboard goes on to the chip that takes its place, or the one before.
+                const std::vector<ElementChip *> shown = chips();
+                stepFocus(chip, shown.back() == chip && shown.size() > 1 ? -1 : 1);
+                state_.removeElement(id);
+            });
         }
         kept.emplace(element.id, chip);
         order.push_back(element.id);
@@ -109,6 +121,25 @@ void ElementListView::refresh() {
     }
     flow_->invalidate();
     updateGeometry();
+}
+
+void ElementListView::stepFocus(const ElementChip *from, int step) {
+    const std::vector<ElementChip *> shown = chips();
+    const auto at = std::ranges::find(shown, from);
+    if (at == shown.end()) {
+        return;
+    }
+    const auto index = (at - shown.begin()) + step;
+    QWidget *to = nullptr;
+    if (index >= 0 && static_cast<std::size_t>(index) < shown.size()) {
+        to = shown[static_cast<std::size_t>(index)]->selectButton();
+    } else if (index >= 0) {
+        to = add_;
+    }
+    if (to != nullptr) {
+        to->setFocus(Qt::OtherFocusReason);
+        corvane::CorvaneFocusRing::keyboardMovedFocus(window());
+    }
 }
 
 void ElementListView::fillAddMenu() {

@@ -21,6 +21,8 @@ struct BulkStyleValues;
 // order, then the "Add Element..." menu, wrapping like words (FlowLayout, spacing 6). It keeps
 // nothing of its own: it follows the presets and the selection of the state object. A click on
 // a chip's name opens the "Editor" panel; adding an element selects it without opening it.
+// The arrows step the keyboard from chip to chip, the "Add Element..." menu after the last; a
+// chip removed from the keyboard hands the keyboard to its neighbour.
 class ElementListView : public QWidget {
     Q_OBJECT
 
@@ -43,6 +45,9 @@ public:
 private:
     void refresh();
     void fillAddMenu();
+    // The name of the chip `step` chips away from `from` (the add menu past the last), given
+    // the keyboard.
+    void stepFocus(const ElementChip *from, int step);
 
     AppState &state_;
     const BulkStyleValues &bulk_;

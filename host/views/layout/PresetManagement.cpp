@@ -56,15 +56,25 @@ void PresetManagement::duplicateActivePreset() {
 
 bool PresetManagement::deleteActivePreset() {
     const std::optional<std::size_t> index = active_.index();
-    if (!index || state_.presets().size() < 2) {
+    return index && deletePreset(state_.presets()[*index].id);
+}
+
+bool PresetManagement::canDeleteActivePreset() const {
+    return active_.index().has_value() && state_.presets().size() >= 2;
+}
+
+bool PresetManagement::deletePreset(const Uuid &id) {
+    std::vector<DisplayConfig> presets = state_.presets();
+    const auto named = std::ranges::find(presets, id, &DisplayConfig::id);
+    if (named == presets.end() || presets.size() < 2) {
         return false;
     }
-    std::vector<DisplayConfig> presets = state_.presets();
-    presets.erase(presets.begin() + static_cast<std::ptrdiff_t>(*index));
+    presets.erase(named);
     // The first preset, not a neighbour: the list may have been long. One change, so that
     // nothing sees the list without an active preset.
-    const Uuid first = presets.front().id;
-    state_.setPresets(std::move(presets), first);
+    const Uuid active =
+        state_.activePresetID() == id ? presets.front().id : state_.activePresetID();
+    state_.setPresets(std::move(presets), active);
     return true;
 }
 
@@ -145,6 +155,10 @@ QString PresetManagement::exportFileName(const std::string &presetName) {
 QString PresetManagement::exportFailedMessage(const QString &fileName, const QString &reason) {
     return QStringLiteral("Could not write \u201C") + fileName + QStringLiteral("\u201D: ") +
            reason;
+}
+
+QString PresetManagement::deleteConfirmationTitle(const std::string &presetName) {
+    return QStringLiteral("Delete \u201C") + shownText(presetName) + QStringLiteral("\u201D?");
 }
 
 QString PresetManagement::resetConfirmationTitle(const std::string &presetName) {

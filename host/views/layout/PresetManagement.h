@@ -55,6 +55,8 @@ public:
     static constexpr const char *exportFailedTitle = "Export Failed";
     static constexpr const char *resetConfirmationMessage =
         "This discards any changes you've made to this built-in preset. This can't be undone.";
+    static constexpr const char *deleteConfirmationMessage =
+        "The preset and its elements are removed. This can't be undone.";
     static constexpr const char *builtInCaption =
         "Built-in preset — edits apply immediately; duplicate to rename";
 
@@ -67,6 +69,11 @@ public:
     // Removes the active preset and makes the first of the rest active; the last preset is
     // never deleted. False when nothing changed.
     bool deleteActivePreset();
+    // The same for the preset of that id: when it was the active one, the first of the rest
+    // becomes active; false when it is gone or is the last.
+    bool deletePreset(const Uuid &id);
+    // Whether deleting the active preset would remove anything.
+    bool canDeleteActivePreset() const;
     // Gives the active preset the elements, options and name of the factory preset of exactly
     // its name, keeping its id and its place (one write); false when there is none.
     bool resetActivePresetToFactory();
@@ -87,6 +94,8 @@ public:
     static QString exportFailedMessage(const QString &fileName, const QString &reason);
     // "Reset “<name>” to its factory default?"
     static QString resetConfirmationTitle(const std::string &presetName);
+    // "Delete “<name>”?"
+    static QString deleteConfirmationTitle(const std::string &presetName);
 
 private:
     AppState &state_;

@@ -121,7 +121,7 @@ QWidget *PresetSettingsPanel::makeNameRow() {
     // The preset is renamed once the name is typed (Return, or leaving the field), not at
     // every keystroke: each rename is saved, written into the snapshot and published.
     EditorControls::commitWhenDone(
-        nameField_, [this](const QString &name) { rename(namedPreset_, name); },
+        nameField_, [this](const std::string &name) { rename(namedPreset_, name); },
         [this] { refresh(); });
     layout->addWidget(nameField_);
     builtInCaption_ = EditorStyle::wrappingLabel(qtText(PresetManagement::builtInCaption),
@@ -203,13 +203,13 @@ void PresetSettingsPanel::focusNameField() {
     }
 }
 
-void PresetSettingsPanel::rename(const Uuid &id, const QString &name) {
+void PresetSettingsPanel::rename(const Uuid &id, const std::string &name) {
     std::vector<DisplayConfig> presets = state_.presets();
     const auto named = std::ranges::find(presets, id, &DisplayConfig::id);
     if (named == presets.end()) {
         return;
     }
-    named->name = name.toStdString();
+    named->name = name;
     state_.setPresets(std::move(presets));
 }
 
@@ -220,7 +220,7 @@ void PresetSettingsPanel::refresh() {
         const Uuid typedFor = std::exchange(namedPreset_, active);
         if (nameField_->isModified()) {
             nameField_->setModified(false);
-            rename(typedFor, nameField_->text());
+            rename(typedFor, storedText(nameField_->text()));
         }
     }
     const DisplayConfig preset = ActivePreset(state_).preset();
@@ -229,7 +229,7 @@ void PresetSettingsPanel::refresh() {
     delete_->setVisible(actions.remove);
     nameField_->setVisible(actions.rename);
     builtInCaption_->setVisible(!actions.rename);
-    EditorControls::showStored(nameField_, QString::fromStdString(preset.name));
+    EditorControls::showStored(nameField_, preset.name);
 
     aspectRatio_->refresh();
     const std::pair<QCheckBox *, bool> switches[] = {

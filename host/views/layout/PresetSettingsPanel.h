@@ -61,7 +61,7 @@ private:
     QWidget *makeOptionRows();
     void refresh();
     // Renames the preset of that id, wherever it is in the list.
-    void rename(const Uuid &id, const QString &name);
+    void rename(const Uuid &id, const std::string &name);
 
     AppState &state_;
     // The preset whose name the field shows (and any typing in it is for).

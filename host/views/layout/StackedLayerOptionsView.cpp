@@ -58,10 +58,8 @@ StackedLayerOptionsView::StackedLayerOptionsView(AppState &state, const Uuid &id
     const auto follow = [this, &state, id] { showElement(ElementBinding(state, id).get()); };
     EditorControls::commitWhenDone(
         rightPrefix_,
-        [write](const QString &text) {
-            write([prefix = text.toStdString()](BurnInElement &element) {
-                element.secondaryLabel = prefix;
-            });
+        [write](const std::string &prefix) {
+            write([prefix](BurnInElement &element) { element.secondaryLabel = prefix; });
         },
         follow);
     stack->addWidget(rightPrefixGroup_);
@@ -84,7 +82,7 @@ void StackedLayerOptionsView::showElement(const BurnInElement &element) {
     EditorControls::select(prefixPosition_, ElementOptions::prefixPositionIndex(element));
     EditorControls::select(stackOrder_, ElementOptions::stackOrderIndex(element));
     rightPrefixGroup_->setVisible(ElementOptions::showsRightPrefix(element));
-    EditorControls::showStored(rightPrefix_, QString::fromStdString(element.secondaryLabel));
+    EditorControls::showStored(rightPrefix_, element.secondaryLabel);
 }
 
 } // namespace tandrel

@@ -3,6 +3,8 @@
 #include "designkit/Color.h"
 #include "designkit/CorvaneDivider.h"
 #include "designkit/CorvaneFloatingPanelColumn.h"
+#include "designkit/CorvaneFocusRing.h"
+#include "designkit/CorvaneReadingOrder.h"
 #include "designkit/CorvaneSplitShell.h"
 #include "designkit/CorvaneSymbolButton.h"
 #include "designkit/CorvaneTooltip.h"
@@ -54,6 +56,8 @@ public:
         shell->setParent(this);
         header->setParent(this);
         header->raise();
+        // Read first: it lies over the shell's top-left corner.
+        CorvaneReadingOrder::setReadingOrder(this, {header, shell});
     }
 
     QSize minimumSizeHint() const override { return {0, 0}; }
@@ -103,6 +107,7 @@ ContentView::ContentView(Environment environment, QWidget *parent)
     // is on screen.
     setWindowFlag(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    CorvaneFocusRing::install();
 
     auto *sidebarColumn = new QWidget;
     auto *sidebarLayout = new QVBoxLayout(sidebarColumn);
@@ -317,11 +322,20 @@ void ContentView::presentFeedbackSheet() {
     feedbackSheet_ = FeedbackSheet::present(this, state());
 }
 
+bool ContentView::focusNextPrevChild(bool next) {
+    return CorvaneReadingOrder::focusNext(this, next);
+}
+
 void ContentView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (!shown_) {
         shown_ = true;
         corvaneTransparentWindow(this);
+        // The keyboard starts at the first control a reader meets, whatever was made first.
+        if (const std::vector<QWidget *> stops = CorvaneReadingOrder::tabStops(this);
+            !stops.empty()) {
+            stops.front()->setFocus(Qt::OtherFocusReason);
+        }
     }
     // Every time the window comes on screen; the state object starts only once.
     state().start();

@@ -4,6 +4,7 @@
 #include "designkit/CorvaneDesign.h"
 #include "designkit/CorvaneSymbolButton.h"
 #include "designkit/CorvaneSymbolView.h"
+#include "designkit/CorvaneTextStyle.h"
 #include "designkit/CorvaneTooltip.h"
 #include "designkit/Fonts.h"
 #include "designkit/Painting.h"
@@ -14,8 +15,12 @@
 #include "host/views/main/ActivityIndicator.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
 
 namespace tandrel {
 
@@ -73,29 +78,47 @@ QWidget *makeStatusIcon(Status status) {
 } // namespace
 
 LibraryRow::LibraryRow(const WatchedLibrary &library, std::function<void()> onRemove,
-                       QWidget *parent)
-    : QWidget(parent), library_(library), layout_(new QHBoxLayout(this)),
+                       std::optional<std::string> folderLine, QWidget *parent)
+    : QWidget(parent), library_(library), onRemove_(std::move(onRemove)),
+      layout_(new QHBoxLayout(this)),
       name_(new ElidedLabel(shownText(library.name), Qt::ElideMiddle)),
+      folder_(new ElidedLabel(QString(), Qt::ElideMiddle)),
       remove_(new CorvaneSymbolButton(QStringLiteral("xmark.circle.fill"), 13, QFont::Normal)) {
     layout_->setContentsMargins(8, 4, 8, 4);
     layout_->setSpacing(8);
     layout_->addWidget(new LibraryBadge, 0, Qt::AlignVCenter);
     corvaneFont(name_, 13, CorvaneFontWeight::medium);
     name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    layout_->addWidget(name_, 1, Qt::AlignVCenter);
+    corvaneMicro(folder_);
+    folder_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    auto *names = new QVBoxLayout;
+    names->setSpacing(0);
+    names->addWidget(name_);
+    names->addWidget(folder_);
+    layout_->addLayout(names, 1);
     layout_->addSpacing(4);
     corvaneForeground(remove_, Color::corvaneTextTertiary());
     remove_->setAccessibleName(QString::fromStdString(LibrariesBarContent::removeLabel(library)));
+    remove_->setFocusPolicy(Qt::NoFocus);
     remove_->hide();
-    connect(remove_, &QAbstractButton::clicked, this,
-            [onRemove = std::move(onRemove)] { onRemove(); });
+    connect(remove_, &QAbstractButton::clicked, this, [this] { onRemove_(); });
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(name_->text());
     showStatus();
     layout_->addWidget(remove_, 0, Qt::AlignVCenter);
+    showFolder(folderLine);
 }
 
-void LibraryRow::setLibrary(const WatchedLibrary &library) {
+void LibraryRow::showFolder(const std::optional<std::string> &folderLine) {
+    folder_->setText(folderLine ? shownText(*folderLine) : QString());
+    folder_->setVisible(folderLine.has_value());
+}
+
+void LibraryRow::setLibrary(const WatchedLibrary &library, std::optional<std::string> folderLine) {
     library_ = library;
+    showFolder(folderLine);
     name_->setText(shownText(library.name));
+    setAccessibleName(name_->text());
     remove_->setAccessibleName(QString::fromStdString(LibrariesBarContent::removeLabel(library)));
     showStatus();
 }
@@ -124,8 +147,49 @@ void LibraryRow::showStatus() {
 
 void LibraryRow::setHovering(bool hovering) {
     isHovering_ = hovering;
-    remove_->setVisible(hovering);
+    showRemoveButton();
     update();
+}
+
+void LibraryRow::showRemoveButton() {
+    remove_->setVisible(isHovering_ || hasFocus());
+}
+
+void LibraryRow::focusInEvent(QFocusEvent *event) {
+    QWidget::focusInEvent(event);
+    showRemoveButton();
+}
+
+void LibraryRow::focusOutEvent(QFocusEvent *event) {
+    QWidget::focusOutEvent(event);
+    showRemoveButton();
+}
+
+namespace {
+
+bool isRemoveKey(const QKeyEvent &key) {
+    return (key.key() == Qt::Key_Delete || key.key() == Qt::Key_Backspace) &&
+           (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+} // namespace
+
+bool LibraryRow::event(QEvent *event) {
+    // Delete is the row's while it has the keyboard, whatever shortcut the window has for it.
+    if (event->type() == QEvent::ShortcutOverride &&
+        isRemoveKey(*static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void LibraryRow::keyPressEvent(QKeyEvent *event) {
+    if (isRemoveKey(*event)) {
+        onRemove_();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void LibraryRow::enterEvent(QEnterEvent *) {
@@ -155,18 +219,26 @@ LibrariesBar::LibrariesBar(AppState &state, QWidget *parent)
 
 void LibrariesBar::refresh() {
     const std::vector<WatchedLibrary> &libraries = state_.watchedLibraries();
-    const bool sameRows =
-        rows_.size() == libraries.size() &&
-        std::equal(rows_.begin(), rows_.end(), libraries.begin(),
-                   [](const LibraryRow *row, const WatchedLibrary &library) {
-                       return row->library().id == library.id;
-                   });
+    const bool sameRows = rows_.size() == libraries.size() &&
+                          std::equal(rows_.begin(), rows_.end(), libraries.begin(),
+                                     [](const LibraryRow *row, const WatchedLibrary &library) {
+                                         return row->library().id == library.id;
+                                     });
     if (sameRows) {
         // A load finished or failed: the rows stay, and so does the pointer's hover.
         for (size_t i = 0; i < rows_.size(); ++i) {
-            rows_[i]->setLibrary(libraries[i]);
+            rows_[i]->setLibrary(libraries[i],
+                                 LibrariesBarContent::folderLine(libraries[i], libraries));
         }
         return;
+    }
+    // A row that had the keyboard hands it to the row in its place (a library removed from
+    // the keyboard: the one below, or the last).
+    std::optional<std::size_t> focused;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i]->hasFocus()) {
+            focused = i;
+        }
     }
     for (LibraryRow *row : rows_) {
         // The click that removed a library may be running in its row.
@@ -175,9 +247,17 @@ void LibrariesBar::refresh() {
     }
     rows_.clear();
     for (const WatchedLibrary &library : libraries) {
-        auto *row = new LibraryRow(library, [this, id = library.id] { remove(id); }, this);
+        auto *row = new LibraryRow(
+            library, [this, id = library.id] { remove(id); },
+            LibrariesBarContent::folderLine(library, libraries), this);
         stack_->addWidget(row);
         rows_.push_back(row);
+    }
+    if (focused && !rows_.empty()) {
+        LibraryRow *row = rows_[std::min(*focused, rows_.size() - 1)];
+        // Shown now, not on the next turn of the loop: only a shown row takes the keyboard.
+        row->show();
+        row->setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -6,6 +6,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 class QAbstractButton;
@@ -19,38 +21,53 @@ class ElidedLabel;
 
 // One watched library: its badge, its name (shortened in the middle), whether it is read (and
 // whether its changes are only looked for on a timer), still being read or failed, and, while
-// the pointer is over the row, a button that removes it.
+// the pointer is over the row, a button that removes it. From the keyboard the row is a Tab
+// stop: it shows the remove button while it has the keyboard, and Delete or Backspace removes
+// the library; the button itself is the mouse's, out of a stray Space's reach.
 class LibraryRow : public QWidget {
     Q_OBJECT
 
 public:
+    // `folderLine`, for a library whose name another has too (LibrariesBarContent), shows
+    // under its name.
     LibraryRow(const WatchedLibrary &library, std::function<void()> onRemove,
-               QWidget *parent = nullptr);
+               std::optional<std::string> folderLine = std::nullopt, QWidget *parent = nullptr);
 
     const WatchedLibrary &library() const { return library_; }
     // A later reading of the same library: its name and status follow.
-    void setLibrary(const WatchedLibrary &library);
+    void setLibrary(const WatchedLibrary &library,
+                    std::optional<std::string> folderLine = std::nullopt);
 
     bool isHovering() const { return isHovering_; }
     LibrariesBarContent::Status status() const { return status_; }
     ElidedLabel *nameLabel() const { return name_; }
+    // The folder the library is in, shown only while another library has its name.
+    ElidedLabel *folderLabel() const { return folder_; }
     QWidget *statusIcon() const { return statusIcon_; }
     QAbstractButton *removeButton() const { return remove_; }
 
 protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void setHovering(bool hovering);
+    void showRemoveButton();
+    void showFolder(const std::optional<std::string> &folderLine);
     void showStatus();
 
     WatchedLibrary library_;
+    std::function<void()> onRemove_;
     bool isHovering_ = false;
     LibrariesBarContent::Status status_ = LibrariesBarContent::Status::reading;
     QHBoxLayout *layout_;
     ElidedLabel *name_;
+    ElidedLabel *folder_;
     QWidget *statusIcon_ = nullptr;
     // What the status icon's tooltip says of a failure, or of how changes are followed; empty
     // for the other rows.

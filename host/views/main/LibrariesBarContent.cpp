@@ -41,6 +41,18 @@ std::string LibrariesBarContent::notice(const WatchedLibrary &library) {
     return status(library) == Status::polled ? shownMessage(*library.watchingNote) : "";
 }
 
+std::optional<std::string>
+LibrariesBarContent::folderLine(const WatchedLibrary &library,
+                                const std::vector<WatchedLibrary> &libraries) {
+    const bool shared = std::ranges::any_of(libraries, [&library](const WatchedLibrary &other) {
+        return other.id != library.id && other.name == library.name;
+    });
+    if (!shared) {
+        return std::nullopt;
+    }
+    return WatchedLibrary::folderOf(library.url).parent_path().string();
+}
+
 std::string LibrariesBarContent::removeLabel(const WatchedLibrary &library) {
     return std::string("Remove ").append(shownName(library.name, shownNameCharacters));
 }

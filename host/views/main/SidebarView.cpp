@@ -2,6 +2,7 @@
 
 #include "designkit/Color.h"
 #include "designkit/CorvaneDivider.h"
+#include "designkit/CorvaneReadingOrder.h"
 #include "designkit/CorvaneTextStyle.h"
 #include "designkit/Palette.h"
 #include "host/state/AppState.h"
@@ -12,6 +13,7 @@
 #include "host/views/main/ProjectStartTCView.h"
 #include "host/views/main/TimelineListView.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 
 namespace tandrel {
@@ -63,7 +65,12 @@ void SidebarView::refresh() {
 void SidebarView::rebuild() {
     // The lists outlive a change around them (another timeline served, the hide button or the
     // start timecode coming or going): they keep their place, their open cards and the
-    // pointer's hover. Any other arrangement makes them anew.
+    // pointer's hover. Any other arrangement makes them anew. The keyboard stays where it
+    // was when that stays (in the lists kept), else it goes to the first control of what comes
+    // instead.
+    QWidget *focus = QApplication::focusWidget();
+    const bool hadFocus = content_ != nullptr && focus != nullptr && content_->isAncestorOf(focus);
+    const QPointer<QWidget> focused = hadFocus ? focus : nullptr;
     const bool keepsLists = layout_.main == SidebarLayout::Main::libraryList &&
                             librariesBar_ != nullptr && timelineList_ != nullptr;
     if (keepsLists) {
@@ -125,6 +132,18 @@ void SidebarView::rebuild() {
         column->addStretch(1);
     }
     stack_->addWidget(content_);
+    if (hadFocus) {
+        // Shown now, not on the next turn of the loop: only what is shown takes the keyboard.
+        content_->show();
+    }
+    if (focused != nullptr && content_->isAncestorOf(focused)) {
+        focused->setFocus(Qt::OtherFocusReason);
+    } else if (hadFocus) {
+        if (const std::vector<QWidget *> stops = CorvaneReadingOrder::tabStops(content_);
+            !stops.empty()) {
+            stops.front()->setFocus(Qt::OtherFocusReason);
+        }
+    }
 }
 
 } // namespace tandrel

@@ -88,8 +88,7 @@ StatusBarView::StatusBarView(AppState &state, std::shared_ptr<const platform::Cl
     corvaneTooltip(refresh_, QString::fromUtf8(StatusBarContent::refreshTooltip));
     refresh_->setAccessibleName(QString::fromUtf8(StatusBarContent::refreshAccessibilityLabel));
     layout->addWidget(refresh_);
-    connect(refresh_, &QAbstractButton::clicked, this,
-            [this] { state_.refreshNow(); });
+    connect(refresh_, &QAbstractButton::clicked, this, [this] { state_.refreshNow(); });
 
     for (const auto changed :
          {&AppState::snapshotWrittenChanged, &AppState::statusMessageChanged,

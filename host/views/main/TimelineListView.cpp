@@ -17,8 +17,10 @@
 #include "host/views/common/QtText.h"
 #include "host/views/common/StyledLabel.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -337,7 +339,61 @@ void TimelineListView::toggleExpanded(const std::string &groupKey) {
     toggle_.reset();
 }
 
+std::optional<TimelineListView::Place> TimelineListView::placeAtTop() const {
+    const int top = verticalScrollBar()->value();
+    if (top <= 0 || widget() == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<Place> place;
+    const auto consider = [&](const QWidget *part, const std::string &key,
+                              const std::optional<std::string> &timeline) {
+        const int at = part->mapTo(widget(), QPoint(0, 0)).y();
+        if (!place && at + part->height() > top) {
+            place = Place{key, timeline, top - at};
+        }
+    };
+    for (const TimelineCard *card : cards_) {
+        consider(card->header(), card->content().groupKey, std::nullopt);
+        for (const TimelineRow *row : card->rows()) {
+            consider(row, card->content().groupKey, row->content().timeline.id);
+        }
+    }
+    return place;
+}
+
+void TimelineListView::keepPlace(const Place &place) {
+    for (const TimelineCard *card : cards_) {
+        if (card->content().groupKey != place.groupKey) {
+            continue;
+        }
+        const QWidget *part = card->header();
+        for (const TimelineRow *row : card->rows()) {
+            if (row->content().timeline.id == place.timelineID) {
+                part = row;
+            }
+        }
+        verticalScrollBar()->setValue(part->mapTo(widget(), QPoint(0, 0)).y() + place.above);
+        return;
+    }
+}
+
 void TimelineListView::rebuild() {
+    const std::optional<Place> place = placeAtTop();
+    // The card header or row that has the keyboard keeps it in the list built anew: the same
+    // card's, the same timeline's, or its card's header when the card closed.
+    std::optional<std::string> focusedCard;
+    std::optional<std::string> focusedTimeline;
+    const QWidget *focus = QApplication::focusWidget();
+    for (const TimelineCard *card : cards_) {
+        if (focus != nullptr && card->isAncestorOf(focus)) {
+            focusedCard = card->content().groupKey;
+            for (const TimelineRow *row : card->rows()) {
+                if (row == focus) {
+                    focusedTimeline = row->content().timeline.id;
+                }
+            }
+        }
+    }
     for (TimelineCard *card : cards_) {
         // Taken out at once; deleted later, as the click that asked for this may be its own.
         card->hide();
@@ -365,10 +421,27 @@ void TimelineListView::rebuild() {
             });
         }
         stack_->insertWidget(stack_->count() - 1, card);
+        // Shown now, not on the next turn of the loop: a layout made before the new cards show
+        // would find the list empty and take the view back to its top.
+        card->show();
         cards_.push_back(card);
         if (toggled) {
             card->slide();
         }
+        if (focusedCard == content.groupKey) {
+            QWidget *keeps = card->header();
+            for (TimelineRow *row : card->rows()) {
+                if (row->content().timeline.id == focusedTimeline) {
+                    keeps = row;
+                }
+            }
+            keeps->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    if (place) {
+        // Once the new cards are laid out and the view knows their height.
+        QMetaObject::invokeMethod(
+            this, [this, kept = *place] { keepPlace(kept); }, Qt::QueuedConnection);
     }
 }
 

@@ -146,6 +146,17 @@ private:
         std::vector<TimelineRowContent> closingRows;
     };
 
+    // The card or row at the view's top, and how far above the top it starts: the list built
+    // again shows it there again, whatever grew or shrank above it (a library added puts a
+    // line under every row).
+    struct Place {
+        std::string groupKey;
+        std::optional<std::string> timelineID;
+        int above = 0;
+    };
+    std::optional<Place> placeAtTop() const;
+    void keepPlace(const Place &place);
+
     void rebuild();
     std::string expandedEventsStored() const;
 

@@ -40,19 +40,26 @@ std::vector<MenuBarItem> MenuBarContent::items(const Inputs &inputs) {
         items.push_back(MenuBarItem::label({}, noLibrariesText, Tone::secondary));
     }
     items.push_back(MenuBarItem::divider());
-    items.push_back({MenuBarItem::Kind::command, {}, openHostTitle, Tone::caption,
-                     MenuBarItem::Command::openHost, {}});
-    items.push_back({MenuBarItem::Kind::command, {}, quitTitle, Tone::caption,
-                     MenuBarItem::Command::quit, quitShortcut});
+    items.push_back({MenuBarItem::Kind::command,
+                     {},
+                     openHostTitle,
+                     Tone::caption,
+                     MenuBarItem::Command::openHost,
+                     {}});
+    items.push_back({MenuBarItem::Kind::command,
+                     {},
+                     quitTitle,
+                     Tone::caption,
+                     MenuBarItem::Command::quit,
+                     quitShortcut});
     return items;
 }
 
 MenuBarModel::MenuBarModel(const AppState &state, QObject *parent)
     : QObject(parent), state_(state) {
-    for (const auto read :
-         {&AppState::statusMessageChanged, &AppState::activeTimelineIDChanged,
-          &AppState::availableTimelinesChanged, &AppState::snapshotWrittenChanged,
-          &AppState::watchedLibrariesChanged}) {
+    for (const auto read : {&AppState::statusMessageChanged, &AppState::activeTimelineIDChanged,
+                            &AppState::availableTimelinesChanged, &AppState::snapshotWrittenChanged,
+                            &AppState::watchedLibrariesChanged}) {
         connect(&state, read, this, &MenuBarModel::changed);
     }
 }

@@ -70,6 +70,31 @@ QIcon MenuBarView::symbolIcon(const QString &symbol, const QColor &colour) {
     return icon;
 }
 
+QIcon MenuBarView::trayIcon() {
+    QIcon icon;
+    const double ratio = std::max(1.0, qGuiApp->devicePixelRatio());
+    const QString symbol = QString::fromUtf8(MenuBarContent::symbol);
+    for (const int side : {16, 22, 24, 32, 48}) {
+        QPixmap pixmap(QSize(side, side) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // Inset a little, so that the edge has room around the strokes: the symbol in a dark
+        // heavy weight, moved a point each way around, then in white over it.
+        const QRectF square = QRectF(0, 0, side, side).adjusted(1, 1, -1, -1);
+        for (const QPointF by : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)}) {
+            CorvaneSymbols::paint(painter, square.translated(by), symbol, QFont::Bold,
+                                  QColor(0, 0, 0, 235));
+        }
+        CorvaneSymbols::paint(painter, square, symbol, QFont::Medium, Color::white());
+        painter.end();
+        icon.addPixmap(pixmap, QIcon::Normal);
+        icon.addPixmap(pixmap, QIcon::Active);
+    }
+    return icon;
+}
+
 QString MenuBarView::actionText(const std::string &text, const QFont &font) {
     // No wider than the menu may be, so that it never pushes its commands off the screen; an
     // "&" is a letter, not the mark of a mnemonic.
@@ -93,8 +118,8 @@ void MenuBarView::rebuild() {
         case MenuBarItem::Kind::label:
             action = addAction(actionText(item.text, caption));
             if (!item.symbol.empty()) {
-                action->setIcon(symbolIcon(QString::fromStdString(item.symbol),
-                                           toneColour(item.tone)));
+                action->setIcon(
+                    symbolIcon(QString::fromStdString(item.symbol), toneColour(item.tone)));
             }
             action->setFont(caption);
             action->setEnabled(false);

@@ -36,6 +36,10 @@ public:
 
     // The symbol of a menu item as an icon, in one colour, for every state of the item.
     static QIcon symbolIcon(const QString &symbol, const QColor &colour);
+    // The extra's own icon in the desktop's tray: the symbol in white over a dark edge of its
+    // own, so that it reads on a dark panel and on a light one alike, whichever the desktop
+    // has.
+    static QIcon trayIcon();
 
     // The widest an information line's text is drawn, in points: names and the status line
     // are elided in the middle to it, so that the menu, and its Quit with Ctrl+Q, stays on

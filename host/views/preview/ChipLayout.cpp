@@ -237,7 +237,7 @@ ChipLayout::Controls ChipLayout::controlsPlacement(const QRectF &chip, const QSi
     const auto within = [](double at, double length, double from, double to) {
         return std::max(from, std::min(at, to - length));
     };
-    // On the top (or bottom) corners, across as the Part puts them, within the bounds.
+    // On the top (or bottom) corners, 8 points out across, within the bounds.
     const double toolbarLeft =
         within(chip.left() - out, toolbar.width(), bounds.left(), bounds.right());
     const double closeLeft =
@@ -257,8 +257,8 @@ ChipLayout::Controls ChipLayout::controlsPlacement(const QRectF &chip, const QSi
     // Beside the chip, 8 points out, in the middle of its height: the toolbar, then the close
     // button, to the right of it or to its left.
     const auto beside = [&](bool right) {
-        const double left = right ? chip.right() + out
-                                  : chip.left() - out - close.width() - gap - toolbar.width();
+        const double left =
+            right ? chip.right() + out : chip.left() - out - close.width() - gap - toolbar.width();
         const auto topOf = [&](double height) {
             return within(chip.center().y() - height / 2, height, bounds.top(), bounds.bottom());
         };
@@ -288,6 +288,22 @@ ChipLayout::Controls ChipLayout::controlsPlacement(const QRectF &chip, const QSi
             return other;
         }
     }
+    // The toolbar along the edge, from its corner towards the close button, as far as it must
+    // to leave the other texts clear (a chip as wide as the canvas has no room beside it).
+    for (const bool below : {usual.toolbar.y() > chip.top(), usual.toolbar.y() <= chip.top()}) {
+        Controls along = onCorners(below);
+        if (!inBounds(along)) {
+            continue;
+        }
+        const double from = along.toolbar.x();
+        const double to = along.close.x() - gap - toolbar.width();
+        for (double x = from; x <= to; x += 1) {
+            along.toolbar.setX(x);
+            if (clear(along)) {
+                return along;
+            }
+        }
+    }
     return usual;
 }
 
@@ -302,34 +318,106 @@ QRectF ChipLayout::textRect(const QRectF &chip, const QSizeF &textSize,
             chip.top() + (chip.height() - textSize.height()) / 2, width, textSize.height()};
 }
 
-std::vector<QLineF> ChipLayout::outlineClearOf(const QRectF &box, const QRectF &text,
-                                               double gap) {
-    const QRectF keepOff = text.adjusted(-gap, -gap, gap, gap);
-    std::vector<QLineF> lines;
-    // One edge from `from` to `to` along an axis at `at` across it; the part within the text's
-    // span across that axis left out when the edge passes through the text.
-    const auto edge = [&](bool horizontal, double at, double from, double to) {
-        const double low = horizontal ? keepOff.top() : keepOff.left();
-        const double high = horizontal ? keepOff.bottom() : keepOff.right();
-        const double spanFrom = horizontal ? keepOff.left() : keepOff.top();
-        const double spanTo = horizontal ? keepOff.right() : keepOff.bottom();
-        const auto add = [&](double a, double b) {
-            if (b - a > 0.5) {
-                lines.push_back(horizontal ? QLineF(a, at, b, at) : QLineF(at, a, at, b));
-            }
-        };
-        if (text.isEmpty() || at < low || at > high || to <= spanFrom || from >= spanTo) {
-            add(from, to);
-            return;
-        }
-        add(from, std::min(to, spanFrom));
-        add(std::max(from, spanTo), to);
+bool ChipLayout::outlinesBox(const QRectF &box, const std::vector<QRectF> &texts, double gap) {
+    const std::array<QLineF, 4> edges{
+        QLineF(box.topLeft(), box.topRight()), QLineF(box.bottomLeft(), box.bottomRight()),
+        QLineF(box.topLeft(), box.bottomLeft()), QLineF(box.topRight(), box.bottomRight())};
+    return std::ranges::none_of(texts, [&](const QRectF &text) {
+        const QRectF keepOff = text.adjusted(-gap, -gap, gap, gap);
+        return !text.isEmpty() && std::ranges::any_of(edges, [&](const QLineF &edge) {
+            const QRectF span = QRectF(edge.p1(), edge.p2()).normalized();
+            return span.left() <= keepOff.right() && span.right() >= keepOff.left() &&
+                   span.top() <= keepOff.bottom() && span.bottom() >= keepOff.top();
+        });
+    });
+}
+
+std::vector<double> ChipLayout::spread(const std::vector<QRectF> &kept, const QRectF &bounds,
+                                       double gap) {
+    // Groups of texts stacked as one, from the top, in the order their texts stand.
+    struct Group {
+        std::vector<std::size_t> members;
+        double top = 0;
     };
-    edge(true, box.top(), box.left(), box.right());
-    edge(true, box.bottom(), box.left(), box.right());
-    edge(false, box.left(), box.top(), box.bottom());
-    edge(false, box.right(), box.top(), box.bottom());
-    return lines;
+    const auto across = [&kept](std::size_t a, std::size_t b) {
+        return kept[a].left() < kept[b].right() && kept[b].left() < kept[a].right();
+    };
+    std::vector<Group> groups;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        groups.push_back({{i}, kept[i].top()});
+    }
+    // Where each member of a group stands: one under another, `gap` apart.
+    const auto placed = [&](const Group &group) {
+        std::vector<std::pair<std::size_t, double>> at;
+        double top = group.top;
+        for (const std::size_t member : group.members) {
+            at.emplace_back(member, top);
+            top += kept[member].height() + gap;
+        }
+        return at;
+    };
+    const auto height = [&](const Group &group) {
+        double total = -gap;
+        for (const std::size_t member : group.members) {
+            total += kept[member].height() + gap;
+        }
+        return total;
+    };
+    const auto meet = [&](const Group &a, const Group &b) {
+        for (const auto &[i, iTop] : placed(a)) {
+            for (const auto &[j, jTop] : placed(b)) {
+                if (across(i, j) && iTop < jTop + kept[j].height() + gap &&
+                    jTop < iTop + kept[i].height() + gap) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    // Two groups that meet become one, placed where its members move least in all, within
+    // the bounds where it fits; until none meet.
+    bool merged = true;
+    while (merged) {
+        merged = false;
+        for (std::size_t a = 0; a < groups.size() && !merged; ++a) {
+            for (std::size_t b = a + 1; b < groups.size() && !merged; ++b) {
+                if (!meet(groups[a], groups[b])) {
+                    continue;
+                }
+                Group joined;
+                joined.members = groups[a].members;
+                joined.members.insert(joined.members.end(), groups[b].members.begin(),
+                                      groups[b].members.end());
+                std::ranges::sort(joined.members, [&kept](std::size_t x, std::size_t y) {
+                    return std::pair(kept[x].top(), x) < std::pair(kept[y].top(), y);
+                });
+                double offset = 0;
+                double sum = 0;
+                for (const std::size_t member : joined.members) {
+                    sum += kept[member].top() - offset;
+                    offset += kept[member].height() + gap;
+                }
+                joined.top = sum / static_cast<double>(joined.members.size());
+                const double tall = height(joined);
+                if (tall <= bounds.height()) {
+                    joined.top = std::clamp(joined.top, bounds.top(), bounds.bottom() - tall);
+                }
+                groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(b));
+                groups[a] = std::move(joined);
+                merged = true;
+            }
+        }
+    }
+    std::vector<double> offsets(kept.size(), 0);
+    for (const Group &group : groups) {
+        if (group.members.size() < 2) {
+            continue;
+        }
+        for (const auto &[member, top] : placed(group)) {
+            offsets[member] = top - kept[member].top();
+        }
+    }
+    return offsets;
 }
 
 } // namespace tandrel

@@ -30,6 +30,8 @@ public:
     static constexpr double textInset = 4;
     // Between the lines of a text, in points.
     static constexpr double lineSpacing = 2;
+    // Between two chips' texts parted where they would meet (spread), in points.
+    static constexpr double textGap = 2;
     // The smallest text and box a chip is drawn with, in points.
     static constexpr double minimumTextSize = 9;
     static constexpr double minimumWidth = 60;
@@ -111,7 +113,8 @@ public:
     // the chip for that, as at the frame's top edge, they sit on its bottom corners the same
     // way, 8 points out and down. Where they would cover text of `keepClear` (the other chips'
     // lines) there, they go where they cover none: on its bottom corners, else beside it, 8
-    // points out to the right or to the left, the toolbar first; where none is, they stay on
+    // points out to the right or to the left, the toolbar first, else with the toolbar moved
+    // along the top (then the bottom) edge as little as clears it; where none is, they stay on
     // the top corners (the bottom ones at the top edge). Kept within `bounds`, the close button
     // never under the toolbar.
     static Controls controlsPlacement(const QRectF &chip, const QSizeF &toolbar,
@@ -122,10 +125,20 @@ public:
     // element aligns its text, in the middle of the chip's height.
     static QRectF textRect(const QRectF &chip, const QSizeF &textSize,
                            BurnInTextAlignment alignment);
-    // The edges of the effect's box `box` as a selected chip outlines it: whole, but for what
-    // would cross `text` (the chip's own lines) or pass within `gap` of them, left out so that
-    // the outline never strikes through them.
-    static std::vector<QLineF> outlineClearOf(const QRectF &box, const QRectF &text, double gap);
+    // Whether a selected chip outlines the effect's box `box`: only where no edge of it
+    // crosses any of `texts` (the chips' lines) or passes within `gap` of them. An outline cut
+    // around them would leave stray dashes among the letters; the chip's own ring shows the
+    // selection all the same.
+    static bool outlinesBox(const QRectF &box, const std::vector<QRectF> &texts, double gap);
+
+    // Where chips' texts would meet on a canvas too small for them, as the built-in conform
+    // preset's do at the pane's scale: `kept` holds what of each must read (its first line;
+    // the whole selected chip), in the canvas's coordinates. Each is moved up or down,
+    // never across, by as little as parts it from every other it would meet across (`gap`
+    // between them), those that meet keeping their order from the top, and kept within
+    // `bounds` where they fit. The vertical offset of each; 0 where nothing meets.
+    static std::vector<double> spread(const std::vector<QRectF> &kept, const QRectF &bounds,
+                                      double gap);
 };
 
 } // namespace tandrel

@@ -1,6 +1,7 @@
 #include "host/views/preview/PositionPreviewCanvas.h"
 
 #include "designkit/Color.h"
+#include "designkit/CorvaneReadingOrder.h"
 #include "designkit/CorvaneToggle.h"
 #include "designkit/Fonts.h"
 #include "designkit/Palette.h"
@@ -69,6 +70,8 @@ public:
         setWidget(content);
         setWidgetResizable(true);
         setFrameShape(QFrame::NoFrame);
+        // Its switches and picker take the keyboard; the row itself is no stop.
+        setFocusPolicy(Qt::NoFocus);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -149,21 +152,13 @@ protected:
                 chips.push_back(chip);
             }
         }
-        // Of two texts that meet, the later one reads whole, with a background behind it or
-        // none: an earlier one is left out where a later one's lines lie, and a little around
-        // them, so that what is left of it ends clear of them.
-        std::vector<QRegion> coveredLater(chips.size());
-        for (std::size_t i = chips.size(); i-- > 1;) {
-            coveredLater[i - 1] =
-                coveredLater[i] +
-                chips[i]->textInCanvas().toAlignedRect().adjusted(-2, -1, 2, 1).translated(-pos());
-        }
+        // The canvas has parted the texts (arrangeTexts): each chip draws the lines that meet
+        // no other's, in the chips' order.
         QPainter painter(this);
-        for (std::size_t i = 0; i < chips.size(); ++i) {
+        for (const PreviewChipView *chip : chips) {
             painter.save();
-            painter.setClipRegion(QRegion(rect()) - coveredLater[i]);
-            painter.translate(chips[i]->pos() - pos());
-            chips[i]->paintText(painter);
+            painter.translate(chip->pos() - pos());
+            chip->paintText(painter);
             painter.restore();
         }
     }
@@ -458,6 +453,7 @@ void PositionPreviewCanvas::rebuild() {
         view->show();
         chipOrder_.push_back(element->id);
     }
+    arrangeTexts();
     // The selected chips above the others, every chip's lines above every chip, and a
     // selected chip's buttons above all, off the other chips' lines where they can be.
     for (const Uuid &id : chipOrder_) {
@@ -477,11 +473,18 @@ void PositionPreviewCanvas::rebuild() {
     chipTexts_->raise();
     chipTexts_->show();
     chipTexts_->update();
+    // Tab reads the chips in the preset's order, whichever lies above, and a selected chip's
+    // centring buttons right after it.
+    std::vector<QWidget *> readingOrder;
     for (const Uuid &id : chipOrder_) {
+        PreviewChipView *chip = chips_.at(id);
+        readingOrder.push_back(chip);
         if (selection.contains(id)) {
-            chips_.at(id)->raiseControls();
+            chip->raiseControls();
+            readingOrder.push_back(chip->centringToolbar());
         }
     }
+    corvane::CorvaneReadingOrder::setReadingOrder(area_, readingOrder);
 
     stackedNote_->setVisible(std::ranges::any_of(shownPreset.elements, [](const BurnInElement &e) {
         return ChipLayout::isBlockField(e.field);
@@ -496,6 +499,41 @@ void PositionPreviewCanvas::rebuild() {
         }
     }
     updateDeleteCommand();
+}
+
+void PositionPreviewCanvas::arrangeTexts() {
+    // What of each chip must read: its first line, the selected one's every line, where it
+    // stands on its box.
+    std::vector<PreviewChipView *> shown;
+    std::vector<QRectF> kept;
+    for (const Uuid &id : chipOrder_) {
+        PreviewChipView *chip = chips_.at(id);
+        shown.push_back(chip);
+        kept.push_back(chip->keptInCanvas().translated(0, -chip->spreadOffset()));
+    }
+    const std::vector<double> offsets =
+        ChipLayout::spread(kept, QRectF(area_->rect()), ChipLayout::textGap);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        kept[i].translate(0, offsets[i]);
+    }
+    // Of the other lines, those before the first that would meet another's kept lines.
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        std::vector<QRectF> lines = shown[i]->linesInCanvas();
+        std::size_t drawn = shown[i]->inputs().isSelected ? lines.size() : 1;
+        const double moved = offsets[i] - shown[i]->spreadOffset();
+        while (drawn < lines.size()) {
+            const QRectF line = lines[drawn].translated(0, moved);
+            bool meets = false;
+            for (std::size_t j = 0; j < shown.size(); ++j) {
+                meets = meets || (j != i && line.intersects(kept[j]));
+            }
+            if (meets) {
+                break;
+            }
+            ++drawn;
+        }
+        shown[i]->setArrangement(offsets[i], drawn);
+    }
 }
 
 void PositionPreviewCanvas::clampAfterFrameChange() {

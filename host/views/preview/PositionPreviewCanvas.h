@@ -116,7 +116,8 @@ public:
     // The chips shown, in preset order.
     std::vector<PreviewChipView *> chips() const;
     // The layer over every chip that draws their lines, so that where chips overlap each one
-    // can be read; the selected chips lie above the others, and their buttons above it.
+    // can be read: every chip's first line and the selected one's every line, parted where
+    // they would meet; the selected chips lie above the others, and their buttons above it.
     QWidget *chipTextLayer() const { return chipTexts_; }
     PreviewChipView *chip(const Uuid &elementID) const;
 
@@ -140,6 +141,9 @@ private:
     // snapshot written once, with the position the chip ends at.
     void followPresets();
     void rebuild();
+    // Where the chips' texts would meet, parts them (ChipLayout::spread) and has each chip's
+    // further lines that meet another's drawn no more.
+    void arrangeTexts();
     void clampAfterFrameChange();
     void updateDeleteCommand();
     bool textInputHasKeyboard() const;

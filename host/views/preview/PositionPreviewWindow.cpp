@@ -2,6 +2,8 @@
 
 #include "designkit/Color.h"
 #include "designkit/CorvaneDivider.h"
+#include "designkit/CorvaneFocusRing.h"
+#include "designkit/CorvaneReadingOrder.h"
 #include "designkit/Fonts.h"
 #include "designkit/Palette.h"
 #include "host/state/AppState.h"
@@ -30,6 +32,7 @@ PositionPreviewWindow::PositionPreviewWindow(AppState &state,
                                              PositionPreviewCanvas::Options options,
                                              QWidget *parent)
     : QWidget(parent), state_(state) {
+    corvane::CorvaneFocusRing::install();
     setMinimumSize(minimumContentSize);
 
     auto *noPreset = new QLabel(QStringLiteral("No preset selected."));
@@ -100,6 +103,10 @@ void PositionPreviewWindow::refresh() {
     title_->setText(QStringLiteral("Position Preview — ") +
                     shownText(state_.presets()[*index].name));
     pages_->setCurrentWidget(content_);
+}
+
+bool PositionPreviewWindow::focusNextPrevChild(bool next) {
+    return corvane::CorvaneReadingOrder::focusNext(this, next);
 }
 
 } // namespace tandrel

@@ -39,6 +39,10 @@ public:
     ElidedLabel *titleLabel() const { return title_; }
     bool showsPlaceholder() const;
 
+protected:
+    // Tab and Shift+Tab go through the window in reading order (CorvaneReadingOrder).
+    bool focusNextPrevChild(bool next) override;
+
 private:
     void refresh();
 

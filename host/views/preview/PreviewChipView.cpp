@@ -1,6 +1,7 @@
 #include "host/views/preview/PreviewChipView.h"
 
 #include "designkit/Color.h"
+#include "designkit/CorvaneFocusRing.h"
 #include "designkit/CorvaneSymbolButton.h"
 #include "designkit/CorvaneSymbols.h"
 #include "designkit/Palette.h"
@@ -10,9 +11,11 @@
 #include <QAbstractButton>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -126,7 +129,9 @@ PreviewChipView::PreviewChipView(Callbacks callbacks, ChipLayout::TextMeasure me
         callbacks_.onCommitPosition(dx, dy);
     });
     connect(removeButton_, &QAbstractButton::clicked, this, [this] { callbacks_.onRemove(); });
+    removeButton_->setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::OpenHandCursor);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 PreviewChipView::~PreviewChipView() {
@@ -175,6 +180,10 @@ bool PreviewChipView::isDragInProgress() const {
 }
 
 DragModifiers PreviewChipView::modifiers() const {
+    if (nudging_) {
+        // A point is a point: Shift makes the step larger, and nothing snaps.
+        return {false, true};
+    }
     const Qt::KeyboardModifiers held = modifierSource_();
     return {held.testFlag(Qt::ShiftModifier), held.testFlag(Qt::AltModifier)};
 }
@@ -203,7 +212,17 @@ QRectF PreviewChipView::chipFor(const QRectF &box) const {
     // Where the chip can be seen: its canvas.
     const QRectF bounds =
         parentWidget() != nullptr ? QRectF(parentWidget()->rect()) : QRectF(-1e6, -1e6, 2e6, 2e6);
-    return ChipLayout::chipRect(box, size_, bounds);
+    return ChipLayout::chipRect(box, size_, bounds).translated(0, spread_);
+}
+
+void PreviewChipView::setArrangement(double spread, std::size_t linesDrawn) {
+    if (spread == spread_ && linesDrawn == linesDrawn_) {
+        return;
+    }
+    spread_ = spread;
+    linesDrawn_ = linesDrawn;
+    relayout();
+    update();
 }
 
 void PreviewChipView::relayout() {
@@ -221,6 +240,8 @@ void PreviewChipView::relayout() {
     const QPointF origin(pos());
     boxInWidget_ = box.translated(-origin);
     chipInWidget_ = chip.translated(-origin);
+    // The keyboard's ring goes round the chip, not the room around it.
+    corvane::CorvaneFocusRing::setFocusRect(this, chipInWidget_.toAlignedRect());
     const QRectF &chipInWidget = chipInWidget_;
 
     // The chip and its outline take the mouse; the effect's box too while it is outlined.
@@ -283,8 +304,7 @@ PreviewChipView::DrawnText PreviewChipView::drawnText() const {
     }
     // Inset 4 points across, aligned as the element aligns it, in the middle of the chip's
     // height.
-    drawn.rect =
-        ChipLayout::textRect(chip, QSizeF(widest, textHeight), element.textAlignment);
+    drawn.rect = ChipLayout::textRect(chip, QSizeF(widest, textHeight), element.textAlignment);
     const double shift = element.textAlignment == BurnInTextAlignment::center  ? 0.5
                          : element.textAlignment == BurnInTextAlignment::right ? 1.0
                                                                                : 0.0;
@@ -292,9 +312,36 @@ PreviewChipView::DrawnText PreviewChipView::drawnText() const {
     for (const QString &line : lines) {
         const double indent = (widest - metrics.horizontalAdvance(line)) * shift;
         drawn.lines.emplace_back(line, QPointF(drawn.rect.left() + indent, baseline));
+        // As wide as the block: its background row is.
+        drawn.lineRects.emplace_back(drawn.rect.left(), baseline - ascent, drawn.rect.width(),
+                                     lineHeight);
         baseline += lineHeight + ChipLayout::lineSpacing;
     }
     return drawn;
+}
+
+std::size_t PreviewChipView::drawnCount(const DrawnText &drawn) const {
+    return std::clamp<std::size_t>(linesDrawn_, 1, std::max<std::size_t>(drawn.lines.size(), 1));
+}
+
+std::vector<QRectF> PreviewChipView::linesInCanvas() const {
+    std::vector<QRectF> lines = drawnText().lineRects;
+    for (QRectF &line : lines) {
+        line.translate(QPointF(pos()));
+    }
+    return lines;
+}
+
+QRectF PreviewChipView::keptInCanvas() const {
+    const DrawnText drawn = drawnText();
+    if (drawn.lineRects.empty()) {
+        return {};
+    }
+    // A selected chip reads whole, and so does its ring around it.
+    if (inputs_.isSelected) {
+        return chipInCanvas();
+    }
+    return drawn.lineRects.front().translated(QPointF(pos()));
 }
 
 QRectF PreviewChipView::textInCanvas() const {
@@ -305,12 +352,14 @@ std::vector<QLineF> PreviewChipView::outlineInCanvas() const {
     if (!inputs_.isSelected) {
         return {};
     }
-    std::vector<QLineF> lines =
-        ChipLayout::outlineClearOf(boxInWidget_, drawnText().rect, outlineGap);
-    for (QLineF &line : lines) {
-        line.translate(QPointF(pos()));
+    std::vector<QRectF> texts = controlsKeepClear_;
+    texts.push_back(textInCanvas());
+    const QRectF box = boxInCanvas();
+    if (!ChipLayout::outlinesBox(box, texts, outlineGap)) {
+        return {};
     }
-    return lines;
+    return {QLineF(box.topLeft(), box.topRight()), QLineF(box.topRight(), box.bottomRight()),
+            QLineF(box.bottomRight(), box.bottomLeft()), QLineF(box.bottomLeft(), box.topLeft())};
 }
 
 void PreviewChipView::setTextLayer(QWidget *layer) {
@@ -331,21 +380,28 @@ void PreviewChipView::paintText(QPainter &painter) const {
     painter.save();
     if (textLayer_ && element.showBackground) {
         // The chip's background behind its lines is drawn with them, over every chip: another
-        // chip's background never lies over them, and of two texts that meet the later reads.
+        // chip's background never lies over them.
         painter.fillRect(textBackground(drawn),
                          colour(element.bgR, element.bgG, element.bgB, element.bgOpacity));
     }
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(drawn.font);
     painter.setPen(colour(element.textR, element.textG, element.textB, element.textOpacity));
-    for (const auto &[line, origin] : drawn.lines) {
-        painter.drawText(origin, line);
+    const std::size_t count = textLayer_ ? drawnCount(drawn) : drawn.lines.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        painter.drawText(drawn.lines[i].second, drawn.lines[i].first);
     }
     painter.restore();
 }
 
 QRect PreviewChipView::textBackground(const DrawnText &drawn) const {
-    return drawn.rect.toAlignedRect().intersected(chipInWidget_.toAlignedRect());
+    // From the block's top down to the foot of the last line drawn.
+    QRectF behind = drawn.rect;
+    const std::size_t count = drawnCount(drawn);
+    if (count > 0 && count <= drawn.lineRects.size()) {
+        behind.setBottom(drawn.lineRects[count - 1].bottom());
+    }
+    return behind.toAlignedRect().intersected(chipInWidget_.toAlignedRect());
 }
 
 void PreviewChipView::paintEvent(QPaintEvent *) {
@@ -361,24 +417,27 @@ void PreviewChipView::paintEvent(QPaintEvent *) {
         painter.fillRect(chip, colour(element.bgR, element.bgG, element.bgB, element.bgOpacity));
         painter.restore();
     }
-    if (inputs_.isSelected) {
-        // Where the effect draws the text, which the chip stands on; never through the chip's
-        // own lines.
+    if (const std::vector<QLineF> outline = outlineInCanvas(); !outline.empty()) {
+        // Where the effect draws the text, which the chip stands on: whole, clear of every
+        // chip's lines, or not at all.
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(
             QPen(corvane::withOpacity(corvane::Color::corvaneAccent(), 0.9), 1, Qt::DashLine));
         painter.setBrush(Qt::NoBrush);
-        const QRectF box = boxInWidget_.adjusted(0.5, 0.5, -0.5, -0.5);
-        for (const QLineF &line : ChipLayout::outlineClearOf(box, drawnText().rect, outlineGap)) {
-            painter.drawLine(line);
-        }
+        painter.drawRect(boxInWidget_.adjusted(0.5, 0.5, -0.5, -0.5));
         painter.restore();
     }
     if (!textLayer_) {
         paintText(painter);
     }
     if (inputs_.isSelected) {
+        // Around the chip, never through another chip's lines.
+        QRegion ring(rect());
+        for (const QRectF &other : controlsKeepClear_) {
+            ring -= other.translated(-QPointF(pos())).toAlignedRect().adjusted(-1, -1, 1, 1);
+        }
+        painter.setClipRegion(ring);
         painter.setRenderHint(QPainter::Antialiasing);
         QPen pen(corvane::Color::corvaneAccent(), 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
         pen.setMiterLimit(10);
@@ -391,6 +450,9 @@ void PreviewChipView::mousePressEvent(QMouseEvent *event) {
     if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         return;
+    }
+    if (nudging_) {
+        commitDrag();
     }
     pressedAt_ = event->globalPosition();
     dragging_ = false;
@@ -431,16 +493,104 @@ void PreviewChipView::mouseReleaseEvent(QMouseEvent *event) {
         callbacks_.onSelect(modifiers().shift);
         return;
     }
+    commitDrag();
+}
+
+void PreviewChipView::commitDrag() {
     const DragMath::Result result = dragMath().resolvedPosition(translation_, modifiers());
     const double deltaX = result.posX - inputs_.element.posX;
     const double deltaY = result.posY - inputs_.element.posY;
     dragging_ = false;
+    nudging_ = false;
     hasSelectedThisDrag_ = false;
     translation_ = {};
     setCursor(Qt::OpenHandCursor);
     relayout();
     callbacks_.onCommitPosition(deltaX, deltaY);
     reportGuides(std::nullopt, std::nullopt);
+}
+
+namespace {
+
+std::optional<QSizeF> arrowDirection(int key) {
+    switch (key) {
+    case Qt::Key_Left:
+        return QSizeF(-1, 0);
+    case Qt::Key_Right:
+        return QSizeF(1, 0);
+    case Qt::Key_Up:
+        return QSizeF(0, -1);
+    case Qt::Key_Down:
+        return QSizeF(0, 1);
+    default:
+        return std::nullopt;
+    }
+}
+
+bool isRemoveKey(const QKeyEvent &key) {
+    return (key.key() == Qt::Key_Delete || key.key() == Qt::Key_Backspace) &&
+           (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+} // namespace
+
+bool PreviewChipView::event(QEvent *event) {
+    // Delete on a chip that is not selected is this chip's; on a selected one it is the
+    // canvas's, which removes the whole selection.
+    if (event->type() == QEvent::ShortcutOverride && !inputs_.isSelected &&
+        isRemoveKey(*static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void PreviewChipView::keyPressEvent(QKeyEvent *event) {
+    const Qt::KeyboardModifiers held = event->modifiers() & ~Qt::KeypadModifier;
+    if (const std::optional<QSizeF> direction = arrowDirection(event->key());
+        direction && (held == Qt::NoModifier || held == Qt::ShiftModifier) && !pressedAt_) {
+        if (!nudging_) {
+            nudging_ = true;
+            dragging_ = true;
+            translation_ = QSizeF(0, 0);
+            // As a drag does: an unselected chip is selected first, alone.
+            if (!inputs_.isSelected) {
+                callbacks_.onSelect(false);
+            }
+        }
+        const double step = held == Qt::ShiftModifier ? largeNudgePoints : nudgePoints;
+        translation_ += *direction * step;
+        relayout();
+        return;
+    }
+    if (!event->isAutoRepeat() && held == Qt::NoModifier && isRemoveKey(*event)) {
+        callbacks_.onRemove();
+        return;
+    }
+    if (!event->isAutoRepeat() && !nudging_ &&
+        (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+         event->key() == Qt::Key_Enter) &&
+        (held == Qt::NoModifier || held == Qt::ShiftModifier)) {
+        callbacks_.onSelect(held == Qt::ShiftModifier);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PreviewChipView::keyReleaseEvent(QKeyEvent *event) {
+    // Once the arrow is let go, not at each of its repeats: one write for the whole move.
+    if (nudging_ && !event->isAutoRepeat() && arrowDirection(event->key())) {
+        commitDrag();
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+void PreviewChipView::focusOutEvent(QFocusEvent *event) {
+    if (nudging_) {
+        commitDrag();
+    }
+    QWidget::focusOutEvent(event);
 }
 
 void PreviewChipView::showEvent(QShowEvent *event) {
@@ -460,6 +610,7 @@ void PreviewChipView::hideEvent(QHideEvent *event) {
 void PreviewChipView::cancelDrag() {
     pressedAt_.reset();
     dragging_ = false;
+    nudging_ = false;
     hasSelectedThisDrag_ = false;
     translation_ = {};
     reportGuides(std::nullopt, std::nullopt);

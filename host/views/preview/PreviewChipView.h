@@ -34,6 +34,12 @@ namespace tandrel {
 // The widget is the chip and the effect's box with a margin around them; only the chip takes
 // the mouse, and the outlined box while it is shown. The selected chip's buttons are widgets of
 // the chip's parent, so that the canvas can lift them above every chip.
+//
+// From the keyboard a chip is a Tab stop: Space or Return selects it (Shift extends the
+// selection), the arrows move it a point at a time (ten with Shift), without snapping, as a
+// drag does and committed once when the key is let go, and Delete on a chip that is not
+// selected removes its element (on a selected one the canvas removes the selection). Its
+// centring buttons follow it in Tab's order; its close button is the mouse's.
 class PreviewChipView : public QWidget {
     Q_OBJECT
 
@@ -105,9 +111,23 @@ public:
 
     // Where the chip's lines are drawn now, in the canvas's coordinates.
     QRectF textInCanvas() const;
+    // Each of the chip's lines, in the canvas's coordinates.
+    std::vector<QRectF> linesInCanvas() const;
+    // What of the chip must read where chips crowd: its first line, or the whole of a selected
+    // chip, every line and the ring around them; in the canvas's coordinates.
+    QRectF keptInCanvas() const;
     // The dashed outline of the effect's box on a selected chip, in the canvas's coordinates:
-    // the box's edges, clear of the chip's lines; nothing on a chip not selected.
+    // the box's edges, where none crosses the chips' lines (ChipLayout::outlinesBox); nothing
+    // otherwise, nor on a chip not selected.
     std::vector<QLineF> outlineInCanvas() const;
+
+    // Where the canvas is too small for the chips' texts to stand apart, the canvas moves the
+    // chip up or down by `spread` points off the effect's box (ChipLayout::spread) and has the
+    // text layer draw only its first `linesDrawn` lines, those that meet no other chip's kept
+    // lines. By default it stands on the box and draws every line.
+    void setArrangement(double spread, std::size_t linesDrawn);
+    double spreadOffset() const { return spread_; }
+    std::size_t linesDrawn() const { return linesDrawn_; }
 
     // Lets `layer`, a widget over every chip of the canvas, draw the chip's lines (paintText),
     // so that no other chip's background covers them; the chip then draws its own lines no
@@ -118,6 +138,11 @@ public:
     void paintText(QPainter &painter) const;
 
     QAbstractButton *removeButton() const { return removeButton_; }
+    // The centring buttons' plate, in the chip's parent.
+    QWidget *centringToolbar() const { return toolbar_; }
+    // The step of an arrow key, in points, and with Shift.
+    static constexpr double nudgePoints = 1;
+    static constexpr double largeNudgePoints = 10;
     QAbstractButton *centreHorizontallyButton() const { return centreHorizontally_; }
     QAbstractButton *centreVerticallyButton() const { return centreVertically_; }
     // Puts the close button and the centring toolbar above every sibling drawn so far.
@@ -131,6 +156,10 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -140,11 +169,15 @@ private:
     struct DrawnText {
         QFont font;
         std::vector<std::pair<QString, QPointF>> lines;
+        // Each line's own box: as wide as its text, a line high.
+        std::vector<QRectF> lineRects;
         QRectF rect;
     };
     DrawnText drawnText() const;
-    // The part of the chip's background behind its lines, in whole pixels.
+    // The part of the chip's background behind the lines the text layer draws, in whole pixels.
     QRect textBackground(const DrawnText &drawn) const;
+    // The lines the text layer draws: the first linesDrawn_.
+    std::size_t drawnCount(const DrawnText &drawn) const;
     // The chip's own drawing changed: its text layer, too.
     void changed();
 
@@ -156,6 +189,8 @@ private:
     void reportGuides(std::optional<double> guideX, std::optional<double> guideY);
     // Ends a drag without committing it: the chip goes back and its guides hide.
     void cancelDrag();
+    // Ends a drag (or the arrows' move) by committing where it took the element.
+    void commitDrag();
     // The chip drawn on the effect's box `box` (canvas coordinates), within the canvas.
     QRectF chipFor(const QRectF &box) const;
 
@@ -177,11 +212,15 @@ private:
     // The press that may become a click or a drag, in global coordinates.
     std::optional<QPointF> pressedAt_;
     bool dragging_ = false;
+    // The drag is the arrows': no snapping, no axis lock.
+    bool nudging_ = false;
     bool hasSelectedThisDrag_ = false;
     QSizeF translation_;
     std::optional<double> guideX_;
     std::optional<double> guideY_;
 
+    double spread_ = 0;
+    std::size_t linesDrawn_ = static_cast<std::size_t>(-1);
     QPointer<QWidget> textLayer_;
     std::vector<QRectF> controlsKeepClear_;
     // In the parent; the chip deletes them unless the parent has already.

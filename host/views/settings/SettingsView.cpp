@@ -4,6 +4,8 @@
 #include "designkit/CorvaneAppearancePreset.h"
 #include "designkit/CorvaneButton.h"
 #include "designkit/CorvaneDesign.h"
+#include "designkit/CorvaneFocusRing.h"
+#include "designkit/CorvaneReadingOrder.h"
 #include "designkit/CorvaneSlider.h"
 #include "designkit/CorvaneTextStyle.h"
 #include "designkit/Fonts.h"
@@ -97,6 +99,7 @@ SettingsView::SettingsView(AppState &state, Preferences &preferences, QWidget *p
 SettingsView::SettingsView(AppState &state, Preferences &preferences, UrlOpener &opener,
                            QWidget *parent)
     : QWidget(parent), state_(state), preferences_(preferences), opener_(opener) {
+    corvane::CorvaneFocusRing::install();
     auto *form = new QVBoxLayout(this);
     form->setContentsMargins(padding, padding, padding, padding);
     form->setSpacing(18);
@@ -229,6 +232,10 @@ void SettingsView::presentFeedbackSheet() {
     }
     feedbackSheet_ =
         FeedbackSheet::present(this, state_, QString::fromUtf8(FeedbackSheet::settingsOrigin));
+}
+
+bool SettingsView::focusNextPrevChild(bool next) {
+    return corvane::CorvaneReadingOrder::focusNext(this, next);
 }
 
 } // namespace tandrel

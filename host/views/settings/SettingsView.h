@@ -48,6 +48,10 @@ public:
     // The feedback form while it is open.
     FeedbackSheet *feedbackSheet() const;
 
+protected:
+    // Tab and Shift+Tab go through the window in reading order (CorvaneReadingOrder).
+    bool focusNextPrevChild(bool next) override;
+
 private:
     QWidget *makeAppearanceSection();
     QWidget *makeFeedbackSection();

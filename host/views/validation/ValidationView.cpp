@@ -3,6 +3,8 @@
 #include "core/validation/ReportTexts.h"
 #include "designkit/Color.h"
 #include "designkit/CorvaneDivider.h"
+#include "designkit/CorvaneFocusRing.h"
+#include "designkit/CorvaneReadingOrder.h"
 #include "designkit/CorvaneScrollArea.h"
 #include "host/state/AppState.h"
 #include "host/views/common/PlatformStyle.h"
@@ -36,6 +38,7 @@ ValidationView::ValidationView(AppState &state, ValidationRunController::RunFunc
       error_(new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), {},
                              textStyleFont(FontTextStyle::caption), Color::red())),
       content_(new QVBoxLayout) {
+    corvane::CorvaneFocusRing::install();
     setObjectName(QStringLiteral("validationView"));
     setMinimumSize(minimumContentSize);
     error_->setObjectName(QStringLiteral("error"));
@@ -154,6 +157,10 @@ void ValidationView::refresh() {
             view->setVisible(hasTimeline);
         }
     }
+}
+
+bool ValidationView::focusNextPrevChild(bool next) {
+    return corvane::CorvaneReadingOrder::focusNext(this, next);
 }
 
 } // namespace tandrel

@@ -67,6 +67,8 @@ public:
     QSize sizeHint() const override { return idealContentSize; }
 
 protected:
+    // Tab and Shift+Tab go through the window in reading order (CorvaneReadingOrder).
+    bool focusNextPrevChild(bool next) override;
     void showEvent(QShowEvent *event) override;
 
 private:

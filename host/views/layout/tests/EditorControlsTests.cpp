@@ -316,6 +316,25 @@ TEST_F(CommitSliderOnPreset, ADragCommitsOnceOnRelease) {
     EXPECT_EQ(stored(), 41);
 }
 
+// A press on the track, held, is one gesture: the knob goes to the press, and the preset is
+// written once, when the button is let go.
+TEST_F(CommitSliderOnPreset, ALongPressOnTheTrackCommitsOnceWhenLetGo) {
+    slider->resize(300, 30);
+    slider->show();
+    QSlider *bar = slider->slider();
+    const int writesBefore = presetWrites;
+    const QPoint nearEnd(bar->width() * 7 / 8, bar->height() / 2);
+    QTest::mousePress(bar, Qt::LeftButton, {}, nearEnd);
+    EXPECT_TRUE(bar->isSliderDown());
+    EXPECT_GT(slider->draft(), 60) << "the knob went to the press";
+    EXPECT_TRUE(commits.empty());
+    EXPECT_EQ(presetWrites, writesBefore);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, nearEnd);
+    ASSERT_EQ(commits.size(), 1U);
+    EXPECT_EQ(stored(), commits.back());
+    EXPECT_EQ(presetWrites, writesBefore + 1);
+}
+
 TEST_F(CommitSliderOnPreset, TheFieldClampsOnReturnAndKeepsValuesBetweenSteps) {
     const struct {
         const char *typed;

@@ -65,10 +65,11 @@ protected:
                     return new QLabel(QString::fromStdString(id.uuidString()));
                 },
                 .presetFiles = {},
-                .confirmReset =
-                    [this](QWidget *, const QString &title, const QString &message,
+                .confirm =
+                    [this](QWidget *, const DisplaySettingsView::Confirmation &question,
                            std::function<void(bool)> answer) {
-                        asked.emplace_back(title, message);
+                        asked.emplace_back(question.title, question.message);
+                        actions.push_back(question.action);
                         answerReset = std::move(answer);
                     },
                 .afterRenameDelay =
@@ -141,7 +142,9 @@ protected:
     std::vector<QString> opened;
     int tilesMade = 0;
     std::vector<std::pair<QString, QString>> asked;
-    // The open reset question's answer.
+    // The action each question offered ("Reset", "Delete").
+    std::vector<QString> actions;
+    // The open question's answer.
     std::function<void(bool reset)> answerReset;
     // The "Editor" panel holds the real element editor, not a label naming the element.
     bool realEditors = false;
@@ -297,6 +300,29 @@ TEST_F(EditorPaneTest, ButtonsFollowThePresetsKind) {
     EXPECT_EQ(state().activePresetID(), state().presets().front().id);
 }
 
+// A name and a label from a preset file someone else wrote, with an override and a line break
+// in them: the fields that edit them show their controls as escapes, as the picker and every
+// other view do, never obeyed; and an edit keeps them, adding only what was typed.
+TEST_F(EditorPaneTest, AnImportedNameAndLabelShowTheirControlsInTheirFieldsAndKeepThemWhenEdited) {
+    realEditors = true;
+    const std::string name = "Mine\u202E(2)\nback\\slash";
+    BurnInElement element(MetadataField::custom);
+    element.label = "TC\u202E:\n";
+    addUserPreset(name, {element});
+    state().selectElement(active().elements.at(0).id, false);
+    QLineEdit *field = settings().nameField();
+    EXPECT_EQ(field->text(), QStringLiteral("Mine\\u{202E}(2)\\u{0A}back\\\\slash"));
+    enter(field, field->text() + QStringLiteral(" 2"));
+    EXPECT_EQ(active().name, name + " 2");
+    EXPECT_EQ(field->text(), QStringLiteral("Mine\\u{202E}(2)\\u{0A}back\\\\slash 2"));
+
+    auto *editor = pane().editorContent()->findChild<ElementEditor *>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->labelField()->text(), QStringLiteral("TC\\u{202E}:\\u{0A}"));
+    enter(editor->labelField(), QStringLiteral("TC\\u{202E}:\\u{0A} \\u{41}"));
+    EXPECT_EQ(active().elements.at(0).label, "TC\u202E:\n A");
+}
+
 // The preset row keeps its width whatever the names: the "+" stays where it is as a name
 // grows, and a name of 616 characters is cut short with "…", its menu no wider than its bound.
 TEST_F(EditorPaneTest, ThePresetPickerKeepsItsPlaceAndCutsLongNames) {
@@ -335,6 +361,42 @@ TEST_F(EditorPaneTest, TheDeleteButtonOfTheOnlyPresetDoesNothing) {
     EXPECT_TRUE(remove->isEnabled());
     remove->click();
     EXPECT_EQ(presetNames(), std::vector<std::string>{"Mine"});
+    // Nothing to lose: nothing asked.
+    EXPECT_TRUE(asked.empty());
+}
+
+// A user's preset is gone for good once deleted: the button asks first, and a stray key that
+// reaches it (Space after a Shift+Tab out of the name field) deletes nothing.
+TEST_F(EditorPaneTest, DeleteAsksFirstAndDeletesOnlyThePresetItNamedWhenConfirmed) {
+    const Uuid mine = addUserPreset("Mine <b>", {});
+    const std::vector<std::string> names = presetNames();
+    pane().show();
+    QApplication::setActiveWindow(&pane());
+    settings().nameField()->setFocus();
+    QTest::keyClick(settings().nameField(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), settings().deleteButton());
+    QTest::keyClick(settings().deleteButton(), Qt::Key_Space);
+    ASSERT_EQ(asked.size(), 1U);
+    EXPECT_EQ(asked[0].first, QString::fromUtf8("Delete \u201CMine <b>\u201D?"));
+    EXPECT_EQ(asked[0].second,
+              QStringLiteral("The preset and its elements are removed. This can't be undone."));
+    EXPECT_EQ(actions[0], QStringLiteral("Delete"));
+    EXPECT_TRUE(pane().showDeletePresetConfirm());
+    EXPECT_EQ(presetNames(), names);
+    // One question at a time.
+    settings().deleteButton()->click();
+    EXPECT_EQ(asked.size(), 1U);
+    std::exchange(answerReset, nullptr)(false);
+    EXPECT_FALSE(pane().showDeletePresetConfirm());
+    EXPECT_EQ(presetNames(), names);
+
+    // Asked about "Mine <b>", answered after another preset was chosen: that one stays active.
+    settings().deleteButton()->click();
+    activate("Colorist");
+    std::exchange(answerReset, nullptr)(true);
+    EXPECT_EQ(std::ranges::count(state().presets(), mine, &DisplayConfig::id), 0);
+    EXPECT_EQ(presetNames().size(), names.size() - 1);
+    EXPECT_EQ(active().name, "Colorist");
 }
 
 TEST_F(EditorPaneTest, ResetAsksFirstAndResetsOnlyWhenConfirmed) {
@@ -361,9 +423,10 @@ TEST_F(EditorPaneTest, ResetAsksFirstAndResetsOnlyWhenConfirmed) {
     EXPECT_TRUE(active().isBuiltIn);
 }
 
-TEST_F(EditorPaneTest, TheResetDialogSaysResetOrCancel) {
-    const std::unique_ptr<QMessageBox> box = DisplaySettingsView::resetConfirmation(
-        nullptr, QStringLiteral("Reset \u201C<b>&\u201D?"), QStringLiteral("Gone."));
+TEST_F(EditorPaneTest, TheConfirmationSaysItsActionOrCancel) {
+    const std::unique_ptr<QMessageBox> box = DisplaySettingsView::confirmation(
+        nullptr, {QStringLiteral("Reset \u201C<b>&\u201D?"), QStringLiteral("Gone."),
+                  QStringLiteral("Reset")});
     // The question is the emphasised title, shown as it is written.
     QTextDocument title;
     title.setHtml(box->text());
@@ -386,6 +449,12 @@ TEST_F(EditorPaneTest, TheResetDialogSaysResetOrCancel) {
                   box->buttonRole(button) == QMessageBox::DestructiveRole)
             << button->text().toStdString();
     }
+    // A stray Space in the open question cancels.
+    box->open();
+    QApplication::setActiveWindow(box.get());
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(box->clickedButton(), box->defaultButton());
 }
 
 // The editor panel (through the bridge) chooses another preset while the user is in a

@@ -14,6 +14,7 @@
 #include "host/views/layout/RolePickerView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
@@ -262,6 +263,45 @@ TEST_F(ElementListChips, RemovingThePrimaryMovesThePrimary) {
     chip(0).removeButton()->click();
     EXPECT_TRUE(state().selectedElementIDs().empty());
     EXPECT_FALSE(state().selectedElementID());
+}
+
+// From the keyboard: the arrows step from chip to chip (the add menu past the last), Space
+// selects, and Delete removes the chip it is on, never the selection, handing the keyboard to
+// the chip in its place. The remove button is no Tab stop, out of a stray Space's reach.
+TEST_F(ElementListChips, TheKeyboardStepsSelectsAndRemovesTheChipItIsOn) {
+    list().show();
+    QApplication::setActiveWindow(&list());
+    EXPECT_EQ(chip(0).removeButton()->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(chip(0).selectButton()->accessibleName(), QStringLiteral("TC:"));
+    chip(0).selectButton()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), chip(1).selectButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), list().addButton());
+    chip(2).selectButton()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    EXPECT_EQ(QApplication::focusWidget(), chip(1).selectButton());
+
+    // Space selects the chip; Shift+Space adds to the selection.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTest::keyClick(chip(0).selectButton(), Qt::Key_Space, Qt::ShiftModifier);
+    EXPECT_EQ(state().selectedElementIDs(), ids({0, 1}));
+
+    // Delete on the unselected last chip removes it alone; the keyboard goes to the one before.
+    const Uuid last = element(2).id;
+    chip(2).selectButton()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    EXPECT_EQ(presetWrites, 1);
+    EXPECT_EQ(list().chip(last), nullptr);
+    ASSERT_EQ(elements().size(), 2u);
+    EXPECT_EQ(state().selectedElementIDs(), ids({0, 1}));
+    EXPECT_EQ(QApplication::focusWidget(), chip(1).selectButton());
+    // Backspace as well; the keyboard goes to the chip that takes its place.
+    chip(0).selectButton()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    ASSERT_EQ(elements().size(), 1u);
+    EXPECT_EQ(QApplication::focusWidget(), chip(0).selectButton());
 }
 
 TEST_F(ElementListChips, TheSwitchWritesTheElementAndDimsTheChip) {

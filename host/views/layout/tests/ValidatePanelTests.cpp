@@ -19,6 +19,9 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
+
+#include <set>
 
 namespace tandrel {
 namespace {
@@ -76,7 +79,8 @@ protected:
 };
 
 // At the size a main window opens at, with all four panels open, the tile shows every row: the
-// panels that scroll give way.
+// panels that scroll give way, down to a few rows of theirs; the column scrolls no further
+// than that takes.
 TEST_F(ValidatePanel, ShowsTheWholeTileBesideTheOtherPanelsAtTheWindowsOpeningSize) {
     ContentView &window = servingWindow();
     DisplaySettingsView &pane = *window.displaySettings();
@@ -86,10 +90,12 @@ TEST_F(ValidatePanel, ShowsTheWholeTileBesideTheOtherPanelsAtTheWindowsOpeningSi
 
     EXPECT_EQ(window.size(), QSize(ContentView::defaultWidth, ContentView::defaultHeight));
     EXPECT_GE(tile->height(), tile->heightForWidth(tile->width()));
-    // Without the column scrolling.
+    const QWidget *settings = pane.panelView(RightPanel::settings);
+    EXPECT_GE(settings->height() + 40, corvane::CorvaneFloatingPanelColumn::leastScrollingHeight);
     const auto *column = pane.panelColumn()->findChild<QScrollArea *>();
     ASSERT_NE(column, nullptr);
-    EXPECT_EQ(column->verticalScrollBar()->maximum(), 0);
+    EXPECT_LE(column->verticalScrollBar()->maximum(),
+              corvane::CorvaneFloatingPanelColumn::leastScrollingHeight / 2);
 }
 
 // The panels as a main window opens: the editor holds only its hint and takes no more than that
@@ -198,6 +204,8 @@ TEST_F(ValidatePanel, NoPanelIsCutAndAtTheLeastSizeTheColumnScrolls) {
             const std::vector<QRect> whole = rows->rowsInView();
             ASSERT_FALSE(whole.empty()) << "no row shows whole";
             EXPECT_EQ(whole.front(), corvane::CorvaneScrollArea::rowsOf(rows->widget()).front());
+            // Rows to work in, not one: the column scrolls rather than take them.
+            EXPECT_GE(whole.size(), 4u);
         }
         const auto *column = pane.panelColumn()->findChild<QScrollArea *>();
         ASSERT_NE(column, nullptr);
@@ -205,6 +213,33 @@ TEST_F(ValidatePanel, NoPanelIsCutAndAtTheLeastSizeTheColumnScrolls) {
             EXPECT_GT(column->verticalScrollBar()->maximum(), 0);
             EXPECT_TRUE(corvane::hasCorvaneScrollIndicators(column));
         }
+    }
+}
+
+// At the least size with the four panels open, the editor of an element shows its rows and the
+// wheel takes it a row a notch, to its last: every row of it shows whole on the way.
+TEST_F(ValidatePanel, AtTheLeastSizeTheWheelShowsEveryRowOfTheEditor) {
+    ContentView &window = servingWindow({ContentView::minimumWidth, ContentView::minimumHeight});
+    DisplaySettingsView &pane = *window.displaySettings();
+    const DisplayConfig &active = state().presets().at(*state().activePresetIndex());
+    state().selectElement(active.elements.at(0).id, false);
+    openFailedCheck(pane);
+    auto *rows = qobject_cast<corvane::CorvaneScrollArea *>(pane.editorContent());
+    ASSERT_NE(rows, nullptr);
+    const std::vector<QRect> all = corvane::CorvaneScrollArea::rowsOf(rows->widget());
+    ASSERT_GT(all.size(), 8u);
+    std::set<int> seen;
+    for (int notch = 0; notch <= static_cast<int>(all.size()); ++notch) {
+        for (const QRect &row : rows->rowsInView()) {
+            seen.insert(row.top());
+        }
+        QWheelEvent wheel(QPointF(10, 10), rows->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(rows->viewport(), &wheel);
+        settle();
+    }
+    for (const QRect &row : all) {
+        EXPECT_TRUE(seen.contains(row.top())) << "the row at " << row.top() << " never shows";
     }
 }
 
@@ -229,8 +264,7 @@ TEST_F(ValidatePanel, TheSettingsShowEveryRowAgainOnceTheRoomIsBack) {
         std::function<void()> back;
     };
     const Trip trips[] = {
-        {"the Validate panel opened and closed",
-         [&] { ASSERT_NE(openFailedCheck(pane), nullptr); },
+        {"the Validate panel opened and closed", [&] { ASSERT_NE(openFailedCheck(pane), nullptr); },
          [&] {
              pane.removePanel(RightPanel::validate);
              kitClock.advance(corvane::CorvaneFloatingPanelColumn::panelTransition);

@@ -10,6 +10,7 @@
 #include "host/bridge/ExtensionBridge.h"
 #include "host/feedback/FeedbackDiagnostics.h"
 #include "host/views/common/ElidedLabel.h"
+#include "host/views/common/QtText.h"
 #include "host/views/main/LibrariesBar.h"
 #include "host/views/main/TimelineListView.h"
 #include "host/views/main/tests/HostViewsFixture.h"
@@ -229,6 +230,23 @@ TEST(ElidedLabelBounds, KeepsABoundedLineAndNeverElidesToNothing) {
     EXPECT_EQ(middle.left(ellipsis).count(QChar(0x2068)),
               middle.left(ellipsis).count(QChar(0x2069)))
         << middle.toStdString();
+}
+
+// A name shown already cut ("…" where shownName left part out) and cut again for the room:
+// one "…" where text is left out, never two side by side, at any width, in either mode.
+TEST(ElidedLabelBounds, ACutNameCutAgainShowsOneEllipsis) {
+    const QString twice = QString(2, QChar(0x2026));
+    for (const auto &hostile : testing::hostileTexts()) {
+        const QString shown = shownText(hostile.text);
+        for (const Qt::TextElideMode mode : {Qt::ElideRight, Qt::ElideMiddle}) {
+            ElidedLabel label(shown, mode);
+            for (int width = 12; width <= 400; width += 2) {
+                label.resize(width, 20);
+                EXPECT_FALSE(label.shownText().contains(twice))
+                    << hostile.what << " at " << width << ": " << label.shownText().toStdString();
+            }
+        }
+    }
 }
 
 } // namespace

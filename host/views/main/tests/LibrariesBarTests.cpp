@@ -8,7 +8,9 @@
 #include "host/views/main/LibrariesBarContent.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QEnterEvent>
+#include <QTest>
 
 #include <stdexcept>
 
@@ -159,6 +161,58 @@ TEST_F(LibrariesBarWidget, TheRemoveButtonShowsOnlyUnderThePointerAndRemovesThat
     // The two libraries added in one task stored their bookmarks in one write.
     EXPECT_EQ(defaults->writes[AppState::watchedLibraryBookmarksKey], 2);
     EXPECT_TRUE(defaults->dictionary(AppState::activeTimelineKey)->empty());
+}
+
+// From the keyboard a row is a Tab stop that shows its remove button while it has the
+// keyboard; Delete removes its library and the keyboard goes to the row in its place. The
+// button itself is the mouse's: no Space reaches it.
+TEST_F(LibrariesBarWidget, TheKeyboardRemovesTheRowItIsOnAndStaysInTheBar) {
+    loaded({solo_, pair_});
+    LibrariesBar bar(state());
+    bar.resize(300, 200);
+    bar.show();
+    QApplication::setActiveWindow(&bar);
+    ASSERT_EQ(bar.rows().size(), 2u);
+    LibraryRow *solo = bar.rows()[0];
+    EXPECT_EQ(solo->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+    EXPECT_EQ(solo->removeButton()->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(solo->accessibleName(), QStringLiteral("Solo"));
+    solo->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(solo->removeButton()->isVisible());
+    EXPECT_FALSE(bar.rows()[1]->removeButton()->isVisible());
+
+    QTest::keyClick(solo, Qt::Key_Delete);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(names(bar), std::vector<std::string>{"Pair"});
+    ASSERT_EQ(bar.rows().size(), 1u);
+    EXPECT_EQ(QApplication::focusWidget(), bar.rows()[0]);
+    EXPECT_TRUE(bar.rows()[0]->removeButton()->isVisible());
+    // Leaving the row puts the button away again.
+    bar.rows()[0]->clearFocus();
+    EXPECT_FALSE(bar.rows()[0]->removeButton()->isVisible());
+}
+
+// Two libraries of one name, in two folders: each row says which folder it is in, so that
+// the user can tell which to remove; a library of a name of its own shows its name alone.
+TEST_F(LibrariesBarWidget, TwoLibrariesOfOneNameShowTheFolderEachIsIn) {
+    testing::ScratchFolder elsewhere;
+    const std::filesystem::path otherSolo = sample::SampleLibraryWriter::write(
+        testing::describedLibrary("Solo", {{"Reel", 1}}), elsewhere.path());
+    loaded({solo_, pair_, otherSolo});
+    LibrariesBar bar(state());
+    bar.resize(300, 200);
+    bar.show();
+    ASSERT_EQ(names(bar), (std::vector<std::string>{"Solo", "Pair", "Solo"}));
+    const std::vector<LibraryRow *> rows = bar.rows();
+    EXPECT_TRUE(rows[0]->folderLabel()->isVisible());
+    EXPECT_TRUE(rows[2]->folderLabel()->isVisible());
+    EXPECT_FALSE(rows[1]->folderLabel()->isVisible());
+    EXPECT_EQ(rows[0]->folderLabel()->text().toStdString(), solo_.parent_path().string());
+    EXPECT_EQ(rows[2]->folderLabel()->text().toStdString(), otherSolo.parent_path().string());
+    // Once the other goes, the name is its own again.
+    state().removeLibrary(2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(bar.rows()[0]->folderLabel()->isVisible());
 }
 
 TEST_F(LibrariesBarWidget, AFailedReadShowsTheTriangleAndALongNameKeepsTheIconInView) {

@@ -6,6 +6,10 @@
 #include "host/views/menubar/MenuBarView.h"
 
 #include <QAction>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
 
 namespace tandrel {
 namespace {
@@ -25,7 +29,7 @@ std::string line(const MenuBarItem &item) {
     case Kind::label:
         break;
     }
-    const char *tone = item.tone == Tone::active ? " (green)"
+    const char *tone = item.tone == Tone::active      ? " (green)"
                        : item.tone == Tone::secondary ? " (secondary)"
                                                       : "";
     return (item.symbol.empty() ? "" : item.symbol + " ") + item.text + tone;
@@ -64,17 +68,19 @@ TEST(MenuBarExtra, ItemsTellWhatTheHostServesAndWatches) {
          {"text.viewfinder Serving Cut", "---", "checkmark.circle Feature", "---", open, quit}},
         {"written: the active line, green",
          {"Serving Cut", "Cut", true, {library("Feature", true)}},
-         {"text.viewfinder Serving Cut", "dot.radiowaves.left.and.right Active: Cut (green)",
-          "---", "checkmark.circle Feature", "---", open, quit}},
+         {"text.viewfinder Serving Cut", "dot.radiowaves.left.and.right Active: Cut (green)", "---",
+          "checkmark.circle Feature", "---", open, quit}},
         {"written, no timeline active: no active line",
          {"Ready", std::nullopt, true, {library("Feature", true)}},
          {"text.viewfinder Ready", "---", "checkmark.circle Feature", "---", open, quit}},
         {"being read, and failed, both wait on the clock",
-         {"Loading", std::nullopt, false,
+         {"Loading",
+          std::nullopt,
+          false,
           {library("Reading", false), library("Broken", false, "No database"),
            library("Read", true, "An older error")}},
-         {"text.viewfinder Loading", "---", "clock Reading", "clock Broken", "checkmark.circle Read",
-          "---", open, quit}},
+         {"text.viewfinder Loading", "---", "clock Reading", "clock Broken",
+          "checkmark.circle Read", "---", open, quit}},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(lines(MenuBarContent::items(c.inputs)), c.lines) << c.what;
@@ -94,9 +100,9 @@ TEST_F(MenuBarExtraWidget, TheMenuFollowsTheStateAndRunsItsCommands) {
         }
         return texts;
     };
-    EXPECT_EQ(texts(), (std::vector<std::string>{"No libraries loaded", "---",
-                                                 "No libraries loaded", "---", "Open Embrik Host",
-                                                 "Quit Embrik"}));
+    EXPECT_EQ(texts(),
+              (std::vector<std::string>{"No libraries loaded", "---", "No libraries loaded", "---",
+                                        "Open Embrik Host", "Quit Embrik"}));
     // Information lines are no commands.
     EXPECT_FALSE(menu.actions()[0]->isEnabled());
     EXPECT_TRUE(menu.command(Command::openHost)->isEnabled());
@@ -120,6 +126,42 @@ TEST_F(MenuBarExtraWidget, TheMenuFollowsTheStateAndRunsItsCommands) {
 
 // The menu is padded 8 points on every side: its first row 8 under its top, its last ending
 // 8 above its bottom, every row within it.
+// The tray's icon reads on the desktop's panel whether it is dark or light: over each, a good
+// part of it stands out plainly (3:1 at least, as text must).
+TEST(MenuBarExtraIcon, ReadsOnADarkPanelAndOnALightOne) {
+    const QIcon icon = MenuBarView::trayIcon();
+    const auto luminance = [](const QColor &colour) {
+        const auto linear = [](double c) {
+            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+               0.0722 * linear(colour.blueF());
+    };
+    for (const int side : {16, 22}) {
+        const QImage drawn = icon.pixmap(side, side).toImage();
+        for (const QColor &panel : {QColor(Qt::white), QColor(0xEE, 0xEE, 0xEE), QColor(Qt::black),
+                                    QColor(0x30, 0x30, 0x30)}) {
+            SCOPED_TRACE(panel.name().toStdString() + " " + std::to_string(side));
+            QImage over(drawn.size(), QImage::Format_RGB32);
+            over.fill(panel);
+            QPainter painter(&over);
+            painter.drawImage(0, 0, drawn);
+            painter.end();
+            const double background = luminance(panel);
+            int standingOut = 0;
+            for (int y = 0; y < over.height(); ++y) {
+                for (int x = 0; x < over.width(); ++x) {
+                    const double ink = luminance(over.pixelColor(x, y));
+                    const double contrast =
+                        (std::max(ink, background) + 0.05) / (std::min(ink, background) + 0.05);
+                    standingOut += contrast >= 3 ? 1 : 0;
+                }
+            }
+            EXPECT_GE(standingOut, over.width() * over.height() / 8);
+        }
+    }
+}
+
 TEST_F(MenuBarExtraWidget, TheMenuIsPaddedEightPointsOnEverySide) {
     loaded({solo_});
     MenuBarView menu(state(), {});

@@ -333,47 +333,88 @@ TEST(ChipLayout, TheControlsOfASelectedChipSitOnItsTopCornersMovedOut) {
         EXPECT_EQ(at, c.at);
         EXPECT_FALSE(QRectF(at.toolbar, toolbar).intersects(QRectF(at.close, close)));
     }
+
+    // A chip as wide as the canvas, texts on its corners above and below: the toolbar moves
+    // along its top edge, off the text there.
+    const QRectF wide(0, 200, 800, 24);
+    const std::vector<QRectF> texts{QRectF(28, 186, 60, 11), QRectF(28, 230, 30, 11)};
+    const ChipLayout::Controls along =
+        ChipLayout::controlsPlacement(wide, toolbar, close, canvas, texts);
+    for (const QRectF &text : texts) {
+        EXPECT_FALSE(QRectF(along.toolbar, toolbar).intersects(text));
+        EXPECT_FALSE(QRectF(along.close, close).intersects(text));
+    }
+    EXPECT_EQ(along.toolbar.y(), 189);
+    EXPECT_EQ(along.toolbar.x(), 88);
 }
 
-// Whether an axis-aligned `line` passes through `rect`.
-bool crosses(const QLineF &line, const QRectF &rect) {
-    const QRectF span = QRectF(line.p1(), line.p2()).normalized();
-    return span.left() <= rect.right() && span.right() >= rect.left() &&
-           span.top() <= rect.bottom() && span.bottom() >= rect.top();
-}
-
-// The dashed outline of the effect's box keeps off the chip's own lines: an edge through them
-// is cut around them (with the gap), the other edges stay whole.
-TEST(ChipLayout, TheOutlineOfTheEffectsBoxNeverStrikesThroughTheChipsText) {
+// A selected chip outlines the effect's box whole, or not at all: where an edge would cross a
+// chip's lines (or pass within the gap of them), an outline cut around them leaves stray dashes
+// among the letters.
+TEST(ChipLayout, TheOutlineOfTheEffectsBoxIsWholeOrNone) {
     const QRectF text(104, 108, 40, 11);
+    const QRectF neighbour(104, 140, 60, 11);
     struct Case {
         const char *what;
         QRectF box;
-        // How many pieces the outline is in, and how long they are together.
-        std::size_t pieces;
-        double length;
+        bool outlined;
     };
     const Case cases[] = {
         // The pane: the box smaller than the chip, its top edge through the text's middle.
-        {"top edge through the text", {100, 113, 30, 14}, 4, 2 + 30 + 14 + 6},
-        {"top edge through all of it", {100, 113, 60, 14}, 5, 2 + 14 + 60 + 14 + 14},
+        {"top edge through the text", {100, 113, 30, 14}, false},
+        {"an edge within the gap of it", {100, 121, 60, 12}, false},
         // The window: the box larger than the chip and its text.
-        {"around the text", {96, 100, 80, 30}, 4, 2 * 80 + 2 * 30},
-        {"away from it", {300, 300, 40, 20}, 4, 2 * 40 + 2 * 20},
-        {"a side through it", {120, 90, 50, 40}, 5, 2 * 50 + 40 + (40 - 15)},
+        {"around the text", {96, 100, 80, 30}, true},
+        {"away from it", {300, 300, 40, 20}, true},
+        {"a side through another chip's lines", {96, 100, 80, 45}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<QLineF> outline = ChipLayout::outlineClearOf(c.box, text, 2);
-        double length = 0;
-        for (const QLineF &line : outline) {
-            EXPECT_FALSE(crosses(line, text.adjusted(-1.9, -1.9, 1.9, 1.9)));
-            EXPECT_TRUE(c.box.adjusted(-0.01, -0.01, 0.01, 0.01).contains(line.p1()));
-            EXPECT_TRUE(c.box.adjusted(-0.01, -0.01, 0.01, 0.01).contains(line.p2()));
-            length += line.length();
+        EXPECT_EQ(ChipLayout::outlinesBox(c.box, {text, neighbour}, 2), c.outlined);
+    }
+}
+
+// Texts that would meet are moved apart up or down by as little as parts them, in their order
+// from the top, within the canvas where they fit; those that meet nothing stay where they are.
+TEST(ChipLayout, TextsThatWouldMeetAreSpreadApart) {
+    const QRectF canvas(0, 0, 300, 170);
+    const auto spreadTops = [&canvas](const std::vector<QRectF> &kept) {
+        const std::vector<double> offsets = ChipLayout::spread(kept, canvas, 2);
+        std::vector<double> tops;
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            tops.push_back(kept[i].top() + offsets[i]);
         }
-        EXPECT_EQ(outline.size(), c.pieces);
-        EXPECT_NEAR(length, c.length, 1e-9);
+        return tops;
+    };
+    // Seven lines 11 high whose boxes stand 6.7 apart, as the conform preset's at 1024 x 600:
+    // 13 apart after, the middle one kept, in their order.
+    std::vector<QRectF> conform;
+    for (int i = 0; i < 7; ++i) {
+        conform.emplace_back(20, 60 + 6.7 * i, 40 + 10 * (i % 2), 11);
+    }
+    const std::vector<double> tops = spreadTops(conform);
+    for (std::size_t i = 1; i < tops.size(); ++i) {
+        EXPECT_NEAR(tops[i] - tops[i - 1], 13, 1e-9);
+    }
+    EXPECT_NEAR(tops[3], conform[3].top(), 1e-9);
+    // Side by side they do not meet: nothing moves.
+    EXPECT_EQ(spreadTops({QRectF(0, 50, 40, 11), QRectF(50, 55, 40, 11)}),
+              (std::vector<double>{50, 55}));
+    // At the canvas's foot the stack is lifted inside it.
+    const std::vector<double> low = spreadTops({QRectF(0, 150, 40, 11), QRectF(0, 155, 40, 11)});
+    EXPECT_NEAR(low[1] + 11, 170, 1e-9);
+    EXPECT_NEAR(low[1] - low[0], 13, 1e-9);
+    // A third that the stack now reaches joins it.
+    const std::vector<double> chain =
+        spreadTops({QRectF(0, 50, 40, 11), QRectF(0, 52, 40, 11), QRectF(0, 66, 40, 11)});
+    EXPECT_NEAR(chain[1] - chain[0], 13, 1e-9);
+    EXPECT_NEAR(chain[2] - chain[1], 13, 1e-9);
+    // More than the canvas holds: parted all the same, the first not above the top edge's
+    // reach by more than it must.
+    std::vector<QRectF> crowd(20, QRectF(0, 80, 40, 11));
+    const std::vector<double> crowded = spreadTops(crowd);
+    for (std::size_t i = 1; i < crowded.size(); ++i) {
+        EXPECT_NEAR(crowded[i] - crowded[i - 1], 13, 1e-9);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -150,11 +151,13 @@ TEST_F(PreviewCanvas, ASelectedChipAndItsButtonsLieAboveEveryChip) {
         area, first.centreHorizontallyButton()->rect().center());
 
     // A later chip moved over the selected one's top right corner, its background under the
-    // close button, its short text beside it.
+    // close button, its short text at its far end, beside it (meeting neither the selected
+    // chip, which it would be parted from, nor the buttons).
     const QRectF visible = canvas.canvasArea()->picture().visible;
     std::vector<DisplayConfig> presets = state().presets();
     BurnInElement &later = presets[0].elements[1];
-    later.posX = (close.x() - 40 - visible.left()) / visible.width();
+    later.textAlignment = BurnInTextAlignment::right;
+    later.posX = (close.x() - 20 - visible.left()) / visible.width();
     later.posY = 1 - (close.y() + 10 - visible.top()) / visible.height();
     later.label = "A";
     state().setPresets(presets);
@@ -169,7 +172,21 @@ TEST_F(PreviewCanvas, ASelectedChipAndItsButtonsLieAboveEveryChip) {
     EXPECT_EQ(area->childAt(toolbar), first.centreHorizontallyButton());
     // Where the two chips overlap, the selected one lies above the later one; unselected,
     // the later one lies above again.
-    const QPointF overlap = first.chipInCanvas().intersected(laterChip).center();
+    // (A point of it that no button covers.)
+    const QRect both = first.chipInCanvas().intersected(laterChip).toAlignedRect();
+    QPointF overlap;
+    for (int y = both.top() + 1; y < both.bottom() && overlap.isNull(); ++y) {
+        for (int x = both.left() + 1; x < both.right() && overlap.isNull(); ++x) {
+            const QWidget *at = area->childAt(x, y);
+            if (at != first.removeButton() &&
+                at != first.centreHorizontallyButton()->parentWidget() &&
+                (at == nullptr ||
+                 at->parentWidget() != first.centreHorizontallyButton()->parentWidget())) {
+                overlap = QPointF(x, y);
+            }
+        }
+    }
+    ASSERT_FALSE(overlap.isNull());
     ASSERT_TRUE(laterChip.contains(overlap));
     EXPECT_EQ(area->childAt(overlap.toPoint()), &first);
     state().selectElement(idOf(1), false);
@@ -236,27 +253,18 @@ TEST_F(PreviewCanvas, OverlappingChipsCanEachBeReadAndTheSelectedOneLiesOnTop) {
 
     const QRectF text = selected.textInCanvas();
     EXPECT_TRUE(selected.chipInCanvas().contains(text));
-    // The effect's box, far smaller here, runs across the chip at the height of its lines.
+    // The effect's box, far smaller here, runs across the chip at the height of its lines: an
+    // outline cut around them would leave stray dashes among the letters, so there is none.
     const QRectF box = selected.boxInCanvas();
     ASSERT_GT(box.top(), text.top());
     ASSERT_LT(box.top(), text.bottom());
-    const std::vector<QLineF> outline = selected.outlineInCanvas();
-    EXPECT_FALSE(outline.empty());
-    for (const QLineF &line : outline) {
-        const QRectF span =
-            QRectF(line.p1(), line.p2()).normalized().adjusted(-0.5, -0.5, 0.5, 0.5);
-        EXPECT_FALSE(span.intersects(text)) << "through the chip's text";
-    }
+    EXPECT_TRUE(selected.outlineInCanvas().empty());
     EXPECT_TRUE(chips[1]->outlineInCanvas().empty());
 }
 
-// A chip is drawn to be read: its label at the element's size on the canvas, never under 9
-// points, in a box of at least 60 × 24 points with 8 around the text. It stands on the box the
-// effect draws the element's text in, far smaller at this scale: their left and bottom edges
-// are one. A selected chip's buttons sit on its top corners, 8 points out.
-// Of two chips' texts that meet, the later one reads whole, a background behind its lines or
-// none: nothing of the earlier one's lines shows among them.
-TEST_F(PreviewCanvas, OfTwoTextsThatMeetTheLaterOneReadsWhole) {
+// Two chips' texts that would meet are parted, up and down, so that each reads whole, a
+// background behind its lines or none: nothing of one shows among the other's.
+TEST_F(PreviewCanvas, TextsThatWouldMeetArePartedAndEachReadsWhole) {
     for (const bool background : {true, false}) {
         SCOPED_TRACE(background ? "with backgrounds" : "without");
         BurnInElement earlier = element(0.1, 0.5, MetadataField::custom, "Marker (Note or Name)");
@@ -269,29 +277,64 @@ TEST_F(PreviewCanvas, OfTwoTextsThatMeetTheLaterOneReadsWhole) {
         }
         usePreset({earlier, later});
         PositionPreviewCanvas &canvas = showCanvas();
-        const QRect earlierText = canvas.chip(idOf(0))->textInCanvas().toAlignedRect();
-        const QRect laterText = canvas.chip(idOf(1))->textInCanvas().toAlignedRect();
-        ASSERT_TRUE(laterText.intersects(earlierText));
+        PreviewChipView &first = *canvas.chip(idOf(0));
+        PreviewChipView &second = *canvas.chip(idOf(1));
+        // Standing on their boxes the two would meet; parted, they do not, each moved half.
+        EXPECT_NEAR(first.spreadOffset(), -second.spreadOffset(), 1);
+        EXPECT_LT(first.spreadOffset(), 0);
+        const QRect earlierText = first.textInCanvas().toAlignedRect();
+        const QRect laterText = second.textInCanvas().toAlignedRect();
+        ASSERT_FALSE(laterText.intersects(earlierText));
         const QImage image = canvas.canvasArea()->grab().toImage();
         // Pixels of each text's colour in a band of the canvas.
-        const auto count = [&image](const QRect &band, bool green, const QRect &without = {}) {
+        const auto count = [&image](const QRect &band, bool green) {
             int found = 0;
             for (int y = band.top(); y <= band.bottom(); ++y) {
                 for (int x = band.left(); x <= band.right(); ++x) {
                     const QColor pixel = image.pixelColor(x, y);
                     const int mine = green ? pixel.green() : pixel.red();
                     const int other = green ? pixel.red() : pixel.green();
-                    found += !without.contains(x, y) && mine > 100 && other < 60 ? 1 : 0;
+                    found += mine > 100 && other < 60 ? 1 : 0;
                 }
             }
             return found;
         };
         EXPECT_EQ(count(laterText, true), 0) << "the earlier text shows among the later";
+        EXPECT_EQ(count(earlierText, false), 0) << "the later text shows among the earlier";
         EXPECT_GT(count(laterText, false), 20);
-        EXPECT_GT(count(earlierText, true, laterText), 20);
+        EXPECT_GT(count(earlierText, true), 20);
     }
 }
 
+// A stacked-layer block among other texts keeps its first line; a further line of it that
+// another chip's first line would meet is not drawn, nor those after it, so that no two lines
+// run into one ("Marker Name + Note_250101_ABCD.mov 1704 [SRC FRM# V2]").
+TEST_F(PreviewCanvas, ABlocksFurtherLinesGiveWayToAnotherChipsFirstLine) {
+    BurnInElement reel = element(0.05, 0.5, MetadataField::stackedLayerReel, "REEL");
+    reel.secondaryLabel = "SRC FRM#";
+    usePreset({reel, element(0.05, 0.5, MetadataField::custom, "Marker Name + Note")});
+    PositionPreviewCanvas &canvas = showCanvas();
+    PreviewChipView &block = *canvas.chip(idOf(0));
+    PreviewChipView &marker = *canvas.chip(idOf(1));
+    ASSERT_EQ(block.linesInCanvas().size(), 3u);
+    ASSERT_LT(block.linesDrawn(), 3u);
+    EXPECT_GE(block.linesDrawn(), 1u);
+    const std::vector<QRectF> lines = block.linesInCanvas();
+    for (std::size_t i = 0; i < block.linesDrawn(); ++i) {
+        EXPECT_FALSE(lines[i].intersects(marker.keptInCanvas())) << "line " << i;
+    }
+    EXPECT_FALSE(lines.front().intersects(marker.keptInCanvas()));
+    // Selected, the block reads whole, and the other moves off it.
+    state().selectElement(idOf(0), false);
+    settle();
+    EXPECT_EQ(block.linesDrawn(), 3u);
+    EXPECT_FALSE(block.chipInCanvas().intersects(marker.keptInCanvas()));
+}
+
+// A chip is drawn to be read: its label at the element's size on the canvas, never under 9
+// points, in a box of at least 60 × 24 points with 8 around the text. It stands on the box the
+// effect draws the element's text in, far smaller at this scale: their left and bottom edges
+// are one. A selected chip's buttons sit on its top corners, 8 points out.
 TEST_F(PreviewCanvas, ChipsAreReadableAndStandOnTheEffectsBox) {
     BurnInElement reel = element(0.3, 0.5, MetadataField::reel, "Reel:");
     reel.fontSize = 16;
@@ -504,6 +547,75 @@ TEST_F(PreviewCanvas, DeleteRemovesTheSelectionButNotWhileATextFieldHasTheKeyboa
     EXPECT_TRUE(canvas->deleteCommand()->isEnabled());
     QTest::keyClick(&window, Qt::Key_Backspace);
     EXPECT_EQ(preset().elements.size(), 1u);
+    QApplication::setActiveWindow(nullptr);
+}
+
+// From the keyboard: Space selects the chip Tab is on; the arrows move it a point at a time
+// (ten with Shift), without snapping, and the move is written once, when the key is let go
+// after its repeats; Delete on an unselected chip removes that one, on a selected one the
+// selection.
+TEST_F(PreviewCanvas, TheKeyboardSelectsMovesAndRemovesTheChipItIsOn) {
+    usePreset({element(0.5, 0.5), element(0.2, 0.2), element(0.7, 0.7)});
+    PositionPreviewCanvas &canvas = showCanvas();
+    QApplication::setActiveWindow(canvas.window());
+    int writes = 0;
+    QObject::connect(&state(), &AppState::presetsChanged, &canvas, [&writes] { ++writes; });
+    const auto key = [](QWidget *to, QEvent::Type type, int code, bool repeat,
+                        Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(type, code, modifiers, QString(), repeat);
+        QCoreApplication::sendEvent(to, &event);
+    };
+    PreviewChipView *a = canvas.chip(idOf(0));
+    EXPECT_EQ(a->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+    EXPECT_EQ(a->removeButton()->focusPolicy(), Qt::NoFocus);
+    a->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(a, Qt::Key_Space);
+    EXPECT_EQ(state().selectedElementIDs(), ids({idOf(0)}));
+
+    // Held down: a press, four repeats, then the key let go.
+    key(a, QEvent::KeyPress, Qt::Key_Right, false);
+    for (int repeat = 0; repeat < 4; ++repeat) {
+        key(a, QEvent::KeyRelease, Qt::Key_Right, true);
+        key(a, QEvent::KeyPress, Qt::Key_Right, true);
+    }
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(a->boxInCanvas().left(), 400 + 5);
+    key(a, QEvent::KeyRelease, Qt::Key_Right, false);
+    EXPECT_EQ(writes, 1);
+    EXPECT_DOUBLE_EQ(stored(0).posX, 0.5 + 5.0 / 800);
+    key(a, QEvent::KeyPress, Qt::Key_Down, false, Qt::ShiftModifier);
+    key(a, QEvent::KeyRelease, Qt::Key_Down, false, Qt::ShiftModifier);
+    EXPECT_EQ(writes, 2);
+    EXPECT_DOUBLE_EQ(stored(0).posY, 0.5 - 10.0 / 450);
+    // Next to a sibling's edge a point's move is a point: nothing snaps.
+    usePreset({element(0.5, 0.5), element(0.5 + 8.0 / 800, 0.2)});
+    a = canvas.chip(idOf(0));
+    a->setFocus(Qt::TabFocusReason);
+    key(a, QEvent::KeyPress, Qt::Key_Right, false);
+    key(a, QEvent::KeyRelease, Qt::Key_Right, false);
+    EXPECT_DOUBLE_EQ(stored(0).posX, 0.5 + 1.0 / 800);
+
+    // An unselected chip is selected alone by its first arrow, and moves alone.
+    usePreset({element(0.5, 0.5), element(0.2, 0.2), element(0.7, 0.7)});
+    state().selectElement(idOf(0), false);
+    PreviewChipView *b = canvas.chip(idOf(1));
+    b->setFocus(Qt::TabFocusReason);
+    key(b, QEvent::KeyPress, Qt::Key_Up, false);
+    key(b, QEvent::KeyRelease, Qt::Key_Up, false);
+    EXPECT_EQ(state().selectedElementIDs(), ids({idOf(1)}));
+    EXPECT_DOUBLE_EQ(stored(1).posY, 0.2 + 1.0 / 450);
+    EXPECT_EQ(stored(0).posY, 0.5);
+
+    // Delete on the unselected chip C removes C alone; on the selected B, the selection.
+    state().selectElement(idOf(0), true);
+    const Uuid c = idOf(2);
+    canvas.chip(c)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(canvas.chip(c), Qt::Key_Delete);
+    ASSERT_EQ(preset().elements.size(), 2u);
+    EXPECT_EQ(canvas.chip(c), nullptr);
+    canvas.chip(idOf(1))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(canvas.chip(idOf(1)), Qt::Key_Delete);
+    EXPECT_TRUE(preset().elements.empty());
     QApplication::setActiveWindow(nullptr);
 }
 

@@ -177,6 +177,29 @@ TEST_F(SettingsViewWidget, ADragOfTheSliderWritesOnceWhenItEnds) {
     EXPECT_NEAR(counted.glassDarkness(), 0.2, 1e-9);
 }
 
+// A press on the slider's track, however long it is held, is one gesture: the knob goes to the
+// press and follows the pointer, and the settings are written once, when the button is let go.
+TEST_F(SettingsViewWidget, ALongPressOnTheTrackWritesOnceWhenLetGo) {
+    SettingsView view(state(), counted, opener);
+    QSlider *slider = view.transparencySlider();
+    view.resize(SettingsView::windowSize);
+    view.show();
+    slider->setValue(slider->maximum());
+    const int saves = settings->saves;
+    const QPoint nearStart(slider->width() / 8, slider->height() / 2);
+    QTest::mousePress(slider, Qt::LeftButton, {}, nearStart);
+    EXPECT_TRUE(slider->isSliderDown());
+    EXPECT_LT(slider->value(), slider->maximum() / 3) << "the knob went to the press";
+    // Held on and moved: still the one gesture.
+    QTest::mouseMove(slider, QPoint(slider->width() / 4, slider->height() / 2));
+    EXPECT_EQ(settings->saves, saves);
+    QTest::mouseRelease(slider, Qt::LeftButton, {},
+                        QPoint(slider->width() / 4, slider->height() / 2));
+    EXPECT_FALSE(slider->isSliderDown());
+    EXPECT_EQ(settings->saves, saves + 1);
+    EXPECT_NEAR(counted.glassDarkness(), SettingsContent::darkness(slider->value()), 1e-9);
+}
+
 TEST_F(SettingsViewWidget, TheTransparencySliderLooksAsEverySliderOfTheHost) {
     SettingsView view(state(), counted, opener);
     view.show();

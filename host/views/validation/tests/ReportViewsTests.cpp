@@ -1,7 +1,7 @@
+#include "host/views/common/WrappingLabel.h"
+#include "host/views/validation/MismatchRow.h"
 #include "host/views/validation/ReportDetails.h"
 #include "host/views/validation/ReportSummary.h"
-#include "host/views/validation/MismatchRow.h"
-#include "host/views/common/WrappingLabel.h"
 
 #include "core/support/UnicodeText.h"
 #include "core/tests/HostileTexts.h"
@@ -183,9 +183,6 @@ TEST(ReportDetails, CutsEachListToTheCapWithANoteForTheRest) {
     }
 }
 
-// The report of an export full of hostile names, as the validator makes it: every text the
-// views show stays on one line of bounded length, its controls shown, and laying the views
-// out takes the time of an ordinary report.
 // The arrow between a mismatch's two values is drawn in a face that has it at a size that reads
 // as an arrow, not in the monospaced cell, where it shrinks to a short dash among the digits.
 TEST(MismatchRow, DrawsTheArrowBetweenTheValuesWhole) {
@@ -208,6 +205,9 @@ TEST(MismatchRow, DrawsTheArrowBetweenTheValuesWhole) {
                 2);
 }
 
+// The report of an export full of hostile names, as the validator makes it: every text the
+// views show stays on one line of bounded length, its controls shown, and laying the views
+// out takes the time of an ordinary report.
 TEST(ReportViews, ShowHostileNamesOnOneBoundedLineEach) {
     // An ordinary long name first, twice: the first pays for the fonts.
     std::vector<testing::HostileText> texts(

@@ -1,0 +1,223 @@
+#include "designkit/CorvaneFocusRing.h"
+
+#include "designkit/Color.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace corvane {
+
+namespace {
+
+constexpr const char *ownFocusProperty = "corvaneDrawsOwnFocus";
+constexpr const char *focusRectProperty = "corvaneFocusRect";
+constexpr const char *ringName = "corvaneFocusRing";
+// The corners of the widget the ring follows; a round control gets a round ring.
+constexpr double largestCorner = 8;
+
+bool takesTyping(const QWidget *widget) {
+    return widget->testAttribute(Qt::WA_InputMethodEnabled);
+}
+
+} // namespace
+
+// Follows the application's focus: the ring of the focus widget's window goes where it is,
+// for as long as it and the widgets around it move, and away when the focus leaves.
+class FocusRingTracker : public QObject {
+public:
+    static FocusRingTracker *shared() {
+        static FocusRingTracker *tracker = nullptr;
+        if (tracker == nullptr && qApp != nullptr) {
+            tracker = new FocusRingTracker(qApp);
+        }
+        return tracker;
+    }
+
+    void refresh() { follow(QApplication::focusWidget()); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ParentChange:
+            if (watched == target_ || (target_ != nullptr && watched->isWidgetType() &&
+                                       static_cast<QWidget *>(watched)->isAncestorOf(target_))) {
+                place();
+            }
+            break;
+        case QEvent::ChildAdded:
+            // A later child of the window would lie over the ring.
+            if (ring_ != nullptr && watched == ring_->parentWidget()) {
+                ring_->raise();
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    explicit FocusRingTracker(QObject *parent) : QObject(parent) {
+        connect(qApp, &QApplication::focusChanged, this,
+                [this](QWidget *, QWidget *now) { follow(now); });
+    }
+
+    void follow(QWidget *now) {
+        for (const QPointer<QWidget> &watched : watched_) {
+            if (watched != nullptr) {
+                watched->removeEventFilter(this);
+            }
+        }
+        watched_.clear();
+        target_ = now;
+        if (now != nullptr && !now->isWindow()) {
+            for (QWidget *up = now; up != nullptr; up = up->parentWidget()) {
+                up->installEventFilter(this);
+                watched_.emplace_back(up);
+                if (up->isWindow()) {
+                    break;
+                }
+            }
+        }
+        place();
+    }
+
+    void place() {
+        QWidget *target = target_;
+        CorvaneFocusRing *ring = nullptr;
+        if (target != nullptr && CorvaneFocusRing::showsAround(target)) {
+            QWidget *window = target->window();
+            ring = window->findChild<CorvaneFocusRing *>(QString::fromUtf8(ringName),
+                                                         Qt::FindDirectChildrenOnly);
+            if (ring == nullptr) {
+                ring = new CorvaneFocusRing(window);
+            }
+        }
+        if (ring_ != nullptr && ring_ != ring) {
+            ring_->follow(nullptr);
+        }
+        ring_ = ring;
+        if (ring != nullptr) {
+            ring->follow(target);
+        }
+    }
+
+    QPointer<QWidget> target_;
+    QPointer<CorvaneFocusRing> ring_;
+    std::vector<QPointer<QWidget>> watched_;
+};
+
+CorvaneFocusRing::CorvaneFocusRing(QWidget *window) : QWidget(window) {
+    setObjectName(QString::fromUtf8(ringName));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+}
+
+void CorvaneFocusRing::install() {
+    FocusRingTracker::shared();
+}
+
+CorvaneFocusRing *CorvaneFocusRing::of(const QWidget *window) {
+    auto *ring = window->findChild<CorvaneFocusRing *>(QString::fromUtf8(ringName),
+                                                       Qt::FindDirectChildrenOnly);
+    return ring != nullptr && !ring->isHidden() ? ring : nullptr;
+}
+
+bool CorvaneFocusRing::showsAround(const QWidget *widget) {
+    if (widget == nullptr || widget->isWindow() || !widget->isVisible() ||
+        widget->property(ownFocusProperty).toBool()) {
+        return false;
+    }
+    return takesTyping(widget) || widget->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+}
+
+void CorvaneFocusRing::keyboardMovedFocus(QWidget *window) {
+    window->setAttribute(Qt::WA_KeyboardFocusChange);
+    if (FocusRingTracker *tracker = FocusRingTracker::shared()) {
+        tracker->refresh();
+    }
+}
+
+void CorvaneFocusRing::setDrawsOwnFocus(QWidget *widget) {
+    widget->setProperty(ownFocusProperty, true);
+}
+
+void CorvaneFocusRing::setFocusRect(QWidget *widget, const QRect &rect) {
+    if (widget->property(focusRectProperty).toRect() == rect) {
+        return;
+    }
+    widget->setProperty(focusRectProperty, rect);
+    if (widget->hasFocus()) {
+        if (FocusRingTracker *tracker = FocusRingTracker::shared()) {
+            tracker->refresh();
+        }
+    }
+}
+
+void CorvaneFocusRing::follow(QWidget *target) {
+    target_ = target;
+    QWidget *window = parentWidget();
+    if (target == nullptr || window == nullptr || !target->isVisible()) {
+        hide();
+        return;
+    }
+    const QVariant focusRect = target->property(focusRectProperty);
+    const QRect inTarget = focusRect.isValid() ? focusRect.toRect() : target->rect();
+    const QRectF edge(target->mapTo(window, inTarget.topLeft()), inTarget.size());
+    ring_ = edge.adjusted(-outset, -outset, outset, outset);
+    radius_ = std::min(largestCorner, std::min(edge.width(), edge.height()) / 2) + outset;
+    // Cut where a scroll view cuts the widget: by its viewport and the rows it leaves out.
+    QRegion visible(window->rect());
+    for (const QWidget *up = target->parentWidget(); up != nullptr && up != window;
+         up = up->parentWidget()) {
+        const auto *view = qobject_cast<const QAbstractScrollArea *>(up->parentWidget());
+        if (view == nullptr || view->viewport() != up) {
+            continue;
+        }
+        const QPoint origin = up->mapTo(window, QPoint(0, 0));
+        visible &= up->mask().isEmpty() ? QRegion(QRect(origin, up->size()))
+                                        : up->mask().translated(origin);
+    }
+    const QRect area = ring_.toAlignedRect() & window->rect();
+    if (area.isEmpty() || !visible.intersects(area)) {
+        hide();
+        return;
+    }
+    setGeometry(area);
+    clip_ = visible.translated(-area.topLeft());
+    raise();
+    show();
+    update();
+}
+
+void CorvaneFocusRing::paintEvent(QPaintEvent *) {
+    if (target_ == nullptr) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipRegion(clip_);
+    painter.setBrush(Qt::NoBrush);
+    const QRectF ring = ring_.translated(-QPointF(pos()));
+    // The accent band, then the light hairline between it and the widget's edge.
+    const double accentInset = accentWidth / 2;
+    painter.setPen(QPen(Color::corvaneAccent(), accentWidth));
+    painter.drawRoundedRect(ring.adjusted(accentInset, accentInset, -accentInset, -accentInset),
+                            radius_ - accentInset, radius_ - accentInset);
+    const double hairlineInset = accentWidth + hairlineWidth / 2;
+    painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.9f), hairlineWidth));
+    painter.drawRoundedRect(
+        ring.adjusted(hairlineInset, hairlineInset, -hairlineInset, -hairlineInset),
+        std::max(0.0, radius_ - hairlineInset), std::max(0.0, radius_ - hairlineInset));
+}
+
+} // namespace corvane

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QPointer>
+#include <QRegion>
+#include <QWidget>
+
+#include <vector>
+
+namespace corvane {
+
+// Where the keyboard is, seen: a ring around the widget that has the keyboard focus, drawn
+// over its window in the accent colour with a light hairline inside it, so that it reads on
+// the dark glass of every appearance and on whatever a translucent window lets through. It
+// shows once the keyboard has moved the focus in that window (Tab, Shift+Tab, a shortcut or
+// the arrows of a group of controls), and always around a field that takes typing; the mouse
+// alone shows none on a button. It follows the widget as it moves, scrolls or resizes, and is
+// cut where a scroll view around it cuts the widget.
+//
+// One ring serves the application: install() (idempotent) starts it, and installPalette()
+// and every window of the host call it. A widget that draws its own focus leaves the ring out
+// with setDrawsOwnFocus().
+class CorvaneFocusRing : public QWidget {
+    Q_OBJECT
+
+public:
+    // Outside the widget's edge, and the ring's strokes.
+    static constexpr double outset = 3;
+    static constexpr double accentWidth = 2;
+    static constexpr double hairlineWidth = 1;
+
+    static void install();
+    // The ring of `window` while it shows one; null otherwise.
+    static CorvaneFocusRing *of(const QWidget *window);
+    // Whether the ring shows around `widget` when it has the focus.
+    static bool showsAround(const QWidget *widget);
+    // The keyboard moved the focus in `window` (a group of controls that moves it with its
+    // arrows says so): rings show there from now on.
+    static void keyboardMovedFocus(QWidget *window);
+    static void setDrawsOwnFocus(QWidget *widget);
+    // Where the ring goes around a widget that is more than its control (a chip with room
+    // around it): a rectangle in the widget's coordinates. The ring follows a change.
+    static void setFocusRect(QWidget *widget, const QRect &rect);
+
+    QWidget *target() const { return target_; }
+    // The ring's outer rectangle in the window, before any scroll view cuts it.
+    QRectF ringRect() const { return ring_; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    friend class FocusRingTracker;
+    explicit CorvaneFocusRing(QWidget *window);
+    void follow(QWidget *target);
+
+    QPointer<QWidget> target_;
+    QRectF ring_;
+    double radius_ = 0;
+    QRegion clip_;
+};
+
+} // namespace corvane

@@ -1,0 +1,179 @@
+#include "designkit/CorvaneReadingOrder.h"
+
+#include "designkit/CorvaneScrollArea.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <QPointer>
+#include <QScrollArea>
+
+#include <algorithm>
+#include <optional>
+
+namespace corvane {
+
+namespace {
+
+constexpr const char *orderName = "corvaneReadingOrder";
+
+// The order a container names for its children.
+class NamedOrder : public QObject {
+public:
+    explicit NamedOrder(QObject *parent) : QObject(parent) {
+        setObjectName(QString::fromUtf8(orderName));
+    }
+    std::vector<QPointer<QWidget>> children;
+};
+
+bool isStop(const QWidget *widget) {
+    return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+}
+
+void addLaidOut(const QLayout *layout, const QWidget *container, std::vector<QWidget *> &ordered) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *widget = item->widget(); widget != nullptr) {
+            if (widget->parentWidget() == container) {
+                ordered.push_back(widget);
+            }
+        } else if (const QLayout *nested = item->layout()) {
+            addLaidOut(nested, container, ordered);
+        }
+    }
+}
+
+std::vector<QWidget *> childrenInOrder(const QWidget *container) {
+    std::vector<QWidget *> ordered;
+    if (const auto *named = container->findChild<NamedOrder *>(QString::fromUtf8(orderName),
+                                                               Qt::FindDirectChildrenOnly)) {
+        for (const QPointer<QWidget> &child : named->children) {
+            if (child != nullptr && child->parentWidget() == container) {
+                ordered.push_back(child);
+            }
+        }
+    }
+    if (container->layout() != nullptr) {
+        addLaidOut(container->layout(), container, ordered);
+    }
+    for (QObject *object : container->children()) {
+        if (object->isWidgetType()) {
+            ordered.push_back(static_cast<QWidget *>(object));
+        }
+    }
+    // Each once, where it came first.
+    std::vector<QWidget *> unique;
+    for (QWidget *widget : ordered) {
+        if (std::ranges::find(unique, widget) == unique.end()) {
+            unique.push_back(widget);
+        }
+    }
+    return unique;
+}
+
+// Every shown, enabled widget under `container` in reading order, each with whether it is a
+// stop; a stop's own children are not read.
+struct Read {
+    QWidget *widget;
+    bool stop;
+};
+
+void read(const QWidget *container, std::vector<Read> &out) {
+    for (QWidget *child : childrenInOrder(container)) {
+        if (child->isWindow() || child->isHidden() || !child->isEnabled()) {
+            continue;
+        }
+        const bool stop = isStop(child);
+        out.push_back({child, stop});
+        if (!stop) {
+            read(child, out);
+        }
+    }
+}
+
+} // namespace
+
+std::vector<QWidget *> CorvaneReadingOrder::tabStops(const QWidget *root) {
+    std::vector<Read> all;
+    read(root, all);
+    std::vector<QWidget *> stops;
+    for (const Read &entry : all) {
+        if (entry.stop) {
+            stops.push_back(entry.widget);
+        }
+    }
+    return stops;
+}
+
+bool CorvaneReadingOrder::focusNext(QWidget *root, bool next) {
+    std::vector<Read> all;
+    read(root, all);
+    if (std::ranges::none_of(all, &Read::stop)) {
+        return false;
+    }
+    // Where the keyboard is: the deepest widget read that is the focus widget or holds it.
+    const QWidget *focus = QApplication::focusWidget();
+    std::optional<std::size_t> at;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        QWidget *widget = all[i].widget;
+        if (focus != nullptr &&
+            (widget == focus || widget->isAncestorOf(focus) || widget->focusProxy() == focus)) {
+            at = i;
+        }
+    }
+    std::optional<std::size_t> found;
+    if (next) {
+        for (std::size_t i = at ? *at + 1 : 0; i < all.size() && !found; ++i) {
+            if (all[i].stop) {
+                found = i;
+            }
+        }
+        for (std::size_t i = 0; !found; ++i) {
+            if (all[i].stop) {
+                found = i;
+            }
+        }
+    } else {
+        for (std::size_t i = at.value_or(all.size()); i-- > 0 && !found;) {
+            if (all[i].stop) {
+                found = i;
+            }
+        }
+        for (std::size_t i = all.size(); !found && i-- > 0;) {
+            if (all[i].stop) {
+                found = i;
+            }
+        }
+    }
+    QWidget *target = all[*found].widget;
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    scrollIntoView(target);
+    return true;
+}
+
+void CorvaneReadingOrder::setReadingOrder(QWidget *container,
+                                          const std::vector<QWidget *> &children) {
+    auto *named = container->findChild<NamedOrder *>(QString::fromUtf8(orderName),
+                                                     Qt::FindDirectChildrenOnly);
+    if (named == nullptr) {
+        named = new NamedOrder(container);
+    }
+    named->children.assign(children.begin(), children.end());
+}
+
+void CorvaneReadingOrder::scrollIntoView(QWidget *widget) {
+    // A little room around it, so that it is not flush with the edge it came in at.
+    constexpr int margin = 8;
+    // From the innermost view out: each shows the part of its content that holds the widget.
+    for (QWidget *up = widget->parentWidget(); up != nullptr && !up->isWindow();
+         up = up->parentWidget()) {
+        if (auto *kit = qobject_cast<CorvaneScrollArea *>(up)) {
+            kit->showWidget(widget);
+        } else if (auto *view = qobject_cast<QScrollArea *>(up);
+                   view != nullptr && view->widget() != nullptr &&
+                   view->widget()->isAncestorOf(widget)) {
+            view->ensureWidgetVisible(widget, margin, margin);
+        }
+    }
+}
+
+} // namespace corvane

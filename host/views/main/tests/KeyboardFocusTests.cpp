@@ -1,0 +1,284 @@
+// The main window from the keyboard: Tab reaches its controls in reading order, and the
+// control that has the keyboard is seen, in every appearance, whatever lies behind the glass.
+#include "host/views/main/tests/HostViewsFixture.h"
+
+#include "designkit/CorvaneAppearancePreset.h"
+#include "designkit/CorvaneClock.h"
+#include "designkit/CorvaneFloatingPanelColumn.h"
+#include "designkit/CorvaneReadingOrder.h"
+#include "host/views/layout/DisplaySettingsView.h"
+#include "host/views/layout/ElementChip.h"
+#include "host/views/layout/ElementListView.h"
+#include "host/views/main/LibrariesBar.h"
+#include "host/views/main/SidebarView.h"
+#include "host/views/main/StatusBarView.h"
+#include "host/views/main/TimelineListContent.h"
+#include "host/views/main/TimelineListView.h"
+#include "host/views/preview/PositionPreviewCanvas.h"
+#include "host/views/preview/PreviewCanvasArea.h"
+#include "host/views/preview/PreviewChipView.h"
+#include "host/views/settings/SettingsContent.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTest>
+
+#include <map>
+
+namespace tandrel {
+namespace {
+
+using KeyboardFocus = testing::HostViewsTest;
+
+QString describe(const QWidget *widget) {
+    QString name = widget->accessibleName();
+    if (const auto *button = qobject_cast<const QAbstractButton *>(widget);
+        button != nullptr && name.isEmpty()) {
+        name = button->text();
+    }
+    return QStringLiteral("%1 \"%2\"")
+        .arg(QString::fromLatin1(widget->metaObject()->className()), name);
+}
+
+// What the window shows in `area`, seen over a desktop of `backdrop`: its glass lets that
+// through.
+QImage seen(QWidget &window, const QRect &area, const QColor &backdrop) {
+    const QImage drawn = window.grab(area).toImage();
+    QImage over(drawn.size(), QImage::Format_RGB32);
+    over.fill(backdrop);
+    QPainter painter(&over);
+    painter.drawImage(0, 0, drawn);
+    return over;
+}
+
+// The pixels that differ plainly (by a quarter of a channel's range) between two pictures.
+int plainlyChanged(const QImage &a, const QImage &b) {
+    int changed = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+            const QColor p = a.pixelColor(x, y);
+            const QColor q = b.pixelColor(x, y);
+            if (std::max({std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                          std::abs(p.blue() - q.blue())}) >= 64) {
+                ++changed;
+            }
+        }
+    }
+    return changed;
+}
+
+class KeyboardFocusWalk : public KeyboardFocus {
+protected:
+    // The window as a user who has been at work leaves it: the lists shown with a card open,
+    // a timeline served, a preset of their own with an element in the editor, every panel
+    // open.
+    ContentView &busyWindow(const corvane::CorvaneAppearancePreset &look) {
+        SettingsContent::apply(look, preferences);
+        loaded({solo_, pair_});
+        state().setActiveTimeline(timelineID("Alpha"));
+        preferences.setValue(
+            QString::fromUtf8(Preferences::expandedEventsKey),
+            QString::fromStdString(TimelineListContent::toggledExpanded("", groupKeyOf("Alpha"))));
+        DisplayConfig mine;
+        mine.name = "Mine";
+        std::vector<DisplayConfig> presets = state().presets();
+        presets.push_back(mine);
+        state().setPresets(presets, mine.id);
+        state().selectElement(mine.elements.at(0).id, false);
+        ContentView &window = mainWindow();
+        window.resize(1280, 820);
+        window.sidebar()->setShowManualLibraryPicker(true);
+        window.displaySettings()->insertPanel(RightPanel::validate);
+        QApplication::setActiveWindow(&window);
+        // The panel that came in is in its place.
+        kitClock.advance(std::chrono::seconds(1));
+        settle();
+        return window;
+    }
+
+    corvane::ManualClock kitClock;
+    corvane::ScopedClock scopedKitClock{kitClock};
+
+    std::string groupKeyOf(const std::string &timelineName) {
+        for (const TimelineChoice &timeline : state().availableTimelines()) {
+            if (timeline.name == timelineName) {
+                return TimelineListContent::groupKey(timeline);
+            }
+        }
+        ADD_FAILURE() << "no timeline " << timelineName;
+        return {};
+    }
+
+    void settle() {
+        for (int round = 0; round < 3; ++round) {
+            platform::MainQueue::runPending();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // Where a control lies, as a reader goes: the part of the window, then how far down in
+    // what scrolls it there (its middle, as the window first shows, nothing scrolled). The
+    // chips on the canvas are read in the preset's order wherever they stand: they have no
+    // place of their own.
+    struct Place {
+        int part;
+        const QWidget *scrolledIn = nullptr;
+        std::optional<int> middle;
+    };
+    Place placeOf(ContentView &window, QWidget *control) {
+        DisplaySettingsView &pane = *window.displaySettings();
+        const auto within = [control](QWidget *part) {
+            return part != nullptr && (part == control || part->isAncestorOf(control));
+        };
+        const auto at = [control](int part, QWidget *partWidget) {
+            const QWidget *scrolledIn = partWidget;
+            for (QWidget *up = control->parentWidget(); up != nullptr && up != partWidget;
+                 up = up->parentWidget()) {
+                if (auto *view = qobject_cast<QScrollArea *>(up); view != nullptr) {
+                    scrolledIn = view->widget();
+                    break;
+                }
+            }
+            return Place{part, scrolledIn,
+                         control->mapTo(scrolledIn, QPoint(0, control->height() / 2)).y()};
+        };
+        if (within(window.headerRow())) {
+            return at(0, window.headerRow());
+        }
+        if (within(window.sidebar())) {
+            return at(1, window.sidebar());
+        }
+        if (within(pane.mainColumn())) {
+            const auto *canvas = pane.canvas()->findChild<PreviewCanvasArea *>();
+            if (canvas != nullptr && canvas->isAncestorOf(control)) {
+                return {2, canvas, std::nullopt};
+            }
+            return at(2, pane.mainColumn());
+        }
+        if (within(pane.panelColumn())) {
+            return at(3, pane.panelColumn());
+        }
+        if (within(window.statusBar())) {
+            return at(4, window.statusBar());
+        }
+        ADD_FAILURE() << "a stop outside the window's parts: " << describe(control).toStdString();
+        return {5, nullptr, std::nullopt};
+    }
+
+    // Walks the window with Tab from its first control round to it again: every stop is
+    // reached once, in reading order, and each shows that it has the keyboard over a light
+    // desktop and over a dark one.
+    void walk(ContentView &window) {
+        const std::vector<QWidget *> stops = corvane::CorvaneReadingOrder::tabStops(&window);
+        ASSERT_GT(stops.size(), 40U);
+        std::map<const QWidget *, Place> places;
+        for (QWidget *stop : stops) {
+            places.emplace(stop, placeOf(window, stop));
+        }
+        // The keyboard starts at the first control a reader meets.
+        ASSERT_EQ(QApplication::focusWidget(), stops.front());
+        std::vector<QWidget *> reached;
+        std::optional<Place> last;
+        for (std::size_t step = 0; step < stops.size(); ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            settle();
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr) << "after " << step << " presses of Tab";
+            reached.push_back(focus);
+            SCOPED_TRACE(describe(focus).toStdString());
+
+            ASSERT_TRUE(places.contains(focus));
+            const Place place = places.at(focus);
+            // The last press goes round to the first control.
+            const bool wraps = step + 1 == stops.size();
+            if (last && !wraps) {
+                EXPECT_GE(place.part, last->part) << "Tab went back to an earlier part";
+                // Controls of one row may differ a little in height.
+                constexpr int sameRow = 6;
+                if (place.scrolledIn == last->scrolledIn && place.middle && last->middle) {
+                    EXPECT_GE(*place.middle, *last->middle - sameRow)
+                        << "Tab went up in the same part";
+                }
+            }
+            last = place;
+            expectFocusSeen(window, focus);
+        }
+        // Round to the first, every stop once on the way.
+        EXPECT_EQ(reached.back(), stops.front());
+        std::vector<QWidget *> expected(stops.begin() + 1, stops.end());
+        expected.push_back(stops.front());
+        EXPECT_EQ(reached, expected);
+        // Shift+Tab goes back the same way.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), stops.back());
+    }
+
+    // The control that has the keyboard looks different from the same control without it:
+    // plainly, along at least half its outline, over white and over black behind the glass.
+    void expectFocusSeen(ContentView &window, QWidget *focus) {
+        const QRect edge(focus->mapTo(&window, QPoint(0, 0)), focus->size());
+        const QRect area = edge.adjusted(-6, -6, 6, 6) & window.rect();
+        const int outline = edge.width() + edge.height();
+        for (const QColor &desktop : {QColor(Qt::white), QColor(Qt::black)}) {
+            const QImage withFocus = seen(window, area, desktop);
+            focus->clearFocus();
+            settle();
+            const QImage without = seen(window, area, desktop);
+            focus->setFocus(Qt::TabFocusReason);
+            settle();
+            EXPECT_GE(plainlyChanged(withFocus, without), outline)
+                << "over " << desktop.name().toStdString();
+        }
+    }
+};
+
+// A row served from the keyboard rebuilds the list, or turns the sidebar into the served
+// timeline's card: the keyboard stays on the same row, or goes to the card's control, rather
+// than to nowhere (or the end of the window).
+TEST_F(KeyboardFocusWalk, TheKeyboardStaysWhereTheSidebarIsBuiltAnew) {
+    loaded({pair_});
+    preferences.setValue(
+        QString::fromUtf8(Preferences::expandedEventsKey),
+        QString::fromStdString(TimelineListContent::toggledExpanded("", groupKeyOf("Alpha"))));
+    ContentView &window = mainWindow();
+    QApplication::setActiveWindow(&window);
+    settle();
+    const auto row = [&window](const std::string &name) -> TimelineRow * {
+        for (TimelineRow *row : window.findChildren<TimelineRow *>()) {
+            if (row->isVisible() && row->content().timeline.name == name) {
+                return row;
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_NE(row("Alpha"), nullptr);
+    row("Alpha")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(row("Alpha"), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(state().activeTimelineID(), timelineID("Alpha"));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(describe(QApplication::focusWidget()),
+              QStringLiteral("tandrel::TextButton \"Show All Libraries\""));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    settle();
+    row("Beta")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(row("Beta"), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(state().activeTimelineID(), timelineID("Beta"));
+    EXPECT_EQ(QApplication::focusWidget(), row("Beta"));
+}
+
+TEST_F(KeyboardFocusWalk, TabReachesEveryControlInReadingOrderAndShowsItInSoft) {
+    walk(busyWindow(corvane::CorvaneAppearancePreset::soft()));
+}
+
+TEST_F(KeyboardFocusWalk, TabReachesEveryControlInReadingOrderAndShowsItInDeepBlack) {
+    walk(busyWindow(corvane::CorvaneAppearancePreset::deepBlack()));
+}
+
+} // namespace
+} // namespace tandrel
