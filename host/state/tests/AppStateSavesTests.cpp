@@ -654,15 +654,17 @@ TEST_F(LibrarySaves, NoStateOfOneDatabaseFreezesItsLibraryAndEachEndsAsItReads) 
 
 // One event database that cannot be read holds up only what is judged of it: while the editor
 // saves the library's other event every half second, each save is served within a second of
-// its write, and the unreadable database, left alone meanwhile, shows on its library's row.
+// its write, and the unreadable database, left alone meanwhile, shows on its library's row. A
+// named pipe at a log cannot be SQLite's: it is passed over and its database read as it is.
 TEST_F(LibrarySaves, OneUnreadableDatabaseDelaysNoSaveOfTheLibrarysOtherEvents) {
     struct Case {
         const char *what;
+        bool unreadable;
         std::function<void(const fs::path &)> leave;
     };
     const Case cases[] = {
-        {"cut short for good", [](const fs::path &other) { fs::resize_file(other, 4096); }},
-        {"a named pipe at its log",
+        {"cut short for good", true, [](const fs::path &other) { fs::resize_file(other, 4096); }},
+        {"a named pipe at its log", false,
          [](const fs::path &other) {
              sqlite3 *db = nullptr;
              ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
@@ -670,7 +672,8 @@ TEST_F(LibrarySaves, OneUnreadableDatabaseDelaysNoSaveOfTheLibrarysOtherEvents) 
              sqlite3_close(db);
              ASSERT_EQ(::mkfifo((other.string() + "-wal").c_str(), 0600), 0);
          }},
-        {"garbage", [](const fs::path &other) { testing::writeFile(other, std::string(4096, 'x')); }},
+        {"garbage", true,
+         [](const fs::path &other) { testing::writeFile(other, std::string(4096, 'x')); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -703,8 +706,12 @@ TEST_F(LibrarySaves, OneUnreadableDatabaseDelaysNoSaveOfTheLibrarysOtherEvents) 
         }
         EXPECT_EQ(host.activeTimelineID(), beta);
         const std::vector<std::string> unreadable = host.watchedLibraries().at(0).unreadableDatabases;
-        ASSERT_EQ(unreadable.size(), 1u);
-        EXPECT_TRUE(unreadable[0].starts_with("Day 2: ")) << unreadable[0];
+        if (c.unreadable) {
+            ASSERT_EQ(unreadable.size(), 1u);
+            EXPECT_TRUE(unreadable[0].starts_with("Day 2: ")) << unreadable[0];
+        } else {
+            EXPECT_TRUE(unreadable.empty()) << unreadable.at(0);
+        }
         EXPECT_EQ(clears, 0);
         state_.reset();
     }
