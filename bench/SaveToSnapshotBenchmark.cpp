@@ -9,25 +9,31 @@
 // - journal_commit_slow_sync_process, wal_commit_slow_sync_process: the same by a writer in a
 //   process of its own (bench_slow_sync_writer) whose every sync waits 20 ms, so that a log's
 //   index is updated well after its frames are written, with no event of its own;
+//   journal_commit_open_slow_sync_process: the journal's commits by such a writer that keeps
+//   the database open, as an editor does;
 // - copy_over: the file emptied and written anew in 128 KiB pieces, as a copy does;
 // - remove_then_write: the file removed, then a new one written in 128 KiB pieces, as an
 //   archive unpacked over the library does;
 // - shrinking_overwrite: a smaller file written over it from its start in 128 KiB pieces, the
 //   old rest cut off last (before each, a larger file of the same content is renamed in, not
 //   measured).
-// The same at 10,000 clips, ten saves each, for rename, journal_commit, wal_commit and
-// wal_commit_slow_sync_process. The writers on this process's side run on a thread of their
+// The same at 10,000 clips, ten saves each, for rename, journal_commit, wal_commit,
+// journal_commit_open_slow_sync_process and wal_commit_slow_sync_process. The writers on this process's side run on a thread of their
 // own. For each save, the time from the end of the write to the snapshot with the new name on
 // disk (min, median and max; the run's time is the median), the saves never shown (waited for
 // 30 s each), the snapshot writes a save caused (at most one is the target) and whether the
 // snapshot file was ever removed; then the snapshot writes and the CPU time of the process over
 // 10 idle seconds (target: no write, under 1 % of a core). crashed_log_writer/idle: the same
 // idle seconds after a writer died between its log's sync and the update of the log's index.
+// main_thread_ms_per_save_max: the most CPU time the event loop's thread spent on one save
+// (from its write to the end of the wait after it), the windows' share of it.
 // The floor, measured in the same run: one reading of the library as a first load does it
 // (scan, readers, the timeline's resolution and its snapshot entries, nothing decoded before),
 // without the file-system events, the JSON or the write. Beside it, the same reading by a query
 // resolver that read the library before (cached_reading): what a reload after a save costs when
 // only the blobs it changed are decoded again.
+// rename_beside_unreadable_event: the rename of "Day 1" while the library's other event, "Day 2",
+// has a database that cannot be read (garbage), against the same saves with "Day 2" read whole.
 // Reading/...: one reading of a library whose database a writer left with a hot journal (rolled
 // back in the reading's own memory) or with commits in its log and no index beside it (the log
 // recovered into the reader's memory), each against a first reading of the same library left
@@ -60,6 +66,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -69,6 +76,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -98,9 +106,9 @@ sample::LibraryDescription large(int clips, const std::string &firstClip) {
     return library;
 }
 
-double cpuSeconds() {
+double cpuSeconds(clockid_t of = CLOCK_PROCESS_CPUTIME_ID) {
     timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    clock_gettime(of, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
@@ -198,15 +206,26 @@ void runLoop(std::chrono::milliseconds span, const std::function<bool()> &until 
     loop.exec();
 }
 
-// The host's state object on the library, and what it writes.
+// The host's state object on the library, and what it writes. The snapshot is written where
+// the libraries are read: what the event loop looks at of it is guarded.
 struct Host {
-    int writes = 0;
-    int clears = 0;
+    std::atomic<int> writes = 0;
+    std::atomic<int> clears = 0;
     // Reads that found a database in the middle of a save.
-    int midSaveReads = 0;
+    std::atomic<int> midSaveReads = 0;
+    std::mutex written;
     std::string servedName;
     Clock::time_point lastWrite;
     std::unique_ptr<AppState> state;
+
+    bool serves(const std::string &name) {
+        const std::lock_guard guard(written);
+        return servedName == name;
+    }
+    Clock::time_point lastWriteTime() {
+        const std::lock_guard guard(written);
+        return lastWrite;
+    }
 
     explicit Host(const fs::path &library) {
         AppState::Services services = AppState::Services::standard();
@@ -217,6 +236,7 @@ struct Host {
         services.writeSnapshot = [this,
                                   write = services.writeSnapshot](const TandrelSnapshot &snapshot) {
             write(snapshot);
+            const std::lock_guard guard(written);
             lastWrite = Clock::now();
             ++writes;
             servedName =
@@ -237,6 +257,13 @@ struct Host {
         state = std::make_unique<AppState>(services);
         state->start();
         state->addLibrary(library);
+        // The timeline of "Day 1", also when another event has one.
+        runLoop(60s, [this] { return !state->availableTimelines().empty(); });
+        for (const TimelineChoice &timeline : state->availableTimelines()) {
+            if (timeline.eventName == "Day 1") {
+                state->setActiveTimeline(timeline.id);
+            }
+        }
         runLoop(60s, [this] { return writes > 0; });
         // The start removes a snapshot left by an earlier run: no removal of the road measured.
         clears = 0;
@@ -248,6 +275,9 @@ using Save = std::function<Clock::time_point(const fs::path &database, int toVer
 
 struct Kind {
     const char *name;
+    // What the library holds besides its event "Day 1": nothing, another event's database
+    // that reads, or one that cannot be read.
+    enum class Beside { nothing, readable, unreadable };
     // Made before the first save and kept to the end of the idle time: the writer.
     std::function<Save(Fixture &fixture, const fs::path &database)> writer;
     // Before each save, not measured: the file the save starts from, with the first clip
@@ -388,6 +418,12 @@ const Kind kinds[] = {
          auto editor = std::make_shared<WriterProcess>(f, database, "journal");
          return [editor](const fs::path &, int to) { return editor->commit(to); };
      }},
+    {"journal_commit_open_slow_sync_process",
+     [](Fixture &f, const fs::path &database) {
+         auto editor = std::make_shared<WriterProcess>(f, database, "journal-open");
+         return [editor](const fs::path &, int to) { return editor->commit(to); };
+     },
+     {}, true},
     {"wal_commit_slow_sync_process",
      [](Fixture &f, const fs::path &database) {
          auto editor = std::make_shared<WriterProcess>(f, database, "wal");
@@ -409,20 +445,42 @@ struct Run {
     const Kind *kind;
     int clips;
     int saves;
+    Kind::Beside beside = Kind::Beside::nothing;
 };
+
+// The event "Day 2" beside "Day 1": a database of one small timeline, or garbage in its place.
+void putBeside(const fs::path &library, Kind::Beside beside) {
+    if (beside == Kind::Beside::nothing) {
+        return;
+    }
+    const fs::path database = library / "Day 2/CurrentVersion.fcpevent";
+    fs::create_directories(database.parent_path());
+    sample::SampleLibraryWriter::writeEvent(sample::largeSampleLibrary(2).events.at(0), database,
+                                            {});
+    if (beside == Kind::Beside::unreadable) {
+        fs::resize_file(database, 0);
+        std::ofstream(database, std::ios::binary) << std::string(8192, 'x');
+    }
+}
 
 void BM_SaveToSnapshot(benchmark::State &state, Run run) {
     Fixture &f = fixture(run.clips);
     const Kind *kind = run.kind;
     for (auto _ : state) {
-        const fs::path library = f.copy(kind->name);
+        const fs::path library =
+            f.copy(kind->name + std::string(run.beside == Kind::Beside::nothing    ? ""
+                                            : run.beside == Kind::Beside::readable ? "_beside"
+                                                                                   : "_beside_unreadable"));
         const fs::path database = library / "Day 1/CurrentVersion.fcpevent";
+        putBeside(library, run.beside);
         Host host(library);
         Save save = kind->writer(f, database);
         // Whatever making the writer did to the files is over before the first save.
         runLoop(afterEachSave);
         std::vector<double> milliseconds;
         int mostWritesPerSave = 0;
+        // The event loop's time for a save, its reading and writing included where they run.
+        double mostMainCPU = 0;
         int missed = 0;
         for (int i = 0; i < run.saves; ++i) {
             const int to = (i + 1) % 2;
@@ -431,11 +489,12 @@ void BM_SaveToSnapshot(benchmark::State &state, Run run) {
                 runLoop(afterEachSave);
             }
             const int writesBefore = host.writes;
+            const double mainBefore = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
             Clock::time_point saved;
             std::thread writer([&] { saved = save(database, to); });
             const bool shown = [&] {
                 bool seen = false;
-                runLoop(30s, [&] { return seen = host.servedName == names[to]; });
+                runLoop(30s, [&] { return seen = host.serves(names[to]); });
                 return seen;
             }();
             writer.join();
@@ -444,9 +503,10 @@ void BM_SaveToSnapshot(benchmark::State &state, Run run) {
                 continue;
             }
             milliseconds.push_back(
-                std::chrono::duration<double, std::milli>(host.lastWrite - saved).count());
+                std::chrono::duration<double, std::milli>(host.lastWriteTime() - saved).count());
             runLoop(afterEachSave);
             mostWritesPerSave = std::max(mostWritesPerSave, host.writes - writesBefore);
+            mostMainCPU = std::max(mostMainCPU, cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - mainBefore);
         }
         const int writesBefore = host.writes;
         const double cpuBefore = cpuSeconds();
@@ -467,8 +527,9 @@ void BM_SaveToSnapshot(benchmark::State &state, Run run) {
         state.counters["max_ms"] = milliseconds.back();
         state.counters["missed"] = missed;
         state.counters["writes_per_save_max"] = mostWritesPerSave;
-        state.counters["snapshot_removals"] = host.clears;
-        state.counters["mid_save_reads"] = host.midSaveReads;
+        state.counters["main_thread_ms_per_save_max"] = 1000 * mostMainCPU;
+        state.counters["snapshot_removals"] = host.clears.load();
+        state.counters["mid_save_reads"] = host.midSaveReads.load();
         state.counters["idle_writes"] = host.writes - writesBefore;
         state.counters["idle_cpu_percent"] =
             100 * idleCPU / std::chrono::duration<double>(idleSpan).count();
@@ -489,9 +550,9 @@ void BM_IdleAfterACrashedLogWriter(benchmark::State &state) {
             editor.crash(1);
         }
         runLoop(afterEachSave);
-        state.counters["commit_shown"] = host.servedName == names[1];
+        state.counters["commit_shown"] = host.serves(names[1]);
         const int writesBefore = host.writes;
-        const int midSaveBefore = host.midSaveReads;
+        const int midSaveBefore = host.midSaveReads.load();
         const double cpuBefore = cpuSeconds();
         const Clock::time_point start = Clock::now();
         runLoop(idleSpan);
@@ -499,7 +560,7 @@ void BM_IdleAfterACrashedLogWriter(benchmark::State &state) {
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         state.counters["idle_writes"] = host.writes - writesBefore;
         state.counters["idle_reads"] = host.midSaveReads - midSaveBefore;
-        state.counters["snapshot_removals"] = host.clears;
+        state.counters["snapshot_removals"] = host.clears.load();
         state.counters["idle_cpu_percent"] =
             100 * idleCPU / std::chrono::duration<double>(idleSpan).count();
     }
@@ -682,6 +743,18 @@ const bool registered = [] {
                                          clips, false)
                 ->Unit(benchmark::kMillisecond);
         }
+    }
+    // A save of "Day 1" while the database of "Day 2" cannot be read, against the same save
+    // with "Day 2" read whole.
+    for (const auto &[peer, beside] : {std::pair{"ours", Kind::Beside::unreadable},
+                                       std::pair{"whole", Kind::Beside::readable}}) {
+        benchmark::RegisterBenchmark(
+            (std::string("SaveToSnapshot/3000_clips/rename_beside_unreadable_event/") + peer)
+                .c_str(),
+            BM_SaveToSnapshot, Run{&kinds[0], 3000, saves, beside})
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("SaveToSnapshot/3000_clips/crashed_log_writer/idle",
                                  BM_IdleAfterACrashedLogWriter)

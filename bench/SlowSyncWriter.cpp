@@ -1,8 +1,9 @@
 // bench_slow_sync_writer: an editor in a process of its own for bench_save_to_snapshot, whose
 // disk is slow to sync: every sync of its files waits SYNC_MS milliseconds before it is made.
-//   bench_slow_sync_writer DATABASE wal|journal SYNC_MS VERSION0 VERSION1
-// opens DATABASE in write-ahead-log mode (kept open to the end) or in rollback-journal mode,
-// then reads one command a line from standard input:
+//   bench_slow_sync_writer DATABASE wal|journal|journal-open SYNC_MS VERSION0 VERSION1
+// opens DATABASE in write-ahead-log mode (kept open to the end), in rollback-journal mode, or
+// in rollback-journal mode kept open to the end (as an editor keeps its library open), then
+// reads one command a line from standard input:
 //   commit N   commits the rows that turn the other version into VERSION N (0 or 1);
 //   crash N    the same into the log, but the writer dies before the log's index counts it,
 //              as a writer that crashed between its sync and the index's update leaves it;
@@ -89,12 +90,20 @@ int main(int argc, char **argv) {
     }
     const std::string database = argv[1];
     const bool logging = std::strcmp(argv[2], "wal") == 0;
+    const bool keptOpen = std::strcmp(argv[2], "journal-open") == 0;
     syncDelay = std::chrono::milliseconds(std::atoi(argv[3]));
     const std::vector<EditorSaves::RowChange> toVersion[2] = {
         EditorSaves::changedRows(argv[5], argv[4]), EditorSaves::changedRows(argv[4], argv[5])};
     registerSlowSync();
     const std::unique_ptr<EditorSaves::LoggingWriter> writer =
         logging ? std::make_unique<EditorSaves::LoggingWriter>(database) : nullptr;
+    sqlite3 *journaling = nullptr;
+    if (keptOpen && (sqlite3_open(database.c_str(), &journaling) != SQLITE_OK ||
+                     sqlite3_exec(journaling, "PRAGMA journal_mode=DELETE", nullptr, nullptr,
+                                  nullptr) != SQLITE_OK)) {
+        std::fprintf(stderr, "cannot open %s\n", database.c_str());
+        return 1;
+    }
     std::printf("ready\n");
     std::fflush(stdout);
     std::string command;
@@ -108,11 +117,16 @@ int main(int argc, char **argv) {
         }
         if (writer) {
             writer->commit(changes);
+        } else if (journaling) {
+            sqlite3_exec(journaling, "BEGIN", nullptr, nullptr, nullptr);
+            EditorSaves::applyRows(journaling, changes);
+            sqlite3_exec(journaling, "COMMIT", nullptr, nullptr, nullptr);
         } else {
             EditorSaves::commitThroughJournal(database, changes);
         }
         std::printf("done %lld %d\n", static_cast<long long>(nowNanoseconds()), syncs);
         std::fflush(stdout);
     }
+    sqlite3_close(journaling);
     return 0;
 }

@@ -206,7 +206,8 @@ std::vector<TimelineChoice> QueryResolver::availableTimelines() const {
 template <typename Answer>
 std::optional<Answer>
 QueryResolver::ask(const std::string &timelineID,
-                   const std::function<std::optional<Answer>(const Handle &)> &question) {
+                   const std::function<std::optional<Answer>(const Handle &)> &question,
+                   std::string *failure) {
     std::lock_guard guard(lock_);
     const Reading reading(*this);
     const auto handle = handles_.find(timelineID);
@@ -217,6 +218,9 @@ QueryResolver::ask(const std::string &timelineID,
         return question(handle->second);
     } catch (const std::exception &error) {
         log()->warn("Reading timeline {} failed: {}", timelineID, error.what());
+        if (failure) {
+            *failure = handle->second.database.string() + " cannot be read: " + error.what();
+        }
         return std::nullopt;
     }
 }
@@ -236,8 +240,11 @@ std::optional<std::string> QueryResolver::detectedStartTimecode(const std::strin
 
 std::optional<TandrelSnapshot> QueryResolver::completeSnapshot(const std::string &timelineID,
                                                                TandrelSnapshot document,
-                                                               std::string *midSave) {
-    return ask<TandrelSnapshot>(timelineID, [&](const Handle &handle) {
+                                                               std::string *midSave,
+                                                               std::string *failure) {
+    return ask<TandrelSnapshot>(
+        timelineID,
+        [&](const Handle &handle) {
         const auto unsettled = [&](const std::string &why) {
             readingCutShort_ = true;
             if (midSave) {
@@ -251,6 +258,21 @@ std::optional<TandrelSnapshot> QueryResolver::completeSnapshot(const std::string
         if (const auto why = before.inTheMiddleOfASave()) {
             return unsettled(*why);
         }
+        // The readers give what they cannot read as absent, and an edit list of what they
+        // could: a database that does not read as one gives no edit list, not an empty one.
+        const auto failed = [&](const std::string &why) {
+            if (failure) {
+                *failure = handle.database.string() + " " + why;
+            }
+            return std::optional<TandrelSnapshot>();
+        };
+        if (before.notADatabase) {
+            return failed("is not a database");
+        }
+        if (const auto cut = before.incomplete()) {
+            return failed(*cut);
+        }
+        handle.resolver->connection({})->query("SELECT 1 FROM sqlite_master LIMIT 1");
         const auto list = handle.resolver->getEDL(handle.collectionPK);
         const DatabaseFileState after = DatabaseFileState::of(handle.database);
         if (after != before || after.inTheMiddleOfASave()) {
@@ -274,7 +296,8 @@ std::optional<TandrelSnapshot> QueryResolver::completeSnapshot(const std::string
         }
         document.entries = converted_.entries;
         return std::optional(std::move(document));
-    });
+        },
+        failure);
 }
 
 TimelineValidator::ValidationReport

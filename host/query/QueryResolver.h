@@ -100,13 +100,16 @@ public:
 
     // `document` completed for the timeline: its id, name, library, drop-frame flag and the
     // snapshot entries of its edit list; the caller fills the rest. Nothing when the timeline
-    // is unknown or its edit list does not resolve, and nothing either when its database is
-    // in the middle of a save, or was written while it was read: part of a save is no edit
-    // list (and what was read of it is forgotten). `midSave`, when given, then says why; it is
-    // left alone otherwise.
+    // is unknown, and nothing either when its database is in the middle of a save, or was
+    // written while it was read: part of a save is no edit list (and what was read of it is
+    // forgotten); `midSave`, when given, then says why. Nothing too when the reading fails
+    // (the database does not open or read as one, a reader's error): what it would give is
+    // no edit list of the timeline, and `failure`, when given, says why ("PATH " and the
+    // reason). Each is left alone otherwise.
     std::optional<TandrelSnapshot> completeSnapshot(const std::string &timelineID,
                                                     TandrelSnapshot document,
-                                                    std::string *midSave = nullptr);
+                                                    std::string *midSave = nullptr,
+                                                    std::string *failure = nullptr);
 
     // The role definitions of all watched libraries. A reload replaces them and a validation
     // reads them, both under `lock()`: a reader holds it for each read and copies what it
@@ -138,10 +141,11 @@ private:
     struct Reading;
 
     // Runs `question` on the timeline's handle under the lock; nothing for an unknown
-    // timeline, or when the readers fail.
+    // timeline, or when the readers fail (`failure`, when given, then says why).
     template <typename Answer>
     std::optional<Answer> ask(const std::string &timelineID,
-                              const std::function<std::optional<Answer>(const Handle &)> &question);
+                              const std::function<std::optional<Answer>(const Handle &)> &question,
+                              std::string *failure = nullptr);
 
     const TextOrder order_;
     const std::shared_ptr<const ValidationServices> validation_;

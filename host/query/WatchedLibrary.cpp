@@ -29,6 +29,11 @@ std::optional<std::string> WatchedLibrary::pathProblem(const std::filesystem::pa
     return std::nullopt;
 }
 
+std::string WatchedLibrary::cannotBeFound(const std::filesystem::path &url) {
+    return "Cannot be found at " + url.string() +
+           " (a drive not mounted?): it is loaded once it is there";
+}
+
 WatchedLibrary WatchedLibrary::forURL(const std::filesystem::path &url) {
     WatchedLibrary library;
     library.id = Uuid::random();

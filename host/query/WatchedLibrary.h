@@ -21,6 +21,10 @@ struct WatchedLibrary {
     bool isLoaded = false;
     // Why the last load failed; a later load that succeeds keeps it.
     std::optional<std::string> errorMessage;
+    // Its folder cannot be found now (a drive not mounted, the folder moved away or removed):
+    // `errorMessage` says so (`cannotBeFound`), and what it had (its events, a snapshot served
+    // from it) stays until it is read again, which clears both.
+    bool isMissing = false;
     // The event databases that could not be read for longer than a save takes, each as its
     // event's path and why ("Day 1: Failed to open FCP database: file is not a database");
     // empty once every one reads.
@@ -40,6 +44,9 @@ struct WatchedLibrary {
     // a control character (a NUL would cut it short where the system reads it, so that it
     // named another folder); nothing when it can.
     static std::optional<std::string> pathProblem(const std::filesystem::path &path);
+
+    // What `errorMessage` says while the library's folder cannot be found.
+    static std::string cannotBeFound(const std::filesystem::path &url);
 
     // A library just added: a new id, named after the bundle folder without its extension
     // ("/Volumes/Media/Show.fcpbundle" is "Show"), no events, not loaded yet.

@@ -2,6 +2,7 @@
 
 #include "core/database/LibraryScanner.h"
 #include "core/model/BundledPresets.h"
+#include "core/support/Log.h"
 #include "core/snapshot/SnapshotWriter.h"
 #include "host/bridge/ExtensionBridge.h"
 #include "host/state/TimelineTextOrder.h"
@@ -50,6 +51,8 @@ AppState::AppState(Services services, QObject *parent)
       queryResolver_(std::make_shared<QueryResolver>(timelineTextOrder(), services_.validation)) {}
 
 AppState::~AppState() {
+    // Bookmarks made in the task that ends with the object are kept all the same.
+    storePendingBookmarks();
     // A reading under way ends before what it reads through goes; what it would hand back is
     // dropped with the object.
     if (services_.readingWorker) {
@@ -75,8 +78,16 @@ void AppState::start() {
     hasStarted_ = true;
     libraryWatcher_ = std::make_unique<LibraryWatcher>(
         [this](const std::filesystem::path &libraryURL) {
-            platform::MainQueue::async(this,
-                                       [this, libraryURL] { handleLibraryChange(libraryURL); });
+            // A retry's read is only what it is while no change is heard after it.
+            std::optional<platform::Clock::SteadyTime> retried;
+            if (libraryWatcher_->reportsARetry(libraryURL)) {
+                retried = services_.clock->steadyNow();
+            }
+            platform::MainQueue::async(this, [this, libraryURL, retried] {
+                if (libraryIndex(libraryURL)) {
+                    loadLibrary(libraryURL, {}, retried);
+                }
+            });
         },
         LibraryWatcher::Environment{services_.clock, services_.timers, services_.fileSystemEvents,
                                     services_.mountChanges},
@@ -129,6 +140,14 @@ void AppState::setActivePresetID(const Uuid &id) {
 }
 
 void AppState::setProjectStartTimecode(std::string timecode) {
+    // While the chosen timeline waits for its library, the start timecode it will be read with
+    // is not known here: one typed then would be taken for the project's and serve in place of
+    // the library's own once it is back. Only taking an override away is taken then.
+    if (!timecode.empty() && !starting_ && chosenTimelineAwaitsLibrary()) {
+        logger("com.ostrevale.tandrel.host", "snapshot")
+            ->info("Start timecode not taken: the chosen timeline waits for its library");
+        return;
+    }
     if (publish(projectStartTimecode_, std::move(timecode),
                 &AppState::projectStartTimecodeChanged)) {
         storeSetting(projectStartTimecodeKey, QString::fromStdString(projectStartTimecode_));

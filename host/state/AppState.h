@@ -25,6 +25,7 @@
 #include "platform/runtime/Timer.h"
 
 #include <QObject>
+#include <QVariantMap>
 
 #include <chrono>
 #include <cstddef>
@@ -135,7 +136,8 @@ public:
         // (platform::ClipboardPasteboard).
         std::shared_ptr<platform::Pasteboard> pasteboard =
             std::make_shared<platform::MemoryPasteboard>();
-        // The snapshot file: replaced whole (failing with a readable error), and removed.
+        // The snapshot file: replaced whole (failing with a readable error), and removed; both
+        // run where the libraries are read (see readingWorker).
         std::function<void(const TandrelSnapshot &)> writeSnapshot;
         std::function<void()> clearSnapshot;
         // The timeline of the snapshot file as the start finds it, when the file is one the
@@ -225,7 +227,8 @@ public:
     // Fields the views assign. The first three run their change rules: when the value differs,
     // presets and the active preset are stored, then the snapshot is rewritten, then they are
     // published to the editor panel; the project start timecode is stored, then the snapshot
-    // is rewritten. An equal value does nothing. The presets assigned by a view that answers
+    // is rewritten. An equal value does nothing; so does a start timecode other than "" while
+    // the chosen timeline waits for its library. The presets assigned by a view that answers
     // their change signal join that change (see setPresets(presets, activePresetID)).
     void setPresets(std::vector<DisplayConfig> presets);
     void setActivePresetID(const Uuid &id);
@@ -296,6 +299,12 @@ public:
     // not mounted), the status line says so: a click on another timeline would replace the
     // choice.
     void updateStatus();
+    // The watched library that the chosen timeline waits for: not read whole yet (the first
+    // read after a restart, say), or not found now (its row says so); null when none is
+    // awaited. While one is, the timeline's own facts are not known yet: its detected start
+    // timecode among them.
+    const WatchedLibrary *libraryTheChoiceAwaits() const;
+    bool chosenTimelineAwaitsLibrary() const;
 
     // Watched libraries. Every load is a task of the main queue that finds its library by URL
     // when it runs, and does nothing when the library is gone by then. A load that finds the
@@ -318,7 +327,8 @@ public:
     void refreshNow();
     // A change on disk: the library, when still watched, is loaded again.
     void handleLibraryChange(const std::filesystem::path &url);
-    // Stores a bookmark of the library under its path; nothing when none can be made.
+    // Stores a bookmark of the library under its path, with the others made in the same task
+    // of the main thread, once it is done; nothing when none can be made.
     void saveBookmark(const std::filesystem::path &url);
     // Drops the bookmark stored under the library's path and any other that leads to it;
     // bookmarks that lead nowhere now (a drive not mounted) are kept.
@@ -374,7 +384,10 @@ public:
     // selection is new since the last application (so a preset chosen in the host since then
     // stays); then its sequence: the first available timeline of that name (spaces and tabs at
     // either end and case aside) becomes active, or, with no such timeline, the libraries the
-    // editor has open are added; a selection without a sequence clears the active timeline.
+    // editor has open are added; a selection without a sequence clears the active timeline,
+    // and leaves the snapshot file as it is, for the next choice to replace whole (the editor
+    // passes through no sequence on its way from one to the next): only the user's release
+    // of a timeline removes it.
     // Run at start, at each of the panel's notifications and after every library load.
     void applyExtensionSelection();
 
@@ -473,14 +486,24 @@ private:
             then();
         }
     }
-    // The watched library that the choice waits for: not read whole yet, or not found.
-    const WatchedLibrary *libraryTheChoiceAwaits() const;
+    // What one read of a library found.
+    struct Read {
+        // The library as it read; nothing when its folder could not be read.
+        std::optional<FCPLibrary> scan;
+        // Why it could not be read, and whether nothing is at its place.
+        std::optional<std::string> failure;
+        bool missing = false;
+        // Its databases found in the middle of a save.
+        std::vector<std::filesystem::path> halfSaved;
+    };
     // Whether the read of a library is taken, by what it found (see LibraryReadRule); `done`
     // runs once what follows from it is taken.
-    void takeRead(const std::filesystem::path &url, std::optional<FCPLibrary> scan,
-                  const std::optional<std::string> &failure,
-                  const std::vector<std::filesystem::path> &halfSaved,
-                  std::function<void()> done);
+    // A read that only tries again a read that failed (`retried`, when it was asked for) and
+    // finds the library as it was, no change of it heard since, reads nothing more of it.
+    void takeRead(const std::filesystem::path &url, Read read, std::function<void()> done,
+                  std::optional<platform::Clock::SteadyTime> retried = std::nullopt);
+    // Changes the entry of `watchedLibraries` at `at`, announcing it when it changed.
+    void changeLibrary(size_t at, const std::function<void(WatchedLibrary &)> &change);
     // Runs `work` where the libraries are read (Services::readingWorker), then, on the main
     // thread, what it returns: at once without a worker, else from the main queue, dropped
     // when the state object is gone by then. `work` runs off the main thread: it touches
@@ -493,11 +516,18 @@ private:
     // The snapshot's reading, with the timeline's facts or without (they are read already).
     void readSnapshot(bool withFacts, std::function<void()> then);
     // What follows a snapshot built for `timelineID`: it is written, kept or removed.
-    void takeSnapshot(std::optional<TandrelSnapshot> snapshot, const std::string &midSave);
+    // `then` runs once that is done.
+    void takeSnapshot(std::optional<TandrelSnapshot> snapshot, const std::string &midSave,
+                      const std::string &failure, std::function<void()> then);
+    // The snapshot file's changes, made where the libraries are read, in the order asked for.
+    void writeSnapshotFile(TandrelSnapshot snapshot, std::function<void()> then);
+    void removeSnapshotFile();
     // The event databases of a watched library.
     std::vector<std::filesystem::path> databasesOf(const std::filesystem::path &url) const;
     // The watched library that offers the timeline.
     std::optional<std::filesystem::path> libraryOfTimeline(const std::string &timelineID) const;
+    // Whether the timeline is among the available ones.
+    bool offers(const std::string &timelineID) const;
     // Whether the library has been read whole: not only in the middle of a save, or never, or
     // not at all because it cannot be found.
     bool hasBeenReadWhole(const WatchedLibrary &library) const;
@@ -524,9 +554,13 @@ private:
     };
     // Scans the watched library with this URL, when there is one; `done` runs once the read
     // is taken, dropped, or there was nothing to read.
-    void loadLibrary(const std::filesystem::path &url, std::function<void()> done = {});
+    void loadLibrary(const std::filesystem::path &url, std::function<void()> done = {},
+                     std::optional<platform::Clock::SteadyTime> retried = std::nullopt);
     // The watcher's note on how the library's changes are followed, kept on its entry.
     void noteWatching(const std::filesystem::path &url, const std::optional<std::string> &note);
+    // The stored bookmark dictionary with the bookmarks not stored yet; those are taken.
+    QVariantMap bookmarksWithPending();
+    void storePendingBookmarks();
     // Loads the first library, then hands the rest to the next task.
     void refreshLibraries(std::vector<std::filesystem::path> urls);
     // Adds every library the editor has open that is not watched yet.
@@ -555,18 +589,34 @@ private:
     bool settingsUnstored_ = false;
     // The settings an action in progress stores (SettingsChange), in the order first stored.
     std::optional<std::vector<std::pair<QString, QVariant>>> settingsInChange_;
-    // The timeline whose snapshot the file holds; nothing when unknown (before the first write
-    // of this run) or when there is no file.
+    // The timeline whose snapshot the file holds, once the changes asked for are made; nothing
+    // when unknown (before the first write of this run) or when there is no file.
     std::optional<std::string> servedTimelineID_;
-    // What the file holds when this run wrote it last; nothing when unknown or removed. The
-    // host is the file's only writer.
-    std::optional<TandrelSnapshot> writtenSnapshot_;
+    // The snapshot file as its changes left it (touched only where the libraries are read):
+    // the timeline of what it holds, and what this run wrote last; nothing when unknown or
+    // removed. The host is the file's only writer.
+    struct SnapshotFile {
+        std::optional<std::string> timelineID;
+        std::shared_ptr<const TandrelSnapshot> written;
+    };
+    const std::shared_ptr<SnapshotFile> snapshotFile_ = std::make_shared<SnapshotFile>();
+    // Changes of the file asked for so far: what one comes to is taken only when no later one
+    // was asked for meanwhile.
+    uint64_t snapshotFileOperations_ = 0;
+    // The editor panel chose no timeline since the last choice: the file keeps the snapshot it
+    // holds (while its timeline is offered) until a choice replaces it, or the user lets it go.
+    bool keepsSnapshotWithoutChoice_ = false;
+    // The last reading of the active timeline failed: it is read again with its library.
+    bool snapshotReadingFailed_ = false;
     // Snapshots written by this run.
     int snapshotWrites_ = 0;
     // Rewrites of the snapshot, and reloads of the resolvers, asked for so far: what a reading
     // gives is taken only when no later one was asked for meanwhile (that one follows).
     uint64_t snapshotRequests_ = 0;
     uint64_t reloadRequests_ = 0;
+    // A reload is being read; what asked for one meanwhile waits for the next.
+    bool reloadUnderWay_ = false;
+    std::vector<std::function<void()>> waitingForReload_;
     std::optional<platform::Clock::WallTime> lastSnapshotTime_;
     bool isRefreshing_ = false;
     std::optional<std::string> lastLibraryDetectionError_;
@@ -604,8 +654,12 @@ private:
     // Libraries whose last read taken was not the whole of them (in the middle of a save, or
     // with a loss not believed yet).
     std::set<std::filesystem::path> notReadWhole_;
-    // Libraries whose last read found a loss that was not believed.
+    // Libraries whose last read found a loss of the chosen timeline that was not believed,
+    // and databases that the last read of their library found gone or unreadable.
     std::set<std::filesystem::path> doubtedReads_;
+    std::set<std::filesystem::path> doubtedDatabases_;
+    // Bookmarks made and not stored yet, by library path.
+    QVariantMap pendingBookmarks_;
     // Bookmarks that led nowhere, by the path they are stored under, and the retry's timer.
     std::vector<QString> unresolvedBookmarks_;
     // Libraries shown for such bookmarks, not found yet.

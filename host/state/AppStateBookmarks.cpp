@@ -39,13 +39,32 @@ void AppState::saveBookmark(const std::filesystem::path &url) {
         log()->warn("No bookmark for {}: it will not be watched at the next start", url.string());
         return;
     }
+    // Stored once the main thread's work at hand is done, with every other bookmark made
+    // meanwhile: a thousand libraries added in one go cost one write of the dictionary, not a
+    // thousand writes of a dictionary that grows with each.
+    if (pendingBookmarks_.isEmpty()) {
+        platform::MainQueue::async(this, [this] { storePendingBookmarks(); });
+    }
+    pendingBookmarks_.insert(QString::fromStdString(url.string()), QByteArray::fromStdString(*data));
+}
+
+QVariantMap AppState::bookmarksWithPending() {
     QVariantMap bookmarks = bookmarkDictionary(*services_.userDefaults);
-    bookmarks.insert(QString::fromStdString(url.string()), QByteArray::fromStdString(*data));
-    storeSetting(watchedLibraryBookmarksKey, bookmarks);
+    for (auto pending = pendingBookmarks_.begin(); pending != pendingBookmarks_.end(); ++pending) {
+        bookmarks.insert(pending.key(), pending.value());
+    }
+    pendingBookmarks_.clear();
+    return bookmarks;
+}
+
+void AppState::storePendingBookmarks() {
+    if (!pendingBookmarks_.isEmpty()) {
+        storeSetting(watchedLibraryBookmarksKey, bookmarksWithPending());
+    }
 }
 
 void AppState::removeBookmark(const std::filesystem::path &url) {
-    QVariantMap bookmarks = bookmarkDictionary(*services_.userDefaults);
+    QVariantMap bookmarks = bookmarksWithPending();
     bookmarks.remove(QString::fromStdString(url.string()));
     // A bookmark that leads nowhere now may be of a library on a drive that is not mounted:
     // it is kept for when the drive is back.
@@ -94,8 +113,8 @@ void AppState::addMissingLibrary(const QString &key) {
     // Shown, so that the user sees what the host waits for (and may remove it), but neither
     // watched nor read until its bookmark leads to it.
     WatchedLibrary library = WatchedLibrary::forURL(folder);
-    library.errorMessage = "Cannot be found at " + folder.string() +
-                           " (a drive not mounted?): it is loaded once it is there";
+    library.isMissing = true;
+    library.errorMessage = WatchedLibrary::cannotBeFound(folder);
     missingLibraries_.insert(folder);
     std::vector<WatchedLibrary> libraries = watchedLibraries_;
     libraries.push_back(std::move(library));
@@ -110,10 +129,10 @@ void AppState::retryUnresolvedBookmarks() {
         bookmarkRetry_ = services_.timers();
         bookmarkRetryInterval_ = LibraryWatcher::settleInterval;
     }
-    // A drive that mounts after the start is noticed soon; one that never does costs a look at
-    // a few paths now and then.
+    // A drive that mounts after the start is noticed soon, within the second a folder that
+    // went is looked for in; one that never does costs a look at a few paths once a second.
     bookmarkRetryInterval_ = std::min<std::chrono::nanoseconds>(
-        2 * bookmarkRetryInterval_, LibraryWatcher::longestLookInterval);
+        2 * bookmarkRetryInterval_, LibraryWatcher::longestFolderLookInterval);
     bookmarkRetry_->start(bookmarkRetryInterval_, [this] {
         restoreUnresolvedBookmarks();
         retryUnresolvedBookmarks();
@@ -157,9 +176,10 @@ void AppState::restoreUnresolvedBookmarks() {
         }
         // Its row stays; from now on it is a library like any other.
         missingLibraries_.erase(url);
-        std::vector<WatchedLibrary> libraries = watchedLibraries_;
-        libraries[*libraryIndex(url)].errorMessage.reset();
-        publish(watchedLibraries_, std::move(libraries), &AppState::watchedLibrariesChanged);
+        changeLibrary(*libraryIndex(url), [](WatchedLibrary &library) {
+            library.isMissing = false;
+            library.errorMessage.reset();
+        });
         if (libraryWatcher_) {
             libraryWatcher_->watch(url);
         }

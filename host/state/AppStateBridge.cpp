@@ -87,7 +87,13 @@ void AppState::applyExtensionSelection() {
     }
     if (!selection->sequenceName) {
         if (activeTimelineID_) {
-            setActiveTimeline(std::nullopt);
+            // No sequence open in the editor, as on its way from one sequence to the next: no
+            // timeline is served, and the file keeps the last one's snapshot until the next
+            // choice replaces it whole (or the user lets it go).
+            keepsSnapshotWithoutChoice_ = true;
+            chooseTimeline(std::nullopt);
+            serveTimeline(std::nullopt);
+            readActiveTimeline();
         }
         return;
     }

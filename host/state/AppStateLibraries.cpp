@@ -41,9 +41,9 @@ void AppState::addLibrary(const std::filesystem::path &url) {
         return;
     }
     const std::filesystem::path folder = WatchedLibrary::folderOf(url);
-    std::vector<WatchedLibrary> libraries = watchedLibraries_;
-    libraries.push_back(WatchedLibrary::forURL(folder));
-    publish(watchedLibraries_, std::move(libraries), &AppState::watchedLibrariesChanged);
+    // Appended in place: adding many libraries does not copy the list for each.
+    watchedLibraries_.push_back(WatchedLibrary::forURL(folder));
+    emit watchedLibrariesChanged();
     if (libraryWatcher_) {
         libraryWatcher_->watch(folder);
     }
@@ -51,7 +51,8 @@ void AppState::addLibrary(const std::filesystem::path &url) {
     platform::MainQueue::async(this, [this, folder] { loadLibrary(folder); });
 }
 
-void AppState::loadLibrary(const std::filesystem::path &url, std::function<void()> done) {
+void AppState::loadLibrary(const std::filesystem::path &url, std::function<void()> done,
+                           std::optional<platform::Clock::SteadyTime> retried) {
     if (!libraryIndex(url)) {
         runIfAny(done);
         return;
@@ -67,24 +68,28 @@ void AppState::loadLibrary(const std::filesystem::path &url, std::function<void(
         libraryWatcher_->watch(url);
     }
     const int generation = ++scanGeneration_[url];
-    reading([this, scanLibrary = services_.scanLibrary, url, generation,
+    reading([this, scanLibrary = services_.scanLibrary, url, generation, retried,
              done = std::move(done)] {
-        std::optional<FCPLibrary> scan;
-        std::optional<std::string> failure;
-        std::vector<std::filesystem::path> halfSaved;
+        Read read;
         bool unsettled = false;
         try {
-            scan = scanLibrary(url);
+            read.scan = scanLibrary(url);
         } catch (const LibraryScanner::UnsettledLibrary &caught) {
             log()->info("{}", caught.what());
-            scan = caught.library();
-            halfSaved = caught.databases();
+            read.scan = caught.library();
+            read.halfSaved = caught.databases();
             unsettled = true;
+        } catch (const std::filesystem::filesystem_error &error) {
+            read.failure = error.what();
+            // Nothing at its place (a drive not mounted, the folder moved away or removed):
+            // not a library that cannot be read, one that is not there now.
+            read.missing = error.code() == std::errc::no_such_file_or_directory ||
+                           error.code() == std::errc::not_a_directory;
         } catch (const std::exception &error) {
-            failure = error.what();
+            read.failure = error.what();
         }
-        return [this, url, generation, scan = std::move(scan), failure = std::move(failure),
-                halfSaved = std::move(halfSaved), unsettled, done]() mutable {
+        return [this, url, generation, read = std::move(read), unsettled, retried,
+                done]() mutable {
             const auto current = scanGeneration_.find(url);
             if (current == scanGeneration_.end() || current->second != generation ||
                 !libraryIndex(url)) {
@@ -92,10 +97,10 @@ void AppState::loadLibrary(const std::filesystem::path &url, std::function<void(
                 runIfAny(done);
                 return;
             }
-            if (unsettled && halfSaved.empty()) {
-                halfSaved = databasesOf(url);
+            if (unsettled && read.halfSaved.empty()) {
+                read.halfSaved = databasesOf(url);
             }
-            takeRead(url, std::move(scan), failure, halfSaved, done);
+            takeRead(url, std::move(read), done, retried);
         };
     });
 }
@@ -110,128 +115,248 @@ std::vector<std::filesystem::path> AppState::databasesOf(const std::filesystem::
     return databases;
 }
 
-void AppState::takeRead(const std::filesystem::path &url, std::optional<FCPLibrary> scan,
-                        const std::optional<std::string> &failure,
-                        const std::vector<std::filesystem::path> &halfSaved,
-                        std::function<void()> done) {
+void AppState::changeLibrary(size_t at, const std::function<void(WatchedLibrary &)> &change) {
+    // One entry changed in place: a list of many libraries is not copied for it.
+    WatchedLibrary changed = watchedLibraries_[at];
+    change(changed);
+    if (changed == watchedLibraries_[at]) {
+        return;
+    }
+    watchedLibraries_[at] = std::move(changed);
+    emit watchedLibrariesChanged();
+}
+
+void AppState::takeRead(const std::filesystem::path &url, Read read, std::function<void()> done,
+                        std::optional<platform::Clock::SteadyTime> retried) {
     const size_t at = *libraryIndex(url);
     const WatchedLibrary &held = watchedLibraries_[at];
+    if (!read.scan) {
+        // The folder could not be read at all: nothing of what the library had, nor of what is
+        // served from it, goes for that (a drive that comes back brings it back as it was).
+        // Its row says why; a folder that is not there is looked for by the watcher, any other
+        // failure is read again later.
+        const bool wasMissing = held.isMissing;
+        changeLibrary(at, [&](WatchedLibrary &library) {
+            library.isMissing = read.missing;
+            library.errorMessage =
+                read.missing ? WatchedLibrary::cannotBeFound(url) : *read.failure;
+        });
+        if (read.missing && !wasMissing) {
+            log()->warn("{} cannot be found; what it had stays until it is there again",
+                        url.string());
+        } else if (!read.missing) {
+            log()->warn("{} cannot be read: {}", url.string(), *read.failure);
+            if (libraryWatcher_) {
+                libraryWatcher_->readAgainLater(url);
+            }
+        }
+        if (!held.isLoaded) {
+            // Nothing was read of it yet: it has not been read whole.
+            notReadWhole_.insert(url);
+        }
+        updateStatus();
+        runIfAny(done);
+        return;
+    }
+    FCPLibrary &scan = *read.scan;
+    const auto heldEvent = [&held](const std::filesystem::path &database) {
+        return std::find_if(
+            held.events.begin(), held.events.end(),
+            [&](const WatchedEvent &known) { return known.databaseURL == database; });
+    };
+    const auto halfSaved = [&read](const std::filesystem::path &database) {
+        return std::find(read.halfSaved.begin(), read.halfSaved.end(), database) !=
+               read.halfSaved.end();
+    };
+    const auto quiet = [this, &url](const std::optional<std::filesystem::path> &database) {
+        return libraryWatcher_ ? std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     libraryWatcher_->quietFor(url, database))
+                               : std::chrono::milliseconds::max();
+    };
+    const auto settle = LibraryWatcher::settleInterval;
+    const auto longestSavePause =
+        std::chrono::duration_cast<std::chrono::milliseconds>(LibraryWatcher::longestSavePause);
     // A database caught in the middle of a save offers what it offered before (nothing, when it
     // offered nothing yet): the library's other databases are taken as they read.
     bool midSaveUnheld = false;
-    if (scan) {
-        for (FCPEvent &event : scan->events) {
-            if (std::find(halfSaved.begin(), halfSaved.end(), event.databaseURL) ==
-                halfSaved.end()) {
-                continue;
+    // Each database that is gone or cannot be read is judged on its own, by its own writes: one
+    // that may only be caught between the steps of a save (removed and not written anew yet,
+    // say) offers what it offered before, until its loss is believed; the others, saved
+    // meanwhile as often as the editor likes, are taken as they read.
+    bool forNow = false;
+    std::vector<std::filesystem::path> lostDatabases;
+    const auto judgeLoss = [&](const std::filesystem::path &database) {
+        const LibraryReadRule::Verdict verdict = LibraryReadRule::judge(
+            {.readBefore = held.isLoaded,
+             .lostDatabase = true,
+             .doubtedBefore = doubtedDatabases_.contains(database),
+             .quiet = quiet(database)},
+            settle, longestSavePause);
+        // The next read finds it lost again, or not.
+        doubtedDatabases_.insert(database);
+        if (verdict.doubted) {
+            lostDatabases.push_back(database);
+            if (libraryWatcher_) {
+                libraryWatcher_->reportOnceQuietFor(url, *verdict.readAgainAfterQuiet, database);
             }
+        }
+        forNow = forNow || verdict.take == LibraryReadRule::Take::forNow;
+        return verdict.take == LibraryReadRule::Take::whole;
+    };
+    std::set<std::filesystem::path> found;
+    for (FCPEvent &event : scan.events) {
+        found.insert(event.databaseURL);
+        const auto before = heldEvent(event.databaseURL);
+        if (halfSaved(event.databaseURL)) {
             event.readFailure.reset();
-            const auto before = std::find_if(
-                held.events.begin(), held.events.end(),
-                [&](const WatchedEvent &known) { return known.databaseURL == event.databaseURL; });
             if (before != held.events.end()) {
                 event.timelines = before->timelines;
             } else {
                 event.timelines.clear();
                 midSaveUnheld = true;
             }
+            continue;
         }
-    } else {
-        midSaveUnheld = !halfSaved.empty();
+        if (!event.readFailure) {
+            doubtedDatabases_.erase(event.databaseURL);
+        } else if (!judgeLoss(event.databaseURL)) {
+            // Not believed yet: it offers what it offered before (also that it cannot be
+            // read, when it could not before).
+            const bool unreadableBefore = std::any_of(
+                held.unreadableDatabases.begin(), held.unreadableDatabases.end(),
+                [&](const std::string &reason) { return reason.starts_with(event.path + ": "); });
+            if (!unreadableBefore) {
+                event.readFailure.reset();
+            }
+            if (before != held.events.end()) {
+                event.timelines = before->timelines;
+            }
+        } else if (before != held.events.end() && choice_ &&
+                   std::any_of(before->timelines.begin(), before->timelines.end(),
+                               [this](const FCPTimelineInfo &timeline) {
+                                   return timeline.id == choice_->timelineID;
+                               })) {
+            // A database that cannot be read was not read without the chosen timeline: it
+            // offers what it offered before, and the timeline's last snapshot stays served,
+            // while its row says that it cannot be read.
+            event.timelines = before->timelines;
+        }
     }
-    // What the read lost of what the library had.
-    std::set<std::filesystem::path> found;
+    for (const WatchedEvent &event : held.events) {
+        if (!found.contains(event.databaseURL) && !judgeLoss(event.databaseURL)) {
+            // Gone from the read for a moment, maybe: still there for now.
+            scan.events.emplace_back(event.name, event.path, event.databaseURL, event.timelines);
+        }
+    }
+    // What the read offers, as it stands after that.
     std::vector<std::string> unreadable;
     bool offersChoice = false;
-    if (scan) {
-        for (const FCPEvent &event : scan->events) {
-            found.insert(event.databaseURL);
-            if (event.readFailure) {
-                unreadable.push_back(event.path + ": " + *event.readFailure);
-            }
-            for (const FCPTimelineInfo &timeline : event.timelines) {
-                offersChoice = offersChoice || (choice_ && timeline.id == choice_->timelineID);
-            }
+    for (const FCPEvent &event : scan.events) {
+        if (event.readFailure) {
+            unreadable.push_back(event.path + ": " + *event.readFailure);
+        }
+        for (const FCPTimelineInfo &timeline : event.timelines) {
+            offersChoice = offersChoice || (choice_ && timeline.id == choice_->timelineID);
         }
     }
-    bool lostDatabase = !unreadable.empty();
     bool heldChoice = false;
     for (const WatchedEvent &event : held.events) {
-        lostDatabase = lostDatabase || (scan && !found.contains(event.databaseURL));
         for (const FCPTimelineInfo &timeline : event.timelines) {
             heldChoice = heldChoice || (choice_ && timeline.id == choice_->timelineID);
         }
     }
     // A choice restored from the last run has its library's first read to wait for.
     const bool choiceIsHere = heldChoice || (choice_ && choice_->library == url && !held.isLoaded);
-    const LibraryReadRule::Read read{
+    const LibraryReadRule::Read whole{
         .readBefore = held.isLoaded,
         .midSave = midSaveUnheld,
-        .failed = failure.has_value(),
-        .lostDatabase = lostDatabase,
         .lostChoice = choiceIsHere && !offersChoice,
         .doubtedBefore = doubtedReads_.contains(url),
-        .quiet = libraryWatcher_ ? std::chrono::duration_cast<std::chrono::milliseconds>(
-                                       libraryWatcher_->quietFor(url))
-                                 : std::chrono::milliseconds::max(),
+        .quiet = quiet(std::nullopt),
     };
-    const LibraryReadRule::Verdict verdict = LibraryReadRule::judge(
-        read, LibraryWatcher::settleInterval,
-        std::chrono::duration_cast<std::chrono::milliseconds>(LibraryWatcher::longestSavePause));
-    if (!halfSaved.empty() && libraryWatcher_) {
-        libraryWatcher_->reportWhenSettled(url, halfSaved);
+    const LibraryReadRule::Verdict verdict = LibraryReadRule::judge(whole, settle, longestSavePause);
+    if (!read.halfSaved.empty() && libraryWatcher_) {
+        libraryWatcher_->reportWhenSettled(url, read.halfSaved);
     }
     if (verdict.doubted) {
         doubtedReads_.insert(url);
-        log()->info("{} read without {}; read again once its writes are quiet", url.string(),
-                    read.lostChoice && !read.failed && !read.lostDatabase
-                        ? "the chosen timeline"
-                        : "a database it had, or with one that cannot be read");
         if (libraryWatcher_) {
             libraryWatcher_->reportOnceQuietFor(url, *verdict.readAgainAfterQuiet);
-            // A save caught between its steps (removed and not written anew yet, say): the
-            // rest of it is read once its writes settle, not a debounce interval later.
-            if (halfSaved.empty()) {
-                libraryWatcher_->reportRestWhenSettled(url);
-            }
+        }
+    } else {
+        doubtedReads_.erase(url);
+    }
+    if (verdict.doubted || !lostDatabases.empty()) {
+        std::string lost;
+        for (const std::filesystem::path &database : lostDatabases) {
+            lost.append(lost.empty() ? "" : ", ").append(database.string());
+        }
+        log()->info("{} read without {}; read again once its writes are quiet", url.string(),
+                    lost.empty() ? "the chosen timeline"
+                                 : "a database it had, or with one that cannot be read (" + lost +
+                                       ")");
+        // A save caught between its steps (removed and not written anew yet, say): the rest
+        // of it is read once its writes settle, not a debounce interval later.
+        if (libraryWatcher_ && read.halfSaved.empty()) {
+            libraryWatcher_->reportRestWhenSettled(url);
         }
     }
-    std::vector<WatchedLibrary> libraries = watchedLibraries_;
-    WatchedLibrary &library = libraries[at];
-    if (failure) {
-        // Noted at once; a library loaded before keeps its events until the loss is believed.
-        library.errorMessage = failure;
-    }
     if (verdict.take == LibraryReadRule::Take::nothing) {
-        // Half a save, or a loss not believed yet: what the library had and what is served
-        // from it stay.
-        publish(watchedLibraries_, std::move(libraries), &AppState::watchedLibrariesChanged);
+        // A loss of the chosen timeline not believed yet: what the library had and what is
+        // served from it stay.
         runIfAny(done);
         return;
     }
-    if (verdict.take == LibraryReadRule::Take::whole) {
+    if (verdict.take == LibraryReadRule::Take::whole && !forNow) {
         notReadWhole_.erase(url);
-        doubtedReads_.erase(url);
-        if (failure && library.isLoaded) {
-            // Gone for longer than any save: so are its timelines.
-            log()->warn("{} cannot be read: {}", url.string(), *failure);
-            library.events.clear();
+    } else {
+        notReadWhole_.insert(url);
+    }
+    if (!unreadable.empty() && libraryWatcher_) {
+        // What made them unreadable may pass without a change of theirs (room or memory that
+        // ran out, say).
+        libraryWatcher_->readAgainLater(url);
+    }
+    const auto asHeld = [&held](const WatchedLibrary &read) {
+        // Each load gives its events new ids: what they hold is compared.
+        return std::equal(read.events.begin(), read.events.end(), held.events.begin(),
+                          held.events.end(), [](const WatchedEvent &a, const WatchedEvent &b) {
+                              return a.name == b.name && a.path == b.path &&
+                                     a.databaseURL == b.databaseURL && a.timelines == b.timelines;
+                          });
+    };
+    if (retried && libraryWatcher_ && !libraryWatcher_->changedSince(url, *retried) &&
+        verdict.take == LibraryReadRule::Take::whole && !forNow && !held.isMissing &&
+        asHeld(held.loadedWith(scan)) && unreadable == held.unreadableDatabases) {
+        // Tried again, and as it was: only the active timeline's reading that failed, if any,
+        // is tried again; the rest of the library reads as before.
+        if (snapshotReadingFailed_ && activeTimelineLibrary_ == url) {
+            readActiveTimeline(done);
+        } else {
+            runIfAny(done);
         }
-        if (scan && unreadable != library.unreadableDatabases) {
+        return;
+    }
+    const bool wasMissing = held.isMissing;
+    changeLibrary(at, [&](WatchedLibrary &library) {
+        if (unreadable != library.unreadableDatabases) {
             for (const std::string &reason : unreadable) {
                 log()->warn("{}: an event database cannot be read: {}", url.string(), reason);
             }
             library.unreadableDatabases = unreadable;
         }
-    } else {
-        notReadWhole_.insert(url);
+        if (library.isMissing) {
+            // There again: what said it was not goes.
+            library.isMissing = false;
+            library.errorMessage.reset();
+        }
+        library = library.loadedWith(scan);
+    });
+    if (wasMissing) {
+        log()->info("{} is there again", url.string());
     }
-    if (scan) {
-        library = library.loadedWith(*scan);
-    }
-    publish(watchedLibraries_, std::move(libraries), &AppState::watchedLibrariesChanged);
     const int writesBefore = snapshotWrites_;
-    refreshResolvers([this, url, writesBefore, settled = halfSaved.empty(), done] {
+    refreshResolvers([this, url, writesBefore, settled = read.halfSaved.empty(), done] {
         // A change that leaves the served timeline as it was may be the first part of a save
         // whose rest is on its way (a journal filled before the database is written, a log's
         // frames before its commit frame): the rest is heard of once it settles, not a
@@ -260,6 +385,9 @@ void AppState::removeLibrary(size_t index) {
     removeBookmark(url);
     notReadWhole_.erase(url);
     doubtedReads_.erase(url);
+    std::erase_if(doubtedDatabases_, [&url](const std::filesystem::path &database) {
+        return database.string().starts_with(url.string() + "/");
+    });
     if (choice_ && choice_->library == url) {
         // Nobody can choose it back from here: the choice goes with its library.
         chooseTimeline(std::nullopt);

@@ -94,11 +94,9 @@ void AppState::restoreActiveTimeline() {
 }
 
 bool AppState::hasBeenReadWhole(const WatchedLibrary &library) const {
-    // A library that cannot be found has not been read, whatever a refresh's scan of its
-    // absent folder said; one that a scan found meanwhile has.
-    const bool notFound = missingLibraries_.contains(library.url) && !library.isLoaded;
+    // A library that cannot be found now has not been read, whatever it held before.
     return (library.isLoaded || library.errorMessage) && !notReadWhole_.contains(library.url) &&
-           !notFound;
+           !library.isMissing;
 }
 
 bool AppState::hasReadEveryLibraryWhole() const {
@@ -125,7 +123,15 @@ void AppState::keepSnapshotFoundAtStart() {
     if (found == activeTimelineID_) {
         log()->info("Snapshot of {} kept until its library is read", *found);
         servedTimelineID_ = found;
+        reading([file = snapshotFile_, found] {
+            file->timelineID = found;
+            return std::function<void()>([] {});
+        });
     }
+}
+
+bool AppState::chosenTimelineAwaitsLibrary() const {
+    return libraryTheChoiceAwaits() != nullptr;
 }
 
 bool AppState::activeTimelineAwaitsItsLibrary() const {
@@ -136,7 +142,14 @@ bool AppState::activeTimelineAwaitsItsLibrary() const {
     return at && !hasBeenReadWhole(watchedLibraries_[*at]);
 }
 
+bool AppState::offers(const std::string &timelineID) const {
+    return std::any_of(availableTimelines_.begin(), availableTimelines_.end(),
+                       [&](const TimelineChoice &timeline) { return timeline.id == timelineID; });
+}
+
 void AppState::setActiveTimeline(const std::optional<std::string> &timelineID) {
+    // The user's choice: no timeline is a release of the one served.
+    keepsSnapshotWithoutChoice_ = false;
     chooseTimeline(timelineID);
     serveTimeline(timelineID);
     readActiveTimeline();
@@ -147,28 +160,36 @@ void AppState::refreshResolvers(std::function<void()> then) {
     std::erase_if(missingLibraries_,
                   [this](const std::filesystem::path &url) { return !libraryIndex(url); });
     const uint64_t request = ++reloadRequests_;
+    if (reloadUnderWay_) {
+        // Once the reload under way is taken, the libraries as they are then are read once
+        // more, for every request made meanwhile: many libraries read one after another (a
+        // thousand added in one go) ask for one reload each, and each would copy and read them
+        // all.
+        waitingForReload_.push_back(std::move(then));
+        return;
+    }
+    reloadUnderWay_ = true;
     reading([this, resolver = queryResolver_, libraries = watchedLibraries_, request,
              then = std::move(then)]() mutable {
         resolver->reload(libraries);
         std::vector<TimelineChoice> timelines = resolver->availableTimelines();
         std::vector<RoleGroup> roles = resolver->roleGroups();
-        return [this, request, timelines = std::move(timelines), roles = std::move(roles),
-                then = std::move(then)]() {
+        return std::function<void()>([this, request, timelines = std::move(timelines),
+                                      roles = std::move(roles), then = std::move(then)]() {
+            reloadUnderWay_ = false;
             if (request != reloadRequests_) {
-                // A later reload, of the libraries as they are now, follows.
+                // Asked for again meanwhile: the libraries as they are now are read next.
                 runIfAny(then);
+                refreshResolvers([waiting = std::exchange(waitingForReload_, {})] {
+                    for (const std::function<void()> &then : waiting) {
+                        runIfAny(then);
+                    }
+                });
                 return;
             }
             publish(availableTimelines_, timelines, &AppState::availableTimelinesChanged);
             publish(libraryRoles_, roles, &AppState::libraryRolesChanged);
-            const auto offered = [this](const std::string &id) {
-                for (const TimelineChoice &timeline : availableTimelines_) {
-                    if (timeline.id == id) {
-                        return true;
-                    }
-                }
-                return false;
-            };
+            const auto offered = [this](const std::string &id) { return offers(id); };
             // A timeline restored from the last run waits for its library to be read. One that
             // is gone stops being served; the choice stays.
             if (activeTimelineID_ && !offered(*activeTimelineID_) &&
@@ -187,8 +208,7 @@ void AppState::refreshResolvers(std::function<void()> then) {
             const bool everyLibraryRead =
                 std::all_of(watchedLibraries_.begin(), watchedLibraries_.end(),
                             [this](const WatchedLibrary &library) {
-                                return hasBeenReadWhole(library) ||
-                                       missingLibraries_.contains(library.url);
+                                return hasBeenReadWhole(library) || library.isMissing;
                             });
             if (!activeTimelineID_ && !choice_ && availableTimelines_.size() == 1 &&
                 everyLibraryRead) {
@@ -202,7 +222,7 @@ void AppState::refreshResolvers(std::function<void()> then) {
                 });
                 runIfAny(then);
             });
-        };
+        });
     });
 }
 
@@ -229,8 +249,7 @@ void AppState::readSnapshot(bool withFacts, std::function<void()> then) {
             publish(detectedProjectStartTimecode_, std::optional<std::string>(),
                     &AppState::detectedProjectStartTimecodeChanged);
         }
-        takeSnapshot(std::nullopt, "");
-        runIfAny(then);
+        takeSnapshot(std::nullopt, "", "", std::move(then));
         return;
     }
     TandrelSnapshot document;
@@ -250,12 +269,15 @@ void AppState::readSnapshot(bool withFacts, std::function<void()> then) {
         }
         document.timelineStartTimecode = startTimecode(given, detected);
         std::string midSave;
+        std::string failure;
         std::optional<TandrelSnapshot> snapshot =
-            resolver->completeSnapshot(*id, std::move(document), &midSave);
+            resolver->completeSnapshot(*id, std::move(document), &midSave, &failure);
         return [this, id, request, withFacts, resolution, detected, snapshot = std::move(snapshot),
-                midSave = std::move(midSave), then = std::move(then)]() mutable {
-            // Another timeline made active meanwhile has its own reading on the way.
-            if (withFacts && id == activeTimelineID_) {
+                midSave = std::move(midSave), failure = std::move(failure),
+                then = std::move(then)]() mutable {
+            // Another timeline made active meanwhile has its own reading on the way. Facts of
+            // a reading that did not read the timeline are none of its own: those it had stay.
+            if (withFacts && id == activeTimelineID_ && midSave.empty() && failure.empty()) {
                 publish(activeTimelineResolution_, resolution,
                         &AppState::activeTimelineResolutionChanged);
                 publish(detectedProjectStartTimecode_, detected,
@@ -264,25 +286,37 @@ void AppState::readSnapshot(bool withFacts, std::function<void()> then) {
             // A rewrite asked for later (another timeline, another preset) follows with what
             // is now true.
             if (request == snapshotRequests_ && id == activeTimelineID_) {
-                takeSnapshot(std::move(snapshot), midSave);
+                takeSnapshot(std::move(snapshot), midSave, failure, std::move(then));
+                return;
             }
             runIfAny(then);
         };
     });
 }
 
-void AppState::takeSnapshot(std::optional<TandrelSnapshot> snapshot, const std::string &midSave) {
-    if (!midSave.empty()) {
-        // A database caught in the middle of a save cannot say what the timeline holds now,
-        // nor whether it is gone: it is read again once the save is over, and meanwhile the
-        // file keeps the timeline's last snapshot.
-        log()->info("Snapshot of {} not rewritten: {}", *activeTimelineID_, midSave);
+void AppState::takeSnapshot(std::optional<TandrelSnapshot> snapshot, const std::string &midSave,
+                            const std::string &failure, std::function<void()> then) {
+    if (!midSave.empty() || !failure.empty()) {
+        // A database caught in the middle of a save, or one whose reading failed, cannot say
+        // what the timeline holds now, nor whether it is gone: it is read again once the save
+        // is over, or later, and meanwhile the file keeps the timeline's last snapshot.
+        if (!midSave.empty()) {
+            log()->info("Snapshot of {} not rewritten: {}", *activeTimelineID_, midSave);
+        } else {
+            log()->warn("Snapshot of {} not rewritten: {}", *activeTimelineID_, failure);
+        }
+        snapshotReadingFailed_ = !failure.empty();
         if (libraryWatcher_ && activeTimelineLibrary_) {
-            libraryWatcher_->reportWhenSettled(*activeTimelineLibrary_,
-                                               databasesOf(*activeTimelineLibrary_));
+            if (!midSave.empty()) {
+                libraryWatcher_->reportWhenSettled(*activeTimelineLibrary_,
+                                                   databasesOf(*activeTimelineLibrary_));
+            } else {
+                libraryWatcher_->readAgainLater(*activeTimelineLibrary_);
+            }
         }
         if (servedTimelineID_ == activeTimelineID_) {
             updateStatus();
+            runIfAny(then);
             return;
         }
     }
@@ -292,50 +326,97 @@ void AppState::takeSnapshot(std::optional<TandrelSnapshot> snapshot, const std::
         // caught in a save, a drive not mounted): what the file holds of the timeline says
         // more than nothing. What changed meanwhile goes into the first snapshot built.
         updateStatus();
+        runIfAny(then);
+        return;
+    }
+    if (!snapshot && !activeTimelineID_ && keepsSnapshotWithoutChoice_ && servedTimelineID_ &&
+        offers(*servedTimelineID_)) {
+        // The editor's panel chose no timeline: the file keeps what it holds until a choice
+        // replaces it whole.
+        publish(snapshotWritten_, false, &AppState::snapshotWrittenChanged);
+        updateStatus();
+        runIfAny(then);
         return;
     }
     if (!snapshot) {
         // Nothing to serve: no timeline, or one whose edit list is gone.
-        services_.clearSnapshot();
-        servedTimelineID_.reset();
-        writtenSnapshot_.reset();
+        removeSnapshotFile();
         publish(snapshotWritten_, false, &AppState::snapshotWrittenChanged);
         updateStatus();
+        runIfAny(then);
         return;
     }
-    // The plug-in reads every new version of the file: one that says nothing new costs it a
-    // reload for nothing.
-    if (servedTimelineID_ == activeTimelineID_ && writtenSnapshot_ &&
-        sameContent(*writtenSnapshot_, *snapshot)) {
-        publish(snapshotWritten_, true, &AppState::snapshotWrittenChanged);
-        updateStatus();
-        return;
-    }
-    try {
-        services_.writeSnapshot(*snapshot);
-    } catch (const std::exception &error) {
-        // The file left in place may be of another timeline, whose clips the plug-in would
-        // then draw over this one: only the active timeline's own earlier snapshot stays.
-        if (servedTimelineID_ != activeTimelineID_) {
-            services_.clearSnapshot();
-            servedTimelineID_.reset();
-            writtenSnapshot_.reset();
+    snapshotReadingFailed_ = false;
+    writeSnapshotFile(std::move(*snapshot), std::move(then));
+}
+
+void AppState::removeSnapshotFile() {
+    ++snapshotFileOperations_;
+    servedTimelineID_.reset();
+    reading([file = snapshotFile_, clear = services_.clearSnapshot] {
+        clear();
+        *file = {};
+        return std::function<void()>([] {});
+    });
+}
+
+void AppState::writeSnapshotFile(TandrelSnapshot snapshot, std::function<void()> then) {
+    // Compared with what the file holds, encoded and written where the libraries are read, in
+    // the order asked for: a snapshot of thousands of entries holds up no window. Taken for
+    // the file's from now on; what the write comes to is taken when it is done.
+    const uint64_t operation = ++snapshotFileOperations_;
+    servedTimelineID_ = snapshot.timelineID;
+    reading([this, file = snapshotFile_, write = services_.writeSnapshot,
+             clear = services_.clearSnapshot, operation,
+             snapshot = std::make_shared<TandrelSnapshot>(std::move(snapshot)),
+             then = std::move(then)]() mutable {
+        std::optional<std::string> failure;
+        // The plug-in reads every new version of the file: one that says nothing new costs it
+        // a reload for nothing.
+        const bool same = file->timelineID == snapshot->timelineID && file->written &&
+                          sameContent(*file->written, *snapshot);
+        if (!same) {
+            try {
+                write(*snapshot);
+                file->timelineID = snapshot->timelineID;
+                file->written = snapshot;
+            } catch (const std::exception &error) {
+                failure = error.what();
+                // The file left in place may be of another timeline, whose clips the plug-in
+                // would then draw over this one: only the timeline's own earlier snapshot stays.
+                if (file->timelineID != snapshot->timelineID) {
+                    clear();
+                    *file = {};
+                }
+            }
         }
-        // Stays until the next status update.
-        publish(snapshotWritten_, false, &AppState::snapshotWrittenChanged);
-        // The description names a path, which may hold anything.
-        publish(statusMessage_,
-                std::string("Snapshot write failed: ").append(shownMessage(error.what())),
-                &AppState::statusMessageChanged);
-        return;
-    }
-    servedTimelineID_ = activeTimelineID_;
-    writtenSnapshot_ = std::move(*snapshot);
-    ++snapshotWrites_;
-    publish(snapshotWritten_, true, &AppState::snapshotWrittenChanged);
-    publish(lastSnapshotTime_, std::optional(services_.clock->now()),
-            &AppState::lastSnapshotTimeChanged);
-    updateStatus();
+        return [this, operation, same, failure, holds = file->timelineID,
+                then = std::move(then)] {
+            // A later operation on the file says what it holds.
+            if (operation == snapshotFileOperations_) {
+                servedTimelineID_ = holds;
+                if (failure) {
+                    // Stays until the next status update. The description names a path, which
+                    // may hold anything.
+                    publish(snapshotWritten_, false, &AppState::snapshotWrittenChanged);
+                    publish(statusMessage_,
+                            std::string("Snapshot write failed: ").append(shownMessage(*failure)),
+                            &AppState::statusMessageChanged);
+                } else {
+                    if (!same) {
+                        ++snapshotWrites_;
+                    }
+                    publish(snapshotWritten_, true, &AppState::snapshotWrittenChanged);
+                    if (!same) {
+                        publish(lastSnapshotTime_, std::optional(services_.clock->now()),
+                                &AppState::lastSnapshotTimeChanged);
+                    }
+                    updateStatus();
+                }
+            }
+            runIfAny(then);
+        };
+    });
 }
 
 void AppState::updateStatus() {
@@ -349,7 +430,7 @@ void AppState::updateStatus() {
     const WatchedLibrary *awaited = libraryTheChoiceAwaits();
     if (settingsUnstored_) {
         status = settingsNotStoredStatus;
-    } else if (loaded > 0 && name && snapshotWritten_) {
+    } else if (loaded > 0 && name && snapshotWritten_ && (awaited == nullptr || !awaited->isMissing)) {
         // The name on the status line's one line, bounded, its controls shown and its
         // right-to-left letters kept from reordering the count after it.
         status = std::string("Serving '")

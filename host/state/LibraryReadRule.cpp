@@ -5,7 +5,7 @@ namespace tandrel {
 LibraryReadRule::Verdict LibraryReadRule::judge(const Read &read,
                                                 std::chrono::milliseconds settle,
                                                 std::chrono::milliseconds longestSavePause) {
-    const bool lost = read.failed || read.lostDatabase;
+    const bool lost = read.lostDatabase;
     // The chosen timeline may be in the database caught half saved.
     const bool lostChoice = read.lostChoice && !read.midSave;
     if (lost || lostChoice) {

@@ -5,13 +5,16 @@
 
 namespace tandrel {
 
-// Whether what one read of a watched library found is believed. A save may be caught between
-// its steps: half written, or removed and not written anew yet, or written from its start
-// with its old rest still behind. What such a read lacks may only not be there yet, so what
-// the library had stays until the evidence settles: a second read that finds the same loss
-// after the writes have been quiet long enough. A database gone or unreadable must have been
-// so for longer than a save pauses; a timeline chosen from the library that a read of whole
-// databases lacks, for the settle interval.
+// Whether what one read of a watched library found is believed, judged for the library (the
+// chosen timeline, a database caught half saved) and for each database that is gone or cannot
+// be read, by that database's own writes. A save may be caught between its steps: half
+// written, or removed and not written anew yet, or written from its start with its old rest
+// still behind. What such a read lacks may only not be there yet, so what was there stays
+// until the evidence settles: a second read that finds the same loss after the writes have
+// been quiet long enough. A database gone or unreadable must have been so for longer than a
+// save pauses; a timeline chosen from the library that a read of whole databases lacks, for
+// the settle interval. A library whose folder cannot be read at all is never judged: what it
+// had stays until it reads again.
 struct LibraryReadRule {
     struct Read {
         // The library was read before: what it had is there to keep.
@@ -20,15 +23,13 @@ struct LibraryReadRule {
         // before (what it offered before stands in for it otherwise): the read is the
         // library's for now only, and the chosen timeline may be in that database.
         bool midSave = false;
-        // The library's folder could not be read.
-        bool failed = false;
-        // A database the library had is not there now, or one cannot be read.
+        // The database judged is not there now, or cannot be read.
         bool lostDatabase = false;
         // The chosen timeline is the library's, and this read lacks it.
         bool lostChoice = false;
-        // The read before this one found the same kind of loss, and was not believed.
+        // The read before this one found the same kind of loss.
         bool doubtedBefore = false;
-        // How long the library's writes have been quiet.
+        // How long the writes have been quiet: the database's own, for a lost database.
         std::chrono::milliseconds quiet{0};
     };
 
@@ -38,7 +39,8 @@ struct LibraryReadRule {
         // Shown for now (nothing else is known of the library), but not yet the library's:
         // the timeline restored from the last run and the lone-timeline rule wait.
         forNow,
-        // Nothing: what the library had stays, and so does what is served from it.
+        // Nothing: what the library (or the database) had stays, and so does what is served
+        // from it.
         nothing,
     };
 

@@ -58,8 +58,23 @@ LibraryWatcher::LibraryWatcher(OnChange onChange, Environment environment, OnNot
     : onChange_(std::move(onChange)), environment_(std::move(environment)),
       onNote_(std::move(onNote)) {
     if (environment_.mountChanges) {
-        mountTable_ = environment_.mountChanges([this] { mountsChanged(); });
+        mountTable_ = environment_.mountChanges([this] { lookAtFolders(); });
     }
+    pathLook_ = environment_.timers();
+}
+
+std::optional<std::filesystem::path>
+LibraryWatcher::databaseOf(const platform::FileSystemEvent &event) {
+    if (event.overflow || event.folderGone) {
+        return std::nullopt;
+    }
+    const std::string path = event.path.string();
+    for (const std::string_view suffix : {"-wal", "-shm", "-journal"}) {
+        if (path.ends_with(suffix)) {
+            return path.substr(0, path.size() - suffix.size());
+        }
+    }
+    return event.path;
 }
 
 bool LibraryWatcher::isDatabaseChange(const platform::FileSystemEvent &event) {
@@ -78,6 +93,9 @@ void LibraryWatcher::watch(const std::filesystem::path &libraryURL) {
         }
         return;
     }
+    if (!pathLook_->isActive()) {
+        pathLook_->start(longestFolderLookInterval, [this] { lookAtPaths(); });
+    }
     Watched &watched = watched_[libraryURL];
     watched.lateReport = environment_.timers();
     watched.settled = environment_.timers();
@@ -85,7 +103,8 @@ void LibraryWatcher::watch(const std::filesystem::path &libraryURL) {
     watched.quiet = environment_.timers();
     watched.lookForFolder = environment_.timers();
     watched.poll = environment_.timers();
-    watched.lastChange = environment_.clock->steadyNow();
+    watched.retry = environment_.timers();
+    watched.lastChange = watched.lastBroadChange = environment_.clock->steadyNow();
     if (!startStream(libraryURL, watched)) {
         watched.folderLookInterval = settleInterval;
         lookForFolder(libraryURL);
@@ -93,7 +112,18 @@ void LibraryWatcher::watch(const std::filesystem::path &libraryURL) {
 }
 
 bool LibraryWatcher::startStream(const std::filesystem::path &libraryURL, Watched &watched) {
-    watched.stream = environment_.streams(
+    watched.stream = openStream(libraryURL);
+    if (!watched.stream) {
+        return false;
+    }
+    watched.identity = platform::FolderIdentity::of(libraryURL);
+    followLimitation(libraryURL, watched);
+    return true;
+}
+
+std::unique_ptr<platform::FileSystemEventStream>
+LibraryWatcher::openStream(const std::filesystem::path &libraryURL) {
+    return environment_.streams(
         libraryURL, [this, libraryURL](const std::vector<platform::FileSystemEvent> &events) {
             if (const auto found = watched_.find(libraryURL); found != watched_.end()) {
                 Watched &heard = found->second;
@@ -115,12 +145,6 @@ bool LibraryWatcher::startStream(const std::filesystem::path &libraryURL, Watche
             }
             handle(libraryURL, events);
         });
-    if (!watched.stream) {
-        return false;
-    }
-    watched.identity = platform::FolderIdentity::of(libraryURL);
-    followLimitation(libraryURL, watched);
-    return true;
 }
 
 void LibraryWatcher::stopStream(Watched &watched) {
@@ -144,10 +168,11 @@ void LibraryWatcher::followLimitation(const std::filesystem::path &libraryURL, W
         return;
     }
     watched.note = note;
+    // The end said where the start was: a warning that is never taken back would stand.
     if (note) {
         log()->warn("{}: {}", libraryURL.string(), *note);
     } else {
-        log()->info("{}: every change is heard again", libraryURL.string());
+        log()->warn("{}: every change is heard again", libraryURL.string());
     }
     if (onNote_) {
         onNote_(libraryURL, note);
@@ -200,25 +225,52 @@ void LibraryWatcher::reportRestWhenSettled(const std::filesystem::path &libraryU
 }
 
 void LibraryWatcher::reportOnceQuietFor(const std::filesystem::path &libraryURL,
-                                        std::chrono::milliseconds quiet) {
+                                        std::chrono::milliseconds quiet,
+                                        const std::optional<std::filesystem::path> &database) {
     const auto found = watched_.find(libraryURL);
     if (found == watched_.end()) {
         return;
     }
     Watched &watched = found->second;
     const platform::Clock::SteadyTime now = environment_.clock->steadyNow();
-    watched.quiet->start(
-        std::max<platform::Clock::SteadyTime::duration>(watched.lastChange + quiet - now, {}),
-        [this, libraryURL] { report(libraryURL); });
+    const platform::Clock::SteadyTime due = now - quietFor(libraryURL, database) + quiet;
+    if (watched.quiet->isActive() && watched.quietDue <= due) {
+        return;
+    }
+    watched.quietDue = due;
+    watched.quiet->start(std::max<platform::Clock::SteadyTime::duration>(due - now, {}),
+                         [this, libraryURL] { report(libraryURL); });
+}
+
+void LibraryWatcher::readAgainLater(const std::filesystem::path &libraryURL) {
+    const auto found = watched_.find(libraryURL);
+    if (found == watched_.end() || found->second.retry->isActive()) {
+        return;
+    }
+    Watched &watched = found->second;
+    watched.retry->start(watched.retryInterval,
+                         [this, libraryURL] { report(libraryURL, false, true); });
+    watched.retryInterval =
+        std::min<std::chrono::nanoseconds>(2 * watched.retryInterval, longestRetryInterval);
 }
 
 platform::Clock::SteadyTime::duration
-LibraryWatcher::quietFor(const std::filesystem::path &libraryURL) const {
-    const auto watched = watched_.find(libraryURL);
-    if (watched == watched_.end()) {
+LibraryWatcher::quietFor(const std::filesystem::path &libraryURL,
+                         const std::optional<std::filesystem::path> &database) const {
+    const auto found = watched_.find(libraryURL);
+    if (found == watched_.end()) {
         return {};
     }
-    return environment_.clock->steadyNow() - watched->second.lastChange;
+    const Watched &watched = found->second;
+    platform::Clock::SteadyTime last = watched.lastChange;
+    if (database) {
+        last = watched.lastBroadChange;
+        if (const auto changed = watched.databaseChanges.find(*database);
+            changed != watched.databaseChanges.end()) {
+            last = std::max(last, changed->second);
+        }
+    }
+    return environment_.clock->steadyNow() - last;
 }
 
 void LibraryWatcher::handle(const std::filesystem::path &libraryURL,
@@ -231,6 +283,18 @@ void LibraryWatcher::handle(const std::filesystem::path &libraryURL,
     Watched &watched = found->second;
     const platform::Clock::SteadyTime now = environment_.clock->steadyNow();
     watched.lastChange = now;
+    // Something changed: a read that fails now may fail for another reason.
+    watched.retryInterval = firstRetryInterval;
+    for (const platform::FileSystemEvent &event : events) {
+        if (!isDatabaseChange(event)) {
+            continue;
+        }
+        if (const std::optional<std::filesystem::path> database = databaseOf(event)) {
+            watched.databaseChanges[*database] = now;
+        } else {
+            watched.lastBroadChange = now;
+        }
+    }
     if (std::any_of(events.begin(), events.end(),
                     [](const platform::FileSystemEvent &event) { return event.folderGone; })) {
         // The stream calling this ends with the folder; what is at its place later is looked
@@ -239,6 +303,7 @@ void LibraryWatcher::handle(const std::filesystem::path &libraryURL,
         watched.folderLookInterval = settleInterval;
         lookForFolder(libraryURL);
     }
+    const auto last = lastFireTimes_.find(libraryURL);
     if (watched.awaitingSettle) {
         // A commit ends with its journal gone, or with its last frame in the log: nothing is
         // left to settle.
@@ -249,8 +314,22 @@ void LibraryWatcher::handle(const std::filesystem::path &libraryURL,
         watched.changedSinceAsk = true;
         watched.settled->start(settleInterval, [this, libraryURL] { report(libraryURL, true); });
     }
+    // A commit through a journal ends with the journal gone: what it committed is read at
+    // once, however soon after the last report (whose read may have met the commit under way,
+    // and found the database as it was, or been taken as the end of a save). No more often
+    // than once per settle interval, though: the next one is due then.
+    if (std::any_of(events.begin(), events.end(), [](const platform::FileSystemEvent &event) {
+            return event.path.filename().string().ends_with("-journal") && endsACommit(event);
+        })) {
+        if (last == lastFireTimes_.end() || now - last->second >= settleInterval) {
+            report(libraryURL);
+        } else if (!watched.settled->isActive()) {
+            watched.settled->start(last->second + settleInterval - now,
+                                   [this, libraryURL] { report(libraryURL); });
+        }
+        return;
+    }
     platform::Timer &lateReport = *watched.lateReport;
-    const auto last = lastFireTimes_.find(libraryURL);
     if (last == lastFireTimes_.end() || now - last->second >= debounceInterval) {
         report(libraryURL);
     } else if (!lateReport.isActive()) {
@@ -306,7 +385,7 @@ void LibraryWatcher::lookNowForFolder(const std::filesystem::path &libraryURL) {
     std::error_code error;
     if (std::filesystem::is_directory(libraryURL, error) && startStream(libraryURL, watched)) {
         // Anything may have changed while it was away.
-        watched.lastChange = environment_.clock->steadyNow();
+        watched.lastChange = watched.lastBroadChange = environment_.clock->steadyNow();
         report(libraryURL);
         return;
     }
@@ -334,12 +413,19 @@ bool LibraryWatcher::folderIsTheSame(const std::filesystem::path &libraryURL) {
         watched.folderLookInterval = settleInterval;
         lookForFolder(libraryURL);
     }
-    watched.lastChange = environment_.clock->steadyNow();
+    watched.lastChange = watched.lastBroadChange = environment_.clock->steadyNow();
     report(libraryURL);
     return false;
 }
 
-void LibraryWatcher::mountsChanged() {
+void LibraryWatcher::lookAtPaths() {
+    lookAtFolders();
+    if (!watched_.empty()) {
+        pathLook_->start(longestFolderLookInterval, [this] { lookAtPaths(); });
+    }
+}
+
+void LibraryWatcher::lookAtFolders() {
     std::vector<std::filesystem::path> libraries;
     for (const auto &[libraryURL, watched] : watched_) {
         libraries.push_back(libraryURL);
@@ -368,6 +454,13 @@ void LibraryWatcher::poll(const std::filesystem::path &libraryURL) {
     if (!folderIsTheSame(libraryURL)) {
         return;
     }
+    // The limit that left changes unheard may be over (instances or watches given back): a
+    // stream that hears every change takes over, from before the stamps are compared, so that
+    // nothing falls between the two.
+    std::unique_ptr<platform::FileSystemEventStream> whole = openStream(libraryURL);
+    if (whole && !whole->limitation()) {
+        watched.stream = std::move(whole);
+    }
     FileStamps now = stampsOf(libraryURL);
     std::vector<platform::FileSystemEvent> changes;
     for (const auto &[file, stamp] : now) {
@@ -382,6 +475,9 @@ void LibraryWatcher::poll(const std::filesystem::path &libraryURL) {
         }
     }
     watched.stamps = std::move(now);
+    if (!watched.stream->limitation()) {
+        followLimitation(libraryURL, watched);
+    }
     if (!changes.empty()) {
         handle(libraryURL, changes);
     }
@@ -429,14 +525,35 @@ LibraryWatcher::FileStamps LibraryWatcher::stampsOf(const std::filesystem::path 
     return stamps;
 }
 
-void LibraryWatcher::report(const std::filesystem::path &libraryURL, bool settled) {
+bool LibraryWatcher::reportsARetry(const std::filesystem::path &libraryURL) const {
+    const auto watched = watched_.find(libraryURL);
+    return watched != watched_.end() && watched->second.reportingARetry;
+}
+
+bool LibraryWatcher::changedSince(const std::filesystem::path &libraryURL,
+                                  platform::Clock::SteadyTime time) const {
+    const auto watched = watched_.find(libraryURL);
+    return watched == watched_.end() || watched->second.lastChange > time;
+}
+
+void LibraryWatcher::report(const std::filesystem::path &libraryURL, bool settled, bool retry) {
     const platform::Clock::SteadyTime now = environment_.clock->steadyNow();
+    if (retry) {
+        // No change: what waits for changes, and the interval between their reports, stay.
+        if (const auto watched = watched_.find(libraryURL); watched != watched_.end()) {
+            watched->second.reportingARetry = true;
+            onChange_(libraryURL);
+            watched->second.reportingARetry = false;
+        }
+        return;
+    }
     // One report covers every change before it.
     if (const auto watched = watched_.find(libraryURL); watched != watched_.end()) {
         watched->second.lateReport->stop();
         watched->second.settled->stop();
         watched->second.looks->stop();
         watched->second.quiet->stop();
+        watched->second.retry->stop();
         watched->second.awaitingSettle = false;
         watched->second.changedSinceAsk = false;
         watched->second.halfSaved.clear();

@@ -29,12 +29,16 @@ namespace tandrel {
 // writes settle, which comes sooner. A folder that goes (removed, moved away, its drive
 // unmounted) is looked for on a timer that backs off to a second, watched again once it is
 // back, and its library reported then. A drive can go or come without an event of the folders
-// on it (unmounted lazily while a program holds a file of it, and mounted again): at each
-// change of the mount table, each folder is looked at, and one that is gone, or another folder
-// now (another device, inode or mount), is taken as gone or as back. A folder whose stream
+// on it (unmounted lazily while a program holds a file of it, and mounted again), and a path
+// can lead to another folder without an event of the one watched (a link on the way re-pointed
+// to another copy, a folder renamed into the path's place, or a folder above it renamed away):
+// at each change of the mount table, and once a second, each library's path is looked at, and
+// one that leads nowhere, or to another folder now (another device, inode or mount), is taken
+// as gone or as back. A folder whose stream
 // cannot hear every change (the system's inotify limits) is looked at on a timer, its
-// databases' stamps compared, and the watcher says so, once, through its note. Runs on the
-// thread that creates it.
+// databases' stamps compared, and the watcher says so, once, through its note; at each look a
+// stream is tried again, and once one hears every change the looks end and the note goes, the
+// log saying so once. Runs on the thread that creates it.
 class LibraryWatcher {
 public:
     // Given the library folder. Must not stop watching that library from inside the call.
@@ -64,13 +68,14 @@ public:
     // to `longestSaveLookInterval`. A look costs a few file headers.
     static constexpr std::chrono::milliseconds firstLookInterval{10};
     static constexpr std::chrono::seconds longestSaveLookInterval{1};
-    // The longest wait between two tries of a bookmark that led nowhere (a drive not mounted).
-    static constexpr std::chrono::seconds longestLookInterval{5};
-    // The longest wait between two looks for a folder that went: one put back at once shows
-    // within it.
+    // The longest wait between two looks for a folder that went, or two tries of a bookmark
+    // that led nowhere (a drive not mounted): one put back shows within it.
     static constexpr std::chrono::seconds longestFolderLookInterval{1};
     // How often a folder whose stream cannot hear every change is looked at.
     static constexpr std::chrono::seconds pollInterval{2};
+    // The first wait before a read that failed is tried again, and the longest it grows to.
+    static constexpr std::chrono::seconds firstRetryInterval{1};
+    static constexpr std::chrono::seconds longestRetryInterval{10};
 
     LibraryWatcher(OnChange onChange, Environment environment, OnNote onNote = {});
     LibraryWatcher(const LibraryWatcher &) = delete;
@@ -104,17 +109,39 @@ public:
     void reportRestWhenSettled(const std::filesystem::path &libraryURL);
 
     // A read found the library without something it had: the library is reported again once
-    // its writes have been quiet for `quiet` (at once when they have been already), so that a
-    // second read can tell a save caught between its steps from a loss. A change before then
-    // is reported as any other, and the read it brings judges anew.
+    // its writes (with `database`, those of that database alone) have been quiet for `quiet`
+    // (at once when they have been already), so that a second read can tell a save caught
+    // between its steps from a loss. A change before then is reported as any other, and the
+    // read it brings judges anew. Of two such asks pending, the sooner is reported.
     void reportOnceQuietFor(const std::filesystem::path &libraryURL,
-                            std::chrono::milliseconds quiet);
+                            std::chrono::milliseconds quiet,
+                            const std::optional<std::filesystem::path> &database = std::nullopt);
+    // A read of the library failed for a reason that may pass without a change of it (its
+    // folder or a database that could not be read, memory or room that ran out): the library
+    // is reported again after `firstRetryInterval`, and after each further failure twice as
+    // late, up to `longestRetryInterval`; a change heard meanwhile is reported as any other,
+    // and starts the waits anew.
+    void readAgainLater(const std::filesystem::path &libraryURL);
+    // Whether the report being made (asked from inside OnChange) only tries a read that failed
+    // again: no change of the library was heard for it, and it holds up no report of one.
+    bool reportsARetry(const std::filesystem::path &libraryURL) const;
+    // Whether a change of the library's databases was heard after `time` (true for a library
+    // not watched).
+    bool changedSince(const std::filesystem::path &libraryURL,
+                      platform::Clock::SteadyTime time) const;
     // How long no change of the library's databases has come (since it has been watched, when
-    // none has).
-    platform::Clock::SteadyTime::duration quietFor(const std::filesystem::path &libraryURL) const;
+    // none has); with `database`, no change of that database (its log, index and journal
+    // included) nor one that may have touched any (a lost stretch of events, the folder gone
+    // or back): a save of another database leaves it quiet.
+    platform::Clock::SteadyTime::duration
+    quietFor(const std::filesystem::path &libraryURL,
+             const std::optional<std::filesystem::path> &database = std::nullopt) const;
 
     // Whether a change of this file is one of a library's database changes.
     static bool isDatabaseChange(const platform::FileSystemEvent &event);
+    // The event database a change is of: the database itself for its log, index or journal;
+    // nothing for a change that may be of any (a lost stretch of events, the folder gone).
+    static std::optional<std::filesystem::path> databaseOf(const platform::FileSystemEvent &event);
 
 private:
     // What tells a database file's change without an event: which file it is, its size and
@@ -129,12 +156,18 @@ private:
         std::unique_ptr<platform::Timer> settled;
         // Armed while databases found half saved are looked at.
         std::unique_ptr<platform::Timer> looks;
-        // Armed while a reader waits for the writes to be quiet.
+        // Armed while a reader waits for the writes to be quiet, to fire then.
         std::unique_ptr<platform::Timer> quiet;
+        platform::Clock::SteadyTime quietDue;
         // Armed while the folder is looked for.
         std::unique_ptr<platform::Timer> lookForFolder;
         // Armed while the folder is looked at because its stream cannot hear every change.
         std::unique_ptr<platform::Timer> poll;
+        // Armed while a read that failed waits to be tried again, and how long the next waits.
+        std::unique_ptr<platform::Timer> retry;
+        std::chrono::nanoseconds retryInterval = firstRetryInterval;
+        // The report being made is the retry's.
+        bool reportingARetry = false;
         // The folder the stream watches, as it was when the stream started.
         std::optional<platform::FolderIdentity> identity;
         // The databases as the last look at the folder found them, while it is looked at.
@@ -152,17 +185,23 @@ private:
         std::optional<platform::Clock::SteadyTime> lastSettledReport;
         // When a database last changed, or the library began to be watched.
         platform::Clock::SteadyTime lastChange;
+        // When a change came that may have touched any database, or the library began to be
+        // watched; and when each database last changed, by its path.
+        platform::Clock::SteadyTime lastBroadChange;
+        std::map<std::filesystem::path, platform::Clock::SteadyTime> databaseChanges;
     };
 
     // Starts the folder's stream; false when it cannot be watched now.
     bool startStream(const std::filesystem::path &libraryURL, Watched &watched);
+    std::unique_ptr<platform::FileSystemEventStream> openStream(const std::filesystem::path &libraryURL);
     // Ends the folder's stream and the looks that stand in for what it cannot hear.
     void stopStream(Watched &watched);
     // Looks at the folder on a timer while its stream cannot hear every change, and tells so.
     void followLimitation(const std::filesystem::path &libraryURL, Watched &watched);
     void handle(const std::filesystem::path &libraryURL,
                 const std::vector<platform::FileSystemEvent> &events);
-    void report(const std::filesystem::path &libraryURL, bool settled = false);
+    void report(const std::filesystem::path &libraryURL, bool settled = false,
+                bool retry = false);
     // A look at the databases found half saved.
     void lookAgain(const std::filesystem::path &libraryURL);
     void lookForFolder(const std::filesystem::path &libraryURL);
@@ -170,7 +209,10 @@ private:
     // Whether the watched folder is still the one its stream watches; one that is gone, or
     // another folder at its place, is taken as gone or as back, and false is the answer.
     bool folderIsTheSame(const std::filesystem::path &libraryURL);
-    void mountsChanged();
+    // Looks at each folder: one that is gone, or another folder at its path now, is taken as
+    // gone or as back. At each change of the mount table, and once a second.
+    void lookAtFolders();
+    void lookAtPaths();
     // A look at the databases of a folder whose stream cannot hear every change.
     void poll(const std::filesystem::path &libraryURL);
     // The event databases, their logs and journals below the folder, found as the library
@@ -184,6 +226,8 @@ private:
     std::map<std::filesystem::path, Watched> watched_;
     std::map<std::filesystem::path, platform::Clock::SteadyTime> lastFireTimes_;
     std::unique_ptr<platform::MountTableWatch> mountTable_;
+    // Armed while libraries are watched: their paths are looked at once a second.
+    std::unique_ptr<platform::Timer> pathLook_;
 };
 
 } // namespace tandrel

@@ -9,9 +9,13 @@
 #include "tools/support/ToolCommandLine.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +69,8 @@ constexpr const char *help =
     "                    before the log's index counts it\n"
     "    kill-journal    a writer of its own in rollback-journal mode, killed in a transaction to\n"
     "                    V whose pages went into the database: a hot journal stays\n"
+    "    kill-journal-other  the same, the hot journal then another user's (nobody's), 0600,\n"
+    "                    as a writer of another account leaves it (root only)\n"
     "    chunked         a commit on a connection that keeps the file in whole chunks of 1 MiB\n"
     "    rewrite         the file emptied and written anew in pieces, as cp does\n"
     "    grow            V's database with 1 MiB of padding written over it from its start\n"
@@ -77,8 +83,14 @@ constexpr const char *help =
     "    tar             tar x of an archive of V's library over it\n"
     "    wal-backup      rsync -a --delete of a backup of V taken while V's last commits were in\n"
     "                    the log: the log without its index\n"
+    "    repoint         a copy of V's library made beside it (in \".copies\" of its folder) and\n"
+    "                    the library's path, a link, re-pointed to it (ln -sfn and mv -T, as\n"
+    "                    backup tools swap one in); a library that is a folder is moved there\n"
+    "                    first and a link put at its place. The copy the link led to before\n"
+    "                    stays, older ones go\n"
     "  KIND V MS      takes the library away and brings V back MS milliseconds later:\n"
-    "    remove-return   the library's folder removed, then copied back\n"
+    "    remove-return   the library's folder removed (with the link to it, when it is\n"
+    "                    reached through one), then copied back\n"
     "    remount         (root, --mount) the tmpfs at DIR holding the library unmounted lazily\n"
     "                    (umount -l), and a new one mounted with V's library in it\n"
     "  quit           closes the kept connections and ends.\n"
@@ -88,7 +100,16 @@ constexpr const char *help =
     "that went wrong is taken for part of the next one. What is left beside a database once it\n"
     "is closed (a log, its index, a journal) is said after \"done\".\n"
     "Exit status: 0 after \"quit\" or the end of the input, 1 failed (SCRATCH cannot be\n"
-    "written), 2 a wrong command line (LIBRARY that is no sample library, SCRATCH no folder).\n";
+    "written), 2 a wrong command line (LIBRARY that is no sample library, SCRATCH no folder).\n"
+    "For the save torture, two more uses:\n"
+    "  library-saver --in-user-namespace PROGRAM [ARG...]   runs PROGRAM in a user namespace\n"
+    "    of its own whose users are the system's (root only), so that a test may lower limits\n"
+    "    of that namespace alone (inotify instances, say)\n"
+    "  library-saver --hold-inotify-instances PID   in the user namespace of process PID (made\n"
+    "    as above), lowers the namespace's limit of inotify instances to a few, takes every one\n"
+    "    left (and each given back meanwhile), says \"holding N\", and gives them back and the\n"
+    "    limit as it was when a line (or the end) comes on its standard input, saying \"given\n"
+    "    back\"\n";
 
 using tandrel::sample::EditorSaves;
 using Rows = std::vector<EditorSaves::RowChange>;
@@ -97,6 +118,8 @@ constexpr int versionCount = 4;
 const std::array<std::string, 3> events = {"Day 1", "Day 1/Selects", "Shoot Days/Day 2"};
 constexpr const char *databaseName = "CurrentVersion.fcpevent";
 constexpr int chunkSize = 1 << 20;
+// The other user whose hot journal is left: nobody.
+constexpr uid_t otherUser = 65534;
 
 // "Arrival" as version `version` calls it.
 std::string taken(const std::string &name, int version) {
@@ -417,6 +440,15 @@ private:
                     32 * 1024);
             } else if (kind == "shrink") {
                 EditorSaves::overwriteInPlace(file, plain, slowly, 32 * 1024);
+            } else if (kind == "kill-journal-other") {
+                killInTransaction("kill-journal", version, event);
+                const std::string journal = file.string() + "-journal";
+                if (::chown(journal.c_str(), otherUser, otherUser) != 0 ||
+                    ::chmod(journal.c_str(), 0600) != 0) {
+                    throw std::runtime_error("the journal cannot be another user's: " +
+                                             std::string(std::strerror(errno)));
+                }
+                noteLeftovers(event, "after the writer was killed, the journal another user's");
             } else if (kind == "kill-wal" || kind == "kill-unindexed" || kind == "kill-journal") {
                 killInTransaction(kind, version, event);
                 if (kind == "kill-wal") {
@@ -470,7 +502,13 @@ private:
         } else if (kind == "wal-backup") {
             run({"rsync", "-a", "--delete", versions_.library(version, "-log").string() + "/",
                  library_.string() + "/"});
+        } else if (kind == "repoint") {
+            repoint(versions_.library(version, form));
         } else if (kind == "remove-return") {
+            // A library that is a link goes with the folder it leads to.
+            if (fs::is_symlink(library_)) {
+                fs::remove_all(fs::canonical(library_));
+            }
             fs::remove_all(library_);
             away();
             fs::copy(versions_.library(version, form), library_, fs::copy_options::recursive);
@@ -493,8 +531,41 @@ private:
         }
     }
 
+    // Makes a copy of `source` beside the library and re-points the library's link to it.
+    void repoint(const fs::path &source) {
+        const fs::path copies = library_.parent_path() / ".copies";
+        const auto nextCopy = [&] {
+            const fs::path copy = copies / std::to_string(++copies_) / library_.filename();
+            fs::create_directories(copy.parent_path());
+            return copy;
+        };
+        if (!fs::is_symlink(library_)) {
+            // A folder renamed out of its place, and a link to it put there.
+            const fs::path aside = nextCopy();
+            fs::rename(library_, aside);
+            fs::create_directory_symlink(aside, library_);
+        }
+        const fs::path before = fs::read_symlink(library_);
+        const fs::path fresh = nextCopy();
+        fs::copy(source, fresh, fs::copy_options::recursive);
+        fs::path link = library_;
+        link.replace_filename(".link.new");
+        fs::remove(link);
+        fs::create_directory_symlink(fresh, link);
+        fs::rename(link, library_);
+        std::error_code ignored;
+        for (const auto &entry : fs::directory_iterator(copies, ignored)) {
+            const fs::path copy = entry.path() / library_.filename();
+            if (copy != before && copy != fresh) {
+                fs::remove_all(entry.path(), ignored);
+            }
+        }
+        note("the library a link to " + fresh.string());
+    }
+
     fs::path library_;
     const Versions &versions_;
+    int copies_ = 0;
     std::optional<fs::path> mount_;
     std::map<std::string, std::unique_ptr<EditorSaves::LoggingWriter>> kept_;
     std::string notes_;
@@ -523,6 +594,82 @@ int dieInTransaction(char **argv) {
                               rows, holding);
 }
 
+// Writes `text` into the file; false when it cannot.
+bool writeTo(const std::string &file, const std::string &text) {
+    const int descriptor = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    const bool written = ::write(descriptor, text.data(), text.size()) ==
+                         static_cast<ssize_t>(text.size());
+    ::close(descriptor);
+    return written;
+}
+
+// `--in-user-namespace PROGRAM ARG...`: the namespace is made here, its maps written by a child
+// that stays in the namespace this process leaves, and PROGRAM takes this process's place.
+int inUserNamespace(char **argv) {
+    int ready[2];
+    if (::pipe(ready) != 0) {
+        throw std::runtime_error("no pipe");
+    }
+    const pid_t self = ::getpid();
+    const pid_t mapper = ::fork();
+    if (mapper == 0) {
+        char made = 0;
+        const bool mapped =
+            ::read(ready[0], &made, 1) == 1 &&
+            writeTo("/proc/" + std::to_string(self) + "/uid_map", "0 0 4294967295\n") &&
+            writeTo("/proc/" + std::to_string(self) + "/gid_map", "0 0 4294967295\n");
+        ::_exit(mapped ? 0 : 1);
+    }
+    if (::unshare(CLONE_NEWUSER) != 0) {
+        throw std::runtime_error(std::string("no user namespace: ") + std::strerror(errno));
+    }
+    (void)!::write(ready[1], "x", 1);
+    int status = 0;
+    ::waitpid(mapper, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error("the user namespace's users could not be mapped");
+    }
+    ::execv(argv[0], argv);
+    throw std::runtime_error(std::string(argv[0]) + " did not start: " + std::strerror(errno));
+}
+
+// `--hold-inotify-instances PID`.
+int holdInotifyInstances(const char *pid) {
+    const int space = ::open(("/proc/" + std::string(pid) + "/ns/user").c_str(), O_RDONLY);
+    if (space < 0 || ::setns(space, CLONE_NEWUSER) != 0) {
+        throw std::runtime_error(std::string("not in its user namespace: ") + std::strerror(errno));
+    }
+    const std::string limit = "/proc/sys/user/max_inotify_instances";
+    std::string before;
+    std::getline(std::ifstream(limit), before);
+    // A few: what the namespace holds counts against its user's instances outside it too.
+    if (before.empty() || !writeTo(limit, "4\n")) {
+        throw std::runtime_error("the namespace's limit of inotify instances cannot be lowered");
+    }
+    std::vector<int> held;
+    const auto takeWhatIsLeft = [&held] {
+        for (int instance; (instance = ::inotify_init1(IN_CLOEXEC)) >= 0;) {
+            held.push_back(instance);
+        }
+    };
+    takeWhatIsLeft();
+    std::printf("holding %zu\n", held.size());
+    std::fflush(stdout);
+    for (pollfd input{STDIN_FILENO, POLLIN, 0}; ::poll(&input, 1, 5) == 0;) {
+        takeWhatIsLeft();
+    }
+    for (const int instance : held) {
+        ::close(instance);
+    }
+    writeTo(limit, before + "\n");
+    std::printf("given back\n");
+    std::fflush(stdout);
+    return 0;
+}
+
 // Why the command line's LIBRARY and SCRATCH will not do, before anything is written: the
 // saver saves the sample library's three events, and writes its versions into SCRATCH.
 std::optional<std::string> refusalOf(const fs::path &library, const fs::path &scratch) {
@@ -549,6 +696,13 @@ int main(int argc, char **argv) {
         // The writer that killInTransaction starts and kills.
         if (argc == 7 && std::strcmp(argv[1], "--die-in-transaction") == 0) {
             return dieInTransaction(argv + 2);
+        }
+        // The tests' own uses (see `help`).
+        if (argc >= 3 && std::strcmp(argv[1], "--in-user-namespace") == 0) {
+            return inUserNamespace(argv + 2);
+        }
+        if (argc == 3 && std::strcmp(argv[1], "--hold-inotify-instances") == 0) {
+            return holdInotifyInstances(argv[2]);
         }
         static const Option options[] = {{"--mount", "DIR"}};
         GivenArguments given;

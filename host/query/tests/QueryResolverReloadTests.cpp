@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -186,5 +187,45 @@ TEST(QueryResolverReload, DecodesKeptForTheNextReadingOutlastAReadingCutShortByA
         EXPECT_EQ(resolver.keptDecodes(), kept);
     }
 }
+
+// A snapshot comes only from a reading of its timeline that succeeded: a database that no
+// longer reads (garbage, or cut short, put at its place after the reload, its timeline's edit
+// list not read yet) gives none, and says why, where a reading that lost its way would have
+// given a snapshot of no entries.
+TEST(QueryResolverReload, ADatabaseThatNoLongerReadsGivesNoSnapshotAndSaysWhy) {
+    const struct {
+        const char *what;
+        std::function<void(const std::filesystem::path &)> leave;
+    } cases[] = {
+        {"garbage",
+         [](const std::filesystem::path &database) {
+             testing::writeFile(database, std::string(8192, 'x'));
+         }},
+        {"cut short for good",
+         [](const std::filesystem::path &database) {
+             std::filesystem::resize_file(database, 4096);
+             std::filesystem::last_write_time(
+                 database, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(3));
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        const WatchedLibrary library =
+            loadedLibrary(testing::describedLibrary("Show", {{"Alpha", 3}}), folder.path());
+        QueryResolver resolver(caseInsensitiveOrder);
+        resolver.reload({library});
+        const std::string id = resolver.availableTimelines().at(0).id;
+        c.leave(library.events.at(0).databaseURL);
+        std::string midSave;
+        std::string failure;
+        EXPECT_EQ(resolver.completeSnapshot(id, TandrelSnapshot{}, &midSave, &failure),
+                  std::nullopt);
+        EXPECT_EQ(midSave, "");
+        EXPECT_TRUE(failure.starts_with(library.events.at(0).databaseURL.string() + " "))
+            << failure;
+    }
+}
+
 } // namespace
 } // namespace tandrel

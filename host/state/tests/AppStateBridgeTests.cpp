@@ -190,8 +190,8 @@ TEST_F(AppStateBridgeTest, ThePanelsSequenceMakesTheFirstTimelineOfItsNameActive
         {"Trailer\n", "Beta/Reel", "Beta/Reel", {}, 1},
         // The timeline already active is left as it is: nothing is written again.
         {"MAIN EDIT", "Alpha/main edit", "Alpha/main edit", {}, 0},
-        // No sequence in the editor: no timeline is served.
-        {std::nullopt, "Beta/Reel", "none", {"clear"}, 0},
+        // No sequence in the editor: no timeline is served; the file is left for the next.
+        {std::nullopt, "Beta/Reel", "none", {}, 0},
         {std::nullopt, "none", "none", {}, 0},
     };
     for (const Case &c : cases) {
@@ -209,6 +209,22 @@ TEST_F(AppStateBridgeTest, ThePanelsSequenceMakesTheFirstTimelineOfItsNameActive
         }
     }
     EXPECT_EQ(watchedNames(), (std::vector<std::string>{"Alpha", "Beta"}));
+}
+
+// The editor passes through no sequence on its way from one to the next: the snapshot file is
+// replaced whole by the next sequence's, never removed in between, also when a preset changes
+// meanwhile; only the user's release of the timeline removes it.
+TEST_F(AppStateBridgeTest, TheSnapshotGoesOnlyWhenTheUserReleasesItsTimeline) {
+    startedWith({alpha_, beta_});
+    select("Trailer");
+    select(std::nullopt);
+    state().setActivePresetID(state().presets().at(2).id);
+    select("Reel");
+    EXPECT_EQ(active(), "Beta/Reel");
+    EXPECT_EQ(log, (Log{"write", "write"}));
+    log.clear();
+    activate("none");
+    EXPECT_EQ(log, Log{"clear"});
 }
 
 TEST_F(AppStateBridgeTest, AnUnknownSequenceAddsTheEditorsUnwatchedLibrariesWhoseLoadMatchesIt) {

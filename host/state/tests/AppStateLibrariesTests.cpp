@@ -2,6 +2,8 @@
 
 #include "host/state/tests/StateFixture.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -54,10 +56,10 @@ TEST_F(AppStateLibraries, AnAddedLibraryIsNamedAfterItsFolderBookmarkedWatchedTh
     EXPECT_EQ(added.name, "My Library");
     EXPECT_FALSE(added.isLoaded);
     EXPECT_TRUE(state().libraryWatcher()->isWatching(library));
-    EXPECT_EQ(bookmarkedPaths(), std::vector<std::string>{library.string()});
     EXPECT_TRUE(scanner.scans.empty()); // loaded from the main queue
 
     MainQueue::runPending();
+    EXPECT_EQ(bookmarkedPaths(), std::vector<std::string>{library.string()});
     EXPECT_EQ(scanner.scans, Paths{library});
     const WatchedLibrary loaded = state().watchedLibraries()[0];
     EXPECT_EQ(loaded.id, added.id);
@@ -70,8 +72,33 @@ TEST_F(AppStateLibraries, AnAddedLibraryIsNamedAfterItsFolderBookmarkedWatchedTh
     bookmarks->unbookmarkable.insert(libraryB);
     state().addLibrary(libraryB);
     EXPECT_EQ(watchedURLs(), (Paths{library, libraryB}));
-    EXPECT_EQ(bookmarkedPaths(), std::vector<std::string>{library.string()});
     MainQueue::runPending();
+    EXPECT_EQ(bookmarkedPaths(), std::vector<std::string>{library.string()});
+}
+
+// Libraries added in one go (a start that hands over a thousand) store their bookmarks in one
+// write, not in one write each of a dictionary that grows with each; one removed before the
+// write is not stored.
+TEST_F(AppStateLibraries, ManyLibrariesAddedInOneGoStoreTheirBookmarksInOneWrite) {
+    started();
+    const int savesBefore = defaults->saves;
+    std::vector<std::string> added;
+    for (int i = 0; i < 100; ++i) {
+        added.push_back("/Libraries/Many " + std::to_string(i) + ".fcpbundle");
+        state().addLibrary(added.back());
+    }
+    EXPECT_EQ(defaults->saves, savesBefore);
+    MainQueue::runPending();
+    EXPECT_EQ(defaults->saves - savesBefore, 1);
+    std::vector<std::string> stored = bookmarkedPaths();
+    std::sort(stored.begin(), stored.end());
+    std::sort(added.begin(), added.end());
+    EXPECT_EQ(stored, added);
+
+    state().addLibrary(libraryA);
+    state().removeLibrary(state().watchedLibraries().size() - 1);
+    MainQueue::runPending();
+    EXPECT_EQ(bookmarkedPaths().size(), added.size());
 }
 
 TEST_F(AppStateLibraries, AFailedRescanKeepsTheEventsAndShowsTheScannersText) {
@@ -283,8 +310,9 @@ TEST_F(AppStateLibraries, RemovingABookmarkKeepsThoseThatLeadNowhereForNow) {
 }
 
 // A library whose drive is not mounted at the start is shown, not loaded, with why; it is not
-// read or watched while it cannot be found, and is loaded once it is there, as a library
-// restored at the start would have been. Removed before then, it is not looked for again.
+// read or watched while it cannot be found, and is loaded once it is there (within a second),
+// as a library restored at the start would have been. Removed before then, it is not looked
+// for again.
 TEST_F(AppStateLibraries, ALibraryNotFoundAtStartKeepsItsRowAndLoadsOnceItIsThere) {
     bookmarks->gone = {libraryA, libraryC};
     storeBookmarks({{libraryA.string(), bookmarkOf(libraryA)},
@@ -304,11 +332,12 @@ TEST_F(AppStateLibraries, ALibraryNotFoundAtStartKeepsItsRowAndLoadsOnceItIsTher
     EXPECT_EQ(state().statusMessage(), "Watching 1 library \u2014 no timelines found");
     state().removeLibrary(2);
 
-    clock->advance(std::chrono::minutes(1));
+    clock->advance(std::chrono::seconds(64));
     MainQueue::runPending();
     EXPECT_EQ(state().watchedLibraries()[0], notFound) << "still not there";
+    // However long it was away, it is looked for at least once a second.
     bookmarks->gone.clear();
-    clock->advance(LibraryWatcher::longestLookInterval);
+    clock->advance(LibraryWatcher::longestFolderLookInterval);
     MainQueue::runPending();
     EXPECT_EQ(watchedURLs(), (Paths{libraryA, libraryB}));
     const WatchedLibrary found = state().watchedLibraries()[0];
@@ -320,6 +349,44 @@ TEST_F(AppStateLibraries, ALibraryNotFoundAtStartKeepsItsRowAndLoadsOnceItIsTher
     EXPECT_FALSE(streams.isRunning(libraryC));
     EXPECT_EQ(bookmarks->started, (std::map<fs::path, int>{{libraryA, 1}, {libraryB, 1}}));
     EXPECT_EQ(bookmarkedPaths(), (std::vector<std::string>{libraryA.string(), libraryB.string()}));
+}
+
+// A read that failed for a reason that may pass without a change of the library (room or
+// memory that ran out, say) is tried again a second later, then less and less often: the
+// library whose folder could not be read, and a database that could not be read, are read
+// once they can be, without a change heard of them.
+TEST_F(AppStateLibraries, AReadThatFailedIsTriedAgainWithoutAChangeOfTheLibrary) {
+    FCPLibrary unreadableEvent = FakeScanner::library(libraryA, {{"Day 1", 1}, {"Day 2", 1}});
+    unreadableEvent.events[1].timelines.clear();
+    unreadableEvent.events[1].readFailure = "No space left on device";
+    struct Case {
+        const char *what;
+        FakeScanner::Result failing;
+        std::vector<std::string> eventsMeanwhile;
+    };
+    const Case cases[] = {
+        {"the library's folder", std::string("No space left on device"), {}},
+        {"a database", unreadableEvent, {"Day 1"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        state_.reset();
+        scanner.results[libraryA] = c.failing;
+        started();
+        state().addLibrary(libraryA);
+        MainQueue::runPending();
+        // Believed, for the database, once its writes have been quiet long enough.
+        clock->advance(std::chrono::seconds(3));
+        MainQueue::runPending();
+        EXPECT_EQ(eventNames(0), c.eventsMeanwhile);
+        clock->advance(std::chrono::seconds(30));
+        MainQueue::runPending();
+        scanner.results[libraryA] = FakeScanner::library(libraryA, {{"Day 1", 1}, {"Day 2", 1}});
+        clock->advance(LibraryWatcher::longestRetryInterval);
+        MainQueue::runPending();
+        EXPECT_EQ(eventNames(0), (std::vector<std::string>{"Day 1", "Day 2"}));
+        EXPECT_TRUE(state().watchedLibraries()[0].unreadableDatabases.empty());
+    }
 }
 
 TEST_F(AppStateLibraries, TheSystemsBookmarkOfALibraryReplacedOnDiskIsRenewedAtRestore) {

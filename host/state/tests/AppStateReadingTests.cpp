@@ -40,7 +40,11 @@ protected:
                     return LibraryScanner::scanSettled(url);
                 },
             .readingWorker = std::make_shared<platform::SerialWorker>(),
-            .writeSnapshot = [this](const TandrelSnapshot &snapshot) { written.push_back(snapshot); },
+            .writeSnapshot =
+                [this](const TandrelSnapshot &snapshot) {
+                    written.push_back(snapshot);
+                    writtenOn.push_back(std::this_thread::get_id());
+                },
             .clearSnapshot = [this] { ++clears; },
             .publishPresets = nullptr,
             .checkPluginUpdate = nullptr,
@@ -63,6 +67,7 @@ protected:
         testing::describedLibrary("Show", {{"Alpha", 2}, {"Beta", 4}}), folder / "libraries");
     std::atomic<std::chrono::milliseconds> scanTakes{0ms};
     std::vector<TandrelSnapshot> written;
+    std::vector<std::thread::id> writtenOn;
     int clears = 0;
 };
 
@@ -94,19 +99,34 @@ TEST_F(AppStateReading, OfTwoChoicesMadeAtOnceTheLaterIsServedAndTheEarlierNever
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written.front().timelineID, beta);
     EXPECT_EQ(state.statusMessage(), "Serving 'Beta' (2 timelines)");
+    // Compared, encoded and written where the libraries are read: a snapshot of thousands of
+    // entries holds up no window.
+    EXPECT_NE(writtenOn.front(), std::this_thread::get_id());
 }
 
 // Quitting while a library is read: the reading ends first, and nothing it gives is taken.
+// The worker is the test's too, so that only the state object's own wait can end the reading
+// before the state object is gone.
 TEST_F(AppStateReading, ADestroyedStateWaitsForItsReadingAndTakesNothingOfIt) {
     scanTakes = 300ms;
+    AppState::Services withWorker = services();
+    const std::shared_ptr<platform::SerialWorker> worker = withWorker.readingWorker;
+    std::atomic<int> scansUnderWay{0};
+    withWorker.scanLibrary = [&, scan = withWorker.scanLibrary](const fs::path &url) {
+        ++scansUnderWay;
+        FCPLibrary scanned = scan(url);
+        --scansUnderWay;
+        return scanned;
+    };
     {
-        AppState state(services());
+        AppState state(withWorker);
         state.start();
         state.addLibrary(library);
-        QCoreApplication::processEvents();
-        QTest::qWait(50);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return scansUnderWay == 1; }, 10'000));
     }
-    QTest::qWait(500);
+    EXPECT_EQ(scansUnderWay, 0) << "the state object went while its reading was under way";
+    worker->waitUntilIdle();
+    QTest::qWait(100);
     EXPECT_TRUE(written.empty());
 }
 

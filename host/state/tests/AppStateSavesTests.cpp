@@ -462,15 +462,15 @@ TEST_F(LibrarySaves, TheChosenTimelineOutlivesWhatTheDiskDoesAndIsServedAgain) {
                  {"saved", [&] { EditorSaves::renameInto(database, saved); }, 2s, newName},
              };
          }},
+        // Its drive unmounted, say: what it had stays, and so does the snapshot served from it.
         {"the library moved away for longer than a save, and back", false,
          [&] {
              return std::vector<Step>{
-                 {"moved away", [&] { fs::rename(library, folder / "moved"); }, 3s, "", false},
-                 {"back", [&] { fs::rename(folder / "moved", library); }, 6s, firstName},
+                 {"moved away", [&] { fs::rename(library, folder / "moved"); }, 3s, firstName},
+                 {"back", [&] { fs::rename(folder / "moved", library); }, 2s, firstName},
                  {"saved", [&] { EditorSaves::renameInto(database, saved); }, 2s, newName},
              };
-         },
-         1},
+         }},
         {"the timeline gone from its database, and back", false,
          [&] {
              return std::vector<Step>{
@@ -516,7 +516,7 @@ TEST_F(LibrarySaves, TheChosenTimelineOutlivesWhatTheDiskDoesAndIsServedAgain) {
 // Every state a writer, a copy or a disk can leave one event database in: none freezes the
 // library. Within 3 s of the last write the database serves what SQLite's own reader would read
 // (or shows why it cannot be read), and meanwhile a save of the library's other event is
-// served as always; a restart finds the same.
+// served within a second, as always; a restart finds the same.
 TEST_F(LibrarySaves, NoStateOfOneDatabaseFreezesItsLibraryAndEachEndsAsItReads) {
     const testing::ScopedEnvironmentVariable cache("XDG_CACHE_HOME", (folder / "cache").string());
     const auto gamma = [](const std::string &timeline) {
@@ -620,8 +620,9 @@ TEST_F(LibrarySaves, NoStateOfOneDatabaseFreezesItsLibraryAndEachEndsAsItReads) 
 
         c.leave();
         EditorSaves::renameInto(database, saved);
-        run(3s);
-        EXPECT_EQ(servedClipName(), newName) << "the other event's save";
+        run(1s);
+        EXPECT_EQ(servedClipName(), newName) << "the other event's save, within a second";
+        run(2s);
         const auto shown = [&](const AppState &state) {
             const std::vector<std::string> unreadable =
                 state.watchedLibraries().at(0).unreadableDatabases;
@@ -649,6 +650,96 @@ TEST_F(LibrarySaves, NoStateOfOneDatabaseFreezesItsLibraryAndEachEndsAsItReads) 
         state_.reset();
         writer.reset();
     }
+}
+
+// One event database that cannot be read holds up only what is judged of it: while the editor
+// saves the library's other event every half second, each save is served within a second of
+// its write, and the unreadable database, left alone meanwhile, shows on its library's row. A
+// named pipe at a log cannot be SQLite's: it is passed over and its database read as it is.
+TEST_F(LibrarySaves, OneUnreadableDatabaseDelaysNoSaveOfTheLibrarysOtherEvents) {
+    struct Case {
+        const char *what;
+        bool unreadable;
+        std::function<void(const fs::path &)> leave;
+    };
+    const Case cases[] = {
+        {"cut short for good", true, [](const fs::path &other) { fs::resize_file(other, 4096); }},
+        {"a named pipe at its log", false,
+         [](const fs::path &other) {
+             sqlite3 *db = nullptr;
+             ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
+             testing::runSql(db, "PRAGMA journal_mode=WAL");
+             sqlite3_close(db);
+             ASSERT_EQ(::mkfifo((other.string() + "-wal").c_str(), 0600), 0);
+         }},
+        {"garbage", true,
+         [](const fs::path &other) { testing::writeFile(other, std::string(4096, 'x')); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        freshLibrary(folder / c.what);
+        const fs::path original = folder / c.what / "original.fcpevent";
+        fs::copy_file(database, original);
+        const fs::path other = library / "Day 2/CurrentVersion.fcpevent";
+        fs::create_directories(other.parent_path());
+        sample::SampleLibraryWriter::writeEvent(
+            testing::describedLibrary("Show", {{"Gamma", 1}}).events.at(0), other, {});
+        defaults = std::make_shared<platform::MemoryKeyValueStore>();
+        AppState &host = state(platform::InotifyEventStream::factory());
+        c.leave(other);
+        fs::last_write_time(other, fs::file_time_type::clock::now() - 3s);
+
+        std::vector<std::chrono::milliseconds> shownAfter;
+        for (int save = 0; save < 20; ++save) {
+            const bool renamed = save % 2 == 0;
+            EditorSaves::renameInto(database, renamed ? saved : original);
+            auto waited = 0ms;
+            while (servedClipName() != (renamed ? newName : firstName) && waited < 2s) {
+                run(10ms);
+                waited += 10ms;
+            }
+            shownAfter.push_back(waited);
+            run(500ms - std::min(waited, 500ms));
+        }
+        for (size_t save = 0; save < shownAfter.size(); ++save) {
+            EXPECT_LE(shownAfter[save], 1s) << "save " << save;
+        }
+        EXPECT_EQ(host.activeTimelineID(), beta);
+        const std::vector<std::string> unreadable = host.watchedLibraries().at(0).unreadableDatabases;
+        if (c.unreadable) {
+            ASSERT_EQ(unreadable.size(), 1u);
+            EXPECT_TRUE(unreadable[0].starts_with("Day 2: ")) << unreadable[0];
+        } else {
+            EXPECT_TRUE(unreadable.empty()) << unreadable.at(0);
+        }
+        EXPECT_EQ(clears, 0);
+        state_.reset();
+    }
+}
+
+// The served timeline's database that cannot be read for good (a copy that failed, garbage)
+// was not read without the timeline: its last snapshot stays served, as it was, and its row
+// says why; read again once it reads, it is served from it again.
+TEST_F(LibrarySaves, TheServedTimelinesDatabaseThatCannotBeReadKeepsItsSnapshotServed) {
+    AppState &host = state(platform::InotifyEventStream::factory());
+    const std::optional<std::string> served = snapshotBytes();
+    const std::string whole = [&] {
+        std::ifstream in(database, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    testing::writeFile(database, std::string(8192, 'x'));
+    run(5s);
+    ASSERT_EQ(host.watchedLibraries().at(0).unreadableDatabases.size(), 1u);
+    EXPECT_EQ(host.activeTimelineID(), beta);
+    EXPECT_EQ(snapshotBytes(), served);
+    EXPECT_EQ(host.statusMessage(), "Serving 'Beta' (2 timelines)");
+
+    testing::writeFile(database, whole);
+    EditorSaves::renameInto(database, saved);
+    run(1s);
+    EXPECT_TRUE(host.watchedLibraries().at(0).unreadableDatabases.empty());
+    EXPECT_EQ(servedClipName(), newName);
+    EXPECT_EQ(clears, 0);
 }
 
 // A restart finds the snapshot of the timeline served before; its library is read after
@@ -762,6 +853,45 @@ TEST_F(LibrarySaves, ARestartWithoutTheChosenLibraryWaitsForItAndServesTheChoice
     EXPECT_EQ(storedChoice(), beta);
     EXPECT_TRUE(host.watchedLibraries().at(0).isLoaded);
     EXPECT_EQ(host.watchedLibraries().at(0).errorMessage, std::nullopt);
+    EXPECT_EQ(clears, 0);
+}
+
+// A served library whose folder goes (its drive unmounted, moved away) says so on its row and
+// in the status line, and keeps what it had: its events, the choice, the snapshot served from
+// it and the timeline's start timecode; no other timeline is offered in the choice's place. A
+// start timecode typed meanwhile is not taken for the project's: the library's own is served
+// once it is back, and the row is as before.
+TEST_F(LibrarySaves, AServedLibraryWhoseFolderGoesSaysSoAndKeepsWhatItHad) {
+    AppState &host = servingBesideOther(folder / "others");
+    const std::optional<std::string> served = snapshotBytes();
+    const std::optional<std::string> startTimecode = host.detectedProjectStartTimecode();
+    ASSERT_EQ(startTimecode, "01:00:00:00");
+    const std::vector<WatchedEvent> events = host.watchedLibraries().at(0).events;
+
+    fs::rename(library, folder / "unmounted");
+    run(3s);
+    const WatchedLibrary gone = host.watchedLibraries().at(0);
+    EXPECT_TRUE(gone.isMissing);
+    EXPECT_EQ(gone.errorMessage, "Cannot be found at " + library.string() +
+                                     " (a drive not mounted?): it is loaded once it is there");
+    EXPECT_EQ(gone.events, events);
+    EXPECT_EQ(host.activeTimelineID(), beta);
+    EXPECT_TRUE(host.chosenTimelineAwaitsLibrary());
+    EXPECT_EQ(host.statusMessage(), "Waiting for library 'Show' to serve the chosen timeline");
+    EXPECT_EQ(snapshotBytes(), served);
+    EXPECT_EQ(host.detectedProjectStartTimecode(), startTimecode);
+    host.setProjectStartTimecode("00:59:00:00");
+    EXPECT_EQ(host.projectStartTimecode(), "");
+
+    fs::rename(folder / "unmounted", library);
+    run(2s);
+    const WatchedLibrary back = host.watchedLibraries().at(0);
+    EXPECT_FALSE(back.isMissing);
+    EXPECT_EQ(back.errorMessage, std::nullopt);
+    EXPECT_FALSE(host.chosenTimelineAwaitsLibrary());
+    EXPECT_EQ(host.statusMessage(), "Serving 'Beta' (3 timelines)");
+    EXPECT_EQ(servedSnapshot().timelineStartTimecode, "01:00:00:00");
+    EXPECT_EQ(servedClipName(), firstName);
     EXPECT_EQ(clears, 0);
 }
 

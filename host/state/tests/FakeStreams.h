@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tandrel::testing {
@@ -21,19 +22,29 @@ public:
     public:
         Stream(FakeStreams &owner, std::filesystem::path folder, Callback callback)
             : owner_(owner), folder_(std::move(folder)) {
-            owner_.callbacks_[folder_] = std::move(callback);
+            owner_.callbacks_[folder_].emplace_back(this, std::move(callback));
         }
-        ~Stream() override { owner_.callbacks_.erase(folder_); }
+        ~Stream() override {
+            auto &running = owner_.callbacks_[folder_];
+            std::erase_if(running, [this](const auto &stream) { return stream.first == this; });
+            if (running.empty()) {
+                owner_.callbacks_.erase(folder_);
+            }
+        }
 
+        // As a real stream's: once said, it stays for the life of the stream.
         std::optional<std::string> limitation() const override {
-            const auto limited = owner_.limitations.find(folder_);
-            return limited == owner_.limitations.end() ? std::nullopt
-                                                       : std::optional(limited->second);
+            if (const auto limited = owner_.limitations.find(folder_);
+                !said_ && limited != owner_.limitations.end()) {
+                said_ = limited->second;
+            }
+            return said_;
         }
 
     private:
         FakeStreams &owner_;
         std::filesystem::path folder_;
+        mutable std::optional<std::string> said_;
     };
 
     platform::FileSystemEventStream::Factory factory() {
@@ -46,12 +57,13 @@ public:
     bool isRunning(const std::filesystem::path &folder) const {
         return callbacks_.contains(folder);
     }
-    // Delivers the events to the folder's running stream; nothing when none runs. The stream
-    // may be destroyed by its delivery (its folder gone, say).
+    // Delivers the events to the folder's running stream (the one opened last, when two run);
+    // nothing when none runs. The stream may be destroyed by its delivery (its folder gone,
+    // say).
     void deliver(const std::filesystem::path &folder,
                  const std::vector<platform::FileSystemEvent> &events) {
         if (const auto stream = callbacks_.find(folder); stream != callbacks_.end()) {
-            const platform::FileSystemEventStream::Callback callback = stream->second;
+            const platform::FileSystemEventStream::Callback callback = stream->second.back().second;
             callback(events);
         }
     }
@@ -61,7 +73,9 @@ public:
     std::map<std::filesystem::path, std::string> limitations;
 
 private:
-    std::map<std::filesystem::path, platform::FileSystemEventStream::Callback> callbacks_;
+    std::map<std::filesystem::path,
+             std::vector<std::pair<const Stream *, platform::FileSystemEventStream::Callback>>>
+        callbacks_;
 };
 
 // The mount table played by hand: the test says when it changes.

@@ -42,6 +42,16 @@ struct Report {
     }
 };
 
+// A database of one table, whole, in `folder`.
+fs::path smallDatabase(const fs::path &folder) {
+    const fs::path database = folder / "CurrentVersion.fcpevent";
+    sqlite3 *db = nullptr;
+    EXPECT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "CREATE TABLE t(x); INSERT INTO t VALUES (1);", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return database;
+}
+
 struct WatcherTest : ::testing::Test {
     std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>();
     const platform::Clock::SteadyTime start = clock->steadyNow();
@@ -197,13 +207,7 @@ TEST_F(WatcherTest, AReaderThatFoundASaveHalfDoneHearsOfTheLibraryOnceItsWritesS
 // also is).
 TEST_F(WatcherTest, AReaderThatFoundACommitUnderWayHearsOfTheLibraryWhenItsJournalIsGone) {
     testing::ScratchFolder folder;
-    const fs::path database = folder / "CurrentVersion.fcpevent";
-    {
-        sqlite3 *db = nullptr;
-        ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
-        sqlite3_exec(db, "CREATE TABLE t(x); INSERT INTO t VALUES (1);", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-    }
+    const fs::path database = smallDatabase(folder.path());
     const fs::path journal = database.string() + "-journal";
     const std::string magic = "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7";
     struct Case {
@@ -228,6 +232,26 @@ TEST_F(WatcherTest, AReaderThatFoundACommitUnderWayHearsOfTheLibraryWhenItsJourn
         EXPECT_EQ(reportsOfAnAskBetween(database, journal),
                   (std::vector<int64_t>{0, c.reportedAt}));
     }
+}
+
+// A journal's removal that ends a commit is read at once, also within the second after a
+// report whose read may have met the commit under way (a writer that keeps its database open
+// commits that way, and a read found its database as it was): no more often than once per
+// settle interval, though.
+TEST_F(WatcherTest, AJournalsRemovalThatEndsACommitIsReportedAtOnceWhateverCameBefore) {
+    testing::ScratchFolder folder;
+    const fs::path database = smallDatabase(folder.path());
+    const fs::path journal = database.string() + "-journal";
+    std::vector<int64_t> seen;
+    const auto caseWatcher = timedWatcher(seen);
+    caseWatcher->watch("A");
+    streams.deliver("A", {{journal}, {database}});
+    clock->advance(300ms);
+    streams.deliver("A", {{journal}});
+    clock->advance(20ms);
+    streams.deliver("A", {{journal}});
+    clock->advance(5s);
+    EXPECT_EQ(seen, (std::vector<int64_t>{0, 300, 350}));
 }
 
 // A database written in pieces by something else than SQLite (a copy over it) may pause
@@ -432,6 +456,75 @@ TEST_F(WatcherTest, AFolderThatWentIsWatchedAgainOnceItIsBack) {
         testing::writeFile(database.string() + "-wal", "log");
         settle();
         EXPECT_EQ(reports.size(), 3u) << "a save of it heard";
+    }
+}
+
+// The library's path is watched as a path: when it leads to another folder without an event of
+// the one watched (a link re-pointed to another copy, as a backup tool swaps one in; a folder
+// renamed into the path's place; a folder above it renamed away), the library is reported
+// within a second, and the folder the path leads to now is the one heard.
+TEST_F(WatcherTest, APathThatLeadsToAnotherFolderIsFollowedWithinASecond) {
+    struct Case {
+        const char *what;
+        // The folder the path leads to at first; the change; whether a folder is there after.
+        const char *first;
+        std::function<void(const fs::path &folder, const fs::path &path)> change;
+        bool there;
+    };
+    const Case cases[] = {
+        {"a link re-pointed", "copies/A.fcpbundle",
+         [](const fs::path &folder, const fs::path &path) {
+             fs::create_directory_symlink(folder / "copies/B.fcpbundle", folder / "link.new");
+             fs::rename(folder / "link.new", path);
+         },
+         true},
+        {"a folder renamed into the place of a link", "copies/A.fcpbundle",
+         [](const fs::path &folder, const fs::path &path) {
+             fs::remove(path);
+             fs::rename(folder / "copies/B.fcpbundle", path);
+         },
+         true},
+        {"the folder above renamed away", "",
+         [](const fs::path &folder, const fs::path &path) {
+             fs::rename(path.parent_path(), folder / "moved");
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::ScratchFolder folder;
+        for (const char *copy : {"A", "B"}) {
+            testing::writeFile(folder / "copies" / (std::string(copy) + ".fcpbundle") /
+                                   "Day 1/CurrentVersion.fcpevent",
+                               copy);
+        }
+        fs::create_directories(folder / "drive");
+        const fs::path path = folder / "drive/Show.fcpbundle";
+        if (*c.first != '\0') {
+            fs::create_directory_symlink(folder / c.first, path);
+        } else {
+            fs::rename(folder / "copies/A.fcpbundle", path);
+        }
+        std::vector<int64_t> seen;
+        const int64_t from = now();
+        LibraryWatcher real(
+            [&](const fs::path &) { seen.push_back(now() - from); },
+            {clock, clock->timers(), platform::InotifyEventStream::factory()});
+        real.watch(path);
+        clock->advance(2500ms);
+        c.change(folder.path(), path);
+        QCoreApplication::processEvents();
+        clock->advance(1s);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_LE(seen[0], 3500);
+        EXPECT_EQ(real.isWatching(path), c.there);
+        if (c.there) {
+            clock->advance(2s);
+            testing::writeFile(path / "Day 1/CurrentVersion.fcpevent-wal", "log");
+            QCoreApplication::processEvents();
+            EXPECT_EQ(seen.size(), 2u) << "a save of the folder the path leads to now";
+        }
     }
 }
 
@@ -652,8 +745,7 @@ TEST_F(WatcherTest, AFolderPastTheLimitsIsLookedAtEveryTwoSecondsAndSaysSoOnce) 
     }
     EXPECT_EQ(notes.size(), 1u) << "said once";
 
-    // Gone, found by a look; back past the limits still, and not said again; back within
-    // them, and said to be heard whole.
+    // Gone, found by a look; back past the limits still, and not said again.
     clock->advance(2s);
     reports.clear();
     fs::rename(library, folder / "aside");
@@ -665,13 +757,13 @@ TEST_F(WatcherTest, AFolderPastTheLimitsIsLookedAtEveryTwoSecondsAndSaysSoOnce) 
     EXPECT_TRUE(polled.isWatching(library));
     EXPECT_EQ(reports.size(), 2u);
     EXPECT_EQ(notes.size(), 1u);
+
+    // The limit over (watches given back), the folder staying where it is: the next look
+    // tries a stream again, which hears every change; the looks end, and that is said once.
     streams.limitations.clear();
-    fs::rename(library, folder / "aside");
     clock->advance(2s);
-    fs::rename(folder / "aside", library);
-    clock->advance(1s);
     EXPECT_TRUE(polled.isWatching(library));
-    EXPECT_EQ(notes.back(), std::nullopt);
+    EXPECT_EQ(notes, (std::vector<std::optional<std::string>>{note, std::nullopt}));
     reports.clear();
     testing::writeFile(database.string() + "-wal", "log once more");
     clock->advance(10s);

@@ -5,6 +5,7 @@
 #include "platform/runtime/InotifyEventStream.h"
 
 #include "core/tests/LibraryFixture.h"
+#include "tools/testing/InotifyInstances.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -103,10 +105,54 @@ TEST_F(InotifyStream, DeliversNothingOnceDestroyedAndRefusesAMissingFolder) {
     EXPECT_EQ(InotifyEventStream::open(folder / "file", [](const auto &) {}), nullptr);
 }
 
+// The streams of one factory share one inotify instance, whatever number of folders they watch
+// (a user has 128 instances for all programs): each stream hears its own folder's changes, a
+// folder watched by two streams is heard by both, and by the one left when the other goes;
+// the instance goes with the last stream.
+TEST_F(InotifyStream, TheStreamsOfAFactoryShareOneInstance) {
+    const int before = tandrel::testing::inotifyInstancesHeld();
+    const InotifyEventStream::Factory factory = InotifyEventStream::factory();
+    std::map<std::string, std::set<std::string>> heard;
+    std::vector<std::unique_ptr<FileSystemEventStream>> streams;
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "Library " + std::to_string(i);
+        fs::create_directories(folder / name / "Day 1");
+        streams.push_back(factory(folder / name, [&heard, name](const auto &events) {
+            for (const FileSystemEvent &event : events) {
+                heard[name].insert(event.path.filename().string());
+            }
+        }));
+        ASSERT_TRUE(streams.back());
+    }
+    streams.push_back(factory(folder / "Library 3", [&heard](const auto &events) {
+        for (const FileSystemEvent &event : events) {
+            heard["Library 3, again"].insert(event.path.filename().string());
+        }
+    }));
+    EXPECT_EQ(tandrel::testing::inotifyInstancesHeld(), before + 1);
+
+    writeFile(folder / "Library 3/Day 1/CurrentVersion.fcpevent", "db");
+    writeFile(folder / "Library 7/Day 1/CurrentVersion.fcpevent-wal", "log");
+    QCoreApplication::processEvents();
+    const std::set<std::string> database = {"CurrentVersion.fcpevent"};
+    EXPECT_EQ(heard, (std::map<std::string, std::set<std::string>>{
+                         {"Library 3", database},
+                         {"Library 3, again", database},
+                         {"Library 7", {"CurrentVersion.fcpevent-wal"}}}));
+
+    heard.clear();
+    streams.at(3).reset();
+    writeFile(folder / "Library 3/Day 1/CurrentVersion.fcpevent", "db, saved");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(heard, (std::map<std::string, std::set<std::string>>{{"Library 3, again", database}}));
+    streams.clear();
+    EXPECT_EQ(tandrel::testing::inotifyInstancesHeld(), before);
+}
+
 // Past the system's limits (inotify instances or watches per user, shared by every program of
 // the user), a folder is not followed whole: the stream says so, once and for good, and hears
-// what it still can. The limits are met through the calls, not by lowering them for the whole
-// machine.
+// what it still can; a stream opened later tries again. The limits are met through the calls,
+// not by lowering them for the whole machine.
 TEST_F(InotifyStream, SaysWhenTheSystemsLimitsLeaveFoldersUnwatched) {
     fs::create_directories(folder / "Day 1");
     fs::create_directories(folder / "Day 2");
@@ -161,7 +207,32 @@ TEST_F(InotifyStream, SaysWhenTheSystemsLimitsLeaveFoldersUnwatched) {
         writeFile(folder / "CurrentVersion.fcpevent-wal", "log");
         EXPECT_EQ(delivered().contains("CurrentVersion.fcpevent-wal"), c.hearsTheFolder);
         EXPECT_EQ(stream->limitation(), c.limitationAfterANewFolder);
+
     }
+}
+
+// A factory whose first stream found no inotify instance left tries again for the next one.
+TEST_F(InotifyStream, AFactoryRefusedAnInstanceTriesAgainForItsNextStream) {
+    bool refused = true;
+    InotifyEventStream::Calls calls = InotifyEventStream::Calls::system();
+    calls.init = [&refused](int flags) {
+        if (refused) {
+            errno = EMFILE;
+            return -1;
+        }
+        return ::inotify_init1(flags);
+    };
+    const InotifyEventStream::Factory factory = InotifyEventStream::factory(calls);
+    const auto record = [this](const auto &events) { deliveries.push_back(events); };
+    const auto first = factory(folder.path(), record);
+    ASSERT_TRUE(first);
+    EXPECT_NE(first->limitation(), std::nullopt);
+    refused = false;
+    const auto second = factory(folder.path(), record);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->limitation(), std::nullopt);
+    writeFile(folder / "CurrentVersion.fcpevent-wal", "log");
+    EXPECT_EQ(delivered(), std::set<std::string>{"CurrentVersion.fcpevent-wal"});
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 // The save torture. An editor in a process of its own (library-saver) saves the sample library
 // in random sequences of every way a library gets saved, while tandrel-serve serves its "Sample"
-// timeline. After each quiet period the served snapshot must be what tandrel-cli writes for a
-// private copy of the library, taken as a backup takes it and recovered by SQLite itself, and
+// timeline. Within a second of the last save (a little more for a library taken away, as its
+// look for the folder may take a second, and for the polls that stand in for inotify while its
+// instances are used up), the served snapshot must be what tandrel-cli writes for a private
+// copy of the library, taken as a backup takes it and recovered by SQLite itself, and
 // tandrel-serve must hold no file of the library open or mapped. Run as root, the library lives
-// on a tmpfs of the test's own mount namespace, which is also unmounted lazily and mounted again.
+// on a tmpfs of the test's own mount namespace, which is also unmounted lazily and mounted
+// again; a hot journal is left another user's; and tandrel-serve runs in a user namespace of
+// its own, whose inotify instances are used up for a while and given back.
 //
 // A short run (each kind twice) by default; by hand, through the environment:
 //   TANDREL_TORTURE_MINUTES=N  random kinds for N minutes instead
@@ -52,19 +56,23 @@ using nlohmann::json;
 using testing::RunningProgram;
 using testing::ScratchFolder;
 
-// How long the library stays untouched before each check: what is served within it of the last
-// write is what counts.
-constexpr auto quietPeriod = std::chrono::seconds(3);
 constexpr int versions = 4;
 const std::vector<std::string> events = {"Day 1", "Day 1/Selects", "Shoot Days/Day 2"};
 
 // A kind of save and what it saves: one event's database, the whole library, or the library
 // taken away and brought back after a pause.
 enum class Scope { event, library, awayAndBack };
+// What a kind needs besides the library: root (a tmpfs of the test's own, another user's
+// file), and tandrel-serve in a user namespace of its own.
+enum class Needs { nothing, root, namespaced };
 struct Kind {
     std::string name;
     Scope scope;
-    bool needsMount = false;
+    Needs needs = Needs::nothing;
+    // How long after the save's last write it must be served: within a second, but for a
+    // library away for a while (its folder is looked for once a second) and one whose changes
+    // are looked for every 2 s.
+    std::chrono::milliseconds servedWithin{1000};
 };
 const std::vector<Kind> allKinds = {
     {"rename", Scope::event},
@@ -75,6 +83,7 @@ const std::vector<Kind> allKinds = {
     {"kill-wal", Scope::event},
     {"kill-unindexed", Scope::event},
     {"kill-journal", Scope::event},
+    {"kill-journal-other", Scope::event, Needs::root},
     {"chunked", Scope::event},
     {"rewrite", Scope::event},
     {"grow", Scope::event},
@@ -83,8 +92,12 @@ const std::vector<Kind> allKinds = {
     {"rsync-inplace", Scope::library},
     {"tar", Scope::library},
     {"wal-backup", Scope::library},
-    {"remove-return", Scope::awayAndBack},
-    {"remount", Scope::awayAndBack, true},
+    {"repoint", Scope::library, Needs::nothing, std::chrono::milliseconds(1500)},
+    {"remove-return", Scope::awayAndBack, Needs::nothing, std::chrono::milliseconds(1500)},
+    {"remount", Scope::awayAndBack, Needs::root, std::chrono::milliseconds(1500)},
+    // remove-return while the inotify instances of tandrel-serve's user are used up; given
+    // back 2.5 s after the library is back.
+    {"inotify-full", Scope::awayAndBack, Needs::namespaced, std::chrono::milliseconds(3000)},
 };
 
 std::optional<long> setting(const char *name) {
@@ -225,7 +238,9 @@ struct Faults {
     // The snapshot is gone.
     bool nothingServed = false;
     std::vector<std::string> held;
-    bool any() const { return !snapshot.empty() || !held.empty(); }
+    // How the library's changes are followed.
+    std::string watching;
+    bool any() const { return !snapshot.empty() || !held.empty() || !watching.empty(); }
 };
 
 // The saves of one kind, and how the checks after them went.
@@ -261,11 +276,18 @@ public:
         saver_ =
             std::make_unique<RunningProgram>(LIBRARY_SAVER, arguments, scratch_ / "saver", true);
         EXPECT_EQ(saver_->lineStartingWith("ready"), "ready") << saver_->seen;
-        serve_ = std::make_unique<RunningProgram>(TANDREL_SERVE,
-                                                  std::vector<std::string>{"--timeline", "Sample",
-                                                                           "--preset", "Conform",
-                                                                           library_.string()},
-                                                  scratch_ / "data");
+        // As root, in a user namespace of its own (whose users are the system's), whose limits
+        // a test may lower without touching those of the machine.
+        std::vector<std::string> serve = {TANDREL_SERVE, "--timeline", "Sample",
+                                          "--preset",    "Conform",    library_.string()};
+        namespaced_ = ::geteuid() == 0;
+        if (namespaced_) {
+            serve.insert(serve.begin(), "--in-user-namespace");
+        }
+        serve_ = std::make_unique<RunningProgram>(
+            namespaced_ ? LIBRARY_SAVER : TANDREL_SERVE,
+            std::vector<std::string>(serve.begin() + (namespaced_ ? 0 : 1), serve.end()),
+            scratch_ / "data");
         EXPECT_EQ(serve_->lineStartingWith("status: Serving").substr(0, 26),
                   "status: Serving 'Sample' (");
     }
@@ -346,7 +368,10 @@ private:
         }
         std::vector<Kind> kinds;
         for (const Kind &kind : allKinds) {
-            if ((wanted.empty() || wanted.contains(kind.name)) && (!kind.needsMount || onTmpfs_)) {
+            const bool possible = kind.needs == Needs::nothing ||
+                                  (kind.needs == Needs::root && onTmpfs_) ||
+                                  (kind.needs == Needs::namespaced && namespaced_);
+            if ((wanted.empty() || wanted.contains(kind.name)) && possible) {
                 kinds.push_back(kind);
             }
         }
@@ -405,15 +430,34 @@ private:
         ++step_;
         Tally &tally = tallies_[kind.name];
         ++tally.saves;
+        // Every inotify instance left taken while the library is away and back: tandrel-serve
+        // has to look at it on a timer until they are given back.
+        std::unique_ptr<RunningProgram> holder;
+        std::string held;
+        if (kind.name == "inotify-full") {
+            holder = std::make_unique<RunningProgram>(
+                LIBRARY_SAVER,
+                std::vector<std::string>{"--hold-inotify-instances", std::to_string(serve_->pid())},
+                scratch_ / "holder", true);
+            held = holder->lineStartingWith("") + ", ";
+            command = "remove-return" + command.substr(kind.name.size());
+        }
         saver_->say(command);
         // Its answer, "done ..." or "failed ...".
-        const std::string answer = saver_->lineStartingWith("");
+        std::string answer = held + saver_->lineStartingWith("");
+        if (holder) {
+            pause(2500);
+            holder->say("give back");
+            answer += ", then " + holder->lineStartingWith("");
+            heardAgainDue_ = true;
+        }
         lastSave_ = Clock::now();
+        servedWithin_ = std::max(servedWithin_, kind.servedWithin);
         noteDevice();
         const std::string line = "step " + std::to_string(step_) + ": " + answer;
         std::cout << "[torture] " << line << std::endl;
         burstKinds_.push_back(kind.name);
-        if (!answer.starts_with("done ")) {
+        if (answer.find("done " + command) == std::string::npos) {
             ++tally.failedSaves;
             ADD_FAILURE() << "The editor's save failed while tandrel-serve ran, at " << line
                           << "\n  " << replay();
@@ -436,7 +480,12 @@ private:
         fs::create_directories(folder);
         const fs::path copy = folder / library_.filename();
         std::error_code error;
-        fs::copy(library_, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks,
+        // The folder the library's path leads to (through a link re-pointed, maybe).
+        const fs::path source = fs::canonical(library_, error);
+        if (error) {
+            return "the library's path leads nowhere: " + error.message();
+        }
+        fs::copy(source, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks,
                  error);
         if (error) {
             return "the library could not be copied: " + error.message();
@@ -462,15 +511,25 @@ private:
         return comparable(*written, copy);
     }
 
-    // After the quiet period: the served snapshot against the copy's, and what tandrel-serve
-    // holds of the library.
+    // Once the last save must be served: the served snapshot against the copy's, and what
+    // tandrel-serve holds of the library.
     void check(const std::vector<std::string> &steps) {
         pause(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   lastSave_ + quietPeriod - Clock::now())
+                                   lastSave_ + servedWithin_ - Clock::now())
                                    .count()));
+        servedWithinAtCheck_ = servedWithin_;
         ++checks_;
         serveSaid_ += serve_->linesSoFar();
         Faults faults;
+        const size_t limited = serveSaid_.find("limit of inotify instances is reached");
+        if (heardAgainDue_ && limited == std::string::npos) {
+            faults.watching = "tandrel-serve never said that its inotify instances were used up";
+        } else if (heardAgainDue_ &&
+                   serveSaid_.find("every change is heard again", limited) == std::string::npos) {
+            faults.watching = "tandrel-serve never said that every change is heard again once "
+                              "the inotify instances were given back";
+        }
+        heardAgainDue_ = false;
         const std::optional<json> served = readJson(scratch_ / "data/Tandrel/current.json");
         const std::variant<json, std::string> expected = expectedSnapshot();
         if (const auto *failure = std::get_if<std::string>(&expected)) {
@@ -487,10 +546,11 @@ private:
                               differences(std::get<json>(expected), shown);
         }
         // A reading may be under way just now: only what stays held through a few looks counts.
-        std::vector<std::string> held = heldFiles(serve_->pid(), library_, devices_);
+        // Below the library's disk: its copies a link led to are the library's too.
+        std::vector<std::string> held = heldFiles(serve_->pid(), disk_, devices_);
         for (int look = 0; look < 4 && !held.empty(); ++look) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            std::vector<std::string> again = heldFiles(serve_->pid(), library_, devices_);
+            std::vector<std::string> again = heldFiles(serve_->pid(), disk_, devices_);
             std::vector<std::string> kept;
             std::set_intersection(held.begin(), held.end(), again.begin(), again.end(),
                                   std::back_inserter(kept));
@@ -500,6 +560,7 @@ private:
         record(steps, faults);
         serveSaid_.clear();
         burstKinds_.clear();
+        servedWithin_ = {};
     }
 
     void record(const std::vector<std::string> &steps, const Faults &faults) {
@@ -543,15 +604,22 @@ private:
                        (newHeldFault ? "FILES HELD" : "files still held") + " (" +
                        std::to_string(faults.held.size()) + ")";
         }
+        if (!faults.watching.empty()) {
+            verdict += std::string(verdict.empty() ? "" : "; ") + "NOT HEARD WHOLE AGAIN";
+        }
         std::cout << "[torture] check " << checks_ << " " << after << ": " << verdict << std::endl;
-        if (newSnapshotFault || newHeldFault) {
+        if (newSnapshotFault || newHeldFault || !faults.watching.empty()) {
             std::string message = "Check " + std::to_string(checks_) + ", " + after + ", " +
-                                  std::to_string(quietPeriod.count()) + " s after the last save:";
+                                  std::to_string(servedWithinAtCheck_.count()) +
+                                  " ms after the last save:";
             for (const std::string &step : steps) {
                 message += "\n  " + step;
             }
             if (newSnapshotFault) {
                 message += "\n  the served snapshot is not the copy's:\n    " + faults.snapshot;
+            }
+            if (!faults.watching.empty()) {
+                message += "\n  " + faults.watching;
             }
             if (newHeldFault) {
                 message += "\n  tandrel-serve holds files of the library between readings";
@@ -585,7 +653,7 @@ private:
         std::ostringstream table;
         table << "[torture] " << step_ << " saves, " << checks_ << " checks, seed " << seed_
               << (onTmpfs_ ? ", on a tmpfs" : "") << "\n";
-        table << "[torture] after a kind:    saves  failed | snapshot: right  wrong  still wrong "
+        table << "[torture] after a kind:       saves  failed | snapshot: right  wrong  still wrong "
                  "| files held\n";
         for (const Kind &kind : allKinds) {
             const auto found = tallies_.find(kind.name);
@@ -594,7 +662,7 @@ private:
             }
             const Tally &tally = found->second;
             char row[160];
-            std::snprintf(row, sizeof row, "[torture] %-15s %6d  %6d | %15d  %5d  %11d | %10d\n",
+            std::snprintf(row, sizeof row, "[torture] %-18s %6d  %6d | %15d  %5d  %11d | %10d\n",
                           kind.name.c_str(), tally.saves, tally.failedSaves, tally.snapshotRight,
                           tally.snapshotWrong, tally.snapshotStillWrong, tally.held);
             table << row;
@@ -618,6 +686,13 @@ private:
     Faults lastFaults_;
     std::string serveSaid_;
     Clock::time_point lastSave_ = Clock::now();
+    // How long after the last save of a burst it must be served: the most its kinds allow.
+    std::chrono::milliseconds servedWithin_{1000};
+    std::chrono::milliseconds servedWithinAtCheck_{1000};
+    bool namespaced_ = false;
+    // The inotify instances were given back since the last check: tandrel-serve must say that
+    // it hears every change again.
+    bool heardAgainDue_ = false;
     int step_ = 0;
     int checks_ = 0;
 };

@@ -158,7 +158,8 @@ TEST_F(LibrariesBarWidget, TheRemoveButtonShowsOnlyUnderThePointerAndRemovesThat
     EXPECT_EQ(state().watchedLibraries()[0].name, "Pair");
     EXPECT_EQ(names(bar), std::vector<std::string>{"Pair"});
     EXPECT_EQ(defaults->saves - saves, 1);
-    EXPECT_EQ(defaults->writes[AppState::watchedLibraryBookmarksKey], 3);
+    // The two libraries added in one task stored their bookmarks in one write.
+    EXPECT_EQ(defaults->writes[AppState::watchedLibraryBookmarksKey], 2);
     EXPECT_TRUE(defaults->dictionary(AppState::activeTimelineKey)->empty());
 }
 

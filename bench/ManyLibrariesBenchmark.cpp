@@ -1,0 +1,180 @@
+// 1,000 libraries added in one go, as one request of a start hands them over: the host's state
+// object without windows, as tandrel-serve runs it (inotify, the reading worker, the user
+// defaults in a settings file of their own), from the first add until every library is read
+// and its timeline listed, against the floor of reading them: each library scanned and one
+// reload of the query layer, nothing else.
+// Counters: add_ms, the event loop's CPU time for the adds themselves (the one task that holds
+// the windows); main_thread_ms, the event loop's CPU time until the last library is listed;
+// longest_task_ms, the longest the event loop went without answering meanwhile; rss_MiB, what
+// the process holds more once they are listed; inotify_instances, the instances it holds then.
+
+#include "core/database/LibraryScanner.h"
+#include "core/tests/TemporaryFolder.h"
+#include "host/query/QueryResolver.h"
+#include "host/state/AppState.h"
+#include "host/state/TimelineTextOrder.h"
+#include "platform/runtime/KeyValueStore.h"
+#include "tools/make-sample-library/SampleLibrary.h"
+#include "tools/make-sample-library/SampleLibraryWriter.h"
+#include "tools/testing/InotifyInstances.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <time.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace tandrel;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int libraryCount = 1000;
+
+double threadCPUMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The process's resident memory, in MiB.
+double residentMiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmRSS:")) {
+            return std::stod(line.substr(6)) / 1024;
+        }
+    }
+    return 0;
+}
+
+// The event loop, the private data folders and the libraries, made once per run.
+struct Fixture {
+    testing::TemporaryFolder scratch;
+    int argc = 1;
+    char name[16] = "bench";
+    char *argv[1] = {name};
+    std::unique_ptr<QCoreApplication> application;
+    std::vector<fs::path> libraries;
+
+    Fixture() {
+        ::setenv("XDG_DATA_HOME", (scratch.path() / "data").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (scratch.path() / "cache").c_str(), 1);
+        application = std::make_unique<QCoreApplication>(argc, argv);
+        sample::LibraryDescription description = sample::largeSampleLibrary(10);
+        const fs::path first =
+            sample::SampleLibraryWriter::write(description, scratch.path() / "libraries/0");
+        for (int i = 0; i < libraryCount; ++i) {
+            const fs::path library = scratch.path() / "libraries" / std::to_string(i) /
+                                     ("Library " + std::to_string(i) + ".fcpbundle");
+            if (i > 0) {
+                fs::create_directories(library.parent_path());
+                fs::copy(libraries.front(), library, fs::copy_options::recursive);
+            } else {
+                fs::rename(first, library);
+            }
+            libraries.push_back(library);
+        }
+    }
+};
+
+Fixture &fixture() {
+    static Fixture made;
+    return made;
+}
+
+void BM_AddLibraries(benchmark::State &state) {
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        AppState::Services services = AppState::Services::standard();
+        const fs::path settings = f.scratch.path() / "settings.conf";
+        fs::remove(settings);
+        services.userDefaults = platform::SettingsKeyValueStore::iniFile(
+            QString::fromStdString(settings.string()), FileAccess::userOnly);
+        services.publishPresets = nullptr;
+        services.observeExtension = nullptr;
+        services.checkPluginUpdate = nullptr;
+        const int instancesBefore = tandrel::testing::inotifyInstancesHeld();
+        const double residentBefore = residentMiB();
+        auto host = std::make_unique<AppState>(services);
+        host->start();
+        QCoreApplication::processEvents();
+
+        const auto wallStart = std::chrono::steady_clock::now();
+        const double mainStart = threadCPUMilliseconds();
+        for (const fs::path &library : f.libraries) {
+            host->addLibrary(library);
+        }
+        const double addMilliseconds = threadCPUMilliseconds() - mainStart;
+        // The event loop's turns until every library is listed, the longest of them noted.
+        double longestTask = addMilliseconds;
+        QEventLoop loop;
+        QTimer check;
+        QElapsedTimer sinceLast;
+        sinceLast.start();
+        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+            longestTask = std::max(longestTask, static_cast<double>(sinceLast.elapsed()));
+            sinceLast.restart();
+            if (host->availableTimelines().size() == f.libraries.size()) {
+                loop.quit();
+            }
+        });
+        check.start(1);
+        QTimer::singleShot(600s, &loop, &QEventLoop::quit);
+        loop.exec();
+        const double mainMilliseconds = threadCPUMilliseconds() - mainStart;
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        if (host->availableTimelines().size() != f.libraries.size()) {
+            state.SkipWithError("not every library was listed within 10 minutes");
+            return;
+        }
+        state.SetIterationTime(wall);
+        state.counters["add_ms"] = addMilliseconds;
+        state.counters["main_thread_ms"] = mainMilliseconds;
+        state.counters["longest_task_ms"] = longestTask;
+        state.counters["rss_MiB"] = residentMiB() - residentBefore;
+        state.counters["inotify_instances"] = tandrel::testing::inotifyInstancesHeld() - instancesBefore;
+        host.reset();
+    }
+}
+
+// The floor: each library scanned, and one reload of the query layer with all of them.
+void BM_ReadLibraries(benchmark::State &state) {
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        std::vector<WatchedLibrary> watched;
+        for (const fs::path &library : f.libraries) {
+            watched.push_back(
+                WatchedLibrary::forURL(library).loadedWith(LibraryScanner::scanSettled(library)));
+        }
+        QueryResolver resolver(timelineTextOrder());
+        resolver.reload(watched);
+        benchmark::DoNotOptimize(resolver.availableTimelines().size());
+    }
+}
+
+const bool registered = [] {
+    const std::string prefix = "ManyLibraries/" + std::to_string(libraryCount) + "_added/";
+    benchmark::RegisterBenchmark((prefix + "ours").c_str(), BM_AddLibraries)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((prefix + "reading").c_str(), BM_ReadLibraries)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+} // namespace
