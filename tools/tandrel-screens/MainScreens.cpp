@@ -94,6 +94,8 @@ enum class Stage {
     // translucent "Soft" look and under "Deep Black".
     keyboardSoft,
     keyboardDeepBlack,
+    // Serving a copy of the sample on a drive that is then unmounted: its folder gone.
+    driveGone,
 };
 
 // An editor that runs and refuses the host's requests.
@@ -160,7 +162,15 @@ std::unique_ptr<QWidget> mainWindow(const ScreenContext &context, Stage stage) {
     }
     std::unique_ptr<ContentView> window = screens::mainWindowOn(made);
     state.start();
-    if (stage != Stage::empty && stage != Stage::detectPermission) {
+    // The drive's copy of the sample, in the screen's own folders.
+    const std::filesystem::path drive =
+        std::filesystem::path(QFile::encodeName(context.home).toStdString()) / "Drive";
+    if (stage == Stage::driveGone) {
+        state.addLibrary(sample::SampleLibraryWriter::write(
+            context.hostile ? sample::hostileSampleLibrary(screens::hostileTextsTable())
+                            : sample::standardSampleLibrary(),
+            drive));
+    } else if (stage != Stage::empty && stage != Stage::detectPermission) {
         state.addLibrary(screens::sampleLibrary(context));
     }
     if (stage == Stage::twoLibraries) {
@@ -192,11 +202,19 @@ std::unique_ptr<QWidget> mainWindow(const ScreenContext &context, Stage stage) {
         stage == Stage::updateBanner || stage == Stage::timelines || stage == Stage::allPanels ||
         stage == Stage::element || stage == Stage::writeFailed ||
         stage == Stage::timelinesWriteFailed || stage == Stage::conform ||
-        stage == Stage::keyboardSoft || stage == Stage::keyboardDeepBlack) {
+        stage == Stage::keyboardSoft || stage == Stage::keyboardDeepBlack ||
+        stage == Stage::driveGone) {
         state.setActiveTimeline(timelineID(state, screens::named(context, "Sample")));
         screens::settle();
         // Written a while ago.
         made.clock->advance(2min);
+    }
+    if (stage == Stage::driveGone) {
+        // Unmounted: its folder is no longer where it was; the host looks again a second on.
+        std::filesystem::rename(drive, drive.string() + " (unmounted)");
+        made.clock->advance(3s);
+        screens::settle();
+        window->sidebar()->setShowManualLibraryPicker(true);
     }
     if (stage == Stage::override) {
         // Typed into the field, as a user does.
@@ -379,16 +397,23 @@ enum class StartTC {
     // Served, but the library gave no start timecode.
     notReported,
     override,
+    // Restarted with the choice of a timeline whose library's drive is not mounted.
+    waiting,
 };
 
 std::unique_ptr<QWidget> startTC(const ScreenContext &context, StartTC which) {
     Host &made = host();
     AppState &state = *made.state;
+    if (which == StartTC::waiting) {
+        screens::choiceOnAnUnmountedDrive(context, *made.userDefaults);
+    }
     state.start();
     if (which == StartTC::detected || which == StartTC::override) {
         state.addLibrary(screens::sampleLibrary(context));
         screens::settle();
         state.setActiveTimeline(timelineID(state, screens::named(context, "Sample")));
+        screens::settle();
+    } else if (which == StartTC::waiting) {
         screens::settle();
     } else if (which == StartTC::notReported) {
         // A timeline no watched library offers: nothing to read its start from.
@@ -575,6 +600,9 @@ const tandrel::screens::ScreenRegistration screens{
     {"host-main-window-focus-deep-black",
      {1240, 800},
      [](const ScreenContext &c) { return mainWindow(c, Stage::keyboardDeepBlack); }},
+    {"host-main-window-drive-gone",
+     {1240, 800},
+     [](const ScreenContext &c) { return mainWindow(c, Stage::driveGone); }},
     {"host-main-window-two-libraries",
      {1240, 800},
      [](const ScreenContext &c) { return mainWindow(c, Stage::twoLibraries); },
@@ -615,6 +643,9 @@ const tandrel::screens::ScreenRegistration screens{
     {"host-start-tc-not-reported",
      {300, 90},
      [](const ScreenContext &c) { return startTC(c, StartTC::notReported); }},
+    {"host-start-tc-waiting",
+     {300, 90},
+     [](const ScreenContext &c) { return startTC(c, StartTC::waiting); }},
     {"host-start-tc-override",
      {300, 90},
      [](const ScreenContext &c) { return startTC(c, StartTC::override); }},

@@ -7,6 +7,10 @@
 namespace tandrel {
 
 LibrariesBarContent::Status LibrariesBarContent::status(const WatchedLibrary &library) {
+    // Gone now (a drive not mounted): not the check of what it read before.
+    if (library.isMissing) {
+        return Status::failed;
+    }
     if (library.isLoaded) {
         if (!library.unreadableDatabases.empty()) {
             return Status::failed;
@@ -21,8 +25,8 @@ std::string LibrariesBarContent::failure(const WatchedLibrary &library) {
         return "";
     }
     // Each outside text on a line of its own: a path or an error's words cannot break it.
-    if (!library.isLoaded) {
-        return shownMessage(*library.errorMessage);
+    if (!library.isLoaded || library.isMissing) {
+        return shownMessage(library.errorMessage.value_or(std::string()));
     }
     std::string text = "Cannot be read:";
     const size_t shown = std::min(library.unreadableDatabases.size(), maxFailureLines);

@@ -19,8 +19,8 @@ struct LibrariesBarContent {
         // Read, but its changes are looked for on a timer, not every one heard: an orange
         // notice, whose tooltip says so and why.
         polled,
-        // Never read, or read with an event database that cannot be read: a red triangle,
-        // whose tooltip says why.
+        // Never read, read with an event database that cannot be read, or not found now (a
+        // drive not mounted, whatever it read before): a red triangle, whose tooltip says why.
         failed,
         // Being read: a small spinner.
         reading,

@@ -68,7 +68,7 @@ ProjectStartTCView::ProjectStartTCView(AppState &state, QWidget *parent)
             [this](const QString &text) { state_.setProjectStartTimecode(text.toStdString()); });
     for (const auto changed :
          {&AppState::projectStartTimecodeChanged, &AppState::detectedProjectStartTimecodeChanged,
-          &AppState::activeTimelineIDChanged}) {
+          &AppState::activeTimelineIDChanged, &AppState::watchedLibrariesChanged}) {
         connect(&state, changed, this, &ProjectStartTCView::refresh);
     }
     refresh();
@@ -93,11 +93,19 @@ void ProjectStartTCView::refresh() {
     if (field_->text() != stored) {
         field_->setText(stored);
     }
+    std::optional<ProjectStartTCText::Awaited> awaited;
+    if (const WatchedLibrary *library = state_.libraryTheChoiceAwaits()) {
+        awaited = ProjectStartTCText::Awaited{library->name, library->isMissing};
+    }
     field_->setPlaceholderText(QString::fromStdString(
-        ProjectStartTCText::placeholder(state_.detectedProjectStartTimecode())));
+        ProjectStartTCText::placeholder(state_.detectedProjectStartTimecode(), awaited)));
     hint_->setText(QString::fromStdString(ProjectStartTCText::hint(
         state_.projectStartTimecode(), state_.detectedProjectStartTimecode(),
-        state_.activeTimelineID())));
+        state_.activeTimelineID(), awaited)));
+    // While the start timecode is to be read from a library, a value typed would take its
+    // place once the library is back: the field takes none, but an override already there
+    // stays in reach, to be cleared.
+    field_->setEnabled(!awaited || !state_.projectStartTimecode().empty());
 }
 
 } // namespace tandrel

@@ -32,7 +32,13 @@ std::vector<MenuBarItem> MenuBarContent::items(const Inputs &inputs) {
     items.push_back(MenuBarItem::divider());
     for (const WatchedLibrary &library : inputs.watchedLibraries) {
         // A library whose scan failed waits like one still being read; the main window says
-        // why.
+        // why. One whose folder is gone now says so, whatever it read before.
+        if (library.isMissing) {
+            items.push_back(MenuBarItem::label(
+                "exclamationmark.triangle",
+                shownName(library.name, shownNameCharacters).append(missingSuffix)));
+            continue;
+        }
         items.push_back(MenuBarItem::label(library.isLoaded ? "checkmark.circle" : "clock",
                                            shownName(library.name, shownNameCharacters)));
     }

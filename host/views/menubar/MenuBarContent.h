@@ -47,6 +47,8 @@ struct MenuBarContent {
     static constexpr const char *quitTitle = "Quit Embrik";
     static constexpr const char *quitShortcut = "Ctrl+Q";
     static constexpr const char *noLibrariesText = "No libraries loaded";
+    // After the name of a library whose folder cannot be found now.
+    static constexpr const char *missingSuffix = " \u2014 cannot be found";
 
     // What the menu reads of the state object.
     struct Inputs {

@@ -88,6 +88,7 @@ TEST(LibrariesBar, StatusNameAndPlaceOfARow) {
     };
     for (const Case &c : cases) {
         library.isLoaded = c.loaded;
+        library.isMissing = false;
         library.errorMessage = c.error;
         library.unreadableDatabases = c.unreadable;
         library.watchingNote = c.watchingNote;
@@ -96,6 +97,17 @@ TEST(LibrariesBar, StatusNameAndPlaceOfARow) {
         EXPECT_EQ(LibrariesBarContent::notice(library), c.notice) << c.what;
     }
     EXPECT_EQ(LibrariesBarContent::removeLabel(library), "Remove Show");
+
+    // Read before, its folder gone now (a drive not mounted): not the check of what it read,
+    // but the triangle, and where it was looked for.
+    library.isLoaded = true;
+    library.isMissing = true;
+    library.unreadableDatabases = {};
+    library.watchingNote = std::nullopt;
+    library.errorMessage = WatchedLibrary::cannotBeFound(library.url);
+    EXPECT_EQ(LibrariesBarContent::status(library), Status::failed);
+    EXPECT_EQ(LibrariesBarContent::failure(library), *library.errorMessage);
+    EXPECT_NE(LibrariesBarContent::failure(library).find("Cannot be found at"), std::string::npos);
 
     const std::vector<WatchedLibrary> libraries{WatchedLibrary::forURL("/a/One.fcpbundle"),
                                                 WatchedLibrary::forURL("/a/Two.fcpbundle")};

@@ -2,6 +2,7 @@
 // user types it, never written back from the state object.
 #include "host/views/main/tests/HostViewsFixture.h"
 
+#include "core/support/JsonText.h"
 #include "host/views/common/WrappingLabel.h"
 #include "host/views/main/ProjectStartTCText.h"
 #include "host/views/main/ProjectStartTCView.h"
@@ -45,6 +46,51 @@ TEST(ProjectStartTCText, TheHintAndPlaceholderSayWhichStartTimecodeIsInForce) {
         EXPECT_EQ(ProjectStartTCText::hint(c.override, c.detected, c.active), c.hint) << c.override;
         EXPECT_EQ(ProjectStartTCText::placeholder(c.detected), c.placeholder);
     }
+
+    // The chosen timeline waits for its library: its start timecode comes from it, nothing is
+    // to be typed meanwhile; an override already there holds all the same.
+    using Awaited = ProjectStartTCText::Awaited;
+    const Awaited reading{"Feature Film", false};
+    const Awaited missing{"Feature\nFilm", true};
+    EXPECT_EQ(ProjectStartTCText::hint("", std::nullopt, "t", reading),
+              "Reading \u201CFeature Film\u201D \u2014 the start timecode is read from it; "
+              "nothing to type here meanwhile.");
+    EXPECT_EQ(ProjectStartTCText::hint("", std::nullopt, "t", missing),
+              "\u201CFeature\\u{0A}Film\u201D cannot be found \u2014 the start timecode is "
+              "read from it once it is back; nothing to type here meanwhile.");
+    EXPECT_EQ(ProjectStartTCText::placeholder(std::nullopt, missing), "waiting");
+    EXPECT_EQ(ProjectStartTCText::hint("00:59:00:00", std::nullopt, "t", missing),
+              "Manual override in use \u2014 clear the field to go back to Final Cut Pro's own "
+              "value.");
+}
+
+// Restarted with the choice of a timeline whose library's drive is not mounted: the field
+// says it waits for the library and takes nothing typed, which would otherwise become the start
+// timecode served once the library is back, in place of the one read from it.
+TEST_F(ProjectStartTC, WhileTheChosenTimelineWaitsForItsLibraryTheFieldTakesNothingTyped) {
+    const std::string library = "/media/editor/Archive/Feature Film.fcpbundle";
+    const QString path = QString::fromStdString(library);
+    Json bookmark = Json::object();
+    bookmark["path"] = library;
+    bookmark["device"] = 1u;
+    bookmark["inode"] = 1u;
+    defaults->setValue(AppState::watchedLibraryBookmarksKey,
+                       QVariantMap{{path, QByteArray::fromStdString(encodeJsonText(bookmark))}});
+    defaults->setValue(
+        AppState::activeTimelineKey,
+        QVariantMap{{QStringLiteral("library"), path},
+                    {QStringLiteral("timelineID"), path + "/Day 1/CurrentVersion.fcpevent#12"}});
+    state().start();
+    platform::MainQueue::runPending();
+    ASSERT_TRUE(state().chosenTimelineAwaitsLibrary());
+    ProjectStartTCView view(state());
+    view.show();
+    EXPECT_FALSE(view.field()->isEnabled());
+    EXPECT_EQ(view.field()->placeholderText(), QStringLiteral("waiting"));
+    EXPECT_TRUE(view.hint()->text().contains(QStringLiteral("cannot be found")))
+        << view.hint()->text().toStdString();
+    QTest::keyClicks(view.field(), QStringLiteral("00:59:00:00"));
+    EXPECT_EQ(state().projectStartTimecode(), "");
 }
 
 TEST_F(ProjectStartTC, TheFieldFollowsItsLabelWhichWrapsOnlyWhereTheRowIsTooNarrow) {

@@ -50,6 +50,14 @@ WatchedLibrary library(const char *name, bool loaded, std::optional<std::string>
     return library;
 }
 
+// A library read before whose folder cannot be found now.
+WatchedLibrary gone(const char *name) {
+    WatchedLibrary made = library(name, true);
+    made.isMissing = true;
+    made.errorMessage = WatchedLibrary::cannotBeFound(made.url);
+    return made;
+}
+
 TEST(MenuBarExtra, ItemsTellWhatTheHostServesAndWatches) {
     const std::string open = "[Open Embrik Host]";
     const std::string quit = "[Quit Embrik Ctrl+Q]";
@@ -81,6 +89,10 @@ TEST(MenuBarExtra, ItemsTellWhatTheHostServesAndWatches) {
            library("Read", true, "An older error")}},
          {"text.viewfinder Loading", "---", "clock Reading", "clock Broken",
           "checkmark.circle Read", "---", open, quit}},
+        {"read, its folder gone now: not the check, but gone",
+         {"Watching", std::nullopt, false, {gone("Feature")}},
+         {"text.viewfinder Watching", "---",
+          "exclamationmark.triangle Feature \u2014 cannot be found", "---", open, quit}},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(lines(MenuBarContent::items(c.inputs)), c.lines) << c.what;
