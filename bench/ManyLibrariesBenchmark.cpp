@@ -8,6 +8,7 @@
 // longest_task_ms, the longest the event loop went without answering meanwhile; rss_MiB, what
 // the process holds more once they are listed; inotify_instances, the instances it holds then.
 
+#include "bench/BenchProcess.h"
 #include "core/database/LibraryScanner.h"
 #include "core/tests/TemporaryFolder.h"
 #include "host/query/QueryResolver.h"
@@ -48,30 +49,11 @@ double threadCPUMilliseconds() {
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// The process's resident memory, in MiB.
-double residentMiB() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("VmRSS:")) {
-            return std::stod(line.substr(6)) / 1024;
-        }
-    }
-    return 0;
-}
-
 // The event loop, the private data folders and the libraries, made once per run.
-struct Fixture {
-    testing::TemporaryFolder scratch;
-    int argc = 1;
-    char name[16] = "bench";
-    char *argv[1] = {name};
-    std::unique_ptr<QCoreApplication> application;
+struct Fixture : bench::EventLoop {
     std::vector<fs::path> libraries;
 
     Fixture() {
-        ::setenv("XDG_DATA_HOME", (scratch.path() / "data").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (scratch.path() / "cache").c_str(), 1);
-        application = std::make_unique<QCoreApplication>(argc, argv);
         sample::LibraryDescription description = sample::largeSampleLibrary(10);
         const fs::path first =
             sample::SampleLibraryWriter::write(description, scratch.path() / "libraries/0");
@@ -106,7 +88,7 @@ void BM_AddLibraries(benchmark::State &state) {
         services.observeExtension = nullptr;
         services.checkPluginUpdate = nullptr;
         const int instancesBefore = tandrel::testing::inotifyInstancesHeld();
-        const double residentBefore = residentMiB();
+        const double residentBefore = bench::memoryMiB("VmRSS:");
         auto host = std::make_unique<AppState>(services);
         host->start();
         QCoreApplication::processEvents();
@@ -144,8 +126,9 @@ void BM_AddLibraries(benchmark::State &state) {
         state.counters["add_ms"] = addMilliseconds;
         state.counters["main_thread_ms"] = mainMilliseconds;
         state.counters["longest_task_ms"] = longestTask;
-        state.counters["rss_MiB"] = residentMiB() - residentBefore;
-        state.counters["inotify_instances"] = tandrel::testing::inotifyInstancesHeld() - instancesBefore;
+        state.counters["rss_MiB"] = bench::memoryMiB("VmRSS:") - residentBefore;
+        state.counters["inotify_instances"] =
+            tandrel::testing::inotifyInstancesHeld() - instancesBefore;
         host.reset();
     }
 }

@@ -18,29 +18,29 @@
 //   old rest cut off last (before each, a larger file of the same content is renamed in, not
 //   measured).
 // The same at 10,000 clips, ten saves each, for rename, journal_commit, wal_commit,
-// journal_commit_open_slow_sync_process and wal_commit_slow_sync_process. The writers on this process's side run on a thread of their
-// own. For each save, the time from the end of the write to the snapshot with the new name on
-// disk (min, median and max; the run's time is the median), the saves never shown (waited for
-// 30 s each), the snapshot writes a save caused (at most one is the target) and whether the
-// snapshot file was ever removed; then the snapshot writes and the CPU time of the process over
-// 10 idle seconds (target: no write, under 1 % of a core). crashed_log_writer/idle: the same
-// idle seconds after a writer died between its log's sync and the update of the log's index.
-// main_thread_ms_per_save_max: the most CPU time the event loop's thread spent on one save
-// (from its write to the end of the wait after it), the windows' share of it.
-// The floor, measured in the same run: one reading of the library as a first load does it
-// (scan, readers, the timeline's resolution and its snapshot entries, nothing decoded before),
-// without the file-system events, the JSON or the write. Beside it, the same reading by a query
-// resolver that read the library before (cached_reading): what a reload after a save costs when
-// only the blobs it changed are decoded again.
-// rename_beside_unreadable_event: the rename of "Day 1" while the library's other event, "Day 2",
-// has a database that cannot be read (garbage), against the same saves with "Day 2" read whole.
-// Reading/...: one reading of a library whose database a writer left with a hot journal (rolled
-// back in the reading's own memory) or with commits in its log and no index beside it (the log
-// recovered into the reader's memory), each against a first reading of the same library left
-// whole, with the most memory each reading held above what the process held before it
-// (peak_mib); and a cached reading that lets go of every file of the library after each
+// journal_commit_open_slow_sync_process and wal_commit_slow_sync_process. The writers on this
+// process's side run on a thread of their own. For each save, the time from the end of the write to
+// the snapshot with the new name on disk (min, median and max; the run's time is the median), the
+// saves never shown (waited for 30 s each), the snapshot writes a save caused (at most one is the
+// target) and whether the snapshot file was ever removed; then the snapshot writes and the CPU time
+// of the process over 10 idle seconds (target: no write, under 1 % of a core).
+// crashed_log_writer/idle: the same idle seconds after a writer died between its log's sync and the
+// update of the log's index. main_thread_ms_per_save_max: the most CPU time the event loop's thread
+// spent on one save (from its write to the end of the wait after it), the windows' share of it. The
+// floor, measured in the same run: one reading of the library as a first load does it (scan,
+// readers, the timeline's resolution and its snapshot entries, nothing decoded before), without the
+// file-system events, the JSON or the write. Beside it, the same reading by a query resolver that
+// read the library before (cached_reading): what a reload after a save costs when only the blobs it
+// changed are decoded again. rename_beside_unreadable_event: the rename of "Day 1" while the
+// library's other event, "Day 2", has a database that cannot be read (garbage), against the same
+// saves with "Day 2" read whole. Reading/...: one reading of a library whose database a writer left
+// with a hot journal (rolled back in the reading's own memory) or with commits in its log and no
+// index beside it (the log recovered into the reader's memory), each against a first reading of the
+// same library left whole, with the most memory each reading held above what the process held
+// before it (peak_mib); and a cached reading that lets go of every file of the library after each
 // operation against the same by readers that keep them open (files_kept).
 
+#include "bench/BenchProcess.h"
 #include "core/database/LibraryScanner.h"
 #include "core/snapshot/SnapshotWriter.h"
 #include "core/tests/TemporaryFolder.h"
@@ -113,19 +113,7 @@ double cpuSeconds(clockid_t of = CLOCK_PROCESS_CPUTIME_ID) {
 }
 
 // The event loop and the private data folder, made once per run.
-struct Application {
-    testing::TemporaryFolder scratch;
-    int argc = 1;
-    char name[16] = "bench";
-    char *argv[1] = {name};
-    std::unique_ptr<QCoreApplication> application;
-
-    Application() {
-        // Never the user's own snapshot.
-        ::setenv("XDG_DATA_HOME", (scratch.path() / "data").c_str(), 1);
-        application = std::make_unique<QCoreApplication>(argc, argv);
-    }
-};
+using Application = bench::EventLoop;
 
 Application &application() {
     static Application made;
@@ -395,7 +383,8 @@ const Kind kinds[] = {
              return now();
          };
      },
-     {}, true},
+     {},
+     true},
     {"journal_commit",
      [](Fixture &f, const fs::path &) {
          return [&f](const fs::path &database, int to) {
@@ -403,7 +392,8 @@ const Kind kinds[] = {
              return now();
          };
      },
-     {}, true},
+     {},
+     true},
     {"wal_commit",
      [](Fixture &f, const fs::path &database) {
          auto editor = std::make_shared<EditorSaves::LoggingWriter>(database);
@@ -412,7 +402,8 @@ const Kind kinds[] = {
              return now();
          };
      },
-     {}, true},
+     {},
+     true},
     {"journal_commit_slow_sync_process",
      [](Fixture &f, const fs::path &database) {
          auto editor = std::make_shared<WriterProcess>(f, database, "journal");
@@ -423,13 +414,15 @@ const Kind kinds[] = {
          auto editor = std::make_shared<WriterProcess>(f, database, "journal-open");
          return [editor](const fs::path &, int to) { return editor->commit(to); };
      },
-     {}, true},
+     {},
+     true},
     {"wal_commit_slow_sync_process",
      [](Fixture &f, const fs::path &database) {
          auto editor = std::make_shared<WriterProcess>(f, database, "wal");
          return [editor](const fs::path &, int to) { return editor->commit(to); };
      },
-     {}, true},
+     {},
+     true},
     {"copy_over",
      [](Fixture &f, const fs::path &) { return inProcess(f, &EditorSaves::rewriteInPlace); }},
     {"remove_then_write",
@@ -468,9 +461,10 @@ void BM_SaveToSnapshot(benchmark::State &state, Run run) {
     const Kind *kind = run.kind;
     for (auto _ : state) {
         const fs::path library =
-            f.copy(kind->name + std::string(run.beside == Kind::Beside::nothing    ? ""
-                                            : run.beside == Kind::Beside::readable ? "_beside"
-                                                                                   : "_beside_unreadable"));
+            f.copy(kind->name + std::string(run.beside == Kind::Beside::nothing ? ""
+                                            : run.beside == Kind::Beside::readable
+                                                ? "_beside"
+                                                : "_beside_unreadable"));
         const fs::path database = library / "Day 1/CurrentVersion.fcpevent";
         putBeside(library, run.beside);
         Host host(library);
@@ -596,17 +590,6 @@ const fs::path &unwrittenCopy(int clips, const std::string &as = "floor",
     return library;
 }
 
-// A figure of the process's memory from /proc/self/status ("VmRSS:", "VmHWM:"), in MiB.
-double memoryMiB(const std::string &key) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with(key)) {
-            return std::stod(line.substr(key.size())) / 1024;
-        }
-    }
-    return 0;
-}
-
 // The most memory one reading holds: the process's peak resident memory while it runs, above
 // what the process held before it (the allocator's free memory given back first).
 class ReadingPeak {
@@ -615,9 +598,9 @@ public:
     void before() {
         ::malloc_trim(0);
         std::ofstream("/proc/self/clear_refs") << "5"; // the peak mark starts again from here
-        resident_ = memoryMiB("VmRSS:");
+        resident_ = bench::memoryMiB("VmRSS:");
     }
-    void after() { most_ = std::max(most_, memoryMiB("VmHWM:") - resident_); }
+    void after() { most_ = std::max(most_, bench::memoryMiB("VmHWM:") - resident_); }
     double most() const { return most_; }
 
 private:
@@ -668,8 +651,8 @@ void leaveHotJournal(Fixture &f, const fs::path &database) {
     if (writer == 0) {
         sqlite3 *db = nullptr;
         sqlite3_open(database.c_str(), &db);
-        sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA cache_size=2; BEGIN", nullptr,
-                     nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA cache_size=2; BEGIN", nullptr, nullptr,
+                     nullptr);
         EditorSaves::applyRows(db, f.toName[1]);
         sqlite3_exec(db,
                      "CREATE TABLE junk(x); INSERT INTO junk SELECT randomblob(3000) FROM (WITH "
@@ -716,7 +699,8 @@ void BM_ReadingLeftBy(benchmark::State &state, const char *as,
     }
     state.counters["peak_mib"] = peak.most();
     if (first != *name) {
-        state.SkipWithError(("read '" + first + "' where the last commit says '" + *name + "'").c_str());
+        state.SkipWithError(
+            ("read '" + first + "' where the last commit says '" + *name + "'").c_str());
     }
     const bool left = fs::exists(library / "Day 1/CurrentVersion.fcpevent-journal") ||
                       fs::exists(library / "Day 1/CurrentVersion.fcpevent-wal");

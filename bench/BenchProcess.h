@@ -1,0 +1,42 @@
+// What the host's benchmarks read of their own process, and the event loop they run in.
+#pragma once
+
+#include "core/tests/TemporaryFolder.h"
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tandrel::bench {
+
+// A figure of the process's memory from /proc/self/status ("VmRSS:", "VmHWM:"), in MiB.
+inline double memoryMiB(std::string_view key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(key)) {
+            return std::stod(line.substr(key.size())) / 1024;
+        }
+    }
+    return 0;
+}
+
+// The event loop, with data and cache folders of the run's own: never the user's snapshot.
+struct EventLoop {
+    testing::TemporaryFolder scratch;
+    int argc = 1;
+    char name[16] = "bench";
+    char *argv[1] = {name};
+    std::unique_ptr<QCoreApplication> application;
+
+    EventLoop() {
+        ::setenv("XDG_DATA_HOME", (scratch.path() / "data").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (scratch.path() / "cache").c_str(), 1);
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+};
+
+} // namespace tandrel::bench
