@@ -74,6 +74,11 @@ void SidebarView::rebuild() {
     const bool keepsLists = layout_.main == SidebarLayout::Main::libraryList &&
                             librariesBar_ != nullptr && timelineList_ != nullptr;
     if (keepsLists) {
+        // Let go of the keyboard first: a list taken out with it would hand it to its next
+        // row and scroll to that row, losing the place the user left it at.
+        if (focused != nullptr) {
+            focused->clearFocus();
+        }
         librariesBar_->setParent(nullptr);
         timelineList_->setParent(nullptr);
     }

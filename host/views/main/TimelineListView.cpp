@@ -340,8 +340,10 @@ void TimelineListView::toggleExpanded(const std::string &groupKey) {
 }
 
 std::optional<TimelineListView::Place> TimelineListView::placeAtTop() const {
+    // Kept at the top too: the row that keeps the keyboard in the list built anew would
+    // otherwise take the view to wherever it lies.
     const int top = verticalScrollBar()->value();
-    if (top <= 0 || widget() == nullptr) {
+    if (widget() == nullptr) {
         return std::nullopt;
     }
     std::optional<Place> place;

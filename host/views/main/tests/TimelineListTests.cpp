@@ -462,6 +462,19 @@ TEST_F(TimelineListWidget, AddingALibraryOrTheEditorChoosingKeepsTheListsPlace) 
     settleAll();
     ASSERT_EQ(window.findChild<TimelineListView *>(), list);
     EXPECT_EQ(topRow(), before) << "after the editor chose another timeline";
+
+    // Scrolled back to its top by the wheel while the keyboard stays on a row far down: the
+    // list built again keeps the keyboard there and the view where the user left it.
+    QApplication::setActiveWindow(&window);
+    const_cast<TimelineRow *>(row(*list, "Cut 30"))->setFocus(Qt::TabFocusReason);
+    settleAll();
+    bar->setValue(0);
+    state().setActiveTimeline(timelineID("Cut 21"));
+    settleAll();
+    ASSERT_EQ(window.findChild<TimelineListView *>(), list);
+    EXPECT_EQ(bar->value(), 0) << "after the editor chose another timeline";
+    ASSERT_NE(row(*list, "Cut 30"), nullptr);
+    EXPECT_TRUE(row(*list, "Cut 30")->hasFocus());
 }
 
 // A row's trailing label ("burning in", or its edits) stands at the row's end, away from the
