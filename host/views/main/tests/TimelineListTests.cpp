@@ -19,7 +19,40 @@ namespace tandrel {
 namespace {
 
 using Content = TimelineListContent;
-using TimelineListWidget = testing::HostViewsTest;
+class TimelineListWidget : public testing::HostViewsTest {
+protected:
+    // The main window at its least height, serving "Cut 1" of a library of thirty timelines
+    // whose card is open, with the lists shown: a list that scrolls.
+    ContentView &windowOnALongList() {
+        std::vector<std::pair<std::string, int>> timelines;
+        for (int i = 1; i <= 30; ++i) {
+            timelines.emplace_back("Cut " + std::to_string(i), 2);
+        }
+        const std::filesystem::path many = sample::SampleLibraryWriter::write(
+            testing::describedLibrary("Many", timelines), longListFolder_.path());
+        loaded({many}).setActiveTimeline(timelineID("Cut 1"));
+        preferences.setValue(QString::fromUtf8(Preferences::expandedEventsKey),
+                             QString::fromUtf8("Many\x02"
+                                               "Day 1"));
+        ContentView &window = mainWindow();
+        window.resize(ContentView::defaultWidth, ContentView::minimumHeight);
+        window.findChild<SidebarView *>()->setShowManualLibraryPicker(true);
+        settleAll();
+        return window;
+    }
+
+    // What the state and the views left for the loop, done, and what they let go, deleted.
+    static void settleAll() {
+        for (int round = 0; round < 4; ++round) {
+            platform::MainQueue::runPending();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+private:
+    testing::ScratchFolder longListFolder_;
+};
 
 TimelineChoice timeline(std::string id, std::string name, std::string library, std::string event,
                         std::string eventPath = {}, int64_t edits = 3) {
@@ -359,28 +392,8 @@ TEST_F(TimelineListWidget, ARowClickServesItsTimelineAndASecondReleasesIt) {
 // A click on a row far down the sidebar's list serves it where it is: the list, built again,
 // keeps its place, so the row just chosen stays in view.
 TEST_F(TimelineListWidget, AClickFarDownKeepsTheListWhereItWas) {
-    testing::ScratchFolder folder;
-    std::vector<std::pair<std::string, int>> timelines;
-    for (int i = 1; i <= 30; ++i) {
-        timelines.emplace_back("Cut " + std::to_string(i), 2);
-    }
-    const std::filesystem::path many = sample::SampleLibraryWriter::write(
-        testing::describedLibrary("Many", timelines), folder.path());
     // Served, with the lists asked for: picking another row, or releasing it, keeps them.
-    loaded({many}).setActiveTimeline(timelineID("Cut 1"));
-    preferences.setValue(QString::fromUtf8(Preferences::expandedEventsKey),
-                         QString::fromUtf8("Many\x02"
-                                           "Day 1"));
-    ContentView &window = mainWindow();
-    window.resize(ContentView::defaultWidth, ContentView::minimumHeight);
-    window.findChild<SidebarView *>()->setShowManualLibraryPicker(true);
-    const auto settleAll = [] {
-        for (int round = 0; round < 4; ++round) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    };
-    settleAll();
+    ContentView &window = windowOnALongList();
     auto *list = window.findChild<TimelineListView *>();
     ASSERT_NE(list, nullptr);
     QScrollBar *bar = list->verticalScrollBar();
@@ -410,28 +423,7 @@ TEST_F(TimelineListWidget, AClickFarDownKeepsTheListWhereItWas) {
 // What changes around the list while it is scrolled, a library added or the served timeline
 // changed by the editor panel, keeps its place: the row at its top stays at its top.
 TEST_F(TimelineListWidget, AddingALibraryOrTheEditorChoosingKeepsTheListsPlace) {
-    testing::ScratchFolder folder;
-    std::vector<std::pair<std::string, int>> timelines;
-    for (int i = 1; i <= 30; ++i) {
-        timelines.emplace_back("Cut " + std::to_string(i), 2);
-    }
-    const std::filesystem::path many = sample::SampleLibraryWriter::write(
-        testing::describedLibrary("Many", timelines), folder.path());
-    loaded({many}).setActiveTimeline(timelineID("Cut 1"));
-    preferences.setValue(QString::fromUtf8(Preferences::expandedEventsKey),
-                         QString::fromUtf8("Many\x02"
-                                           "Day 1"));
-    ContentView &window = mainWindow();
-    window.resize(ContentView::defaultWidth, ContentView::minimumHeight);
-    window.findChild<SidebarView *>()->setShowManualLibraryPicker(true);
-    const auto settleAll = [] {
-        for (int round = 0; round < 4; ++round) {
-            platform::MainQueue::runPending();
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    };
-    settleAll();
+    ContentView &window = windowOnALongList();
     auto *list = window.findChild<TimelineListView *>();
     ASSERT_NE(list, nullptr);
     QScrollBar *bar = list->verticalScrollBar();
