@@ -319,10 +319,14 @@ SnapshotProvider::Answer SnapshotProvider::metadata(int64_t value, int32_t times
     return metadataLocked(value, timescale, rateNum, rateDen);
 }
 
+std::optional<std::filesystem::path> SnapshotProvider::drawnFrom() const {
+    std::lock_guard guard(lock_);
+    return snapshot_ ? loadedURL_ : std::nullopt;
+}
+
 SnapshotProvider::Answer SnapshotProvider::metadataLocked(int64_t value, int32_t timescale,
                                                           uint64_t rateNum, uint64_t rateDen) {
-    Answer answer{snapshot_, std::nullopt, std::nullopt, snapshot_ ? std::nullopt : refusal_,
-                  snapshot_ ? loadedURL_ : std::nullopt};
+    Answer answer{snapshot_, std::nullopt, std::nullopt, snapshot_ ? std::nullopt : refusal_};
     if (!snapshot_) {
         return answer;
     }

@@ -61,9 +61,6 @@ public:
         // Without a snapshot: why the file is not read, when it or a folder it is in is not
         // the user's alone.
         std::optional<std::string> refusal{};
-        // The file the snapshot in use was read from: the app group's copy, or the host's own
-        // where that copy was missing or passed over.
-        std::optional<std::filesystem::path> drawnFrom{};
 
         // The status text of a frame without a record: without a snapshot, the refusal or else
         // the start text; with one, the reason, else the gap text.
@@ -89,6 +86,10 @@ public:
     // rateNum/rateDen frames per second, with its source timecode, source frame, project
     // timecode and stacked layers of that frame. Picks up a changed file first.
     Answer metadata(int64_t value, int32_t timescale, uint64_t rateNum, uint64_t rateDen);
+    // The file the snapshot in use was read from: the app group's copy, or the host's own
+    // where that copy was missing or passed over; nothing without a snapshot. Asked apart from
+    // the frames, which never need it.
+    std::optional<std::filesystem::path> drawnFrom() const;
 
     // The file in the app-group container when it exists there and can be read: a regular
     // file within the size cap, it and its folders the user's own; else the one in Application
@@ -169,7 +170,7 @@ private:
     Environment environment_;
     std::shared_ptr<spdlog::logger> logger_;
     std::weak_ptr<SnapshotProvider> self_;
-    std::mutex lock_; // guards every member below
+    mutable std::mutex lock_; // guards every member below
     std::shared_ptr<const PluginSnapshot> snapshot_;
     std::optional<ModificationDate> loadedModDate_;
     // The file `snapshot_` came from.

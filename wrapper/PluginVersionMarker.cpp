@@ -42,8 +42,7 @@ std::optional<PluginVersionMarker> PluginVersionMarker::read(const std::filesyst
         read = PrivateFolder::open(file.parent_path(), PrivateFolder::Missing::fail)
                    .read(file.filename().string(), maxFileBytes);
     } catch (const NotOursError &error) {
-        logger("com.ostrevale.tandrel.host", "update")
-            ->error("The plug-in's version marker is not read: {}", error.what());
+        // Said once, by the check it stops.
         return notRead(error.what());
     } catch (const std::filesystem::filesystem_error &error) {
         read.error = error.code();

@@ -224,6 +224,11 @@ void FCPDatabaseConnection::eachRow(std::string_view sql,
     while (sqlite3_step(raw) == SQLITE_ROW) {
         row(raw);
     }
+    // Unless a file of the library failed under it: a file that cannot be read is never one
+    // that holds less, so no caller takes the rows before it for the whole answer.
+    if (files_ && files_->failure()) {
+        throw FCPDatabaseError(FCPDatabaseError::Case::queryFailed, *files_->failure());
+    }
 }
 
 std::vector<DatabaseRow>

@@ -82,7 +82,11 @@ int main(int argc, char **argv) {
         return line.wrong(*arguments.error);
     }
     // Like the other tools: a command line that cannot be done as given is not done in part,
-    // and is said so with or without a display.
+    // and is said so with or without a display, before any path of it is looked up.
+    if (const std::optional<std::string> refusal = HostRequest{arguments.libraries}.refusal()) {
+        say("the libraries are refused: " + *refusal);
+        return 2;
+    }
     const std::optional<std::vector<std::filesystem::path>> libraries =
         checkedLibraries(arguments.libraries);
     if (!libraries) {
@@ -100,10 +104,6 @@ int main(int argc, char **argv) {
     corvane::installPalette(*application);
 
     const HostRequest request{*libraries};
-    if (const std::optional<std::string> refusal = request.refusal()) {
-        say("the libraries are refused: " + *refusal);
-        return 2;
-    }
     QString noSocketFolder;
     SingleInstance instance(SingleInstance::standardSocketPath(&noSocketFolder));
     const SingleInstance::Claim claim = instance.claim(request.encode());

@@ -359,16 +359,14 @@ private:
         try {
             const PrivateFolder folder =
                 PrivateFolder::open(file.parent_path(), PrivateFolder::Missing::create);
-            folder.checkEntry(lockPath.filename().string());
             platform::LockFile lock = platform::LockFile::tryLock(
                 folder.descriptor(), lockPath.filename().string(), std::chrono::milliseconds(0));
             if (lock.isLocked()) {
-                // An older release made it as the umask allowed.
-                std::error_code ignored;
-                restrictToUser(lockPath, ignored);
                 problem.clear();
                 return lock;
             }
+            // Another user's lock is not used at all, not merely not locked.
+            folder.checkEntry(lockPath.filename().string());
             why = lock.isHeldByAnother() ? std::string("is held by another queue")
                                          : "cannot be locked: \"" + lockPath.string() +
                                                "\" is refused: " + lock.problem();

@@ -4,6 +4,8 @@
 
 #include "core/support/UnicodeText.h"
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -79,7 +81,11 @@ qsizetype endOfLastAtSign(const QString &text) {
         while (run < text.size() && (isHexDigit(text[run]) || text[run] == u'%')) {
             ++run;
         }
-        for (qsizetype length = 3; i + length <= run; ++length) {
+        // No form of "@" that eight decodings unwrap is longer than "%EF%BC%A0" encoded seven
+        // times more (each "%" becoming "%25"): a long run costs no more than that at each "%".
+        constexpr qsizetype longestEncoding = 9 + 7 * 3 * 2;
+        const qsizetype last = std::min(run, i + longestEncoding);
+        for (qsizetype length = 3; i + length <= last; ++length) {
             if (decodesToAtSign(text.mid(i, length))) {
                 end = i + length;
                 i = end - 1;

@@ -37,6 +37,12 @@ LockFile LockFile::tryLock(int folder, const std::string &name, std::chrono::mil
         lock.problem_ = "it is no regular file";
         return lock;
     }
+    // An older release made its locks as the umask allowed (0664 under umask 002). To flock
+    // only the owner matters: the user's own lock is narrowed to the user, not refused for good.
+    if (status.st_uid == ::geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
+        ::fchmod(fd.get(), 0600) == 0) {
+        status.st_mode = (status.st_mode & ~07777) | 0600;
+    }
     if (const std::optional<std::string> why = tandrel::whyNotOursAlone(status)) {
         lock.problem_ = *why;
         return lock;

@@ -522,11 +522,13 @@ TEST_F(SnapshotProviderTest, LooksInTheAppGroupContainerFirst) {
     folder.writeText(folder.appGroupFile(),
                      Json(snapshot("00:00:00:00", {clip("Group", 0, 100)})).dump());
     EXPECT_EQ(seen(0), "Group");
-    EXPECT_EQ(ask(0).drawnFrom, folder.appGroupFile());
+    ask(0);
+    EXPECT_EQ(provider->drawnFrom(), folder.appGroupFile());
     std::filesystem::remove(folder.appGroupFile());
     reload();
     EXPECT_EQ(seen(0), "Legacy");
-    EXPECT_EQ(ask(0).drawnFrom, folder.legacyFile());
+    ask(0);
+    EXPECT_EQ(provider->drawnFrom(), folder.legacyFile());
 }
 
 // A copy in the app group that cannot be read as a snapshot is passed over for the host's own,
@@ -576,7 +578,7 @@ TEST_F(SnapshotProviderTest, AnAppGroupCopyThatCannotBeReadIsPassedOverForTheHos
         }
         const SnapshotProvider::Answer drawn = answer.get();
         EXPECT_EQ(drawn.metadata ? drawn.metadata->sourceClipName : drawn.statusText(), "Host");
-        EXPECT_EQ(drawn.drawnFrom, folder.legacyFile());
+        EXPECT_EQ(provider->drawnFrom(), folder.legacyFile());
         reload();
         EXPECT_EQ(seen(0), "Host");
         EXPECT_NE(log.text().find("Snapshot in the app group not read, the host's own is drawn"),

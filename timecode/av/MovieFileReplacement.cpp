@@ -122,7 +122,7 @@ MovieFileReplacement::MovieFileReplacement(const std::filesystem::path &path, ui
         } catch (const std::system_error &) {
             throw NotReplaceable("its folder cannot be opened");
         }
-        tandrel::ScratchFiles::sweep(folder_.get());
+        // What a save that died left here went before (removeLeftovers).
         // The copy needs room for the old file's data (its holes stay holes) and what it gains.
         const uint64_t oldSize = originalSize();
         const uint64_t needed =

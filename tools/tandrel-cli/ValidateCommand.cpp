@@ -87,6 +87,8 @@ int validate(const std::filesystem::path &library, const std::string &timeline,
         } catch (const std::exception &) {
             // As in the host, the reason is dropped: the edit list is just unavailable.
         }
+        // A reading that failed or that a save overlapped is named before it is compared.
+        session.checkReadWhole();
         if (!list) {
             throw TimelineValidation::Error::edlUnavailable();
         }

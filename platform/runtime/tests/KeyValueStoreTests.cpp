@@ -212,8 +212,9 @@ TEST(KeyValueStore, AChangeTakesAwayOnlyWhatAKilledWriterOfOursLeft) {
         for (const std::string &name : others) {
             std::ofstream(folder.path() / name) << "the user's";
         }
-        // A lock an older release left, naming this very process.
+        // A lock an older release left, naming this very process, made as umask 002 allowed.
         std::ofstream(file.string() + ".lock") << ::getpid() << "\nkeyvaluestore\n\n";
+        fs::permissions(file.string() + ".lock", fs::perms(0664));
         ASSERT_TRUE(store->setValue("Key", first ? QString("one") : QString("two")));
         std::set<std::string> names;
         for (const auto &entry : fs::directory_iterator(folder.path())) {

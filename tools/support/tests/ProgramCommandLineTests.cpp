@@ -549,6 +549,15 @@ TEST_F(ProgramCommandLine, TandrelScreenshot) {
         });
 }
 
+// One more library than a start may ask for, each of them one that would be refused.
+std::vector<std::string> tooManyLibraries() {
+    std::vector<std::string> words;
+    for (int i = 0; i <= 100; ++i) {
+        words.insert(words.end(), {"--add-library", "/no/such/" + std::to_string(i) + ".fcpbundle"});
+    }
+    return words;
+}
+
 TEST_F(ProgramCommandLine, EmbrikHost) {
     check(EMBRIK_HOST_PATH,
           {
@@ -561,6 +570,7 @@ TEST_F(ProgramCommandLine, EmbrikHost) {
               {{"--add-library", (missing / "x.fcpbundle").string()}, 2, "no library folder at"},
               {{"--add-library=" + aFolder.string()}, 2, "is no library"},
               {{"--add-library", aFile.string()}, 2, "no library folder at"},
+              {tooManyLibraries(), 2, "at most 100 are taken at once"},
               {{}, 1, noDisplay},
               {{"--add-library", library.string() + "/"}, 1, noServer, {deadDisplay}},
           });
