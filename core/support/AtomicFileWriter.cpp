@@ -5,9 +5,12 @@
 #include "core/support/ScratchFiles.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <ctime>
 #include <string>
 #include <system_error>
 
@@ -46,6 +49,10 @@ void replace(int folder, const std::filesystem::path &target, std::string_view b
         }
     }();
     writeAll(scratch.descriptor(), bytes, target);
+    const timespec times[2] = {
+        {0, UTIME_OMIT},
+        AtomicFileWriter::laterModificationTime(folder, target.filename().string())};
+    ::futimens(scratch.descriptor(), times);
     if (::fsync(scratch.descriptor()) != 0) {
         fail(errno, "Cannot flush the temporary file beside", target);
     }
@@ -66,6 +73,23 @@ void replace(int folder, const std::filesystem::path &target, std::string_view b
 }
 
 } // namespace
+
+timespec AtomicFileWriter::laterModificationTime(int folder, const std::string &name) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    struct stat old {};
+    if (::fstatat(folder, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
+        return now;
+    }
+    const auto milliseconds = [](const timespec &t) {
+        return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+    };
+    const int64_t after = milliseconds(old.st_mtim) + 1;
+    if (milliseconds(now) >= after) {
+        return now;
+    }
+    return timespec{static_cast<time_t>(after / 1000), static_cast<long>(after % 1000) * 1'000'000};
+}
 
 void AtomicFileWriter::flushFolder(const std::filesystem::path &folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

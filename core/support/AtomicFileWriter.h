@@ -3,8 +3,10 @@
 #include "core/support/FileAccess.h"
 #include "core/support/PrivateFolder.h"
 
+#include <ctime>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace tandrel {
@@ -40,6 +42,12 @@ struct AtomicFileWriter {
     // fsync of the folder; a file system that cannot flush folders at all (EINVAL) is no
     // failure.
     static void flushFolder(const std::filesystem::path &folder);
+    // The modification time for a new version of `name` in `folder`: now, or a millisecond
+    // after the old version's where the clock has not moved on that far. A reader that knows
+    // a version by its size, times and inode (the plug-in, QSettings to the millisecond) sees
+    // every new one, even one written within a tick of the file system's clock whose inode
+    // comes back.
+    static timespec laterModificationTime(int folder, const std::string &name);
 };
 
 } // namespace tandrel

@@ -1,5 +1,6 @@
 #include "platform/runtime/KeyValueStore.h"
 
+#include "core/support/AtomicFileWriter.h"
 #include "core/support/FileDescriptor.h"
 #include "core/support/Log.h"
 #include "core/support/PrivateFolder.h"
@@ -70,26 +71,6 @@ void tellRefusal(const std::filesystem::path &file, const std::string &why) {
 
 // The longest settings file read back for a change; beyond it the file is no settings of ours.
 constexpr uint64_t maxSettingsBytes = uint64_t{64} << 20;
-
-// The new version's modification time: later than the old one's by at least a millisecond (to
-// the millisecond QSettings compares), so that a store that read the old one, in this process
-// or another, sees that it changed even when its size did not.
-timespec newModificationTime(int folder, const std::string &name) {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    struct stat old {};
-    if (::fstatat(folder, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
-        return now;
-    }
-    const auto milliseconds = [](const timespec &t) {
-        return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
-    };
-    const int64_t after = milliseconds(old.st_mtim) + 1;
-    if (milliseconds(now) >= after) {
-        return now;
-    }
-    return timespec{static_cast<time_t>(after / 1000), static_cast<long>(after % 1000) * 1'000'000};
-}
 
 } // namespace
 
@@ -319,7 +300,8 @@ bool SettingsKeyValueStore::change(const QString &key,
         if (!stored) {
             return false;
         }
-        const timespec times[2] = {{0, UTIME_OMIT}, newModificationTime(folder, name)};
+        const timespec times[2] = {{0, UTIME_OMIT},
+                                   tandrel::AtomicFileWriter::laterModificationTime(folder, name)};
         ::utimensat(scratch.descriptor(), draft, times, AT_SYMLINK_NOFOLLOW);
         if (::renameat(scratch.descriptor(), draft, folder, name.c_str()) != 0) {
             return failed(std::error_code(errno, std::generic_category()).message());

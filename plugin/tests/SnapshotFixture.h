@@ -6,9 +6,13 @@
 #include "core/snapshot/SnapshotWriter.h"
 #include "core/snapshot/TandrelSnapshot.h"
 #include "core/support/AtomicFileWriter.h"
+#include "core/support/FileDescriptor.h"
 #include "plugin/SnapshotProvider.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -55,6 +59,13 @@ public:
         std::filesystem::create_directories(legacyFile().parent_path());
         std::ofstream(temporary, std::ios::binary | std::ios::trunc)
             .write(text.data(), static_cast<std::streamsize>(text.size()));
+        // Dated as the writer dates each version: after the one it replaces.
+        const FileDescriptor folder(
+            ::open(legacyFile().parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        const timespec times[2] = {
+            {0, UTIME_OMIT},
+            AtomicFileWriter::laterModificationTime(folder.get(), legacyFile().filename())};
+        ::utimensat(AT_FDCWD, temporary.c_str(), times, 0);
         std::filesystem::rename(temporary, legacyFile());
     }
 
