@@ -13,7 +13,6 @@ namespace corvane {
 
 namespace {
 
-constexpr const char *ownFocusProperty = "corvaneDrawsOwnFocus";
 constexpr const char *focusRectProperty = "corvaneFocusRect";
 constexpr const char *ringName = "corvaneFocusRing";
 // The corners of the widget the ring follows; a round control gets a round ring.
@@ -126,15 +125,8 @@ void CorvaneFocusRing::install() {
     FocusRingTracker::shared();
 }
 
-CorvaneFocusRing *CorvaneFocusRing::of(const QWidget *window) {
-    auto *ring = window->findChild<CorvaneFocusRing *>(QString::fromUtf8(ringName),
-                                                       Qt::FindDirectChildrenOnly);
-    return ring != nullptr && !ring->isHidden() ? ring : nullptr;
-}
-
 bool CorvaneFocusRing::showsAround(const QWidget *widget) {
-    if (widget == nullptr || widget->isWindow() || !widget->isVisible() ||
-        widget->property(ownFocusProperty).toBool()) {
+    if (widget == nullptr || widget->isWindow() || !widget->isVisible()) {
         return false;
     }
     return takesTyping(widget) || widget->window()->testAttribute(Qt::WA_KeyboardFocusChange);
@@ -145,10 +137,6 @@ void CorvaneFocusRing::keyboardMovedFocus(QWidget *window) {
     if (FocusRingTracker *tracker = FocusRingTracker::shared()) {
         tracker->refresh();
     }
-}
-
-void CorvaneFocusRing::setDrawsOwnFocus(QWidget *widget) {
-    widget->setProperty(ownFocusProperty, true);
 }
 
 void CorvaneFocusRing::setFocusRect(QWidget *widget, const QRect &rect) {

@@ -17,8 +17,7 @@ namespace corvane {
 // cut where a scroll view around it cuts the widget.
 //
 // One ring serves the application: install() (idempotent) starts it, and installPalette()
-// and every window of the host call it. A widget that draws its own focus leaves the ring out
-// with setDrawsOwnFocus().
+// and every window of the host call it.
 class CorvaneFocusRing : public QWidget {
     Q_OBJECT
 
@@ -29,21 +28,14 @@ public:
     static constexpr double hairlineWidth = 1;
 
     static void install();
-    // The ring of `window` while it shows one; null otherwise.
-    static CorvaneFocusRing *of(const QWidget *window);
     // Whether the ring shows around `widget` when it has the focus.
     static bool showsAround(const QWidget *widget);
     // The keyboard moved the focus in `window` (a group of controls that moves it with its
     // arrows says so): rings show there from now on.
     static void keyboardMovedFocus(QWidget *window);
-    static void setDrawsOwnFocus(QWidget *widget);
     // Where the ring goes around a widget that is more than its control (a chip with room
     // around it): a rectangle in the widget's coordinates. The ring follows a change.
     static void setFocusRect(QWidget *widget, const QRect &rect);
-
-    QWidget *target() const { return target_; }
-    // The ring's outer rectangle in the window, before any scroll view cuts it.
-    QRectF ringRect() const { return ring_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

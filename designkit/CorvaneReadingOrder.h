@@ -2,7 +2,6 @@
 
 #include <QWidget>
 
-#include <initializer_list>
 #include <vector>
 
 namespace corvane {

@@ -421,6 +421,8 @@ void CorvaneScrollArea::scrollByRows(QWheelEvent &wheel) {
                              [value](int stop) { return stop > value; });
     }
     if (ahead.empty()) {
+        // Nothing further this way: the turn goes on to a view around this one.
+        wheel.ignore();
         return;
     }
     const int to =

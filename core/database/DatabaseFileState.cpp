@@ -152,8 +152,8 @@ DatabaseFileState DatabaseFileState::of(const std::filesystem::path &database) {
             const size_t looked = static_cast<size_t>(std::min<int64_t>(past, zerosLookedAt));
             state.zerosPastDeclaredSize =
                 allZeros(bytesAt(file.get(), looked, *state.declaredSize)) &&
-                allZeros(bytesAt(file.get(), looked, state.database->size -
-                                                         static_cast<int64_t>(looked)));
+                allZeros(bytesAt(file.get(), looked,
+                                 state.database->size - static_cast<int64_t>(looked)));
         }
         if (state.journal) {
             const FileDescriptor journal = openNoting(journalFile, state.unreadable);
@@ -182,11 +182,14 @@ DatabaseFileState DatabaseFileState::of(const std::filesystem::path &database) {
     return state;
 }
 
+bool DatabaseFileState::readByItsOwnSize() const {
+    return database && !notADatabase && !journalHoldsCommit && !logHoldsFrames && !unreadable;
+}
+
 bool DatabaseFileState::shorterThanDeclared() const {
-    // A journal's commit and a log's are SQLite's to read whole; a database read with either
-    // is not read in pieces of a copy. One with a file that cannot be read cannot be read at
-    // all, whatever its size.
-    if (!database || notADatabase || journalHoldsCommit || logHoldsFrames || unreadable) {
+    // A journal's commit and a log's are SQLite's to read whole, whatever the database's own
+    // size. One with a file that cannot be read cannot be read at all.
+    if (!readByItsOwnSize()) {
         return false;
     }
     return database->size < static_cast<int64_t>(headerSize) ||
@@ -206,11 +209,11 @@ std::optional<std::string> DatabaseFileState::incomplete() const {
 
 std::optional<std::string> DatabaseFileState::halfWritten() const {
     if (database && !notADatabase && journalHoldsCommit && writer == Writer::pending) {
-        // Its pages are being written: read now, it would be read through a copy rolled back
-        // to the last commit, and read again at the journal's end; better wait for that.
+        // Its pages are being written: read now, it would be rolled back to the last commit in
+        // the reading's memory, and read again at the journal's end; better wait for that.
         return "is being committed to";
     }
-    if (!database || notADatabase || journalHoldsCommit || logHoldsFrames || unreadable) {
+    if (!readByItsOwnSize()) {
         return std::nullopt;
     }
     // A copy over the file starts by emptying it and writes the header first.

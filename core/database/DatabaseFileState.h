@@ -112,6 +112,9 @@ struct DatabaseFileState {
 private:
     // Why the file, as it is, may be half written; nothing when it is whole.
     std::optional<std::string> halfWritten() const;
+    // A database whose size is its own to judge: there, of SQLite's format, every file of it
+    // readable, and no journal or log whose commit SQLite would read with it.
+    bool readByItsOwnSize() const;
     // The file is shorter than its header says, and no log holds the rest.
     bool shorterThanDeclared() const;
 };

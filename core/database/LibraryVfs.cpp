@@ -74,31 +74,6 @@ int libraryFileStatus(const std::filesystem::path &path, struct stat &status) no
     return ::fstatat(folder.get(), path.filename().c_str(), &status, 0) == 0 ? 0 : errno;
 }
 
-std::optional<std::string> libraryFileStart(const std::filesystem::path &path, size_t size) {
-    const FileDescriptor fd = openLibraryFile(path);
-    if (fd.get() < 0) {
-        return std::nullopt;
-    }
-    std::string bytes(size, '\0');
-    size_t got = 0;
-    while (got < size) {
-        const ssize_t read = ::pread(fd.get(), bytes.data() + got, size - got,
-                                     static_cast<off_t>(got));
-        if (read < 0 && errno == EINTR) {
-            continue;
-        }
-        if (read < 0) {
-            return std::nullopt;
-        }
-        if (read == 0) {
-            break;
-        }
-        got += static_cast<size_t>(read);
-    }
-    bytes.resize(got);
-    return bytes;
-}
-
 namespace {
 
 enum Role { database, journal, wal, roles };
@@ -111,34 +86,34 @@ struct Overlay {
     std::optional<int64_t> size;
     // Past a size SQLite cut it to, the file's own bytes are gone, also where it grew again.
     int64_t ownBytesEnd = INT64_MAX;
-    // What SQLite wrote, by offset; no two pieces overlap.
+    // What SQLite wrote, by offset; no two extents overlap.
     std::map<int64_t, std::string> written;
     int64_t kept = 0;
 
     // Keeps `size` bytes written at `offset`.
     void write(const char *bytes, int64_t size, int64_t offset) {
         const int64_t end = offset + size;
-        auto piece = written.upper_bound(offset);
-        if (piece != written.begin()) {
-            --piece;
+        auto extent = written.upper_bound(offset);
+        if (extent != written.begin()) {
+            --extent;
         }
-        while (piece != written.end() && piece->first < end) {
-            const int64_t start = piece->first;
-            const int64_t pieceEnd = start + static_cast<int64_t>(piece->second.size());
-            if (pieceEnd <= offset) {
-                ++piece;
+        while (extent != written.end() && extent->first < end) {
+            const int64_t start = extent->first;
+            const int64_t extentEnd = start + static_cast<int64_t>(extent->second.size());
+            if (extentEnd <= offset) {
+                ++extent;
                 continue;
             }
-            std::string old = std::move(piece->second);
-            piece = written.erase(piece);
+            std::string old = std::move(extent->second);
+            extent = written.erase(extent);
             kept -= static_cast<int64_t>(old.size());
             if (start < offset) {
                 written.emplace(start, old.substr(0, static_cast<size_t>(offset - start)));
                 kept += offset - start;
             }
-            if (pieceEnd > end) {
+            if (extentEnd > end) {
                 written.emplace(end, old.substr(static_cast<size_t>(end - start)));
-                kept += pieceEnd - end;
+                kept += extentEnd - end;
             }
         }
         written.emplace(offset, std::string(bytes, static_cast<size_t>(size)));
@@ -148,9 +123,9 @@ struct Overlay {
     void cut(int64_t newSize) {
         size = newSize;
         ownBytesEnd = std::min(ownBytesEnd, newSize);
-        for (auto piece = written.lower_bound(newSize); piece != written.end();) {
-            kept -= static_cast<int64_t>(piece->second.size());
-            piece = written.erase(piece);
+        for (auto extent = written.lower_bound(newSize); extent != written.end();) {
+            kept -= static_cast<int64_t>(extent->second.size());
+            extent = written.erase(extent);
         }
         if (!written.empty()) {
             auto &[start, bytes] = *written.rbegin();
@@ -295,15 +270,16 @@ int readFile(sqlite3_file *handle, void *buffer, int amount, sqlite3_int64 offse
         }
         got += read;
     }
-    auto piece = overlay.written.upper_bound(offset);
-    if (piece != overlay.written.begin()) {
-        --piece;
+    auto extent = overlay.written.upper_bound(offset);
+    if (extent != overlay.written.begin()) {
+        --extent;
     }
-    for (; piece != overlay.written.end() && piece->first < end; ++piece) {
-        const int64_t from = std::max<int64_t>(offset, piece->first);
-        const int64_t to = std::min(end, piece->first + static_cast<int64_t>(piece->second.size()));
+    for (; extent != overlay.written.end() && extent->first < end; ++extent) {
+        const int64_t from = std::max<int64_t>(offset, extent->first);
+        const int64_t to =
+            std::min(end, extent->first + static_cast<int64_t>(extent->second.size()));
         if (from < to) {
-            std::memcpy(bytes + (from - offset), piece->second.data() + (from - piece->first),
+            std::memcpy(bytes + (from - offset), extent->second.data() + (from - extent->first),
                         static_cast<size_t>(to - from));
         }
     }

@@ -23,10 +23,6 @@ FileDescriptor openLibraryFile(const std::filesystem::path &path) noexcept;
 // or the error (ENOENT when there is nothing).
 int libraryFileStatus(const std::filesystem::path &path, struct stat &status) noexcept;
 
-// Up to `size` bytes from the start of a library's file, read as openLibraryFile opens it;
-// nothing when it cannot be read.
-std::optional<std::string> libraryFileStart(const std::filesystem::path &path, size_t size);
-
 // What one reading of an event database reads its files through; SQLite opens its connection
 // with `name()`, and the layer goes when the connection has closed. Libraries belong to the
 // editor (and to other people, on shared drives): nothing here writes, creates, removes or

@@ -52,11 +52,8 @@ public:
         Entry &operator=(Entry &&other) noexcept;
         ~Entry();
 
-        bool isFolder() const { return folderEntry_; }
         // The file, open for reading and writing, or the folder.
         int descriptor() const { return fd_.get(); }
-        // The folder it is in.
-        int parent() const { return parent_.get(); }
         // Its name in that folder; empty while a file has none yet.
         const std::string &name() const { return name_; }
 

@@ -139,9 +139,13 @@ TEST(CorvaneScrollArea, EachNotchOfTheWheelIsARowAndReachesEveryOne) {
     EXPECT_EQ(turn(40), stops[stops.size() - 3]);
     EXPECT_EQ(turn(40), stops[stops.size() - 3]);
     EXPECT_EQ(turn(40), stops[stops.size() - 4]);
-    // At the ends the wheel goes no further.
+    // At the ends the wheel goes no further, and its turn goes on to a view around this one.
     view.verticalScrollBar()->setValue(0);
     EXPECT_EQ(turn(120), 0);
+    QWheelEvent beyond(QPointF(10, 10), view.viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
+                       QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view.viewport(), &beyond);
+    EXPECT_FALSE(beyond.isAccepted());
 }
 
 // A content that wraps is as tall as it is at the view's whole width: the indicator shows only

@@ -45,8 +45,8 @@ public:
 
     static constexpr const char *socketName = "com.ostrevale.tandrel.host";
     // Beyond the most libraries a request may name (HostRequest::maxLibraries paths of the
-    // longest a path can be); a request or answer line that grows past it is no request, and
-    // its connection is closed.
+    // longest a path can be); a request line that grows past it is no request, and its
+    // connection is closed.
     static constexpr qsizetype maxRequestBytes = qsizetype{1} << 20;
     // An answer names each library refused, with why: a start reads no more of one than this.
     static constexpr qsizetype maxAnswerBytes = qsizetype{8} << 20;

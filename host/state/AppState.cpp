@@ -2,8 +2,8 @@
 
 #include "core/database/LibraryScanner.h"
 #include "core/model/BundledPresets.h"
-#include "core/support/Log.h"
 #include "core/snapshot/SnapshotWriter.h"
+#include "core/support/Log.h"
 #include "host/bridge/ExtensionBridge.h"
 #include "host/state/TimelineTextOrder.h"
 #include "platform/runtime/InotifyEventStream.h"
@@ -83,11 +83,7 @@ void AppState::start() {
             if (libraryWatcher_->reportsARetry(libraryURL)) {
                 retried = services_.clock->steadyNow();
             }
-            platform::MainQueue::async(this, [this, libraryURL, retried] {
-                if (libraryIndex(libraryURL)) {
-                    loadLibrary(libraryURL, {}, retried);
-                }
-            });
+            handleLibraryChange(libraryURL, retried);
         },
         LibraryWatcher::Environment{services_.clock, services_.timers, services_.fileSystemEvents,
                                     services_.mountChanges},

@@ -326,7 +326,9 @@ public:
     // Loads every watched library again, one task each; `isRefreshing` until the last is done.
     void refreshNow();
     // A change on disk: the library, when still watched, is loaded again.
-    void handleLibraryChange(const std::filesystem::path &url);
+    // `retried`: when the change reported is a read tried again, with no change heard.
+    void handleLibraryChange(const std::filesystem::path &url,
+                             std::optional<platform::Clock::SteadyTime> retried = std::nullopt);
     // Stores a bookmark of the library under its path, with the others made in the same task
     // of the main thread, once it is done; nothing when none can be made.
     void saveBookmark(const std::filesystem::path &url);

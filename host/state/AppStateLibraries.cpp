@@ -88,8 +88,7 @@ void AppState::loadLibrary(const std::filesystem::path &url, std::function<void(
         } catch (const std::exception &error) {
             read.failure = error.what();
         }
-        return [this, url, generation, read = std::move(read), unsettled, retried,
-                done]() mutable {
+        return [this, url, generation, read = std::move(read), unsettled, retried, done]() mutable {
             const auto current = scanGeneration_.find(url);
             if (current == scanGeneration_.end() || current->second != generation ||
                 !libraryIndex(url)) {
@@ -160,9 +159,9 @@ void AppState::takeRead(const std::filesystem::path &url, Read read, std::functi
     }
     FCPLibrary &scan = *read.scan;
     const auto heldEvent = [&held](const std::filesystem::path &database) {
-        return std::find_if(
-            held.events.begin(), held.events.end(),
-            [&](const WatchedEvent &known) { return known.databaseURL == database; });
+        return std::find_if(held.events.begin(), held.events.end(), [&](const WatchedEvent &known) {
+            return known.databaseURL == database;
+        });
     };
     const auto halfSaved = [&read](const std::filesystem::path &database) {
         return std::find(read.halfSaved.begin(), read.halfSaved.end(), database) !=
@@ -186,12 +185,12 @@ void AppState::takeRead(const std::filesystem::path &url, Read read, std::functi
     bool forNow = false;
     std::vector<std::filesystem::path> lostDatabases;
     const auto judgeLoss = [&](const std::filesystem::path &database) {
-        const LibraryReadRule::Verdict verdict = LibraryReadRule::judge(
-            {.readBefore = held.isLoaded,
-             .lostDatabase = true,
-             .doubtedBefore = doubtedDatabases_.contains(database),
-             .quiet = quiet(database)},
-            settle, longestSavePause);
+        const LibraryReadRule::Verdict verdict =
+            LibraryReadRule::judge({.readBefore = held.isLoaded,
+                                    .lostDatabase = true,
+                                    .doubtedBefore = doubtedDatabases_.contains(database),
+                                    .quiet = quiet(database)},
+                                   settle, longestSavePause);
         // The next read finds it lost again, or not.
         doubtedDatabases_.insert(database);
         if (verdict.doubted) {
@@ -274,7 +273,8 @@ void AppState::takeRead(const std::filesystem::path &url, Read read, std::functi
         .doubtedBefore = doubtedReads_.contains(url),
         .quiet = quiet(std::nullopt),
     };
-    const LibraryReadRule::Verdict verdict = LibraryReadRule::judge(whole, settle, longestSavePause);
+    const LibraryReadRule::Verdict verdict =
+        LibraryReadRule::judge(whole, settle, longestSavePause);
     if (!read.halfSaved.empty() && libraryWatcher_) {
         libraryWatcher_->reportWhenSettled(url, read.halfSaved);
     }
@@ -292,9 +292,9 @@ void AppState::takeRead(const std::filesystem::path &url, Read read, std::functi
             lost.append(lost.empty() ? "" : ", ").append(database.string());
         }
         log()->info("{} read without {}; read again once its writes are quiet", url.string(),
-                    lost.empty() ? "the chosen timeline"
-                                 : "a database it had, or with one that cannot be read (" + lost +
-                                       ")");
+                    lost.empty()
+                        ? "the chosen timeline"
+                        : "a database it had, or with one that cannot be read (" + lost + ")");
         // A save caught between its steps (removed and not written anew yet, say): the rest
         // of it is read once its writes settle, not a debounce interval later.
         if (libraryWatcher_ && read.halfSaved.empty()) {
@@ -431,11 +431,14 @@ void AppState::refreshLibraries(std::vector<std::filesystem::path> urls) {
     });
 }
 
-void AppState::handleLibraryChange(const std::filesystem::path &url) {
-    if (!libraryIndex(url)) {
-        return;
-    }
-    platform::MainQueue::async(this, [this, url] { loadLibrary(url); });
+void AppState::handleLibraryChange(const std::filesystem::path &url,
+                                   std::optional<platform::Clock::SteadyTime> retried) {
+    // Reported from inside a watch: read once the list is as it will be.
+    platform::MainQueue::async(this, [this, url, retried] {
+        if (libraryIndex(url)) {
+            loadLibrary(url, {}, retried);
+        }
+    });
 }
 
 } // namespace tandrel

@@ -5,18 +5,15 @@
 #include "core/support/FileDescriptor.h"
 #include "core/support/Numeric.h"
 #include "core/support/ScratchFiles.h"
-#include "core/support/Uuid.h"
 #include "host/update/UpdateBuildSettings.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/bundle/BundlePath.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <system_error>
 
 namespace tandrel {

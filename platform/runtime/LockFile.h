@@ -33,9 +33,6 @@ public:
     // "it belongs to another user (nobody)", or the system's reason).
     const std::string &problem() const { return problem_; }
 
-    // Lets go of the lock now.
-    void unlock() { fd_ = tandrel::FileDescriptor(-1); }
-
 private:
     tandrel::FileDescriptor fd_{-1};
     bool heldByAnother_ = false;

@@ -6,15 +6,11 @@
 #include "core/support/ScratchFiles.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <string>
-#include <sys/file.h>
-#include <sys/random.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <system_error>

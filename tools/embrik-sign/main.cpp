@@ -3,7 +3,6 @@
 // installer does before it installs one.
 #include "host/update/PluginUpdateInstaller.h"
 #include "platform/archive/ZipWriter.h"
-#include "platform/filemanager/FileManager.h"
 #include "tools/support/ToolCommandLine.h"
 
 #include <fcntl.h>

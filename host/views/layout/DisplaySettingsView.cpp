@@ -531,10 +531,6 @@ void DisplaySettingsView::importPresetFromFile() {
     presets_.importPresetFromFile(this);
 }
 
-void DisplaySettingsView::deleteActivePreset() {
-    presets_.deleteActivePreset();
-}
-
 void DisplaySettingsView::confirmDeleteActivePreset() {
     const std::optional<std::size_t> index = state_.activePresetIndex();
     if (showDeletePresetConfirm_ || !services_.confirm || !index ||
@@ -556,10 +552,6 @@ void DisplaySettingsView::confirmDeleteActivePreset() {
                               pane->presets_.deletePreset(id);
                           }
                       });
-}
-
-void DisplaySettingsView::resetActivePresetToFactory() {
-    presets_.resetActivePresetToFactory();
 }
 
 void DisplaySettingsView::confirmResetActivePreset() {

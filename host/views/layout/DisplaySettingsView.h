@@ -166,8 +166,6 @@ public:
     void duplicateActivePreset();
     void exportActivePreset();
     void importPresetFromFile();
-    void deleteActivePreset();
-    void resetActivePresetToFactory();
     // Asks for confirmation, then resets the preset the question named (the active one when
     // it was asked), wherever it is by then; nothing when it is gone.
     void confirmResetActivePreset();

@@ -219,6 +219,7 @@ LibrariesBar::LibrariesBar(AppState &state, QWidget *parent)
 
 void LibrariesBar::refresh() {
     const std::vector<WatchedLibrary> &libraries = state_.watchedLibraries();
+    const std::set<std::string> sharedNames = LibrariesBarContent::sharedNames(libraries);
     const bool sameRows = rows_.size() == libraries.size() &&
                           std::equal(rows_.begin(), rows_.end(), libraries.begin(),
                                      [](const LibraryRow *row, const WatchedLibrary &library) {
@@ -228,7 +229,7 @@ void LibrariesBar::refresh() {
         // A load finished or failed: the rows stay, and so does the pointer's hover.
         for (size_t i = 0; i < rows_.size(); ++i) {
             rows_[i]->setLibrary(libraries[i],
-                                 LibrariesBarContent::folderLine(libraries[i], libraries));
+                                 LibrariesBarContent::folderLine(libraries[i], sharedNames));
         }
         return;
     }
@@ -249,7 +250,7 @@ void LibrariesBar::refresh() {
     for (const WatchedLibrary &library : libraries) {
         auto *row = new LibraryRow(
             library, [this, id = library.id] { remove(id); },
-            LibrariesBarContent::folderLine(library, libraries), this);
+            LibrariesBarContent::folderLine(library, sharedNames), this);
         stack_->addWidget(row);
         rows_.push_back(row);
     }

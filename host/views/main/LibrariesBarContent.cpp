@@ -45,13 +45,22 @@ std::string LibrariesBarContent::notice(const WatchedLibrary &library) {
     return status(library) == Status::polled ? shownMessage(*library.watchingNote) : "";
 }
 
+std::set<std::string>
+LibrariesBarContent::sharedNames(const std::vector<WatchedLibrary> &libraries) {
+    std::set<std::string> seen;
+    std::set<std::string> shared;
+    for (const WatchedLibrary &library : libraries) {
+        if (!seen.insert(library.name).second) {
+            shared.insert(library.name);
+        }
+    }
+    return shared;
+}
+
 std::optional<std::string>
 LibrariesBarContent::folderLine(const WatchedLibrary &library,
-                                const std::vector<WatchedLibrary> &libraries) {
-    const bool shared = std::ranges::any_of(libraries, [&library](const WatchedLibrary &other) {
-        return other.id != library.id && other.name == library.name;
-    });
-    if (!shared) {
+                                const std::set<std::string> &sharedNames) {
+    if (!sharedNames.contains(library.name)) {
         return std::nullopt;
     }
     return WatchedLibrary::folderOf(library.url).parent_path().string();

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,10 +37,13 @@ struct LibrariesBarContent {
     // What a polled row's tooltip says: how its changes are followed, and why; empty for the
     // other rows.
     static std::string notice(const WatchedLibrary &library);
-    // For a library whose name another watched library has too: the folder it is in, shown,
-    // so that the two rows can be told apart; nothing for a name of its own.
+    // The names more than one of the libraries bear, found once for all their rows.
+    static std::set<std::string> sharedNames(const std::vector<WatchedLibrary> &libraries);
+    // For a library whose name another watched library has too (one of `sharedNames`): the
+    // folder it is in, shown, so that the two rows can be told apart; nothing for a name of
+    // its own.
     static std::optional<std::string> folderLine(const WatchedLibrary &library,
-                                                 const std::vector<WatchedLibrary> &libraries);
+                                                 const std::set<std::string> &sharedNames);
     // The accessible name of the row's remove button, the library's name shown.
     static std::string removeLabel(const WatchedLibrary &library);
     // Where the library with this id is now; rows look it up at the click, so a row removes

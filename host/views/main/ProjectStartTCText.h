@@ -17,8 +17,8 @@ struct ProjectStartTCText {
         bool isMissing = false;
     };
 
-    // The detected start timecode, else "not detected"; "waiting for its library" while one
-    // is awaited.
+    // The detected start timecode, else "not detected"; "waiting" while its library is
+    // awaited.
     static std::string placeholder(const std::optional<std::string> &detectedProjectStartTimecode,
                                    const std::optional<Awaited> &awaited = std::nullopt);
 

@@ -517,7 +517,6 @@ private:
         pause(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                    lastSave_ + servedWithin_ - Clock::now())
                                    .count()));
-        servedWithinAtCheck_ = servedWithin_;
         ++checks_;
         serveSaid_ += serve_->linesSoFar();
         Faults faults;
@@ -610,7 +609,7 @@ private:
         std::cout << "[torture] check " << checks_ << " " << after << ": " << verdict << std::endl;
         if (newSnapshotFault || newHeldFault || !faults.watching.empty()) {
             std::string message = "Check " + std::to_string(checks_) + ", " + after + ", " +
-                                  std::to_string(servedWithinAtCheck_.count()) +
+                                  std::to_string(servedWithin_.count()) +
                                   " ms after the last save:";
             for (const std::string &step : steps) {
                 message += "\n  " + step;
@@ -688,7 +687,6 @@ private:
     Clock::time_point lastSave_ = Clock::now();
     // How long after the last save of a burst it must be served: the most its kinds allow.
     std::chrono::milliseconds servedWithin_{1000};
-    std::chrono::milliseconds servedWithinAtCheck_{1000};
     bool namespaced_ = false;
     // The inotify instances were given back since the last check: tandrel-serve must say that
     // it hears every change again.
