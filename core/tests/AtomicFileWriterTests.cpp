@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <utility>
 
 namespace tandrel {
 namespace {
@@ -62,6 +63,26 @@ TEST(AtomicFileWriter, CreatesTheFolderAndReplacesTheFileWhole) {
     AtomicFileWriter::write(target, "second");
     EXPECT_EQ(contents(target), "second");
     EXPECT_EQ(entries(target.parent_path()), std::vector<std::string>{"current.json"});
+}
+
+// Each version is dated after the one it replaces, however quickly they follow each other and
+// whatever size they are: a reader that knows a version by its times, size and inode sees every
+// new one.
+TEST(AtomicFileWriter, DatesEachVersionAfterTheOneItReplaces) {
+    TemporaryFolder temp;
+    const auto target = temp.path() / "current.json";
+    struct stat before {};
+    for (int version = 0; version < 50; ++version) {
+        AtomicFileWriter::write(target, version % 2 == 0 ? "A" : "B");
+        struct stat now {};
+        ASSERT_EQ(::stat(target.c_str(), &now), 0);
+        if (version > 0) {
+            ASSERT_GT(std::pair(now.st_mtim.tv_sec, now.st_mtim.tv_nsec),
+                      std::pair(before.st_mtim.tv_sec, before.st_mtim.tv_nsec))
+                << "version " << version;
+        }
+        before = now;
+    }
 }
 
 // Files that hold a user's words: 0600 whatever the file they replace allowed, in folders that
