@@ -10,6 +10,7 @@
 #include "designkit/Fonts.h"
 #include "designkit/Palette.h"
 #include "host/views/common/ElidedLabel.h"
+#include "host/views/preview/ChipTexts.h"
 #include "tools/make-sample-library/SampleLibraryWriter.h"
 #include "tools/support/ToolCommandLine.h"
 #include "tools/tandrel-screens/ScreenState.h"
@@ -281,9 +282,11 @@ int render(int argc, char **argv, const Options &options) {
     widget->resize(growsToContent ? screen->size.expandedTo(widget->sizeHint()) : screen->size);
     widget->show();
     // Layouts, and work the builder posted for the shown window, settle in a few rounds; a
-    // reading the builder asked for and did not wait for ends first, to be taken in them.
+    // reading the builder asked for and did not wait for ends first, to be taken in them, and
+    // so do the position preview's texts.
     for (int round = 0; round < 4; ++round) {
         tandrel::screens::readingWorker()->waitUntilIdle();
+        tandrel::ChipTexts::sharedWorker()->waitUntilIdle();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }

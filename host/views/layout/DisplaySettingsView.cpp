@@ -24,6 +24,7 @@
 #include "host/views/layout/ElementListView.h"
 #include "host/views/layout/PresetPickerRow.h"
 #include "host/views/layout/PresetSettingsPanel.h"
+#include "host/views/preview/ChipTexts.h"
 #include "host/views/preview/PositionPreviewCanvas.h"
 #include "host/views/validation/ValidationTileContent.h"
 
@@ -192,7 +193,7 @@ DisplaySettingsView::Services DisplaySettingsView::Services::standard() {
             return new PositionPreviewCanvas(
                 state, [&state] { return state.activePresetIndex(); },
                 [&state](const Uuid &id) { state.removeElement(id); },
-                {.cropPicker = &makeCanvasCropPicker});
+                {.cropPicker = &makeCanvasCropPicker, .textWorker = ChipTexts::sharedWorker()});
         },
         .makeValidationTile = [](AppState &state) -> QWidget * {
             return new ValidationTileContent(
@@ -342,6 +343,14 @@ QWidget *DisplaySettingsView::makeCanvasArea() {
 
     canvas_ = services_.makeCanvas ? services_.makeCanvas(state_) : new CanvasPlaceholder;
     canvas_->setObjectName(QStringLiteral("canvas"));
+    if (auto *preview = qobject_cast<PositionPreviewCanvas *>(canvas_)) {
+        // The element list marks the chips whose texts overlap others in the burn-in.
+        const auto overlaps = [this, preview] {
+            elementList_->setOverlaps(preview->overlapCounts());
+        };
+        connect(preview, &PositionPreviewCanvas::overlapsChanged, elementList_, overlaps);
+        overlaps();
+    }
     auto *frame = new CanvasFrame(canvas_, button);
     layout->addWidget(frame, 1);
 

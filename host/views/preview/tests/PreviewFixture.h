@@ -83,21 +83,33 @@ protected:
         }
     }
 
-    // Where a press on the chip lands: 5 points in from its top-left corner.
-    static QPointF grip(const PreviewChipView &chip) {
-        return chip.parentWidget()->mapToGlobal(chip.chipInCanvas().topLeft() + QPointF(5, 5));
+    // Where a press on the element's chip lands: the middle of its box as drawn now, on the
+    // screen.
+    static QPointF grip(const PositionPreviewCanvas &canvas, const Uuid &id) {
+        const PreviewCanvasArea &area = *canvas.canvasArea();
+        return area.mapToGlobal(area.drawnBox(id).center());
     }
 
-    // A press on the chip, moves through `steps` equal parts of `by`, and a release.
-    static void drag(PreviewChipView &chip, QPointF by, int steps = 1) {
-        const QPointF start = grip(chip);
-        mouse(chip, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    // A press at `from` (on the screen), moves through `steps` equal parts of `by`, and a
+    // release, all on the canvas's picture.
+    static void dragFrom(PositionPreviewCanvas &canvas, QPointF from, QPointF by, int steps = 1) {
+        QWidget &area = *canvas.canvasArea();
+        mouse(area, QEvent::MouseButtonPress, from, Qt::LeftButton);
         for (int i = 1; i <= steps; ++i) {
-            mouse(chip, QEvent::MouseMove, start + by * i / steps, Qt::NoButton);
+            mouse(area, QEvent::MouseMove, from + by * i / steps, Qt::NoButton);
         }
-        mouse(chip, QEvent::MouseButtonRelease, start + by, Qt::LeftButton);
+        mouse(area, QEvent::MouseButtonRelease, from + by, Qt::LeftButton);
     }
-    static void click(PreviewChipView &chip) { drag(chip, {0, 0}, 0); }
+    static void drag(PositionPreviewCanvas &canvas, const Uuid &id, QPointF by, int steps = 1) {
+        dragFrom(canvas, grip(canvas, id), by, steps);
+    }
+    static void click(PositionPreviewCanvas &canvas, const Uuid &id) {
+        drag(canvas, id, {0, 0}, 0);
+    }
+    // A click at a point of the picture.
+    static void clickAt(PositionPreviewCanvas &canvas, QPointF at) {
+        dragFrom(canvas, canvas.canvasArea()->mapToGlobal(at), {0, 0}, 0);
+    }
 
     static void mouse(QWidget &target, QEvent::Type type, QPointF global, Qt::MouseButton button) {
         const Qt::MouseButtons down =

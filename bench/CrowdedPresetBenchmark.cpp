@@ -1,0 +1,301 @@
+// A crowded preset in the main window: a preset of 2,000 elements imported, a click on one of
+// its chips on the layout canvas, and a start of the host with it stored as the active preset,
+// each until the window has taken every event it made and drawn itself; against the same three
+// with the built-in "Conform" preset (seven elements), the floor of a window that shows a
+// preset at all.
+// Counters: window_thread_ms, the window thread's CPU time for the step, from its start until
+// the window has drawn every chip (the wall time is the iteration's); longest_task_ms, the
+// longest the window thread went without answering meanwhile (the step's own call, or one
+// event handled); elements, the preset's elements.
+//
+// Run with QT_QPA_PLATFORM=offscreen (set when unset).
+
+#include "core/model/BundledPresets.h"
+#include "core/support/JsonText.h"
+#include "core/tests/TemporaryFolder.h"
+#include "host/state/AppState.h"
+#include "host/views/common/Preferences.h"
+#include "host/views/layout/DisplaySettingsView.h"
+#include "host/views/main/ContentView.h"
+#include "host/views/main/HostNotifications.h"
+#include "host/views/main/LibraryPicker.h"
+#include "host/views/main/PluginVersionWarningBanner.h"
+#include "host/views/preview/ChipTexts.h"
+#include "host/views/preview/PositionPreviewCanvas.h"
+#include "host/views/preview/PreviewCanvasArea.h"
+#include "platform/runtime/KeyValueStore.h"
+#include "platform/runtime/MainQueue.h"
+#include "platform/runtime/ManualClock.h"
+#include "platform/runtime/SerialWorker.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+using namespace tandrel;
+
+namespace {
+
+constexpr std::size_t crowdedCount = 2000;
+
+double threadCPUMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The application, timing each event the window thread handles from its event loop.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override {
+        if (depth_++ > 0) {
+            const bool handled = QApplication::notify(receiver, event);
+            --depth_;
+            return handled;
+        }
+        const double start = threadCPUMilliseconds();
+        const bool handled = QApplication::notify(receiver, event);
+        longest = std::max(longest, threadCPUMilliseconds() - start);
+        --depth_;
+        return handled;
+    }
+
+    double longest = 0;
+
+private:
+    int depth_ = 0;
+};
+
+// The application, with data folders of the run's own.
+struct Application {
+    testing::TemporaryFolder scratch;
+    int argc = 1;
+    char name[16] = "bench";
+    char *argv[1] = {name};
+    std::unique_ptr<TimedApplication> application;
+
+    Application() {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        ::setenv("XDG_DATA_HOME", (scratch.path() / "data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (scratch.path() / "config").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (scratch.path() / "cache").c_str(), 1);
+        application = std::make_unique<TimedApplication>(argc, argv);
+    }
+};
+
+Application &application() {
+    // Never destroyed: Qt's own objects outlive it at the process's exit.
+    static Application *made = new Application;
+    return *made;
+}
+
+// `count` elements of every field, as a user's crowded layout has them: half spread over the
+// frame and past its top, half stacked as "Add Element..." stacks them (0.05 apart from the
+// foot, so that most meet at the frame's top), of several sizes: most overlap.
+DisplayConfig crowdedPreset(std::size_t count) {
+    DisplayConfig preset;
+    preset.name = "Crowded";
+    preset.elements.clear();
+    constexpr auto fields = MetadataField::allCases();
+    for (std::size_t i = 0; i < count; ++i) {
+        BurnInElement element(fields[i % fields.size()]);
+        element.label = "Label " + std::to_string(i);
+        if (i % 2 == 0) {
+            element.posX = 0.05;
+            element.posY = 0.05 * static_cast<double>(i / 2) + 0.05;
+        } else {
+            element.posX = static_cast<double>((i * 37) % 100) / 100;
+            element.posY = static_cast<double>((i * 53) % 110) / 100;
+        }
+        element.fontSize = 16 + static_cast<double>((i * 7) % 40);
+        element.showBackground = i % 3 != 0;
+        preset.elements.push_back(std::move(element));
+    }
+    return preset;
+}
+
+DisplayConfig conform() {
+    for (const DisplayConfig &preset : BundledPresets::table()) {
+        if (preset.name == "Conform") {
+            DisplayConfig copy = preset;
+            copy.id = Uuid::random();
+            copy.name = "Conform (mine)";
+            copy.isBuiltIn = false;
+            return copy;
+        }
+    }
+    throw std::logic_error("no Conform preset");
+}
+
+DisplayConfig presetOf(std::size_t count) {
+    return count == crowdedCount ? crowdedPreset(count) : conform();
+}
+
+// The host's state object on user defaults in memory, and a main window over it at its
+// opening size.
+struct Host {
+    std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>();
+    std::shared_ptr<platform::KeyValueStore> userDefaults =
+        std::make_shared<platform::MemoryKeyValueStore>();
+    std::unique_ptr<AppState> state;
+    Preferences preferences{std::make_shared<platform::MemoryKeyValueStore>()};
+    HostNotifications notifications;
+    std::unique_ptr<ContentView> window;
+
+    Host() {
+        AppState::Services services = AppState::Services::standard();
+        services.userDefaults = userDefaults;
+        services.clock = clock;
+        services.timers = clock->timers();
+        services.writeSnapshot = [](const TandrelSnapshot &) {};
+        services.clearSnapshot = [] {};
+        services.publishPresets = nullptr;
+        services.observeExtension = nullptr;
+        services.checkPluginUpdate = nullptr;
+        services.editorAutomation = nullptr;
+        state = std::make_unique<AppState>(std::move(services));
+    }
+
+    // The main window at its opening size, shown, and (unless `settled` is false) settled.
+    void openWindow(bool settled = true) {
+        window = std::make_unique<ContentView>(ContentView::Environment{
+            .state = state.get(),
+            .preferences = &preferences,
+            .notifications = &notifications,
+            .libraryPicker = &LibraryPicker::system(),
+            .bannerLinks = PluginVersionWarningBanner::Links::standard(),
+            .clock = clock,
+            .timers = clock->timers(),
+            .fillMenuBar = [](QMenuBar *) {},
+            .openWindow = [](const QString &) {},
+        });
+        window->resize(ContentView::defaultWidth, ContentView::defaultHeight);
+        window->show();
+        if (settled) {
+            settle();
+        }
+    }
+
+    ~Host() {
+        window.reset();
+        platform::MainQueue::runPending();
+    }
+
+    // Until the window has taken every event, its paints included, and drawn every chip's
+    // text (drawn on the chips' worker, taken on the window thread).
+    void settle() const {
+        do {
+            ChipTexts::sharedWorker()->waitUntilIdle();
+            for (int round = 0; round < 4; ++round) {
+                platform::MainQueue::runPending();
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+            }
+        } while (window && canvas().isDrawingTexts());
+    }
+
+    PositionPreviewCanvas &canvas() const {
+        return *qobject_cast<PositionPreviewCanvas *>(window->displaySettings()->canvas());
+    }
+};
+
+// Runs `step` and reports the window thread's time for it.
+template <typename Step>
+void measure(benchmark::State &state, const Host &host, std::size_t count, Step &&step) {
+    TimedApplication &timed = *application().application;
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double cpuStart = threadCPUMilliseconds();
+    step();
+    timed.longest = threadCPUMilliseconds() - cpuStart;
+    host.settle();
+    const double cpu = threadCPUMilliseconds() - cpuStart;
+    state.counters["longest_task_ms"] = timed.longest;
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count());
+    state.counters["window_thread_ms"] = cpu;
+    state.counters["elements"] = static_cast<double>(count);
+}
+
+void BM_Import(benchmark::State &state, std::size_t count) {
+    application();
+    const std::string data = encodeJsonText(Json(presetOf(count)));
+    for (auto _ : state) {
+        Host host;
+        host.openWindow();
+        measure(state, host, count, [&] { host.state->importPreset(data); });
+    }
+}
+
+void BM_ChipClick(benchmark::State &state, std::size_t count) {
+    application();
+    const std::string data = encodeJsonText(Json(presetOf(count)));
+    for (auto _ : state) {
+        Host host;
+        host.openWindow();
+        host.state->importPreset(data);
+        host.settle();
+        QWidget *target = host.canvas().canvasArea();
+        // The middle of the middle element's chip: whichever chip is drawn on top there.
+        const std::vector<PreviewChipView *> chips = host.canvas().chips();
+        const QPointF local = chips.at(chips.size() / 2)->boxInCanvas().center();
+        measure(state, host, count, [&] {
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent event(type, local, target->mapToGlobal(local), Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                  Qt::NoModifier);
+                QApplication::sendEvent(target, &event);
+            }
+        });
+    }
+}
+
+void BM_Start(benchmark::State &state, std::size_t count) {
+    application();
+    const DisplayConfig preset = presetOf(count);
+    const std::string data = encodeJsonText(Json(std::vector<DisplayConfig>{preset}));
+    for (auto _ : state) {
+        Host host;
+        host.userDefaults->setValue(AppState::presetsKey, QByteArray::fromStdString(data));
+        host.userDefaults->setValue(AppState::activePresetIDKey,
+                                    QString::fromStdString(preset.id.uuidString()));
+        measure(state, host, count, [&] { host.openWindow(false); });
+    }
+}
+
+const bool registered = [] {
+    const auto add = [](const std::string &name, void (*run)(benchmark::State &, std::size_t)) {
+        for (const auto &[who, count] :
+             {std::pair<const char *, std::size_t>{"ours", crowdedCount}, {"conform", 7}}) {
+            benchmark::RegisterBenchmark(
+                ("CrowdedPreset/" + std::to_string(crowdedCount) + "_elements_" + name + "/" + who)
+                    .c_str(),
+                run, count)
+                ->UseManualTime()
+                ->Iterations(3)
+                ->Repetitions(3)
+                ->ComputeStatistics("min",
+                                    [](const std::vector<double> &values) {
+                                        return *std::ranges::min_element(values);
+                                    })
+                ->ReportAggregatesOnly(true)
+                ->Unit(benchmark::kMillisecond);
+        }
+    };
+    add("import", BM_Import);
+    add("chip_click", BM_ChipClick);
+    add("start", BM_Start);
+    return true;
+}();
+
+} // namespace
