@@ -1,8 +1,10 @@
-// A crowded preset in the main window: a preset of 2,000 elements imported, a click on one of
-// its chips on the layout canvas, and a start of the host with it stored as the active preset,
-// each until the window has taken every event it made and drawn itself; against the same three
-// with the built-in "Conform" preset (seven elements), the floor of a window that shows a
-// preset at all.
+// A crowded preset in the host's windows: a preset of 2,000 elements imported while the main
+// window and the position preview window are open, a click on one of its chips in the preview
+// window, and a start of the host (its main window) with it stored as the active preset, each
+// until the windows have taken every event they made and drawn themselves; against the same
+// three with the built-in "Conform" preset (seven elements), the floor of a window that shows a
+// preset at all. (In the main window the canvas stands under the chips, out of view with 2,000
+// of them; the preview window shows it whole, every chip drawn.)
 // Counters: window_thread_ms, the window thread's CPU time for the step, from its start until
 // the window has drawn every chip (the wall time is the iteration's); longest_task_ms, the
 // longest the window thread went without answering meanwhile (the step's own call, or one
@@ -10,9 +12,9 @@
 //
 // Run with QT_QPA_PLATFORM=offscreen (set when unset).
 
+#include "bench/BenchProcess.h"
 #include "core/model/BundledPresets.h"
 #include "core/support/JsonText.h"
-#include "core/tests/TemporaryFolder.h"
 #include "host/state/AppState.h"
 #include "host/views/common/Preferences.h"
 #include "host/views/layout/DisplaySettingsView.h"
@@ -22,6 +24,7 @@
 #include "host/views/main/PluginVersionWarningBanner.h"
 #include "host/views/preview/ChipTexts.h"
 #include "host/views/preview/PositionPreviewCanvas.h"
+#include "host/views/preview/PositionPreviewWindow.h"
 #include "host/views/preview/PreviewCanvasArea.h"
 #include "platform/runtime/KeyValueStore.h"
 #include "platform/runtime/MainQueue.h"
@@ -77,26 +80,14 @@ private:
     int depth_ = 0;
 };
 
-// The application, with data folders of the run's own.
-struct Application {
-    testing::TemporaryFolder scratch;
-    int argc = 1;
-    char name[16] = "bench";
-    char *argv[1] = {name};
-    std::unique_ptr<TimedApplication> application;
-
-    Application() {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        ::setenv("XDG_DATA_HOME", (scratch.path() / "data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (scratch.path() / "config").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (scratch.path() / "cache").c_str(), 1);
-        application = std::make_unique<TimedApplication>(argc, argv);
-    }
-};
+using Application = bench::BasicEventLoop<TimedApplication>;
 
 Application &application() {
     // Never destroyed: Qt's own objects outlive it at the process's exit.
-    static Application *made = new Application;
+    static Application *made = [] {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        return new Application;
+    }();
     return *made;
 }
 
@@ -152,6 +143,7 @@ struct Host {
     Preferences preferences{std::make_shared<platform::MemoryKeyValueStore>()};
     HostNotifications notifications;
     std::unique_ptr<ContentView> window;
+    std::unique_ptr<PositionPreviewWindow> preview;
 
     Host() {
         AppState::Services services = AppState::Services::standard();
@@ -187,7 +179,17 @@ struct Host {
         }
     }
 
+    // The position preview window at the size the host opens it, shown and settled.
+    void openPreviewWindow() {
+        preview = std::make_unique<PositionPreviewWindow>(
+            *state, PositionPreviewCanvas::Options{.textWorker = ChipTexts::sharedWorker()});
+        preview->resize(preview->sizeHint());
+        preview->show();
+        settle();
+    }
+
     ~Host() {
+        preview.reset();
         window.reset();
         platform::MainQueue::runPending();
     }
@@ -202,10 +204,11 @@ struct Host {
                 QCoreApplication::sendPostedEvents();
                 QCoreApplication::processEvents();
             }
-        } while (window && canvas().isDrawingTexts());
+        } while ((window && paneCanvas().isDrawingTexts()) ||
+                 (preview && preview->canvas()->isDrawingTexts()));
     }
 
-    PositionPreviewCanvas &canvas() const {
+    PositionPreviewCanvas &paneCanvas() const {
         return *qobject_cast<PositionPreviewCanvas *>(window->displaySettings()->canvas());
     }
 };
@@ -233,6 +236,7 @@ void BM_Import(benchmark::State &state, std::size_t count) {
     for (auto _ : state) {
         Host host;
         host.openWindow();
+        host.openPreviewWindow();
         measure(state, host, count, [&] { host.state->importPreset(data); });
     }
 }
@@ -243,11 +247,13 @@ void BM_ChipClick(benchmark::State &state, std::size_t count) {
     for (auto _ : state) {
         Host host;
         host.openWindow();
+        host.openPreviewWindow();
         host.state->importPreset(data);
         host.settle();
-        QWidget *target = host.canvas().canvasArea();
+        const PositionPreviewCanvas &canvas = *host.preview->canvas();
+        QWidget *target = canvas.canvasArea();
         // The middle of the middle element's chip: whichever chip is drawn on top there.
-        const std::vector<PreviewChipView *> chips = host.canvas().chips();
+        const std::vector<PreviewChipView *> chips = canvas.chips();
         const QPointF local = chips.at(chips.size() / 2)->boxInCanvas().center();
         measure(state, host, count, [&] {
             for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {

@@ -117,10 +117,10 @@ ElementListView::ElementListView(AppState &state, const BulkStyleValues &bulk,
             [this] { menu_->popup(add_->mapToGlobal(QPoint(0, add_->height()))); });
     connect(menu_, &QMenu::aboutToShow, this, &ElementListView::fillAddMenu);
 
-    for (const auto changed : {&AppState::presetsChanged, &AppState::activePresetIDChanged,
-                               &AppState::selectedElementIDsChanged}) {
+    for (const auto changed : {&AppState::presetsChanged, &AppState::activePresetIDChanged}) {
         connect(&state, changed, this, &ElementListView::refresh);
     }
+    connect(&state, &AppState::selectedElementIDsChanged, this, &ElementListView::reselect);
     refresh();
 }
 
@@ -166,6 +166,30 @@ void ElementListView::setOverlaps(std::map<Uuid, std::size_t> counts) {
     placedWidth_ = -1;
     updateGeometry();
     place();
+}
+
+void ElementListView::reselect() {
+    const std::set<Uuid> &selection = state_.selectedElementIDs();
+    bool changed = false;
+    for (Entry &entry : entries_) {
+        const bool selected = selection.contains(entry.element.id);
+        if (selected == entry.selected) {
+            continue;
+        }
+        changed = true;
+        entry.selected = selected;
+        entry.nameWidth = nameWidthOf(entry);
+        entry.size = sizeOf(entry);
+        if (ElementChip *made = chip(entry.element.id)) {
+            made->showElement(entry.element, selected);
+            std::get<1>(shown_.at(entry.element.id)) = selected;
+        }
+    }
+    if (changed) {
+        placedWidth_ = -1;
+        updateGeometry();
+        place();
+    }
 }
 
 int ElementListView::nameWidthOf(const Entry &entry) {

@@ -83,6 +83,9 @@ private:
     struct Measure;
 
     void refresh();
+    // A change of the selection alone: the chips selected or no longer selected, and their
+    // sizes.
+    void reselect();
     void fillAddMenu();
     // The width of an element's name on its chip, and the size of the chip, without making it.
     int nameWidthOf(const Entry &entry);

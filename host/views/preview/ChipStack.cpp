@@ -236,20 +236,16 @@ QImage ChipStack::overlapMask(QSize pixels, double ratio) const {
         --cover[at(x0, y1)];
         ++cover[at(x1, y1)];
     }
+    // Summed along each row, and those sums down the columns.
+    std::vector<int> column(static_cast<std::size_t>(width), 0);
     for (int y = 0; y < height; ++y) {
         uchar *row = mask.scanLine(y);
+        const int *differences = &cover[at(0, y)];
+        int across = 0;
         for (int x = 0; x < width; ++x) {
-            int &here = cover[at(x, y)];
-            if (x > 0) {
-                here += cover[at(x - 1, y)];
-            }
-            if (y > 0) {
-                here += cover[at(x, y - 1)];
-            }
-            if (x > 0 && y > 0) {
-                here -= cover[at(x - 1, y - 1)];
-            }
-            row[x] = here >= 2 ? 255 : 0;
+            across += differences[x];
+            column[x] += across;
+            row[x] = column[x] >= 2 ? 255 : 0;
         }
     }
     return mask;

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace tandrel {
@@ -43,10 +44,9 @@ const ChipTexts::Picture *ChipTexts::want(const std::string &key, const std::str
     auto known = pictures_.find(key);
     if (known != pictures_.end()) {
         known->second.pass = pass_;
-        // Drawn near enough this scale, it reads the same: a canvas a little larger or smaller
-        // than a moment ago does not have every text drawn again.
+        // Drawn at this scale, it is the chip's pixels as they are: a copy on screen, sharp.
         const double drawnAt = known->second.picture.scale;
-        if (drawnAt >= scale / rescaleFactor && drawnAt <= scale * rescaleFactor) {
+        if (std::abs(drawnAt - scale) <= 1e-9 * scale) {
             return &known->second.picture;
         }
     }
@@ -107,9 +107,10 @@ std::vector<ChipTexts::Drawn> ChipTexts::draw(const std::vector<Job> &jobs) {
         if (bitmap) {
             picture.box = QSize(bitmap->boxWidth, bitmap->boxHeight);
             const TextBitmap &image = bitmap->image;
+            // In the screen's own format: drawn as a copy of its pixels.
             picture.image = QImage(image.rgba.data(), image.width, image.height, 4 * image.width,
                                    QImage::Format_RGBA8888_Premultiplied)
-                                .copy();
+                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
         }
         drawn.push_back({job.key, job.scale, std::move(picture)});
     }

@@ -26,8 +26,7 @@ namespace tandrel {
 // worker has its texts drawn there, all of a pass's new ones in one go, and draws each chip
 // once its picture has come (arrived()); without one they are drawn at once, on the thread
 // that asks. A box, once known, stays known at every scale: a canvas that changes size draws
-// the picture it has, stretched, until the one at its new scale comes (or for good, when the
-// scale changed by less than a tenth).
+// the picture it has, stretched, until the one at its new scale comes.
 //
 // Each pass asks for what it shows (want()) and ends (endPass()); what a pass did not ask for
 // is let go then, so the pictures kept are those of the texts shown.
@@ -43,9 +42,6 @@ public:
         // The box drawn at that scale, pre-multiplied.
         QImage image;
     };
-
-    // A picture drawn at a scale within this factor of the one wanted is used as it is.
-    static constexpr double rescaleFactor = 1.1;
 
     // One worker for every canvas of the process: its texts are drawn one after another.
     static std::shared_ptr<platform::SerialWorker> sharedWorker();

@@ -3,9 +3,11 @@
 #include "designkit/Color.h"
 #include "designkit/CorvaneReadingOrder.h"
 #include "designkit/CorvaneToggle.h"
+#include "designkit/CorvaneTooltip.h"
 #include "designkit/Fonts.h"
 #include "designkit/Palette.h"
 #include "host/state/AppState.h"
+#include "host/views/common/ElidedLabel.h"
 #include "host/views/common/PlatformStyle.h"
 #include "host/views/common/QtText.h"
 #include "host/views/preview/ChipLayout.h"
@@ -247,9 +249,15 @@ PositionPreviewCanvas::PositionPreviewCanvas(AppState &state, PresetIndexSource 
     hint_->setWordWrap(true);
     stackedNote_ = smallLabel(stackedLayerNoteText, corvane::Color::orange(), this);
     stackedNote_->setWordWrap(true);
-    overlapNote_ = smallLabel(QString(), corvane::Color::orange(), this);
-    overlapNote_->setWordWrap(true);
-    overlapNote_->setTextFormat(Qt::PlainText);
+    // One line, kept while hidden: the picture keeps its size when overlaps come or go, and its
+    // chips the pictures of their texts drawn at that size. Cut short, the whole note is the
+    // line's tooltip.
+    overlapNote_ = new ElidedLabel(QString(), Qt::ElideRight, this);
+    overlapNote_->setFont(smallFont());
+    corvane::corvaneForeground(overlapNote_, corvane::Color::orange());
+    QSizePolicy notePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    notePolicy.setRetainSizeWhenHidden(true);
+    overlapNote_->setSizePolicy(notePolicy);
     overlapNote_->hide();
 
     auto *column = new QVBoxLayout(this);
@@ -269,10 +277,11 @@ PositionPreviewCanvas::PositionPreviewCanvas(AppState &state, PresetIndexSource 
     connect(area_, &PreviewCanvasArea::resized, this, &PositionPreviewCanvas::refreshLater);
     connect(&state_, &AppState::presetsChanged, this, &PositionPreviewCanvas::followPresets);
     for (void (AppState::*changed)() :
-         {&AppState::activePresetIDChanged, &AppState::selectedElementIDsChanged,
-          &AppState::activeTimelineResolutionChanged}) {
+         {&AppState::activePresetIDChanged, &AppState::activeTimelineResolutionChanged}) {
         connect(&state_, changed, this, &PositionPreviewCanvas::refreshLater);
     }
+    connect(&state_, &AppState::selectedElementIDsChanged, this,
+            &PositionPreviewCanvas::reselectLater);
     // The primary selection changes after the selection: the keys act on it.
     connect(&state_, &AppState::selectedElementIDChanged, this,
             [this] { area_->setKeyboardChip(keyboardChip()); });
@@ -378,7 +387,7 @@ QLabel *PositionPreviewCanvas::stackedLayerNote() const {
     return stackedNote_;
 }
 
-QLabel *PositionPreviewCanvas::overlapNote() const {
+ElidedLabel *PositionPreviewCanvas::overlapNote() const {
     settle();
     return overlapNote_;
 }
@@ -390,29 +399,59 @@ void PositionPreviewCanvas::showEvent(QShowEvent *event) {
 }
 
 void PositionPreviewCanvas::settle() const {
-    if (refreshPosted_) {
-        // The pass the changes since the last one asked for, now rather than later.
-        const_cast<PositionPreviewCanvas *>(this)->refresh();
+    // The pass the changes since the last one asked for, now rather than later.
+    const_cast<PositionPreviewCanvas *>(this)->runPosted();
+}
+
+void PositionPreviewCanvas::runPosted() {
+    switch (posted_) {
+    case Pass::none:
+        break;
+    case Pass::selection:
+        reselect();
+        break;
+    case Pass::whole:
+        refresh();
+        break;
     }
 }
 
 void PositionPreviewCanvas::refreshLater() {
-    if (refreshPosted_) {
+    const bool post = posted_ == Pass::none;
+    posted_ = Pass::whole;
+    if (post) {
+        QMetaObject::invokeMethod(this, &PositionPreviewCanvas::runPosted, Qt::QueuedConnection);
+    }
+}
+
+void PositionPreviewCanvas::reselectLater() {
+    if (posted_ != Pass::none) {
         return;
     }
-    refreshPosted_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (refreshPosted_) {
-                refresh();
-            }
-        },
-        Qt::QueuedConnection);
+    posted_ = Pass::selection;
+    QMetaObject::invokeMethod(this, &PositionPreviewCanvas::runPosted, Qt::QueuedConnection);
+}
+
+void PositionPreviewCanvas::reselect() {
+    posted_ = Pass::none;
+    if (refreshing_) {
+        refreshAgain_ = true;
+        return;
+    }
+    const std::set<Uuid> &selection = state_.selectedElementIDs();
+    for (const Uuid &id : chipOrder_) {
+        PreviewChipView &view = *chips_.at(id);
+        if (const bool selected = selection.contains(id); view.inputs().isSelected != selected) {
+            PreviewChipView::Placement placement = view.inputs();
+            placement.isSelected = selected;
+            view.setPlacement(placement);
+        }
+    }
+    area_->reselect(keyboardChip());
 }
 
 void PositionPreviewCanvas::refresh() {
-    refreshPosted_ = false;
+    posted_ = Pass::none;
     // A chip's callback may change the state while a pass runs; the pass then runs again.
     if (refreshing_) {
         refreshAgain_ = true;
@@ -458,16 +497,17 @@ void PositionPreviewCanvas::rebuild() {
 
     // Elements shown, in stored order (of two with one id, the first); later chips lie above
     // earlier ones.
-    std::vector<const BurnInElement *> shown;
+    std::vector<std::pair<const BurnInElement *, PreviewChipView *>> shown;
     std::unordered_set<Uuid> kept;
     for (const BurnInElement &element : shownPreset.elements) {
         if (!element.isEnabled || !kept.insert(element.id).second) {
             continue;
         }
-        if (std::unique_ptr<PreviewChipView> &chip = chips_[element.id]; !chip) {
+        std::unique_ptr<PreviewChipView> &chip = chips_[element.id];
+        if (!chip) {
             chip = std::make_unique<PreviewChipView>();
         }
-        shown.push_back(&element);
+        shown.emplace_back(&element, chip.get());
     }
     std::erase_if(chips_, [&kept](const auto &entry) { return !kept.contains(entry.first); });
     chipOrder_.clear();
@@ -496,7 +536,7 @@ void PositionPreviewCanvas::rebuild() {
     // Every element's stored position, for the others' guides.
     std::vector<std::pair<double, double>> stored;
     stored.reserve(shown.size());
-    for (const BurnInElement *element : shown) {
+    for (const auto &[element, view] : shown) {
         stored.emplace_back(element->posX, element->posY);
     }
     std::shared_ptr<const std::vector<std::pair<double, double>>> positions;
@@ -512,8 +552,8 @@ void PositionPreviewCanvas::rebuild() {
     std::vector<const PreviewChipView *> drawn;
     drawn.reserve(shown.size());
     for (std::size_t i = 0; i < shown.size(); ++i) {
-        const BurnInElement &element = *shown[i];
-        PreviewChipView &view = *chips_.at(element.id);
+        const BurnInElement &element = *shown[i].first;
+        PreviewChipView &view = *shown[i].second;
         const bool shownBefore = view.isDrawn();
         const PreviewChipView::Inputs &was = view.inputs();
         const bool showStackedLayers = shownPreset.showStackedLayers.value_or(false);
@@ -625,6 +665,7 @@ void PositionPreviewCanvas::nameOverlaps() {
                 "%1 overlap in the burn-in (hatched): point at a text to see it whole, or "
                 "select it to bring it to the top.")
                 .arg(listed));
+        corvane::corvaneTooltip(overlapNote_, overlapNote_->text());
         overlapNote_->show();
     }
     if (counts != overlapCounts_) {

@@ -29,6 +29,7 @@ namespace tandrel {
 
 class AppState;
 class ChipTexts;
+class ElidedLabel;
 class GridStepper;
 
 class PositionPreviewCanvas;
@@ -124,7 +125,7 @@ public:
     QLabel *hintLabel() const { return hint_; }
     QLabel *stackedLayerNote() const;
     // Where the burn-in's texts overlap: which, named; hidden while none do.
-    QLabel *overlapNote() const;
+    ElidedLabel *overlapNote() const;
     // The chips shown, in preset order.
     std::vector<PreviewChipView *> chips() const;
     PreviewChipView *chip(const Uuid &elementID) const;
@@ -183,7 +184,12 @@ private:
     // id set together, a window laid out in steps), or before anything is drawn or asked of
     // the canvas, whichever comes first (settle()): one pass for a burst of changes.
     void refreshLater();
+    // The same for a change of the selection alone: it moves no box and changes no text, so
+    // its pass marks the chips whose selection changed and stacks them again (reselect()).
+    void reselectLater();
+    void reselect();
     void settle() const;
+    void runPosted();
 
     // The preset the chips showed at the last pass, whether its picture was on screen, and the
     // frame's shape then: its aspect, its width in pixels and where the visible picture lies
@@ -192,7 +198,9 @@ private:
     std::optional<Uuid> shownPresetID_;
     bool pictureWasShown_ = false;
     std::array<double, 6> shownShape_ = {};
-    bool refreshPosted_ = false;
+    // The pass asked for and not run yet: none, the selection's, or a whole one.
+    enum class Pass { none, selection, whole };
+    Pass posted_ = Pass::none;
     // The crop ratio the row shows; nothing before the first pass.
     std::optional<std::optional<double>> shownCropRatio_;
     bool clampPending_ = false;
@@ -209,7 +217,7 @@ private:
     PreviewCanvasArea *area_;
     QLabel *hint_;
     QLabel *stackedNote_;
-    QLabel *overlapNote_;
+    ElidedLabel *overlapNote_;
     QAction *undoCommand_;
     QAction *redoCommand_;
     ChipTexts *texts_;

@@ -37,6 +37,12 @@ constexpr std::size_t namedOverlaps = 3;
 // With more chips selected than this, their buttons stand where they do without looking for
 // room off the other chips.
 constexpr std::size_t maximumClearedSelection = 16;
+// A selected chip outlines where others meet it when they are no more than this.
+constexpr std::size_t outlinedOverlaps = 6;
+// With more chips changed than this, the whole area is drawn again rather than around each.
+constexpr std::size_t maximumRedrawnChips = 32;
+// The area's corners.
+constexpr double cornerRadius = 6;
 
 QColor white(double opacity) {
     return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity));
@@ -219,6 +225,7 @@ void PreviewCanvasArea::setCallbacks(Callbacks callbacks, ModifierSource modifie
 
 void PreviewCanvasArea::setPicture(Picture picture) {
     picture_ = std::move(picture);
+    drawnChips_ = false;
     update();
 }
 
@@ -226,6 +233,8 @@ void PreviewCanvasArea::setChips(std::vector<const PreviewChipView *> chips,
                                  std::optional<Uuid> keyboardChip) {
     chips_ = std::move(chips);
     keyboardChip_ = keyboardChip;
+    // Other chips, or their pictures: all drawn again.
+    drawnChips_ = false;
     indexOf_.clear();
     for (std::size_t i = 0; i < chips_.size(); ++i) {
         indexOf_.emplace(chips_[i]->elementID(), i);
@@ -237,6 +246,11 @@ void PreviewCanvasArea::setChips(std::vector<const PreviewChipView *> chips,
     if (hovered_ && !indexOf_.contains(*hovered_)) {
         hover(nullptr);
     }
+    restack();
+}
+
+void PreviewCanvasArea::reselect(std::optional<Uuid> keyboardChip) {
+    keyboardChip_ = keyboardChip;
     restack();
 }
 
@@ -343,16 +357,40 @@ void PreviewCanvasArea::restack() {
     // A change of the selection alone moves no box: what meets is known.
     ChipStack stack(std::move(boxes), picture_.frame, &stack_);
     const bool sameBoxes = stack.sameBoxes(stack_);
-    stack_ = std::move(stack);
-    const double ratio = devicePixelRatioF();
-    const QSize pixels(static_cast<int>(std::ceil(width() * ratio)),
-                       static_cast<int>(std::ceil(height() * ratio)));
-    if (!sameBoxes || hatch_.size() != pixels || hatch_.devicePixelRatio() != ratio) {
-        hatch_ = hatchOf(stack_.overlapMask(pixels, ratio), ratio);
+    // With the chips drawn last, only where a chip moved or was selected or let go looks
+    // different (the hatch of the overlaps too changes only where a box moved): that alone is
+    // drawn again.
+    std::optional<QRegion> changed;
+    if (drawnChips_ && stack.size() == stack_.size()) {
+        changed.emplace();
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < stack.size() && changed; ++i) {
+            const ChipStack::Chip &was = stack_.chip(i);
+            const ChipStack::Chip &now = stack.chip(i);
+            if (was.box != now.box || was.selected != now.selected) {
+                for (const QRectF &box : {was.box, now.box}) {
+                    // The outline and a pixel's rounding around it.
+                    *changed += box.adjusted(-outlineWidth - 2, -outlineWidth - 2, outlineWidth + 2,
+                                             outlineWidth + 2)
+                                    .toAlignedRect();
+                }
+                if (++count > maximumRedrawnChips) {
+                    changed.reset();
+                }
+            }
+        }
     }
+    stack_ = std::move(stack);
+    drawnChips_ = true;
+    // The hatch, worked out when next drawn: a canvas out of sight spends nothing on it.
+    hatchStale_ = hatchStale_ || !sameBoxes;
 
     placeControls();
-    update();
+    if (!changed) {
+        update();
+    } else if (!changed->isEmpty()) {
+        update(*changed);
+    }
 }
 
 void PreviewCanvasArea::setKeyboardChip(std::optional<Uuid> keyboardChip) {
@@ -501,14 +539,21 @@ const ChipStack &PreviewCanvasArea::stack() const {
     return stack_;
 }
 
-void PreviewCanvasArea::paintEvent(QPaintEvent *) {
+void PreviewCanvasArea::paintEvent(QPaintEvent *event) {
     settle();
+    const double ratio = devicePixelRatioF();
+    if (const QSize pixels(static_cast<int>(std::ceil(width() * ratio)),
+                           static_cast<int>(std::ceil(height() * ratio)));
+        hatchStale_ || hatch_.size() != pixels || hatch_.devicePixelRatio() != ratio) {
+        hatch_ = hatchOf(stack_.overlapMask(pixels, ratio), ratio);
+        hatchStale_ = false;
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area(rect());
-    QPainterPath rounded;
-    rounded.addRoundedRect(area, 6, 6);
-    painter.setClipPath(rounded);
+    QPainterPath roundedArea;
+    roundedArea.addRoundedRect(area, cornerRadius, cornerRadius);
+    painter.setClipPath(roundedArea);
     painter.fillRect(area, QColor::fromRgbF(0, 0, 0, 0.9f));
 
     painter.fillRect(picture_.frame, Qt::black);
@@ -536,11 +581,26 @@ void PreviewCanvasArea::paintEvent(QPaintEvent *) {
     }
 
     // The chips as the render stacks them, the selected ones above; where the boxes meet,
-    // hatched over every chip but the selected ones, which show whole.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // hatched over every chip but the selected ones, which show whole. Only those in the part
+    // drawn again; away from the rounded corners a plain rectangle clips them, which draws a
+    // picture at its own pixels as a copy.
+    const QRectF redrawn = QRectF(event->rect()).intersected(area);
+    const QRectF inner = area.adjusted(cornerRadius, cornerRadius, -cornerRadius, -cornerRadius);
     bool hatched = false;
+    bool roundClip = true;
+    const auto clipRounded = [&](bool rounded) {
+        if (rounded != roundClip) {
+            roundClip = rounded;
+            if (rounded) {
+                painter.setClipPath(roundedArea);
+            } else {
+                painter.setClipRect(redrawn);
+            }
+        }
+    };
     const auto hatch = [&] {
         if (!hatched) {
+            clipRounded(true);
             painter.drawImage(QPointF(0, 0), hatch_);
             hatched = true;
         }
@@ -550,11 +610,30 @@ void PreviewCanvasArea::paintEvent(QPaintEvent *) {
         if (drawn.selected) {
             hatch();
         }
-        if (!drawn.box.isEmpty()) {
-            painter.drawImage(drawn.box, chips_[index]->image());
+        if (drawn.box.isEmpty() || !drawn.box.intersects(redrawn)) {
+            continue;
+        }
+        const QImage &image = chips_[index]->image();
+        const QSizeF pixels = drawn.box.size() * ratio;
+        clipRounded((drawn.box.left() < inner.left() || drawn.box.right() > inner.right()) &&
+                    (drawn.box.top() < inner.top() || drawn.box.bottom() > inner.bottom()));
+        if (std::abs(image.width() - pixels.width()) <= 1 &&
+            std::abs(image.height() - pixels.height()) <= 1) {
+            // Drawn at the effect's pixels at this scale, on the screen's: as sharp as drawn,
+            // at most half a screen pixel from the box.
+            const QPointF at(std::round(drawn.box.left() * ratio) / ratio,
+                             std::round(drawn.box.top() * ratio) / ratio);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            painter.drawImage(QRectF(at, QSizeF(image.size()) / ratio), image);
+        } else {
+            // A picture of another scale, until this one's comes (as it is drawn for a moment,
+            // at no more than a copy's cost).
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            painter.drawImage(drawn.box, image);
         }
     }
     hatch();
+    clipRounded(true);
     // A selected chip's outline just outside its box, and where other boxes meet it.
     QPen meeting(corvane::Color::orange(), 1, Qt::DashLine, Qt::FlatCap, Qt::MiterJoin);
     meeting.setCosmetic(true);
@@ -565,8 +644,13 @@ void PreviewCanvasArea::paintEvent(QPaintEvent *) {
         }
         painter.setBrush(Qt::NoBrush);
         painter.setPen(meeting);
-        for (const std::size_t other : stack_.overlapping(index)) {
-            painter.drawRect(drawn.box.intersected(stack_.chip(other).box));
+        // A few outlines show where others meet it; many would cover its text, which the hatch
+        // around it and the pointer's pill tell of already.
+        if (const std::vector<std::size_t> others = stack_.overlapping(index);
+            others.size() <= outlinedOverlaps) {
+            for (const std::size_t other : others) {
+                painter.drawRect(drawn.box.intersected(stack_.chip(other).box));
+            }
         }
         painter.setPen(stroke(corvane::Color::corvaneAccent(), outlineWidth));
         painter.drawRoundedRect(drawn.box.adjusted(-outlineWidth / 2, -outlineWidth / 2,

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "designkit/CorvaneTooltipPill.h"
@@ -101,6 +102,8 @@ public:
     void setChips(std::vector<const PreviewChipView *> chips,
                   std::optional<Uuid> keyboardChip = std::nullopt);
     const std::vector<const PreviewChipView *> &chips() const { return chips_; }
+    // The same chips, some of them selected or no longer selected: stacked again.
+    void reselect(std::optional<Uuid> keyboardChip);
     // The chip the arrows move and Space starts from changed alone (the primary selection
     // within the selection).
     void setKeyboardChip(std::optional<Uuid> keyboardChip);
@@ -180,10 +183,14 @@ private:
     Callbacks callbacks_;
     ModifierSource modifierSource_;
     std::vector<const PreviewChipView *> chips_;
-    std::map<Uuid, std::size_t> indexOf_;
+    std::unordered_map<Uuid, std::size_t> indexOf_;
     std::optional<Uuid> keyboardChip_;
     ChipStack stack_{{}};
     QImage hatch_;
+    bool hatchStale_ = true;
+    // Whether the chips of stack_ are those last drawn, with their pictures: then a change of
+    // stack is drawn again only where it shows.
+    bool drawnChips_ = false;
 
     std::optional<Press> press_;
     std::optional<double> guideX_;

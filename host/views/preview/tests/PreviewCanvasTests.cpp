@@ -1,4 +1,5 @@
 #include "designkit/CorvaneClock.h"
+#include "host/views/common/ElidedLabel.h"
 #include "host/views/preview/ChipStack.h"
 #include "host/views/preview/ChipTexts.h"
 #include "host/views/preview/GridStepper.h"
@@ -238,9 +239,9 @@ TEST_F(PreviewCanvas, OverlappingElementsAreDrawnOverlappingInTheRendersOrderAnd
 
     // Where they meet, hatched in orange; where only one is, not.
     const QRectF both = under.intersected(over);
-    QImage picture = area.grab().toImage();
-    const auto orange = [&picture](QPointF at) {
-        const QColor pixel = picture.pixelColor(at.toPoint());
+    QImage image = area.grab().toImage();
+    const auto orange = [&image](QPointF at) {
+        const QColor pixel = image.pixelColor(at.toPoint());
         return pixel.red() > 120 && pixel.green() > 50 && pixel.blue() < 60;
     };
     // Stripes across it, and its edge.
@@ -260,10 +261,21 @@ TEST_F(PreviewCanvas, OverlappingElementsAreDrawnOverlappingInTheRendersOrderAnd
     EXPECT_EQ(area.chipAt(both.center())->elementID(), idOf(0));
     EXPECT_EQ(area.stack().drawingOrder().back(), 0u);
     // Whole: no hatch over it, and its outline around its box.
-    picture = area.grab().toImage();
+    image = area.grab().toImage();
     EXPECT_FALSE(orange(both.center()));
-    const QColor ring = picture.pixelColor(QPointF(under.left() - 1, under.center().y()).toPoint());
-    EXPECT_NE(ring, picture.pixelColor(QPointF(under.left() - 6, under.center().y()).toPoint()));
+    const QColor ring = image.pixelColor(QPointF(under.left() - 1, under.center().y()).toPoint());
+    EXPECT_NE(ring, image.pixelColor(QPointF(under.left() - 6, under.center().y()).toPoint()));
+    // On screen, where a selection draws only around the chips it changes, as drawn whole
+    // (around the two chips, clear of their buttons).
+    QCoreApplication::processEvents();
+    const QRect around = under.united(over).adjusted(-3, -3, 3, 3).toAlignedRect();
+    const QPoint origin = area.mapTo(area.window(), around.topLeft());
+    const QImage screen = area.screen()
+                              ->grabWindow(area.window()->winId(), origin.x(), origin.y(),
+                                           around.width(), around.height())
+                              .toImage()
+                              .convertToFormat(image.format());
+    EXPECT_EQ(screen, image.copy(around));
     // The boxes have not moved.
     EXPECT_EQ(area.drawnBox(idOf(0)), under);
     EXPECT_EQ(area.drawnBox(idOf(1)), over);
@@ -277,6 +289,19 @@ TEST_F(PreviewCanvas, OverlappingElementsAreDrawnOverlappingInTheRendersOrderAnd
     state().setPresets(presets);
     EXPECT_TRUE(canvas.overlapCounts().empty());
     EXPECT_FALSE(canvas.overlapNote()->isVisible());
+
+    // In a window too low for the whole width, the note's line is kept while none overlap:
+    // the picture keeps its size when overlaps come or go, and no chip's text is drawn again
+    // for it.
+    canvas.window()->resize(canvasWidth, 400);
+    settle();
+    const QSize picture = area.size();
+    ASSERT_LT(picture.width(), canvasWidth - 40);
+    presets[0].elements[1].posY = 0.52;
+    state().setPresets(presets);
+    settle();
+    EXPECT_TRUE(canvas.overlapNote()->isVisible());
+    EXPECT_EQ(area.size(), picture);
 }
 
 // A drag moves the chip under the pointer, the one drawn on top there, and Ctrl+Z takes it
@@ -355,6 +380,19 @@ TEST_F(PreviewCanvas, OnAWorkerAChipIsDrawnOnceItsTextHasCome) {
     const QRectF box = canvas.canvasArea()->drawnBox(idOf(0));
     EXPECT_NEAR(box.left(), 0.3 * 800, 1e-9);
     EXPECT_EQ(canvas.canvasArea()->chipAt(box.center()), &chip);
+
+    // A little smaller, the chip is drawn at its new scale once that picture has come: a copy
+    // of its pixels, not the old picture stretched.
+    canvas.window()->resize(canvas.window()->width() - 40, canvas.window()->height());
+    settle();
+    worker->waitUntilIdle();
+    platform::MainQueue::runPending();
+    settle();
+    const QRectF smaller = canvas.canvasArea()->drawnBox(idOf(0));
+    ASSERT_LT(smaller.width(), box.width() * 0.97);
+    const double ratio = canvas.canvasArea()->devicePixelRatioF();
+    EXPECT_NEAR(chip.image().width(), smaller.width() * ratio, 1);
+    EXPECT_NEAR(chip.image().height(), smaller.height() * ratio, 1);
 }
 
 // A box larger than the frame allows where it is stored is drawn where the effect draws it,
