@@ -224,7 +224,26 @@ void PreviewCanvasArea::setCallbacks(Callbacks callbacks, ModifierSource modifie
 }
 
 void PreviewCanvasArea::setPicture(Picture picture) {
-    picture_ = std::move(picture);
+    const Picture was = std::exchange(picture_, std::move(picture));
+    if (PreviewGeometry::identical(was.frame, picture_.frame) &&
+        PreviewGeometry::identical(was.visible, picture_.visible) &&
+        was.showGrid == picture_.showGrid && was.gridDivisions == picture_.gridDivisions) {
+        // The guides alone (a drag that snaps): drawn again along the lines that come or go.
+        const auto line = [this](std::optional<double> at, bool across) {
+            return !at      ? QRect()
+                   : across ? QRectF(0, *at - 2, width(), 4).toAlignedRect()
+                            : QRectF(*at - 2, 0, 4, height()).toAlignedRect();
+        };
+        if (was.guideX != picture_.guideX) {
+            update(line(was.guideX, false));
+            update(line(picture_.guideX, false));
+        }
+        if (was.guideY != picture_.guideY) {
+            update(line(was.guideY, true));
+            update(line(picture_.guideY, true));
+        }
+        return;
+    }
     drawnChips_ = false;
     update();
 }
@@ -581,59 +600,64 @@ void PreviewCanvasArea::paintEvent(QPaintEvent *event) {
     }
 
     // The chips as the render stacks them, the selected ones above; where the boxes meet,
-    // hatched over every chip but the selected ones, which show whole. Only those in the part
-    // drawn again; away from the rounded corners a plain rectangle clips them, which draws a
-    // picture at its own pixels as a copy.
-    const QRectF redrawn = QRectF(event->rect()).intersected(area);
+    // hatched over every chip but the selected ones, which show whole. Part by part of what is
+    // drawn again, only the chips in it; away from the rounded corners a plain rectangle clips
+    // them, which draws a picture at its own pixels as a copy.
     const QRectF inner = area.adjusted(cornerRadius, cornerRadius, -cornerRadius, -cornerRadius);
-    bool hatched = false;
-    bool roundClip = true;
-    const auto clipRounded = [&](bool rounded) {
-        if (rounded != roundClip) {
-            roundClip = rounded;
-            if (rounded) {
-                painter.setClipPath(roundedArea);
+    const auto inCorner = [&inner](const QRectF &box) {
+        return (box.left() < inner.left() || box.right() > inner.right()) &&
+               (box.top() < inner.top() || box.bottom() > inner.bottom());
+    };
+    for (const QRect &part : event->region()) {
+        const QRectF redrawn = QRectF(part).intersected(area);
+        bool roundClip = true;
+        const auto clipRounded = [&](bool rounded) {
+            if (rounded != roundClip) {
+                roundClip = rounded;
+                if (rounded) {
+                    painter.setClipPath(roundedArea);
+                } else {
+                    painter.setClipRect(redrawn);
+                }
+            }
+        };
+        clipRounded(false);
+        bool hatched = false;
+        const auto hatch = [&] {
+            if (!hatched) {
+                clipRounded(inCorner(redrawn));
+                painter.drawImage(QPointF(0, 0), hatch_);
+                hatched = true;
+            }
+        };
+        for (const std::size_t index : stack_.drawingOrder()) {
+            const ChipStack::Chip &drawn = stack_.chip(index);
+            if (drawn.selected) {
+                hatch();
+            }
+            if (drawn.box.isEmpty() || !drawn.box.intersects(redrawn)) {
+                continue;
+            }
+            const QImage &image = chips_[index]->image();
+            const QSizeF pixels = drawn.box.size() * ratio;
+            clipRounded(inCorner(drawn.box));
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            if (std::abs(image.width() - pixels.width()) <= 1 &&
+                std::abs(image.height() - pixels.height()) <= 1) {
+                // Drawn at the effect's pixels at this scale, on the screen's: as sharp as
+                // drawn, at most half a screen pixel from the box.
+                const QPointF at(std::round(drawn.box.left() * ratio) / ratio,
+                                 std::round(drawn.box.top() * ratio) / ratio);
+                painter.drawImage(QRectF(at, QSizeF(image.size()) / ratio), image);
             } else {
-                painter.setClipRect(redrawn);
+                // A picture of another scale, until this one's comes (as it is drawn for a
+                // moment, at no more than a copy's cost).
+                painter.drawImage(drawn.box, image);
             }
         }
-    };
-    const auto hatch = [&] {
-        if (!hatched) {
-            clipRounded(true);
-            painter.drawImage(QPointF(0, 0), hatch_);
-            hatched = true;
-        }
-    };
-    for (const std::size_t index : stack_.drawingOrder()) {
-        const ChipStack::Chip &drawn = stack_.chip(index);
-        if (drawn.selected) {
-            hatch();
-        }
-        if (drawn.box.isEmpty() || !drawn.box.intersects(redrawn)) {
-            continue;
-        }
-        const QImage &image = chips_[index]->image();
-        const QSizeF pixels = drawn.box.size() * ratio;
-        clipRounded((drawn.box.left() < inner.left() || drawn.box.right() > inner.right()) &&
-                    (drawn.box.top() < inner.top() || drawn.box.bottom() > inner.bottom()));
-        if (std::abs(image.width() - pixels.width()) <= 1 &&
-            std::abs(image.height() - pixels.height()) <= 1) {
-            // Drawn at the effect's pixels at this scale, on the screen's: as sharp as drawn,
-            // at most half a screen pixel from the box.
-            const QPointF at(std::round(drawn.box.left() * ratio) / ratio,
-                             std::round(drawn.box.top() * ratio) / ratio);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            painter.drawImage(QRectF(at, QSizeF(image.size()) / ratio), image);
-        } else {
-            // A picture of another scale, until this one's comes (as it is drawn for a moment,
-            // at no more than a copy's cost).
-            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            painter.drawImage(drawn.box, image);
-        }
+        hatch();
+        clipRounded(true);
     }
-    hatch();
-    clipRounded(true);
     // A selected chip's outline just outside its box, and where other boxes meet it.
     QPen meeting(corvane::Color::orange(), 1, Qt::DashLine, Qt::FlatCap, Qt::MiterJoin);
     meeting.setCosmetic(true);

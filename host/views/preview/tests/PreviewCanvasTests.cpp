@@ -265,17 +265,8 @@ TEST_F(PreviewCanvas, OverlappingElementsAreDrawnOverlappingInTheRendersOrderAnd
     EXPECT_FALSE(orange(both.center()));
     const QColor ring = image.pixelColor(QPointF(under.left() - 1, under.center().y()).toPoint());
     EXPECT_NE(ring, image.pixelColor(QPointF(under.left() - 6, under.center().y()).toPoint()));
-    // On screen, where a selection draws only around the chips it changes, as drawn whole
-    // (around the two chips, clear of their buttons).
-    QCoreApplication::processEvents();
-    const QRect around = under.united(over).adjusted(-3, -3, 3, 3).toAlignedRect();
-    const QPoint origin = area.mapTo(area.window(), around.topLeft());
-    const QImage screen = area.screen()
-                              ->grabWindow(area.window()->winId(), origin.x(), origin.y(),
-                                           around.width(), around.height())
-                              .toImage()
-                              .convertToFormat(image.format());
-    EXPECT_EQ(screen, image.copy(around));
+    // On screen, where a selection draws only around the chips it changes, as drawn whole.
+    expectShownAsDrawnWhole(canvas);
     // The boxes have not moved.
     EXPECT_EQ(area.drawnBox(idOf(0)), under);
     EXPECT_EQ(area.drawnBox(idOf(1)), over);
@@ -327,9 +318,19 @@ TEST_F(PreviewCanvas, ADragMovesTheChipUnderThePointerAndCtrlZTakesItBack) {
     field->clearFocus();
     const DisplayConfig before = preset();
 
-    // On "TC:"'s text: "TC:" moves, nothing else.
-    const QRectF onTimecode = canvas->canvasArea()->drawnBox(idOf(0));
-    dragFrom(*canvas, canvas->canvasArea()->mapToGlobal(onTimecode.center()), {100, -40}, 4);
+    // On "TC:"'s text: "TC:" moves, nothing else. On the way, where the chip and a guide
+    // it snaps to are drawn again, the screen shows the picture as drawn whole.
+    PreviewCanvasArea &area = *canvas->canvasArea();
+    const QRectF onTimecode = area.drawnBox(idOf(0));
+    const QPointF from = area.mapToGlobal(onTimecode.center());
+    mouse(area, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    mouse(area, QEvent::MouseMove, from + QPointF(0, -20), Qt::NoButton);
+    expectShownAsDrawnWhole(*canvas);
+    EXPECT_TRUE(area.picture().guideX.has_value());
+    mouse(area, QEvent::MouseMove, from + QPointF(100, -40), Qt::NoButton);
+    expectShownAsDrawnWhole(*canvas);
+    mouse(area, QEvent::MouseButtonRelease, from + QPointF(100, -40), Qt::LeftButton);
+    expectShownAsDrawnWhole(*canvas);
     EXPECT_EQ(state().selectedElementIDs(), ids({idOf(0)}));
     EXPECT_NE(stored(0).posX, 0.05);
     EXPECT_EQ(stored(1).posX, 0.05);
@@ -337,6 +338,7 @@ TEST_F(PreviewCanvas, ADragMovesTheChipUnderThePointerAndCtrlZTakesItBack) {
 
     QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(preset(), before);
+    expectShownAsDrawnWhole(*canvas);
     QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_NE(stored(0).posX, 0.05);
     QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);

@@ -11,7 +11,10 @@
 #include "platform/runtime/MainQueue.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -116,6 +119,25 @@ protected:
             type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
         QMouseEvent event(type, target.mapFromGlobal(global), global, button, down, Qt::NoModifier);
         QApplication::sendEvent(&target, &event);
+    }
+
+    // The canvas's picture as the screen shows it, drawn again only where something changed,
+    // is the picture drawn whole.
+    static void expectShownAsDrawnWhole(const PositionPreviewCanvas &canvas) {
+        const QWidget &area = *canvas.canvasArea();
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        QWidget &window = *area.window();
+        const QRect at(area.mapTo(&window, QPoint(0, 0)), area.size());
+        const QImage whole = window.grab(at).toImage();
+        const QImage screen =
+            area.screen()
+                ->grabWindow(window.winId(), at.x(), at.y(), at.width(), at.height())
+                .toImage()
+                .convertToFormat(whole.format());
+        EXPECT_EQ(screen, whole);
     }
 
     Qt::KeyboardModifiers held = Qt::NoModifier;
