@@ -200,6 +200,85 @@ TEST_F(SnapshotProviderTest, RetimedClipsShowOnlyTheSourceFramesTheyUse) {
     }
 }
 
+// The sample's half-speed clip is written as two stretches, split where "Wide Insert" above it
+// ends (7.0 s). Each of its record frames burns the source frame its edit list gives: the
+// source in point plus half the time into the clip, in frames with halves rounded up, within
+// the frames the clip uses. Counted from the second stretch's own first frame, itself rounded
+// up from 03:00:08:12.5, every frame there whose source position is whole burnt the next frame
+// (176, at 03:00:08:13, burnt 03:00:08:14).
+TEST_F(SnapshotProviderTest, KitchenSlowBurnsTheSourceFramesOfItsEditListInBothStretches) {
+    ResolvedLibrary library(sample::standardSampleLibrary());
+    std::vector<SnapshotEntry> entries;
+    std::optional<EditEntry> slow;
+    std::vector<SnapshotEntry> slowEntries;
+    for (const EditEntry &entry : library.edl("Sample").entries()) {
+        for (SnapshotEntry &converted : SnapshotWriter::snapshotEntries(entry)) {
+            if (entry.clipName == "Kitchen Slow") {
+                slowEntries.push_back(converted);
+            }
+            entries.push_back(std::move(converted));
+        }
+        if (entry.clipName == "Kitchen Slow") {
+            slow = entry;
+        }
+    }
+    ASSERT_TRUE(slow);
+    ASSERT_EQ(slow->frameRate, FrameRate::fps25);
+    ASSERT_EQ(slow->speedRate, 0.5);
+    ASSERT_EQ(slow->displaySegments.size(), 2u);
+    ASSERT_EQ(slow->displaySegments[1].start, 7.0);
+
+    // Plug-ins that know no clip keys read the stretch as before: from 03:00:08:13 at 7.0 s.
+    ASSERT_EQ(slowEntries.size(), 2u);
+    EXPECT_EQ(slowEntries[1].tlStart.value, 7 * 240'000);
+    EXPECT_EQ(slowEntries[1].srcStartFrame, 3 * hour + 213);
+    EXPECT_EQ(slowEntries[1].clipTlStart, (RationalTime{6 * 240'000, 240'000}));
+    EXPECT_EQ(slowEntries[1].clipSrcStartFrame, 3 * hour + 200);
+
+    folder.write(snapshot("10:00:00:00", entries));
+    const int64_t first = slow->sourceStartTC + std::llround(slow->sourceIn * 25);
+    const int64_t start = std::llround(slow->timelineIn * 25);
+    const int64_t end = std::llround(slow->timelineOut * 25);
+    const int64_t used = (end - start) / 2;
+    ASSERT_EQ(start, 150);
+    ASSERT_EQ(end, 200);
+    for (int64_t frame = start; frame < end; ++frame) {
+        const int64_t halfFrames = 2 * first + (frame - start);
+        const int64_t expected = std::min((halfFrames + 1) / 2, first + used - 1);
+        const auto answer = ask(10 * hour + frame);
+        ASSERT_TRUE(answer.metadata) << frame;
+        EXPECT_EQ(answer.metadata->sourceClipName, "Kitchen Slow") << frame;
+        EXPECT_EQ(answer.metadata->sourceFrameNumber, expected) << frame;
+        EXPECT_EQ(answer.metadata->sourceTimecode,
+                  Timecoding::text(expected, timecode::TimecodeFrameRate::fps25))
+            << frame;
+    }
+    // Around the split: 03:00:08:13 shows twice, like its neighbours.
+    const std::pair<int64_t, const char *> aroundTheSplit[] = {{175, "03:00:08:13"},
+                                                               {176, "03:00:08:13"},
+                                                               {177, "03:00:08:14"},
+                                                               {186, "03:00:08:18"},
+                                                               {190, "03:00:08:20"}};
+    for (const auto &[frame, timecode] : aroundTheSplit) {
+        const auto answer = ask(10 * hour + frame);
+        ASSERT_TRUE(answer.metadata) << frame;
+        EXPECT_EQ(answer.metadata->sourceTimecode, timecode) << frame;
+    }
+
+    // Without its first stretch (one the writer left out, say) the clip still shows only the
+    // frames it uses, counted from where it starts: its last frame is not 03:00:09:00.
+    std::erase_if(entries, [&](const SnapshotEntry &entry) { return entry == slowEntries[0]; });
+    folder.write(snapshot("10:00:00:00", entries));
+    reload();
+    for (const auto &[frame, timecode] : {std::pair<int64_t, const char *>{176, "03:00:08:13"},
+                                          {198, "03:00:08:24"},
+                                          {199, "03:00:08:24"}}) {
+        const auto answer = ask(10 * hour + frame);
+        ASSERT_TRUE(answer.metadata) << frame;
+        EXPECT_EQ(answer.metadata->sourceTimecode, timecode) << frame;
+    }
+}
+
 TEST_F(SnapshotProviderTest, SourceFramesFollowSpeedRateAndRetimeCurve) {
     std::vector<SnapshotEntry> entries;
     const auto add = [&](auto change) {
