@@ -1,10 +1,12 @@
 #include "designkit/CorvaneFocusRing.h"
 
 #include "designkit/Color.h"
+#include "designkit/CorvaneReadingOrder.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -14,6 +16,7 @@ namespace corvane {
 namespace {
 
 constexpr const char *focusRectProperty = "corvaneFocusRect";
+constexpr const char *fromTheStartProperty = "corvaneFocusRingFromTheStart";
 constexpr const char *ringName = "corvaneFocusRing";
 // The corners of the widget the ring follows; a round control gets a round ring.
 constexpr double largestCorner = 8;
@@ -22,7 +25,80 @@ bool takesTyping(const QWidget *widget) {
     return widget->testAttribute(Qt::WA_InputMethodEnabled);
 }
 
+// A key that acts on the control that has the keyboard, rather than moving the keyboard
+// (Tab), cancelling (Esc) or asking the window for a command (a function key, or a key held
+// with Ctrl, Alt or Meta).
+bool actsOnControl(const QKeyEvent &key) {
+    if ((key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) !=
+        Qt::NoModifier) {
+        return false;
+    }
+    switch (key.key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Escape:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_unknown:
+        return false;
+    default:
+        return !(key.key() >= Qt::Key_F1 && key.key() <= Qt::Key_F35);
+    }
+}
+
 } // namespace
+
+// What reaches a control from the keyboard, and a press on a disabled control, for the whole
+// application.
+class KeyGate : public QObject {
+public:
+    explicit KeyGate(QApplication *application) : QObject(application) {
+        application->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress: {
+            QWidget *focus = QApplication::focusWidget();
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (watched != focus || focus == nullptr || focus->isWindow() ||
+                !actsOnControl(*key) || CorvaneFocusRing::isShownAround(focus)) {
+                return false;
+            }
+            if (event->type() == QEvent::ShortcutOverride) {
+                // Taken here, so that no shortcut of the window acts for the control either;
+                // the press that follows goes nowhere.
+                event->accept();
+                return true;
+            }
+            if (!key->isAutoRepeat() && focus->isVisible()) {
+                CorvaneFocusRing::keyboardMovedFocus(focus->window());
+            }
+            return true;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (auto *pressed = qobject_cast<QWidget *>(watched);
+                pressed != nullptr && !pressed->isEnabled() && !pressed->isWindow()) {
+                if (QWidget *focus = pressed->window()->focusWidget(); focus != nullptr) {
+                    focus->clearFocus();
+                }
+            }
+            return false;
+        default:
+            return false;
+        }
+    }
+};
 
 // Follows the application's focus: the ring of the focus widget's window goes where it is,
 // for as long as it and the widgets around it move, and away when the focus leaves.
@@ -37,6 +113,11 @@ public:
     }
 
     void refresh() { follow(QApplication::focusWidget()); }
+
+    bool isShownAround(const QWidget *widget) const {
+        return widget != nullptr && ring_ != nullptr && ring_->target_ == widget &&
+               ring_->isVisible();
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
@@ -67,6 +148,7 @@ private:
     explicit FocusRingTracker(QObject *parent) : QObject(parent) {
         connect(qApp, &QApplication::focusChanged, this,
                 [this](QWidget *, QWidget *now) { follow(now); });
+        new KeyGate(qApp);
     }
 
     void follow(QWidget *now) {
@@ -92,7 +174,9 @@ private:
     void place() {
         QWidget *target = target_;
         CorvaneFocusRing *ring = nullptr;
-        if (target != nullptr && CorvaneFocusRing::showsAround(target)) {
+        if (target != nullptr && CorvaneFocusRing::showsAround(target) &&
+            !CorvaneReadingOrder::isCovered(target,
+                                            target->property(focusRectProperty).toRect())) {
             QWidget *window = target->window();
             ring = window->findChild<CorvaneFocusRing *>(QString::fromUtf8(ringName),
                                                          Qt::FindDirectChildrenOnly);
@@ -129,7 +213,21 @@ bool CorvaneFocusRing::showsAround(const QWidget *widget) {
     if (widget == nullptr || widget->isWindow() || !widget->isVisible()) {
         return false;
     }
-    return takesTyping(widget) || widget->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+    const QWidget *window = widget->window();
+    return takesTyping(widget) || window->testAttribute(Qt::WA_KeyboardFocusChange) ||
+           window->property(fromTheStartProperty).toBool();
+}
+
+void CorvaneFocusRing::showFromTheStart(QWidget *window) {
+    window->setProperty(fromTheStartProperty, true);
+    if (FocusRingTracker *tracker = FocusRingTracker::shared()) {
+        tracker->refresh();
+    }
+}
+
+bool CorvaneFocusRing::isShownAround(const QWidget *widget) {
+    const FocusRingTracker *tracker = FocusRingTracker::shared();
+    return tracker != nullptr && tracker->isShownAround(widget);
 }
 
 void CorvaneFocusRing::keyboardMovedFocus(QWidget *window) {

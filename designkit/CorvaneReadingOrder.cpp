@@ -2,6 +2,7 @@
 
 #include "designkit/CorvaneScrollArea.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QLayout>
 #include <QPointer>
@@ -83,6 +84,9 @@ void read(const QWidget *container, std::vector<Read> &out) {
             continue;
         }
         const bool stop = isStop(child);
+        if (stop && CorvaneReadingOrder::isCovered(child)) {
+            continue;
+        }
         out.push_back({child, stop});
         if (!stop) {
             read(child, out);
@@ -158,6 +162,36 @@ void CorvaneReadingOrder::setReadingOrder(QWidget *container,
         named = new NamedOrder(container);
     }
     named->children.assign(children.begin(), children.end());
+}
+
+bool CorvaneReadingOrder::isCovered(const QWidget *widget, const QRect &inWidget) {
+    QPoint middle = (inWidget.isValid() ? inWidget : widget->rect()).center();
+    for (const QWidget *up = widget; up != nullptr && !up->isWindow(); up = up->parentWidget()) {
+        const QWidget *parent = up->parentWidget();
+        if (parent == nullptr) {
+            break;
+        }
+        if (qobject_cast<const QAbstractScrollArea *>(parent) != nullptr) {
+            // Out of the view's sight it is only scrolled away: where Tab would scroll it to,
+            // the view's own bars and corners are no cover.
+            const QRect sight = up->rect().adjusted(0, 0, -1, -1);
+            middle = up->mapToParent(QPoint(std::clamp(middle.x(), sight.left(), sight.right()),
+                                            std::clamp(middle.y(), sight.top(), sight.bottom())));
+            continue;
+        }
+        middle = up->mapToParent(middle);
+        // Siblings are kept in the order they are drawn: those after it lie over it.
+        const QObjectList &siblings = parent->children();
+        for (qsizetype i = siblings.indexOf(up) + 1; i < siblings.size(); ++i) {
+            const auto *over = qobject_cast<const QWidget *>(siblings[i]);
+            if (over != nullptr && !over->isWindow() && !over->isHidden() &&
+                !over->testAttribute(Qt::WA_TransparentForMouseEvents) && !isStop(over) &&
+                over->geometry().contains(middle)) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void CorvaneReadingOrder::scrollIntoView(QWidget *widget) {

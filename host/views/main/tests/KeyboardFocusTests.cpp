@@ -5,6 +5,7 @@
 #include "designkit/CorvaneAppearancePreset.h"
 #include "designkit/CorvaneClock.h"
 #include "designkit/CorvaneFloatingPanelColumn.h"
+#include "designkit/CorvaneFocusRing.h"
 #include "designkit/CorvaneReadingOrder.h"
 #include "host/views/layout/DisplaySettingsView.h"
 #include "host/views/layout/ElementChip.h"
@@ -256,6 +257,7 @@ TEST_F(KeyboardFocusWalk, TheKeyboardStaysWhereTheSidebarIsBuiltAnew) {
     };
     ASSERT_NE(row("Alpha"), nullptr);
     row("Alpha")->setFocus(Qt::TabFocusReason);
+    corvane::CorvaneFocusRing::keyboardMovedFocus(&window);
     QTest::keyClick(row("Alpha"), Qt::Key_Space);
     settle();
     EXPECT_EQ(state().activeTimelineID(), timelineID("Alpha"));
