@@ -16,6 +16,7 @@ namespace corvane {
 namespace {
 
 constexpr const char *orderName = "corvaneReadingOrder";
+constexpr const char *guestsName = "corvaneReadAfter";
 
 // The order a container names for its children.
 class NamedOrder : public QObject {
@@ -25,6 +26,25 @@ public:
     }
     std::vector<QPointer<QWidget>> children;
 };
+
+// The widgets read right after their anchor, held by the anchor.
+class Guests : public QObject {
+public:
+    explicit Guests(QObject *parent) : QObject(parent) {
+        setObjectName(QString::fromUtf8(guestsName));
+    }
+    std::vector<QPointer<QWidget>> widgets;
+};
+
+const Guests *guestsOf(const QWidget *anchor) {
+    return anchor->findChild<Guests *>(QString::fromUtf8(guestsName), Qt::FindDirectChildrenOnly);
+}
+
+// Read after its anchor rather than in its place.
+bool readsElsewhere(const QWidget *widget) {
+    const auto anchor = widget->property(guestsName).value<QPointer<QWidget>>();
+    return anchor != nullptr && anchor->isVisible();
+}
 
 bool isStop(const QWidget *widget) {
     return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
@@ -78,18 +98,32 @@ struct Read {
     bool stop;
 };
 
+void readOne(QWidget *widget, std::vector<Read> &out);
+
 void read(const QWidget *container, std::vector<Read> &out) {
     for (QWidget *child : childrenInOrder(container)) {
-        if (child->isWindow() || child->isHidden() || !child->isEnabled()) {
-            continue;
+        if (!readsElsewhere(child)) {
+            readOne(child, out);
         }
-        const bool stop = isStop(child);
-        if (stop && CorvaneReadingOrder::isCovered(child)) {
-            continue;
-        }
-        out.push_back({child, stop});
+    }
+}
+
+void readOne(QWidget *widget, std::vector<Read> &out) {
+    if (widget->isWindow() || widget->isHidden() || !widget->isEnabled()) {
+        return;
+    }
+    const bool stop = isStop(widget);
+    if (!(stop && CorvaneReadingOrder::isCovered(widget))) {
+        out.push_back({widget, stop});
         if (!stop) {
-            read(child, out);
+            read(widget, out);
+        }
+    }
+    if (const Guests *guests = guestsOf(widget)) {
+        for (const QPointer<QWidget> &guest : guests->widgets) {
+            if (guest != nullptr) {
+                readOne(guest, out);
+            }
         }
     }
 }
@@ -192,6 +226,16 @@ bool CorvaneReadingOrder::isCovered(const QWidget *widget, const QRect &inWidget
         }
     }
     return false;
+}
+
+void CorvaneReadingOrder::readAfter(QWidget *widget, QWidget *anchor) {
+    auto *guests = anchor->findChild<Guests *>(QString::fromUtf8(guestsName),
+                                               Qt::FindDirectChildrenOnly);
+    if (guests == nullptr) {
+        guests = new Guests(anchor);
+    }
+    guests->widgets.emplace_back(widget);
+    widget->setProperty(guestsName, QVariant::fromValue(QPointer<QWidget>(anchor)));
 }
 
 void CorvaneReadingOrder::scrollIntoView(QWidget *widget) {

@@ -31,6 +31,9 @@ public:
     static bool focusNext(QWidget *root, bool next);
     // `container`'s children are read in this order, those it leaves out after them.
     static void setReadingOrder(QWidget *container, const std::vector<QWidget *> &children);
+    // `widget` is read right after `anchor` and what it holds, not in its own place, while
+    // `anchor` is shown: a button laid over the end of another part's row of controls.
+    static void readAfter(QWidget *widget, QWidget *anchor);
     // Scrolls every scroll view around `widget` to show it.
     static void scrollIntoView(QWidget *widget);
     // Whether another widget lies over the middle of `widget` (of `inWidget`, a rectangle in

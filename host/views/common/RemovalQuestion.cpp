@@ -55,7 +55,7 @@ Confirmation RemovalQuestion::library(const AppState &state, const WatchedLibrar
                             : QStringLiteral("its timeline is no longer served, and the choice "
                                              "of it is forgotten. "));
     } else {
-        message = QStringLiteral("Its timelines leave the list. ");
+        message = QStringLiteral("Watching it stops: its timelines leave the list. ");
     }
     message += QStringLiteral("The library itself is left as it is on disk; add it again to "
                               "watch it.");

@@ -85,7 +85,8 @@ public:
         canvas->setParent(this);
         button->setParent(this);
         button->raise();
-        // As a panel's corner buttons: read before what the canvas holds.
+        // As a panel's corner buttons: read before what the canvas holds, unless the canvas
+        // has a row of controls for it to follow (makeCanvasArea).
         CorvaneReadingOrder::setReadingOrder(this, {button, canvas});
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     }
@@ -318,6 +319,10 @@ QWidget *DisplaySettingsView::makeCanvasArea() {
     canvas_ = services_.makeCanvas ? services_.makeCanvas(state_) : new CanvasPlaceholder;
     canvas_->setObjectName(QStringLiteral("canvas"));
     auto *frame = new CanvasFrame(canvas_, button);
+    // It lies at the end of the canvas's row of controls: read after them, before the picture.
+    if (const auto *preview = qobject_cast<PositionPreviewCanvas *>(canvas_)) {
+        CorvaneReadingOrder::readAfter(button, preview->gridToggle()->parentWidget());
+    }
     layout->addWidget(frame, 1);
 
     noPreset_ = new QLabel(QString::fromUtf8(noPresetText));

@@ -274,6 +274,28 @@ TEST_F(KeyboardFocusWalk, TheKeyboardStaysWhereTheSidebarIsBuiltAnew) {
     EXPECT_EQ(QApplication::focusWidget(), row("Beta"));
 }
 
+// The canvas's row, as it reads: Grid, the crop picker, then the button at the row's end that
+// opens the canvas in a window of its own, then the chips on the picture.
+TEST_F(KeyboardFocusWalk, TheCanvasRowIsReadFromGridToItsWindowButtonBeforeThePicture) {
+    ContentView &window = busyWindow(corvane::CorvaneAppearancePreset::soft());
+    const std::vector<QWidget *> stops = corvane::CorvaneReadingOrder::tabStops(&window);
+    DisplaySettingsView &pane = *window.displaySettings();
+    auto *canvas = qobject_cast<PositionPreviewCanvas *>(pane.canvas());
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_FALSE(canvas->chips().empty());
+    const auto at = [&stops](const QWidget *stop) {
+        return std::ranges::find(stops, stop) - stops.begin();
+    };
+    const auto grid = at(canvas->gridToggle());
+    const auto button = at(pane.separateWindowButton());
+    const auto chip = at(canvas->chips().front());
+    ASSERT_LT(chip, static_cast<std::ptrdiff_t>(stops.size()));
+    EXPECT_LT(grid, button);
+    EXPECT_EQ(button + 1, chip);
+    // The crop picker lies between them.
+    EXPECT_GT(button - grid, 1);
+}
+
 TEST_F(KeyboardFocusWalk, TabReachesEveryControlInReadingOrderAndShowsItInSoft) {
     walk(busyWindow(corvane::CorvaneAppearancePreset::soft()));
 }

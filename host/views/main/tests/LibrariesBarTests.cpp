@@ -186,12 +186,12 @@ TEST_F(LibrariesBarWidget, TheRemoveButtonShowsOnlyUnderThePointerAndRemovesThat
         "served")))
         << questions[0].message.toStdString();
     EXPECT_EQ(state().watchedLibraries().size(), 2u);
-    // The other library serves nothing: its question says only that its timelines go.
+    // The other library serves nothing: its question says only that watching it stops.
     hover(solo, false);
     hover(bar.rows()[1], true);
     bar.rows()[1]->removeButton()->click();
     ASSERT_EQ(questions.size(), 2u);
-    EXPECT_TRUE(questions[1].message.startsWith(QStringLiteral("Its timelines leave the list.")))
+    EXPECT_TRUE(questions[1].message.startsWith(QStringLiteral("Watching it stops: its timelines leave the list.")))
         << questions[1].message.toStdString();
     hover(bar.rows()[1], false);
 
