@@ -178,9 +178,12 @@ TEST_F(HostApp, ToolWindowsAreOpenedByIdAndStaySingle) {
         EXPECT_EQ(window->windowTitle(), c.title);
         // At its size, where the screen has room for it, and never larger than the screen:
         // the position preview's least (900 x 650) gives way to the test's 800 x 600 screen.
+        // Its frame too: the test's platform draws one of a few points at its sides.
         const QRect room = window->screen()->availableGeometry();
-        EXPECT_EQ(window->size(),
-                  c.size.expandedTo(window->minimumSize()).boundedTo(room.size() - QSize(0, 32)));
+        const int sides = window->frameGeometry().width() - window->width();
+        EXPECT_TRUE(room.contains(window->frameGeometry())) << c.id;
+        EXPECT_EQ(window->size(), c.size.expandedTo(window->minimumSize())
+                                      .boundedTo(room.size() - QSize(sides, 32)));
         const QRect fits(QPoint(), room.size() - QSize(0, 32));
         EXPECT_TRUE(fits.contains(QRect(QPoint(), window->size()))) << c.id;
         EXPECT_TRUE(fits.contains(QRect(QPoint(), window->minimumSize()))) << c.id;
@@ -192,6 +195,21 @@ TEST_F(HostApp, ToolWindowsAreOpenedByIdAndStaySingle) {
         EXPECT_NE(host().openWindow(id), nullptr) << "made afresh after closing";
     }
     EXPECT_EQ(host().openWindow(QStringLiteral("nothing")), nullptr);
+    // A window moved off the screen, wholly or in part, comes back whole onto it, as near to
+    // where it was as it fits, when it is brought forward again.
+    QWidget *preview = host().openWindow(QString::fromUtf8(TandrelHostApp::positionPreviewID));
+    const QRect room = preview->screen()->availableGeometry();
+    for (const QPoint away : {QPoint(-5000, 4000), QPoint(room.right() - 40, 20)}) {
+        preview->move(away);
+        ASSERT_FALSE(room.contains(preview->frameGeometry()));
+        EXPECT_EQ(host().openWindow(QString::fromUtf8(TandrelHostApp::positionPreviewID)),
+                  preview);
+        EXPECT_TRUE(room.contains(preview->frameGeometry()))
+            << preview->frameGeometry().x() << "," << preview->frameGeometry().y() << " "
+            << preview->frameGeometry().width() << "x" << preview->frameGeometry().height()
+            << " in " << room.width() << "x" << room.height();
+    }
+    EXPECT_EQ(preview->frameGeometry().top(), room.top() + 20);
     // Settings… opens the one settings window.
     QWidget *settings = host().windows().window(QString::fromUtf8(TandrelHostApp::settingsID));
     host().commands().settings()->trigger();
