@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -55,8 +56,8 @@ bool actsOnControl(const QKeyEvent &key) {
 
 } // namespace
 
-// What reaches a control from the keyboard, and a press on a disabled control, for the whole
-// application.
+// What reaches a control from the keyboard, a press on a disabled control, and where the
+// keyboard goes back to after a dialog, for the whole application.
 class KeyGate : public QObject {
 public:
     explicit KeyGate(QApplication *application) : QObject(application) {
@@ -70,6 +71,10 @@ protected:
         case QEvent::KeyPress: {
             QWidget *focus = QApplication::focusWidget();
             auto *key = static_cast<QKeyEvent *>(event);
+            if (focus != nullptr && watched == focus && event->type() == QEvent::KeyPress) {
+                // The keyboard is in use: a dialog it opens is opened from where it is.
+                remember(focus->window(), pressedProperty, nullptr);
+            }
             if (watched != focus || focus == nullptr || focus->isWindow() ||
                 !actsOnControl(*key) || CorvaneFocusRing::isShownAround(focus)) {
                 return false;
@@ -88,14 +93,57 @@ protected:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
             if (auto *pressed = qobject_cast<QWidget *>(watched);
-                pressed != nullptr && !pressed->isEnabled() && !pressed->isWindow()) {
-                if (QWidget *focus = pressed->window()->focusWidget(); focus != nullptr) {
-                    focus->clearFocus();
+                pressed != nullptr && !pressed->isWindow()) {
+                if (!pressed->isEnabled()) {
+                    if (QWidget *focus = pressed->window()->focusWidget(); focus != nullptr) {
+                        focus->clearFocus();
+                    }
+                } else {
+                    remember(pressed->window(), pressedProperty, pressed);
                 }
+            }
+            return false;
+        case QEvent::WindowBlocked:
+            // A dialog opened over the window: by the control pressed last, unless the
+            // keyboard was used since (then it is on the control that opened it already).
+            if (auto *window = qobject_cast<QWidget *>(watched);
+                window != nullptr && window->isWindow()) {
+                remember(window, openerProperty, recalled(window, pressedProperty));
+            }
+            return false;
+        case QEvent::WindowUnblocked:
+            if (auto *window = qobject_cast<QWidget *>(watched);
+                window != nullptr && window->isWindow()) {
+                giveBack(window);
             }
             return false;
         default:
             return false;
+        }
+    }
+
+private:
+    static constexpr const char *pressedProperty = "corvanePressedControl";
+    static constexpr const char *openerProperty = "corvaneDialogOpener";
+
+    static void remember(QWidget *window, const char *name, QWidget *widget) {
+        window->setProperty(name, QVariant::fromValue(QPointer<QWidget>(widget)));
+    }
+    static QWidget *recalled(const QWidget *window, const char *name) {
+        return window->property(name).value<QPointer<QWidget>>();
+    }
+
+    // The keyboard goes back to the control whose press opened the dialog (or the control
+    // that holds what was pressed): not to wherever it was before.
+    static void giveBack(QWidget *window) {
+        QWidget *opener = recalled(window, openerProperty);
+        remember(window, openerProperty, nullptr);
+        while (opener != nullptr && opener != window &&
+               (opener->focusPolicy() & Qt::TabFocus) != Qt::TabFocus) {
+            opener = opener->parentWidget();
+        }
+        if (opener != nullptr && opener != window && opener->isVisible() && opener->isEnabled()) {
+            opener->setFocus(Qt::OtherFocusReason);
         }
     }
 };

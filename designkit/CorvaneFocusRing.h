@@ -22,7 +22,9 @@ namespace corvane {
 // the ring comes (where the control can be seen), so that the next key acts on what the user
 // sees. Tab and Shift+Tab, Esc, the function keys and the keys held with Ctrl, Alt or Meta
 // (the windows' commands) pass as they are. A press on a control that is disabled takes the
-// keyboard from wherever it was: what is typed then goes nowhere.
+// keyboard from wherever it was: what is typed then goes nowhere. When a dialog that a press of
+// the mouse opened closes (a file dialog, a question), the keyboard goes back to the control
+// pressed, not to wherever it was before.
 //
 // One ring serves the application: install() (idempotent) starts it, and installPalette()
 // and every window of the host call it.

@@ -274,6 +274,20 @@ TEST_F(KeyboardFocusWalk, TheKeyboardStaysWhereTheSidebarIsBuiltAnew) {
     EXPECT_EQ(QApplication::focusWidget(), row("Beta"));
 }
 
+// A dialog that a click opened (the folder dialog of "Add Library...") hands the keyboard back
+// to the button clicked, not to wherever it was before.
+TEST_F(KeyboardFocus, AfterADialogTheKeyboardIsOnTheButtonThatOpenedIt) {
+    ContentView &window = mainWindow();
+    QApplication::setActiveWindow(&window);
+    picker.showsDialog = true;
+    ASSERT_NE(QApplication::focusWidget(), window.addLibraryButton());
+    QTest::mouseClick(window.addLibraryButton(), Qt::LeftButton);
+    QApplication::setActiveWindow(&window);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(picker.asked, 1);
+    EXPECT_EQ(QApplication::focusWidget(), window.addLibraryButton());
+}
+
 // The canvas's row, as it reads: Grid, the crop picker, then the button at the row's end that
 // opens the canvas in a window of its own, then the chips on the picture.
 TEST_F(KeyboardFocusWalk, TheCanvasRowIsReadFromGridToItsWindowButtonBeforeThePicture) {
