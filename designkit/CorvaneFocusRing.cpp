@@ -75,6 +75,14 @@ protected:
                 // The keyboard is in use: a dialog it opens is opened from where it is.
                 remember(focus->window(), pressedProperty, nullptr);
             }
+            if (auto *widget = qobject_cast<QWidget *>(watched);
+                widget != nullptr && event->type() == QEvent::KeyPress &&
+                (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+                (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == Qt::NoModifier) {
+                // Tab shows where the keyboard is, also where it stays on the one control of
+                // a window (Qt marks only a move).
+                CorvaneFocusRing::keyboardMovedFocus(widget->window());
+            }
             if (watched != focus || focus == nullptr || focus->isWindow() ||
                 !actsOnControl(*key) || CorvaneFocusRing::isShownAround(focus)) {
                 return false;
