@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace corvane {
 
@@ -326,8 +327,11 @@ void CorvaneFocusRing::follow(QWidget *target) {
             continue;
         }
         const QPoint origin = up->mapTo(window, QPoint(0, 0));
-        visible &= up->mask().isEmpty() ? QRegion(QRect(origin, up->size()))
-                                        : up->mask().translated(origin);
+        // The ring of a control at the edge of what the view shows (a row of controls that
+        // scrolls sideways, rows cut where one would show only in part) reaches past it.
+        const QRect shown = up->mask().isEmpty() ? up->rect() : up->mask().boundingRect();
+        const int room = static_cast<int>(std::ceil(outset));
+        visible &= QRegion(shown.adjusted(-room, -room, room, room)).translated(origin);
     }
     const QRect area = ring_.toAlignedRect() & window->rect();
     if (area.isEmpty() || !visible.intersects(area)) {
@@ -350,16 +354,16 @@ void CorvaneFocusRing::paintEvent(QPaintEvent *) {
     painter.setClipRegion(clip_);
     painter.setBrush(Qt::NoBrush);
     const QRectF ring = ring_.translated(-QPointF(pos()));
-    // The accent band, then the light hairline between it and the widget's edge.
-    const double accentInset = accentWidth / 2;
-    painter.setPen(QPen(Color::corvaneAccent(), accentWidth));
-    painter.drawRoundedRect(ring.adjusted(accentInset, accentInset, -accentInset, -accentInset),
-                            radius_ - accentInset, radius_ - accentInset);
-    const double hairlineInset = accentWidth + hairlineWidth / 2;
-    painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.9f), hairlineWidth));
-    painter.drawRoundedRect(
-        ring.adjusted(hairlineInset, hairlineInset, -hairlineInset, -hairlineInset),
-        std::max(0.0, radius_ - hairlineInset), std::max(0.0, radius_ - hairlineInset));
+    // Each band stroked along its middle, from the outside in.
+    const auto band = [&painter, &ring, this](double from, double width, const QColor &colour) {
+        const double inset = from + width / 2;
+        painter.setPen(QPen(colour, width));
+        painter.drawRoundedRect(ring.adjusted(inset, inset, -inset, -inset),
+                                std::max(0.0, radius_ - inset), std::max(0.0, radius_ - inset));
+    };
+    band(0, contourWidth, QColor::fromRgbF(0, 0, 0, 0.85f));
+    band(contourWidth, accentWidth, Color::corvaneAccent());
+    band(contourWidth + accentWidth, contourWidth, QColor::fromRgbF(1, 1, 1, 0.95f));
 }
 
 } // namespace corvane

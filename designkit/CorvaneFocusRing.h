@@ -9,8 +9,9 @@
 namespace corvane {
 
 // Where the keyboard is, seen: a ring around the widget that has the keyboard focus, drawn
-// over its window in the accent colour with a light hairline inside it, so that it reads on
-// the dark glass of every appearance and on whatever a translucent window lets through. It
+// over its window in the accent colour between a dark and a light contour, so that it reads on
+// the dark glass of every appearance, on light grounds and on whatever a translucent window
+// lets through. It
 // shows once the keyboard has moved the focus in that window (Tab, Shift+Tab, a shortcut or
 // the arrows of a group of controls), and always around a field that takes typing; the mouse
 // alone shows none on a button. It follows the widget as it moves, scrolls or resizes, and is
@@ -32,10 +33,14 @@ class CorvaneFocusRing : public QWidget {
     Q_OBJECT
 
 public:
-    // Outside the widget's edge, and the ring's strokes.
-    static constexpr double outset = 3;
+    // The ring lies wholly outside the widget's edge, a point clear of it (never over its
+    // letters): from the outside in, a dark contour, the accent band and a light contour, so
+    // that on any ground, the light status bar of Soft as the dark glass, one of them stands
+    // out from what lies under it by 3:1 at least all round.
+    static constexpr double gap = 1;
+    static constexpr double contourWidth = 1;
     static constexpr double accentWidth = 2;
-    static constexpr double hairlineWidth = 1;
+    static constexpr double outset = gap + 2 * contourWidth + accentWidth;
 
     static void install();
     // Whether the ring shows around `widget` when it has the focus.

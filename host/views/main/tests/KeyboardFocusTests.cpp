@@ -26,6 +26,7 @@
 #include <QScrollArea>
 #include <QTest>
 
+#include <cmath>
 #include <map>
 
 namespace tandrel {
@@ -63,6 +64,31 @@ int plainlyChanged(const QImage &a, const QImage &b) {
             const QColor q = b.pixelColor(x, y);
             if (std::max({std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
                           std::abs(p.blue() - q.blue())}) >= 64) {
+                ++changed;
+            }
+        }
+    }
+    return changed;
+}
+
+// Relative luminance of a colour, as the contrast of text and its ground is judged.
+double luminance(const QColor &colour) {
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+           0.0722 * linear(colour.blueF());
+}
+
+// The pixels that differ by a contrast of 3:1 at least between two pictures: what a ring must
+// be to be seen against what it lies on.
+int contrastingChanged(const QImage &a, const QImage &b) {
+    int changed = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+            const double p = luminance(a.pixelColor(x, y));
+            const double q = luminance(b.pixelColor(x, y));
+            if ((std::max(p, q) + 0.05) / (std::min(p, q) + 0.05) >= 3) {
                 ++changed;
             }
         }
@@ -218,7 +244,8 @@ protected:
     }
 
     // The control that has the keyboard looks different from the same control without it:
-    // plainly, along at least half its outline, over white and over black behind the glass.
+    // plainly, by a contrast of 3:1 at least, along at least half its outline, over white and
+    // over black behind the glass.
     void expectFocusSeen(ContentView &window, QWidget *focus) {
         const QRect edge(focus->mapTo(&window, QPoint(0, 0)), focus->size());
         const QRect area = edge.adjusted(-6, -6, 6, 6) & window.rect();
@@ -232,6 +259,21 @@ protected:
             settle();
             EXPECT_GE(plainlyChanged(withFocus, without), outline)
                 << "over " << desktop.name().toStdString();
+            EXPECT_GE(contrastingChanged(withFocus, without), outline)
+                << "over " << desktop.name().toStdString();
+            // The ring lies around a button, never over its letters: what it shows, its round
+            // corners aside, is the same with and without the keyboard.
+            const QRect inside(edge.topLeft() - area.topLeft(), edge.size());
+            // (Qt's own check boxes and push buttons draw a frame of the keyboard of theirs.)
+            if (qobject_cast<QAbstractButton *>(focus) == nullptr || focus->inherits("QCheckBox") ||
+                focus->inherits("QPushButton")) {
+                continue;
+            }
+            for (const QRect &strip :
+                 {inside.adjusted(8, 0, -8, 0), inside.adjusted(0, 8, 0, -8)}) {
+                EXPECT_EQ(withFocus.copy(strip), without.copy(strip))
+                    << "over " << desktop.name().toStdString();
+            }
         }
     }
 };
