@@ -15,6 +15,7 @@
 #include "host/views/common/ElidedLabel.h"
 #include "host/views/common/MainWindowAppearance.h"
 #include "host/views/common/Preferences.h"
+#include "host/views/common/RemovalQuestion.h"
 #include "host/views/common/TextButton.h"
 #include "host/views/common/UrlOpener.h"
 #include "host/views/layout/DisplaySettingsView.h"
@@ -41,6 +42,7 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
@@ -94,6 +96,8 @@ enum class Stage {
     // translucent "Soft" look and under "Deep Black".
     keyboardSoft,
     keyboardDeepBlack,
+    // Serving under "Soft", the keyboard on the status bar's refresh button, on its light band.
+    keyboardStatusSoft,
     // Serving a copy of the sample on a drive that is then unmounted: its folder gone.
     driveGone,
 };
@@ -152,7 +156,8 @@ std::unique_ptr<QWidget> mainWindow(const ScreenContext &context, Stage stage) {
     if (stage == Stage::waitingForLibrary) {
         screens::choiceOnAnUnmountedDrive(context, *made.userDefaults);
     }
-    if (stage == Stage::narrowSidebarSoft || stage == Stage::keyboardSoft) {
+    if (stage == Stage::narrowSidebarSoft || stage == Stage::keyboardSoft ||
+        stage == Stage::keyboardStatusSoft) {
         // As the settings window leaves it when the user picks the look.
         const corvane::CorvaneAppearancePreset &soft = corvane::CorvaneAppearancePreset::soft();
         SettingsContent::apply(soft, made.preferences);
@@ -203,7 +208,7 @@ std::unique_ptr<QWidget> mainWindow(const ScreenContext &context, Stage stage) {
         stage == Stage::element || stage == Stage::writeFailed ||
         stage == Stage::timelinesWriteFailed || stage == Stage::conform ||
         stage == Stage::keyboardSoft || stage == Stage::keyboardDeepBlack ||
-        stage == Stage::driveGone) {
+        stage == Stage::keyboardStatusSoft || stage == Stage::driveGone) {
         state.setActiveTimeline(timelineID(state, screens::named(context, "Sample")));
         screens::settle();
         // Written a while ago.
@@ -230,6 +235,9 @@ std::unique_ptr<QWidget> mainWindow(const ScreenContext &context, Stage stage) {
     }
     if (stage == Stage::allPanels) {
         window->displaySettings()->insertPanel(RightPanel::validate);
+    }
+    if (stage == Stage::keyboardStatusSoft) {
+        screens::focusWhenShown(window.get(), QStringLiteral("Refresh Now"));
     }
     if (stage == Stage::keyboardSoft || stage == Stage::keyboardDeepBlack) {
         // The user's copy of the active preset, as "New Preset" leaves it.
@@ -506,6 +514,33 @@ std::unique_ptr<QWidget> choiceDialog(const ScreenContext &context, bool tooLong
     return std::make_unique<LibraryChoiceDialog>(libraries, [](const std::filesystem::path &) {});
 }
 
+// The questions asked before a removal, while the sample's timeline is served: the library
+// that serves it, and the "TC:" element of the active preset.
+std::unique_ptr<QWidget> removalQuestion(const ScreenContext &context, bool library) {
+    Host &made = host();
+    AppState &state = *made.state;
+    state.start();
+    state.addLibrary(screens::sampleLibrary(context));
+    screens::settle();
+    state.setActiveTimeline(timelineID(state, screens::named(context, "Sample")));
+    screens::settle();
+    const Confirmation question =
+        library ? RemovalQuestion::library(state, state.watchedLibraries().at(0))
+                : RemovalQuestion::elements(
+                      state, {state.presets().at(*state.activePresetIndex()).elements.at(0).id});
+    std::unique_ptr<QMessageBox> box = Confirmation::box(nullptr, question);
+    box->setProperty(screens::growsToContentProperty, true);
+    return box;
+}
+
+std::unique_ptr<QWidget> removeLibraryQuestion(const ScreenContext &context) {
+    return removalQuestion(context, true);
+}
+
+std::unique_ptr<QWidget> removeElementQuestion(const ScreenContext &context) {
+    return removalQuestion(context, false);
+}
+
 const tandrel::screens::ScreenRegistration screens{
     {"host-main-window-empty",
      {1240, 800},
@@ -600,6 +635,11 @@ const tandrel::screens::ScreenRegistration screens{
     {"host-main-window-focus-deep-black",
      {1240, 800},
      [](const ScreenContext &c) { return mainWindow(c, Stage::keyboardDeepBlack); }},
+    {"host-main-window-focus-status-soft",
+     {1240, 800},
+     [](const ScreenContext &c) { return mainWindow(c, Stage::keyboardStatusSoft); }},
+    {"host-library-remove-confirm", {420, 150}, removeLibraryQuestion},
+    {"editor-element-remove-confirm", {420, 150}, removeElementQuestion},
     {"host-main-window-drive-gone",
      {1240, 800},
      [](const ScreenContext &c) { return mainWindow(c, Stage::driveGone); }},

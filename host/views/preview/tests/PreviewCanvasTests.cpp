@@ -527,6 +527,8 @@ TEST_F(PreviewCanvas, DeleteAsksToRemoveTheSelectionOnlyFromAChipSeenWithTheKeyb
         [this](const Uuid &id) { state().removeElement(id); }, options());
     layout->addWidget(field);
     layout->addWidget(canvas);
+    // As every window of the host has it.
+    corvane::CorvaneFocusRing::install();
     QWidget &window = show(page);
     QApplication::setActiveWindow(&window);
 
