@@ -84,8 +84,8 @@ protected:
                 // a window (Qt marks only a move).
                 CorvaneFocusRing::keyboardMovedFocus(widget->window());
             }
-            if (watched != focus || focus == nullptr || focus->isWindow() ||
-                !actsOnControl(*key) || CorvaneFocusRing::isShownAround(focus)) {
+            if (watched != focus || focus == nullptr || focus->isWindow() || !actsOnControl(*key) ||
+                CorvaneFocusRing::isShownAround(focus)) {
                 return false;
             }
             if (event->type() == QEvent::ShortcutOverride) {
@@ -232,8 +232,7 @@ private:
         QWidget *target = target_;
         CorvaneFocusRing *ring = nullptr;
         if (target != nullptr && CorvaneFocusRing::showsAround(target) &&
-            !CorvaneReadingOrder::isCovered(target,
-                                            target->property(focusRectProperty).toRect())) {
+            !CorvaneReadingOrder::isCovered(target, target->property(focusRectProperty).toRect())) {
             QWidget *window = target->window();
             ring = window->findChild<CorvaneFocusRing *>(QString::fromUtf8(ringName),
                                                          Qt::FindDirectChildrenOnly);

@@ -229,8 +229,8 @@ bool CorvaneReadingOrder::isCovered(const QWidget *widget, const QRect &inWidget
 }
 
 void CorvaneReadingOrder::readAfter(QWidget *widget, QWidget *anchor) {
-    auto *guests = anchor->findChild<Guests *>(QString::fromUtf8(guestsName),
-                                               Qt::FindDirectChildrenOnly);
+    auto *guests =
+        anchor->findChild<Guests *>(QString::fromUtf8(guestsName), Qt::FindDirectChildrenOnly);
     if (guests == nullptr) {
         guests = new Guests(anchor);
     }

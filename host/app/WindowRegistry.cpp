@@ -186,13 +186,12 @@ void bringOnScreen(QWidget *window) {
         return;
     }
     // As near to where it was as the screen allows, whole.
-    const QMargins margins(window->geometry().left() - frame.left(),
-                           window->geometry().top() - frame.top(),
-                           frame.right() - window->geometry().right(),
-                           frame.bottom() - window->geometry().bottom());
+    const QMargins margins(
+        window->geometry().left() - frame.left(), window->geometry().top() - frame.top(),
+        frame.right() - window->geometry().right(), frame.bottom() - window->geometry().bottom());
     // Its least size gives way to the screen, as when it opened (fitLeastTo).
-    window->setMinimumSize(window->minimumSize().boundedTo(
-        best->availableGeometry().marginsRemoved(margins).size()));
+    window->setMinimumSize(
+        window->minimumSize().boundedTo(best->availableGeometry().marginsRemoved(margins).size()));
     const QRect placed = WindowRegistry::placement(window->size(), window->minimumSize(),
                                                    best->availableGeometry(), frame, margins);
     window->resize(placed.size());

@@ -303,9 +303,9 @@ bool SettingsKeyValueStore::change(const QString &key,
         // A change that changes nothing replaces nothing: the file stays as it is, unless it
         // must be narrowed.
         if (current.status == tandrel::RegularFileRead::Status::read &&
-            tandrel::readRegularFile(::openat(scratch.descriptor(), draft,
-                                              O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC),
-                                     maxSettingsBytes)
+            tandrel::readRegularFile(
+                ::openat(scratch.descriptor(), draft, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC),
+                maxSettingsBytes)
                     .bytes == current.bytes) {
             struct stat existing {};
             if (access != tandrel::FileAccess::userOnly ||

@@ -2,6 +2,8 @@
 // host per user.
 #include "core/support/Json.h"
 #include "core/tests/HostileTexts.h"
+#include "designkit/CorvaneFocusRing.h"
+#include "designkit/CorvaneReadingOrder.h"
 #include "host/app/HostCommands.h"
 #include "host/app/HostRequest.h"
 #include "host/app/MenuBarExtra.h"
@@ -11,8 +13,6 @@
 #include "host/app/WindowRegistry.h"
 #include "host/app/tests/HostProcess.h"
 #include "host/update/Updater.h"
-#include "designkit/CorvaneFocusRing.h"
-#include "designkit/CorvaneReadingOrder.h"
 #include "host/views/common/Preferences.h"
 #include "host/views/feedback/FeedbackSheet.h"
 #include "host/views/layout/DisplaySettingsView.h"
@@ -33,9 +33,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -182,8 +182,9 @@ TEST_F(HostApp, ToolWindowsAreOpenedByIdAndStaySingle) {
         const QRect room = window->screen()->availableGeometry();
         const int sides = window->frameGeometry().width() - window->width();
         EXPECT_TRUE(room.contains(window->frameGeometry())) << c.id;
-        EXPECT_EQ(window->size(), c.size.expandedTo(window->minimumSize())
-                                      .boundedTo(room.size() - QSize(sides, 32)));
+        EXPECT_EQ(
+            window->size(),
+            c.size.expandedTo(window->minimumSize()).boundedTo(room.size() - QSize(sides, 32)));
         const QRect fits(QPoint(), room.size() - QSize(0, 32));
         EXPECT_TRUE(fits.contains(QRect(QPoint(), window->size()))) << c.id;
         EXPECT_TRUE(fits.contains(QRect(QPoint(), window->minimumSize()))) << c.id;
@@ -202,8 +203,7 @@ TEST_F(HostApp, ToolWindowsAreOpenedByIdAndStaySingle) {
     for (const QPoint away : {QPoint(-5000, 4000), QPoint(room.right() - 40, 20)}) {
         preview->move(away);
         ASSERT_FALSE(room.contains(preview->frameGeometry()));
-        EXPECT_EQ(host().openWindow(QString::fromUtf8(TandrelHostApp::positionPreviewID)),
-                  preview);
+        EXPECT_EQ(host().openWindow(QString::fromUtf8(TandrelHostApp::positionPreviewID)), preview);
         EXPECT_TRUE(room.contains(preview->frameGeometry()))
             << preview->frameGeometry().x() << "," << preview->frameGeometry().y() << " "
             << preview->frameGeometry().width() << "x" << preview->frameGeometry().height()
@@ -991,8 +991,8 @@ protected:
     }
 
     static QString describe(const QWidget *widget) {
-        return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(widget->metaObject()->className()),
-                                               widget->accessibleName());
+        return QStringLiteral("%1 \"%2\"")
+            .arg(QString::fromLatin1(widget->metaObject()->className()), widget->accessibleName());
     }
 };
 
@@ -1170,7 +1170,8 @@ TEST_F(MainWindowKeys, EveryMenuOpensFromTheKeyboard) {
     // The menu key, as the desktop hands it on: a request for the context menu where the
     // keyboard is.
     QWidget *at = QApplication::focusWidget();
-    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(4, 4), at->mapToGlobal(QPoint(4, 4)));
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(4, 4),
+                              at->mapToGlobal(QPoint(4, 4)));
     QApplication::sendEvent(at, &request);
     EXPECT_EQ(opened(), chip->contextMenu());
     for (QComboBox *list : window.findChildren<QComboBox *>()) {

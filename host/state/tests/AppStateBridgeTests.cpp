@@ -160,11 +160,11 @@ protected:
         .editorAutomation = std::make_shared<RunningEditor>(detections, editorLibraries),
         .writeSnapshot = [this](const TandrelSnapshot &) { log.push_back("write"); },
         .clearSnapshot = [this] { log.push_back("clear"); },
-        .publishPresets = [this](const std::vector<ExtensionBridge::PresetSummary> &presets,
-                                 const Uuid &active) {
-            published = presets;
-            publishedActive.push_back(active);
-        },
+        .publishPresets =
+            [this](const std::vector<ExtensionBridge::PresetSummary> &presets, const Uuid &active) {
+                published = presets;
+                publishedActive.push_back(active);
+            },
         .checkPluginUpdate = nullptr,
         .validation = nullptr,
         .observeExtension =

@@ -68,26 +68,27 @@ Confirmation RemovalQuestion::elements(const AppState &state, const std::vector<
     if (preset != nullptr) {
         for (const BurnInElement &element : preset->elements) {
             if (std::ranges::find(ids, element.id) != ids.end()) {
-                names.push_back(quoted(shownText(
-                    element.label.empty() ? element.field.displayName() : element.label)));
+                names.push_back(quoted(shownText(element.label.empty() ? element.field.displayName()
+                                                                       : element.label)));
             }
         }
     }
     const QString presetName =
         preset != nullptr ? quoted(shownText(preset->name)) : QStringLiteral("the preset");
-    const QString title =
-        names.size() == 1 ? QStringLiteral("Remove %1?").arg(names.front())
-                          : QStringLiteral("Remove %1 elements?").arg(names.size());
+    const QString title = names.size() == 1
+                              ? QStringLiteral("Remove %1?").arg(names.front())
+                              : QStringLiteral("Remove %1 elements?").arg(names.size());
     // A long selection is named by its first few.
     constexpr qsizetype named = 5;
     QString which = names.mid(0, named).join(QStringLiteral(", "));
     if (names.size() > named) {
         which += QStringLiteral(" and %1 more").arg(names.size() - named);
     }
-    QString message = QStringLiteral("The burn-in of %1 stops: %2 %3 the preset %4")
-                          .arg(which, names.size() == 1 ? QStringLiteral("it") : QStringLiteral("they"),
-                               names.size() == 1 ? QStringLiteral("leaves") : QStringLiteral("leave"),
-                               presetName);
+    QString message =
+        QStringLiteral("The burn-in of %1 stops: %2 %3 the preset %4")
+            .arg(which, names.size() == 1 ? QStringLiteral("it") : QStringLiteral("they"),
+                 names.size() == 1 ? QStringLiteral("leaves") : QStringLiteral("leave"),
+                 presetName);
     if (const std::optional<std::string> timeline = state.activeTimelineName();
         timeline && state.snapshotWritten()) {
         message += QStringLiteral(", and %1 is burnt in without %2 at once")
@@ -138,8 +139,8 @@ void RemovalQuestion::removeElements(QWidget *parent, AppState &state, std::vect
         return;
     }
     std::erase_if(ids, [preset](const Uuid &id) {
-        return std::ranges::none_of(preset->elements,
-                                    [&id](const BurnInElement &element) { return element.id == id; });
+        return std::ranges::none_of(
+            preset->elements, [&id](const BurnInElement &element) { return element.id == id; });
     });
     if (ids.empty()) {
         return;
@@ -153,8 +154,9 @@ void RemovalQuestion::removeElements(QWidget *parent, AppState &state, std::vect
         std::vector<Uuid> still = ids;
         if (const DisplayConfig *now = activePreset(*target)) {
             std::erase_if(still, [now](const Uuid &id) {
-                return std::ranges::none_of(
-                    now->elements, [&id](const BurnInElement &element) { return element.id == id; });
+                return std::ranges::none_of(now->elements, [&id](const BurnInElement &element) {
+                    return element.id == id;
+                });
             });
         } else {
             still.clear();

@@ -241,9 +241,8 @@ DisplaySettingsView::DisplaySettingsView(AppState &state, bool isSidebarCollapse
         state, [this] { newPreset(); }, [this] { renamePreset(); });
     stack->addWidget(presetPicker_);
     stack->addWidget(new corvane::CorvaneDivider(0));
-    elementList_ =
-        new ElementListView(state, bulkStyle_, [this] { insertPanel(RightPanel::editor); },
-                            services_.confirm);
+    elementList_ = new ElementListView(
+        state, bulkStyle_, [this] { insertPanel(RightPanel::editor); }, services_.confirm);
     elementList_->setObjectName(QStringLiteral("elementList"));
     stack->addWidget(elementList_);
     stack->addWidget(new corvane::CorvaneDivider(0));

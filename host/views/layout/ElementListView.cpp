@@ -28,8 +28,7 @@ ElementListView::ElementListView(AppState &state, const BulkStyleValues &bulk,
                                  std::function<void()> openEditor, Confirmation::Ask ask,
                                  QWidget *parent)
     : QWidget(parent), state_(state), bulk_(bulk), openEditor_(std::move(openEditor)),
-      ask_(std::move(ask)),
-      flow_(new FlowLayout(spacing, this)),
+      ask_(std::move(ask)), flow_(new FlowLayout(spacing, this)),
       add_(new PlainButton(QStringLiteral("plus"), qtText(ElementList::addElementTitle),
                            corvaneFont(14, CorvaneFontWeight::medium))),
       menu_(new QMenu(this)) {
@@ -94,7 +93,8 @@ void ElementListView::refresh() {
             connect(chip, &ElementChip::removeRequested, this, [this, chip] {
                 const QPointer<ElementChip> asked(chip);
                 RemovalQuestion::removeElements(
-                    window(), state_, {chip->id()}, ask_, [this, asked](const std::vector<Uuid> &ids) {
+                    window(), state_, {chip->id()}, ask_,
+                    [this, asked](const std::vector<Uuid> &ids) {
                         // The keyboard goes on to the chip that takes its place, or the one
                         // before.
                         const std::vector<ElementChip *> shown = chips();

@@ -73,8 +73,7 @@ struct TimelineListContent {
                                                      const LibraryFolders &folders = {});
     // The library's name, U+0002 and the event's name; and, for a library whose name another
     // has too, U+0002 and its folder.
-    static std::string groupKey(const TimelineChoice &timeline,
-                                const LibraryFolders &folders = {});
+    static std::string groupKey(const TimelineChoice &timeline, const LibraryFolders &folders = {});
 
     // The open cards' keys, from their stored form; empty pieces (separators side by side, at
     // the start or at the end) are no keys.

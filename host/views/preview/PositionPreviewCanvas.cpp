@@ -587,8 +587,8 @@ void PositionPreviewCanvas::updateCropPlaceholder() {
 void PositionPreviewCanvas::askToRemove(std::vector<Uuid> ids) {
     RemovalQuestion::removeElements(
         window(), state_, std::move(ids), options_.ask, [this](const std::vector<Uuid> &asked) {
-            if (asked.size() > 1 && std::set<Uuid>(asked.begin(), asked.end()) ==
-                                        state_.selectedElementIDs()) {
+            if (asked.size() > 1 &&
+                std::set<Uuid>(asked.begin(), asked.end()) == state_.selectedElementIDs()) {
                 state_.deleteSelectedElements();
                 return;
             }

@@ -195,8 +195,8 @@ TEST(KeyValueStore, AChangeThatChangesNothingLeavesTheFileAsItIs) {
     const fs::path suite = folder.path() / "group.ini";
     const auto store = SettingsKeyValueStore::iniFile(QString::fromStdString(suite.string()),
                                                       tandrel::FileAccess::userOnly);
-    ASSERT_TRUE(store->setValues({{"ExtensionBridge.PanelWidth", 300.0},
-                                  {"ExtensionBridge.ActivePresetID", QString("A")}}));
+    ASSERT_TRUE(store->setValues(
+        {{"ExtensionBridge.PanelWidth", 300.0}, {"ExtensionBridge.ActivePresetID", QString("A")}}));
     for (const auto &same : std::vector<std::function<bool()>>{
              [&] { return store->setValue("ExtensionBridge.PanelWidth", 300.0); },
              [&] {

@@ -121,11 +121,6 @@ TEST(LibrariesBar, StatusNameAndPlaceOfARow) {
     EXPECT_EQ(LibrariesBarContent::status(library), Status::failed);
     EXPECT_EQ(LibrariesBarContent::failure(library), *library.errorMessage);
     EXPECT_NE(LibrariesBarContent::failure(library).find("Cannot be found at"), std::string::npos);
-
-    const std::vector<WatchedLibrary> libraries{WatchedLibrary::forURL("/a/One.fcpbundle"),
-                                                WatchedLibrary::forURL("/a/Two.fcpbundle")};
-    EXPECT_EQ(LibrariesBarContent::indexOf(libraries, libraries[1].id), 1u);
-    EXPECT_EQ(LibrariesBarContent::indexOf(libraries, library.id), std::nullopt);
 }
 
 void hover(QWidget *widget, bool inside) {
@@ -191,7 +186,8 @@ TEST_F(LibrariesBarWidget, TheRemoveButtonShowsOnlyUnderThePointerAndRemovesThat
     hover(bar.rows()[1], true);
     bar.rows()[1]->removeButton()->click();
     ASSERT_EQ(questions.size(), 2u);
-    EXPECT_TRUE(questions[1].message.startsWith(QStringLiteral("Watching it stops: its timelines leave the list.")))
+    EXPECT_TRUE(questions[1].message.startsWith(
+        QStringLiteral("Watching it stops: its timelines leave the list.")))
         << questions[1].message.toStdString();
     hover(bar.rows()[1], false);
 

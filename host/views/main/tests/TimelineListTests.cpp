@@ -280,8 +280,9 @@ TEST_F(TimelineListWidget, TwoLibrariesOfOneNameAreTwoCards) {
         ASSERT_NE(label, nullptr);
         libraries.insert(label->text().toStdString());
     }
-    EXPECT_EQ(libraries, (std::set<std::string>{"Solo \u2014 " + solo_.parent_path().string(),
-                                                "Solo \u2014 " + otherSolo.parent_path().string()}));
+    EXPECT_EQ(libraries,
+              (std::set<std::string>{"Solo \u2014 " + solo_.parent_path().string(),
+                                     "Solo \u2014 " + otherSolo.parent_path().string()}));
     list.cards()[0]->header()->click();
     EXPECT_TRUE(list.cards()[0]->header()->isExpanded());
     EXPECT_FALSE(list.cards()[1]->header()->isExpanded());

@@ -11,8 +11,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QTest>
 #include <QImage>
+#include <QTest>
 
 namespace tandrel {
 namespace {
