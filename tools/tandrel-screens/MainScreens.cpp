@@ -81,6 +81,8 @@ enum class Stage {
     timelines,
     // The sample and a second library whose events have the same names.
     twoLibraries,
+    // The sample and a copy of it in another folder: two libraries of one name.
+    twoLibrariesOneName,
     // The empty sidebar after the editor refused Automation and the reset command was copied.
     detectPermission,
     // Serving, but the snapshot could not be written: its folder is refused.
@@ -180,6 +182,12 @@ std::unique_ptr<QWidget> mainWindow(const ScreenContext &context, Stage stage) {
     }
     if (stage == Stage::twoLibraries) {
         state.addLibrary(trailerLibrary(context));
+    }
+    if (stage == Stage::twoLibrariesOneName) {
+        state.addLibrary(sample::SampleLibraryWriter::write(
+            context.hostile ? sample::hostileSampleLibrary(screens::hostileTextsTable())
+                            : sample::standardSampleLibrary(),
+            drive));
     }
     if (stage == Stage::timelines || stage == Stage::twoLibraries ||
         stage == Stage::timelinesWriteFailed) {
@@ -643,6 +651,9 @@ const tandrel::screens::ScreenRegistration screens{
     {"host-main-window-drive-gone",
      {1240, 800},
      [](const ScreenContext &c) { return mainWindow(c, Stage::driveGone); }},
+    {"host-main-window-two-libraries-one-name",
+     {1240, 800},
+     [](const ScreenContext &c) { return mainWindow(c, Stage::twoLibrariesOneName); }},
     {"host-main-window-two-libraries",
      {1240, 800},
      [](const ScreenContext &c) { return mainWindow(c, Stage::twoLibraries); },
