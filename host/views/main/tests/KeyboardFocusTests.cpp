@@ -11,6 +11,7 @@
 #include "host/views/layout/ElementChip.h"
 #include "host/views/layout/ElementListView.h"
 #include "host/views/main/LibrariesBar.h"
+#include "host/views/main/ProjectStartTCView.h"
 #include "host/views/main/SidebarView.h"
 #include "host/views/main/StatusBarView.h"
 #include "host/views/main/TimelineListContent.h"
@@ -22,6 +23,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
 #include <QTest>
@@ -358,6 +360,33 @@ TEST_F(KeyboardFocusWalk, TabReachesEveryControlInReadingOrderAndShowsItInSoft) 
 
 TEST_F(KeyboardFocusWalk, TabReachesEveryControlInReadingOrderAndShowsItInDeepBlack) {
     walk(busyWindow(corvane::CorvaneAppearancePreset::deepBlack()));
+}
+
+} // namespace
+} // namespace tandrel
+
+namespace tandrel {
+namespace {
+
+// A click on a disabled field (the start timecode while its library's drive is away) takes
+// the keyboard from the control that had it: what is typed then goes nowhere, and a Backspace
+// to correct it removes no library.
+TEST_F(KeyboardFocusWalk, TypingIntoADisabledFieldGoesNowhere) {
+    ContentView &window = busyWindow(corvane::CorvaneAppearancePreset::deepBlack());
+    LibraryRow *row = window.findChildren<LibraryRow *>().at(0);
+    row->setFocus(Qt::TabFocusReason);
+    corvane::CorvaneFocusRing::keyboardMovedFocus(&window);
+    ASSERT_TRUE(corvane::CorvaneFocusRing::isShownAround(row));
+    QLineEdit *field = window.findChild<ProjectStartTCView *>()->field();
+    field->setEnabled(false);
+    QTest::mouseClick(field, Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
+    const std::size_t libraries = state().watchedLibraries().size();
+    QTest::keyClicks(&window, QStringLiteral("0100"));
+    QTest::keyClick(&window, Qt::Key_Backspace);
+    settle();
+    EXPECT_EQ(state().watchedLibraries().size(), libraries);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 } // namespace
