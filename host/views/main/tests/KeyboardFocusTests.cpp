@@ -391,3 +391,48 @@ TEST_F(KeyboardFocusWalk, TypingIntoADisabledFieldGoesNowhere) {
 
 } // namespace
 } // namespace tandrel
+
+namespace tandrel {
+namespace {
+
+// A click on "Show All Libraries" while the keyboard is in the start timecode field builds the
+// lists anew: the keyboard goes to no row the user has not seen it go to. From the keyboard
+// (Space on the button) it goes to the first row, its ring shown.
+TEST_F(KeyboardFocusWalk, ShowAllLibrariesHandsTheKeyboardToARowOnlyFromTheKeyboard) {
+    for (const bool byKeyboard : {false, true}) {
+        SCOPED_TRACE(byKeyboard ? "Space" : "a click");
+        ContentView &window = busyWindow(corvane::CorvaneAppearancePreset::deepBlack());
+        window.sidebar()->setShowManualLibraryPicker(false);
+        settle();
+        QLineEdit *field = window.findChild<ProjectStartTCView *>()->field();
+        window.setAttribute(Qt::WA_KeyboardFocusChange, false);
+        field->setFocus(Qt::MouseFocusReason);
+        QAbstractButton *showAll = nullptr;
+        for (QAbstractButton *button : window.sidebar()->findChildren<QAbstractButton *>()) {
+            if (button->text() == QStringLiteral("Show All Libraries")) {
+                showAll = button;
+            }
+        }
+        ASSERT_NE(showAll, nullptr);
+        if (byKeyboard) {
+            showAll->setFocus(Qt::TabFocusReason);
+            corvane::CorvaneFocusRing::keyboardMovedFocus(&window);
+            QTest::keyClick(showAll, Qt::Key_Space);
+        } else {
+            QTest::mouseClick(showAll, Qt::LeftButton);
+        }
+        settle();
+        QWidget *focus = QApplication::focusWidget();
+        if (byKeyboard) {
+            ASSERT_NE(qobject_cast<LibraryRow *>(focus), nullptr);
+            EXPECT_TRUE(corvane::CorvaneFocusRing::isShownAround(focus));
+        } else {
+            EXPECT_EQ(qobject_cast<LibraryRow *>(focus), nullptr);
+            EXPECT_TRUE(focus == nullptr || corvane::CorvaneFocusRing::isShownAround(focus));
+        }
+        windows.clear();
+    }
+}
+
+} // namespace
+} // namespace tandrel
