@@ -300,6 +300,20 @@ bool SettingsKeyValueStore::change(const QString &key,
         if (!stored) {
             return false;
         }
+        // A change that changes nothing replaces nothing: the file stays as it is, unless it
+        // must be narrowed.
+        if (current.status == tandrel::RegularFileRead::Status::read &&
+            tandrel::readRegularFile(
+                ::openat(scratch.descriptor(), draft, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC),
+                maxSettingsBytes)
+                    .bytes == current.bytes) {
+            struct stat existing {};
+            if (access != tandrel::FileAccess::userOnly ||
+                (::fstatat(folder, name.c_str(), &existing, 0) == 0 &&
+                 (existing.st_mode & 077) == 0)) {
+                return true;
+            }
+        }
         const timespec times[2] = {{0, UTIME_OMIT},
                                    tandrel::AtomicFileWriter::laterModificationTime(folder, name)};
         ::utimensat(scratch.descriptor(), draft, times, AT_SYMLINK_NOFOLLOW);

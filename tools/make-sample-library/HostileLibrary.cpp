@@ -54,17 +54,19 @@ public:
     }
 
     // A folder name for `name`, apart from those given already. Folders take the texts from
-    // the last one back, so that their short names differ from the first names' shapes.
-    std::string folder(const std::string &name) {
+    // the last one back, so that their short names differ from the first names' shapes. A
+    // library's own folder (`library`) is one a library can be watched under.
+    std::string folder(const std::string &name, bool library = false) {
         const auto known = folders_.find(name);
         if (known != folders_.end()) {
             return known->second;
         }
         const std::string &text = texts_[texts_.size() - 1 - folders_.size() % texts_.size()];
-        std::string folder = folderNameOf(text);
+        const std::string named = library ? libraryFolderNameOf(text) : folderNameOf(text);
+        std::string folder = named;
         for (int number = 2; taken_.contains(folder); ++number) {
             folder = std::to_string(number);
-            folder.append(" ").append(folderNameOf(text));
+            folder.append(" ").append(named);
         }
         taken_.insert(folder);
         folders_.emplace(name, folder);
@@ -134,11 +136,33 @@ std::string folderNameOf(const std::string &text) {
     return name;
 }
 
+std::string libraryFolderNameOf(const std::string &text) {
+    const std::string folder = folderNameOf(text);
+    std::string name;
+    for (std::size_t i = 0; i < folder.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(folder[i]);
+        if (byte < 0x20) {
+            // Its picture: U+2400 and on.
+            name += "\xE2\x90";
+            name += static_cast<char>(0x80 + byte);
+        } else if (byte == 0x7F) {
+            name += "\u2421";
+        } else if (byte == 0xC2 && i + 1 < folder.size() &&
+                   static_cast<unsigned char>(folder[i + 1]) <= 0x9F) {
+            name += "\uFFFD";
+            ++i;
+        } else {
+            name += folder[i];
+        }
+    }
+    return std::string(utf8Prefix(name, maxFolderNameBytes));
+}
+
 LibraryDescription hostileSampleLibrary(const std::vector<std::string> &texts,
                                         HostileNaming *naming) {
     LibraryDescription library = standardSampleLibrary();
     Renamer renamed(texts);
-    library.name = renamed.folder(library.name);
+    library.name = renamed.folder(library.name, true);
     std::map<std::string, int> timelineNames;
     for (const Event &event : library.events) {
         for (const Timeline &timeline : event.timelines) {

@@ -32,5 +32,9 @@ inline constexpr std::size_t maxFolderNameBytes = 60;
 
 // A text as a folder may be named (see above), without telling it apart from others.
 std::string folderNameOf(const std::string &text);
+// A text as a library's folder may be named: as a folder, its control characters (which no
+// library's path may hold) drawn as their pictures (U+2400 and on), the rest of it as hostile
+// as it is.
+std::string libraryFolderNameOf(const std::string &text);
 
 } // namespace tandrel::sample

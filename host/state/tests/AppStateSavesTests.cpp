@@ -878,6 +878,10 @@ TEST_F(LibrarySaves, AServedLibraryWhoseFolderGoesSaysSoAndKeepsWhatItHad) {
     EXPECT_EQ(host.activeTimelineID(), beta);
     EXPECT_TRUE(host.chosenTimelineAwaitsLibrary());
     EXPECT_EQ(host.statusMessage(), "Waiting for library 'Show' to serve the chosen timeline");
+    // The snapshot it had stays on disk, but nothing shows the timeline served in green
+    // beside that line: not the status bar's dot, not the tray's "Active:" line.
+    EXPECT_TRUE(host.snapshotWritten());
+    EXPECT_FALSE(host.servesChosenTimeline());
     EXPECT_EQ(snapshotBytes(), served);
     EXPECT_EQ(host.detectedProjectStartTimecode(), startTimecode);
     host.setProjectStartTimecode("00:59:00:00");
@@ -890,6 +894,7 @@ TEST_F(LibrarySaves, AServedLibraryWhoseFolderGoesSaysSoAndKeepsWhatItHad) {
     EXPECT_EQ(back.errorMessage, std::nullopt);
     EXPECT_FALSE(host.chosenTimelineAwaitsLibrary());
     EXPECT_EQ(host.statusMessage(), "Serving 'Beta' (3 timelines)");
+    EXPECT_TRUE(host.servesChosenTimeline());
     EXPECT_EQ(servedSnapshot().timelineStartTimecode, "01:00:00:00");
     EXPECT_EQ(servedClipName(), firstName);
     EXPECT_EQ(clears, 0);

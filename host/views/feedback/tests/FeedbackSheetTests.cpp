@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -285,6 +286,16 @@ TEST_F(FeedbackSheetTest, EscapeClosesTheSheet) {
     QTest::keyClick(find<QPlainTextEdit>("feedbackText"), Qt::Key_Escape);
     EXPECT_FALSE(sheet().isVisible());
     EXPECT_TRUE(fake.sends.empty());
+}
+
+// Ctrl+W closes it wherever its keyboard is, as it closes every window of the host.
+TEST_F(FeedbackSheetTest, CtrlWClosesTheSheet) {
+    FeedbackSheet &sheet = this->sheet();
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    QTest::keyClick(find<QPlainTextEdit>("feedbackText"), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(sheet.result(), QDialog::Rejected);
 }
 
 // A sheet presented over a window blocks that window only, and is gone once closed, so an
