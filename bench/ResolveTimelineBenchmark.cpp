@@ -218,8 +218,7 @@ const bool registered = [] {
     for (int clips : {3000, 10000}) {
         for (const auto &[name, run] : runs) {
             const std::string full = "ResolveTimeline/" + std::to_string(clips) + "_clips/" + name;
-            benchmark::RegisterBenchmark(full.c_str(), run, clips)
-                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(full.c_str(), run, clips)->Unit(benchmark::kMillisecond);
         }
     }
     return true;

@@ -22,8 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace sample;
-using testing::ScratchFolder;
 using testing::eventWithTimeline;
+using testing::ScratchFolder;
 using testing::snapshotFiles;
 
 // name: edits, in discovery order.

@@ -600,8 +600,8 @@ bool writeTo(const std::string &file, const std::string &text) {
     if (descriptor < 0) {
         return false;
     }
-    const bool written = ::write(descriptor, text.data(), text.size()) ==
-                         static_cast<ssize_t>(text.size());
+    const bool written =
+        ::write(descriptor, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     ::close(descriptor);
     return written;
 }

@@ -76,8 +76,9 @@ public:
         form->addRow("", range);
         form->addRow("", fromThread);
         connect(open, &QPushButton::clicked, this, [=, this] {
-            command(QString("sequence \"%1\" %2 %3")
-                        .arg(name->text(), frameDuration->text(), dropFrame->isChecked() ? "1" : "0"));
+            command(
+                QString("sequence \"%1\" %2 %3")
+                    .arg(name->text(), frameDuration->text(), dropFrame->isChecked() ? "1" : "0"));
         });
         connect(close, &QPushButton::clicked, this, [this] { command("no-sequence"); });
         connect(move, &QPushButton::clicked, this,

@@ -11,10 +11,10 @@ inline int inotifyInstancesHeld() {
     std::error_code error;
     for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
         std::error_code unreadable;
-        count += std::filesystem::read_symlink(entry.path(), unreadable).string() ==
-                         "anon_inode:inotify"
-                     ? 1
-                     : 0;
+        count +=
+            std::filesystem::read_symlink(entry.path(), unreadable).string() == "anon_inode:inotify"
+                ? 1
+                : 0;
     }
     return count;
 }

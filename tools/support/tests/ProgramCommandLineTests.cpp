@@ -553,7 +553,8 @@ TEST_F(ProgramCommandLine, TandrelScreenshot) {
 std::vector<std::string> tooManyLibraries() {
     std::vector<std::string> words;
     for (int i = 0; i <= 100; ++i) {
-        words.insert(words.end(), {"--add-library", "/no/such/" + std::to_string(i) + ".fcpbundle"});
+        words.insert(words.end(),
+                     {"--add-library", "/no/such/" + std::to_string(i) + ".fcpbundle"});
     }
     return words;
 }

@@ -652,8 +652,9 @@ private:
         std::ostringstream table;
         table << "[torture] " << step_ << " saves, " << checks_ << " checks, seed " << seed_
               << (onTmpfs_ ? ", on a tmpfs" : "") << "\n";
-        table << "[torture] after a kind:       saves  failed | snapshot: right  wrong  still wrong "
-                 "| files held\n";
+        table
+            << "[torture] after a kind:       saves  failed | snapshot: right  wrong  still wrong "
+               "| files held\n";
         for (const Kind &kind : allKinds) {
             const auto found = tallies_.find(kind.name);
             if (found == tallies_.end()) {
