@@ -14,10 +14,10 @@
 #include "core/tests/LibraryFixture.h"
 #include "core/tests/ScopedEnvironmentVariable.h"
 #include "core/tests/WriterProcess.h"
-#include "tools/make-sample-library/EditorSaves.h"
-#include "tools/make-sample-library/EventDatabaseWriter.h"
-#include "tools/make-sample-library/SampleLibrary.h"
-#include "tools/make-sample-library/SampleLibraryWriter.h"
+#include "samples/EditorSaves.h"
+#include "samples/EventDatabaseWriter.h"
+#include "samples/SampleLibrary.h"
+#include "samples/SampleLibraryWriter.h"
 
 #include <gtest/gtest.h>
 

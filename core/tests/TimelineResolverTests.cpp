@@ -4,7 +4,7 @@
 #include "core/support/Json.h"
 #include "core/tests/LogCapture.h"
 #include "core/tests/ResolverFixture.h"
-#include "tools/make-sample-library/SampleLibrary.h"
+#include "samples/SampleLibrary.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

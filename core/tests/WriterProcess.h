@@ -3,7 +3,7 @@
 // Writers of event databases in processes of their own, for the tests of what the library's
 // readers read while a writer works or after it died, and a look at the files a process holds.
 
-#include "tools/make-sample-library/EditorSaves.h"
+#include "samples/EditorSaves.h"
 
 #include <gtest/gtest.h>
 

@@ -85,7 +85,13 @@ public:
         }
     }
 
-    void finish() { check(archive_write_close(writer_.get())); }
+    // The archive's last bytes written and on the disk: a disk that is full by then fails here.
+    void finish() {
+        check(archive_write_close(writer_.get()));
+        if (::fsync(fd_) != 0) {
+            throw std::system_error(errno, std::generic_category(), "Cannot write the archive");
+        }
+    }
 
 private:
     void copyContent(const std::filesystem::path &path) {

@@ -2,13 +2,14 @@
 // (`help` below says how). The bridge lives in the app group's folder,
 // $XDG_DATA_HOME/group.com.ostrevale.tandrel.
 
+#include "core/support/Log.h"
 #include "core/support/Numeric.h"
 #include "core/validation/FCPXMLParser.h"
 #include "extension/XMLDropFile.h"
 #include "host/bridge/ExtensionBridge.h"
 #include "platform/notify/DarwinNotifyCenter.h"
-#include "tools/support/PrintLine.h"
-#include "tools/support/ToolCommandLine.h"
+#include "support/StandardOutput.h"
+#include "support/ToolCommandLine.h"
 
 #include <QCoreApplication>
 
@@ -44,23 +45,28 @@ constexpr const char *help =
 int presets() {
     const ExtensionBridge::PublishedPresets published = ExtensionBridge::readPresets();
     if (published.presets.empty()) {
-        printLine("No presets (open Embrik)");
+        tools::printLine("No presets (open Embrik)");
     }
     for (const ExtensionBridge::PresetSummary &preset : published.presets) {
-        printLine((preset.id == published.activePresetID ? "* " : "  ") + preset.id.uuidString() +
-                  "  " + preset.name);
+        tools::printLine((preset.id == published.activePresetID ? "* " : "  ") +
+                         preset.id.uuidString() + "  " + preset.name);
     }
     return 0;
 }
 
 int select(const std::optional<std::string> &sequence, const std::optional<Uuid> &preset) {
-    ExtensionBridge::publishActiveSelection(sequence, preset);
+    if (const std::optional<std::string> why =
+            ExtensionBridge::publishActiveSelection(sequence, preset)) {
+        std::fprintf(stderr, "%s\n",
+                     shownLogLine("tandrel-bridge: the selection was not stored: " + *why).c_str());
+        return 1;
+    }
     return 0;
 }
 
 int drop(const std::string &xml) {
     const XMLDropFile::Outcome outcome = XMLDropFile().save(QString::fromStdString(xml));
-    printLine(outcome.statusText);
+    tools::printLine(outcome.statusText);
     return outcome.file ? 0 : 1;
 }
 
@@ -78,7 +84,7 @@ int watch(std::optional<long> count) {
             if (count && seen >= *count) {
                 return;
             }
-            printLine(std::string(notification.rawValue()));
+            tools::printLine(std::string(notification.rawValue()));
             if (count && ++seen == *count) {
                 QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
                                           Qt::QueuedConnection);

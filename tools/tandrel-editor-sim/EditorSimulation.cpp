@@ -6,7 +6,7 @@
 #include "extension/XMLDropZoneView.h"
 #include "platform/pasteboard/DragPasteboard.h"
 #include "platform/runtime/MainQueue.h"
-#include "tools/support/PrintLine.h"
+#include "support/StandardOutput.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -117,7 +117,7 @@ void EditorSimulation::printChanges() {
     };
     for (size_t i = 0; i < now.size(); ++i) {
         if (printed_.size() != now.size() || printed_[i] != now[i]) {
-            printLine(now[i]);
+            tools::printLine(now[i]);
         }
     }
     printed_ = now;

@@ -1,7 +1,7 @@
 // The staged wrapper application run as its users run it, with a private home and data folder.
 #include "wrapper/PluginVersionMarker.h"
 
-#include "tools/testing/ChildProcess.h"
+#include "testing/ChildProcess.h"
 #include "wrapper/tests/WrapperFixture.h"
 
 #include <gtest/gtest.h>

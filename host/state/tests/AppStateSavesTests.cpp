@@ -14,7 +14,7 @@
 #include "platform/runtime/InotifyEventStream.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/ManualClock.h"
-#include "tools/make-sample-library/EditorSaves.h"
+#include "samples/EditorSaves.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -7,8 +7,8 @@
 #include "platform/runtime/ManualClock.h"
 #include "platform/runtime/MountInfoWatch.h"
 #include "platform/runtime/tests/TmpfsMount.h"
-#include "tools/make-sample-library/EditorSaves.h"
-#include "tools/make-sample-library/SampleLibraryWriter.h"
+#include "samples/EditorSaves.h"
+#include "samples/SampleLibraryWriter.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

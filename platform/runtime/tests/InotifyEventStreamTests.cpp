@@ -5,7 +5,7 @@
 #include "platform/runtime/InotifyEventStream.h"
 
 #include "core/tests/LibraryFixture.h"
-#include "tools/testing/InotifyInstances.h"
+#include "testing/InotifyInstances.h"
 
 #include <gtest/gtest.h>
 

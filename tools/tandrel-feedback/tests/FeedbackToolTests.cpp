@@ -6,7 +6,7 @@
 #include "core/tests/LogCapture.h"
 #include "core/tests/ScopedEnvironmentVariable.h"
 #include "core/tests/TemporaryFolder.h"
-#include "tools/testing/KilledAtEveryStep.h"
+#include "testing/KilledAtEveryStep.h"
 
 #include <QFile>
 #include <QLockFile>

@@ -1,4 +1,4 @@
-#include "tools/make-sample-library/EventDatabaseWriter.h"
+#include "samples/EventDatabaseWriter.h"
 
 #include <sqlite3.h>
 

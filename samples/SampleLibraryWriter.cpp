@@ -1,7 +1,7 @@
-#include "tools/make-sample-library/SampleLibraryWriter.h"
+#include "samples/SampleLibraryWriter.h"
 
-#include "tools/make-sample-library/EffectDocuments.h"
-#include "tools/make-sample-library/KeyedArchiver.h"
+#include "samples/EffectDocuments.h"
+#include "samples/KeyedArchiver.h"
 
 #include <algorithm>
 #include <numeric>

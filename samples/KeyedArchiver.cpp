@@ -1,4 +1,4 @@
-#include "tools/make-sample-library/KeyedArchiver.h"
+#include "samples/KeyedArchiver.h"
 
 namespace tandrel::sample {
 

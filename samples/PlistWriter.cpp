@@ -1,4 +1,4 @@
-#include "tools/make-sample-library/PlistWriter.h"
+#include "samples/PlistWriter.h"
 
 #include <plist/plist.h>
 

@@ -1,8 +1,9 @@
-#include "tools/support/ToolCommandLine.h"
+#include "support/ToolCommandLine.h"
 
 #include "core/support/Log.h"
 #include "core/support/RegularFile.h"
 #include "core/support/UnicodeText.h"
+#include "support/StandardOutput.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -41,12 +42,23 @@ std::string quotedWord(std::string_view word) {
     return text;
 }
 
+namespace {
+
+// What every program answers.
+Asked askedBy(std::string_view word) {
+    return word == "--help" || word == "-h" ? Asked::help
+           : word == "--version"            ? Asked::version
+                                            : Asked::work;
+}
+
+} // namespace
+
 GivenArguments parseArguments(std::span<const std::string> words, std::span<const Option> options) {
     GivenArguments given;
     bool onlyOperands = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string &word = words[i];
-        if (onlyOperands || !word.starts_with("--")) {
+        if (onlyOperands || word.size() < 2 || word.front() != '-') {
             given.operands.push_back(word);
             continue;
         }
@@ -54,12 +66,18 @@ GivenArguments parseArguments(std::span<const std::string> words, std::span<cons
             onlyOperands = true;
             continue;
         }
-        const std::size_t equals = word.find('=');
+        if (const Asked asked = askedBy(word); asked != Asked::work) {
+            given.asked = asked;
+            return given;
+        }
+        const std::size_t equals = word.starts_with("--") ? word.find('=') : std::string::npos;
         const std::string name = word.substr(0, equals);
         const auto option = std::find_if(options.begin(), options.end(),
                                          [&](const Option &known) { return known.name == name; });
-        if (option == options.end()) {
-            throw ArgumentError("unknown option " + quotedWord(name));
+        if (option == options.end() || askedBy(name) != Asked::work) {
+            throw ArgumentError(askedBy(name) != Asked::work
+                                    ? name + " takes no value"
+                                    : "unknown option " + quotedWord(name));
         }
         if (!option->takesValue()) {
             if (equals != std::string::npos) {
@@ -101,12 +119,18 @@ GivenCommand parseCommand(std::span<const std::string> words, std::span<const Co
         return known.name == words.front();
     });
     if (form == forms.end()) {
-        throw ArgumentError(
-            (words.front().starts_with("--") ? "unknown option " : "unknown command ") +
-            quotedWord(words.front()));
+        if (words.front().size() > 1 && words.front().front() == '-') {
+            // --help or --version before any command, or a wrong option.
+            GivenCommand given;
+            given.arguments = parseArguments(words.first(1), {});
+            return given;
+        }
+        throw ArgumentError("unknown command " + quotedWord(words.front()));
     }
     GivenCommand given{&*form, parseArguments(words.subspan(1), form->options)};
-    requireOperands(given.arguments, form->name, form->operands);
+    if (given.arguments.asked == Asked::work) {
+        requireOperands(given.arguments, form->name, form->operands);
+    }
     return given;
 }
 
@@ -129,35 +153,33 @@ std::string readNamedFile(const std::filesystem::path &path, uint64_t maxBytes) 
                              read.error.message());
 }
 
-std::optional<int> ToolCommandLine::answered(std::span<const std::string> words) const {
-    const auto end = std::find(words.begin(), words.end(), "--");
-    if (std::any_of(words.begin(), end,
-                    [](const std::string &word) { return word == "--help" || word == "-h"; })) {
-        std::fwrite(help_.data(), 1, help_.size(), stdout);
-        return 0;
-    }
-    if (std::find(words.begin(), end, "--version") != end) {
-        std::printf("%.*s %s\n", static_cast<int>(program_.size()), program_.data(),
-                    buildVersion().c_str());
-        return 0;
-    }
-    return std::nullopt;
+ToolCommandLine::ToolCommandLine(std::string_view program, std::string_view help)
+    : program_(program), help_(help) {
+    watchStandardOutput(program);
+}
+
+int ToolCommandLine::answer(Asked asked) const {
+    const bool written =
+        asked == Asked::help
+            ? printText(help_)
+            : printText(std::string(program_).append(" ").append(buildVersion()).append("\n"));
+    // An output that could not be written is said as the program ends.
+    return written ? 0 : 1;
 }
 
 namespace {
 
 // The words after the program's name read by `parse` into `given`, or the status to end with.
-template <typename Given, typename Parse>
+template <typename Given, typename Parse, typename Arguments>
 std::optional<int> readWords(const ToolCommandLine &line, int argc, char **argv, Given &given,
-                             Parse parse) {
-    const std::vector<std::string> words = ToolCommandLine::wordsOf(argc, argv);
-    if (const std::optional<int> status = line.answered(words)) {
-        return status;
-    }
+                             Parse parse, Arguments arguments) {
     try {
-        given = parse(words);
+        given = parse(ToolCommandLine::wordsOf(argc, argv));
     } catch (const ArgumentError &error) {
         return line.wrong(error.what());
+    }
+    if (const Asked asked = arguments(given).asked; asked != Asked::work) {
+        return line.answer(asked);
     }
     return std::nullopt;
 }
@@ -166,16 +188,18 @@ std::optional<int> readWords(const ToolCommandLine &line, int argc, char **argv,
 
 std::optional<int> ToolCommandLine::read(int argc, char **argv, std::span<const Option> options,
                                          GivenArguments &given) const {
-    return readWords(*this, argc, argv, given, [&](std::span<const std::string> words) {
-        return parseArguments(words, options);
-    });
+    return readWords(
+        *this, argc, argv, given,
+        [&](std::span<const std::string> words) { return parseArguments(words, options); },
+        [](const GivenArguments &read) -> const GivenArguments & { return read; });
 }
 
 std::optional<int> ToolCommandLine::read(int argc, char **argv, std::span<const CommandForm> forms,
                                          GivenCommand &given) const {
-    return readWords(*this, argc, argv, given, [&](std::span<const std::string> words) {
-        return parseCommand(words, forms);
-    });
+    return readWords(
+        *this, argc, argv, given,
+        [&](std::span<const std::string> words) { return parseCommand(words, forms); },
+        [](const GivenCommand &read) -> const GivenArguments & { return read.arguments; });
 }
 
 int ToolCommandLine::wrong(std::string_view what) const {

@@ -1,4 +1,4 @@
-#include "tools/make-sample-library/SampleLibrary.h"
+#include "samples/SampleLibrary.h"
 
 namespace tandrel::sample {
 

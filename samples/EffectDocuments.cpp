@@ -1,4 +1,4 @@
-#include "tools/make-sample-library/EffectDocuments.h"
+#include "samples/EffectDocuments.h"
 
 #include <charconv>
 #include <system_error>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "tools/make-sample-library/EventDatabaseWriter.h"
-#include "tools/make-sample-library/LibraryDescription.h"
-#include "tools/make-sample-library/PlistWriter.h"
+#include "samples/EventDatabaseWriter.h"
+#include "samples/LibraryDescription.h"
+#include "samples/PlistWriter.h"
 
 #include <filesystem>
 #include <vector>

@@ -5,9 +5,9 @@
 // open windows, one line that a display is needed where none can be reached.
 
 #include "core/tests/TemporaryFolder.h"
-#include "tools/make-sample-library/SampleLibrary.h"
-#include "tools/make-sample-library/SampleLibraryWriter.h"
-#include "tools/support/ToolCommandLine.h"
+#include "samples/SampleLibrary.h"
+#include "samples/SampleLibraryWriter.h"
+#include "support/ToolCommandLine.h"
 #include "tools/tandrel-serve/tests/RunningProgram.h"
 
 #include <gtest/gtest.h>

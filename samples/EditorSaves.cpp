@@ -1,4 +1,4 @@
-#include "tools/make-sample-library/EditorSaves.h"
+#include "samples/EditorSaves.h"
 
 #include <sqlite3.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/make-sample-library/PlistWriter.h"
+#include "samples/PlistWriter.h"
 
 #include <string>
 #include <unordered_map>

@@ -4,7 +4,7 @@
 // benchmarks, the save torture) is one the build makes, and every setting TANDREL_... it names
 // is read somewhere.
 
-#include "tools/testing/ChildProcess.h"
+#include "testing/ChildProcess.h"
 
 #include <gtest/gtest.h>
 

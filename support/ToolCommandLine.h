@@ -1,9 +1,12 @@
 #pragma once
 
-// The command line as every program of ours reads it and answers it: "--name value" and
-// "--name=value" alike, "--" before operands that start with "--", --help (or -h) and
-// --version answered on standard output with status 0 wherever they stand, and a wrong command
-// line named in one line on standard error with status 2.
+// The command line as every program of ours reads it and answers it, as getopt_long reads one:
+// "--name value" and "--name=value" alike, an option's value taken as its value whatever it
+// looks like, a word that starts with "-" and is no option of the program a wrong option, "--"
+// before operands that start with "-"; --help (or -h) and --version, options of every program,
+// answered on standard output with status 0; and a wrong command line named in one line on
+// standard error with status 2. Every program makes its ToolCommandLine first: it also watches
+// the program's standard output (see StandardOutput.h).
 
 #include <algorithm>
 #include <cstdint>
@@ -36,11 +39,17 @@ struct ArgumentError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// What a command line asks of a program besides its work: --help (or -h), or --version.
+enum class Asked { work, help, version };
+
 // What a command line gave: its operands in order, and the options with their values in order
 // (a switch with an empty value).
 struct GivenArguments {
     std::vector<std::string> operands;
     std::vector<std::pair<std::string, std::string>> options;
+    // --help, -h or --version, read as options like the others: the first of them ends the
+    // reading, so what follows it is neither read nor refused.
+    Asked asked = Asked::work;
 
     bool has(std::string_view name) const;
     // The value given last: a later "--preset" wins over an earlier one.
@@ -49,10 +58,12 @@ struct GivenArguments {
     std::vector<std::string> values(std::string_view name) const;
 };
 
-// The words after the program's (or its command's) name, read against the options it takes.
-// A word that starts with "--" is an option, up to a word "--", after which every word is an
-// operand; any other word (a lone "-", a negative number, a name) is an operand. Fails with
-// ArgumentError on an option it does not take, a value missing, or a value given to a switch.
+// The words after the program's (or its command's) name, read in order against the options it
+// takes, --help, -h and --version besides. A word that starts with "-" is an option (the word
+// after an option that takes a value is that value, whatever it looks like), up to a word "--",
+// after which every word is an operand; a lone "-" and every other word are operands. Fails
+// with ArgumentError on an option it does not take ("-x" and "-5" included), a value missing, or
+// a value given to a switch.
 GivenArguments parseArguments(std::span<const std::string> words, std::span<const Option> options);
 
 // The operands given, as many as the names say: fails with ArgumentError ("edl needs TIMELINE",
@@ -75,9 +86,10 @@ struct GivenCommand {
     GivenArguments arguments;
 };
 
-// Reads a command line that starts with a command. Fails with ArgumentError when there is
-// none ("no command given: probe or write"), when it is unknown, and as parseArguments and
-// requireOperands fail.
+// Reads a command line that starts with a command (or with --help, -h or --version). Fails with
+// ArgumentError when there is none ("no command given: probe or write"), when it is unknown,
+// and as parseArguments and requireOperands fail; the operands are not required when the
+// command line asks for help or the version.
 GivenCommand parseCommand(std::span<const std::string> words, std::span<const CommandForm> forms);
 
 // A word of the command line as a message quotes it: on the message's line, bounded, between
@@ -93,17 +105,17 @@ std::string readNamedFile(const std::filesystem::path &path, uint64_t maxBytes);
 // How a program answers its command line. `help` is its whole help text, usage first.
 class ToolCommandLine {
 public:
-    ToolCommandLine(std::string_view program, std::string_view help)
-        : program_(program), help_(help) {}
+    // Also watches the program's standard output (watchStandardOutput).
+    ToolCommandLine(std::string_view program, std::string_view help);
 
     // The arguments after the program's name as words.
     static std::vector<std::string> wordsOf(int argc, char **argv) {
         return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
     }
 
-    // When the words ask for --help, -h or --version (before any "--"), prints the help text
-    // or "PROGRAM VERSION" on standard output and gives the status 0; nothing otherwise.
-    std::optional<int> answered(std::span<const std::string> words) const;
+    // Prints the help text, or "PROGRAM VERSION", on standard output and gives the status to
+    // end with: 0, or 1 where standard output could not be written.
+    int answer(Asked asked) const;
 
     // Reads the words after the program's name into `given`. Gives the status to end with
     // instead when they ask for --help or --version (answered) or are wrong (said, as wrong()

@@ -1,4 +1,4 @@
-#include "tools/support/WindowSystem.h"
+#include "support/WindowSystem.h"
 
 #include "core/support/Log.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/make-sample-library/LibraryDescription.h"
+#include "samples/LibraryDescription.h"
 
 namespace tandrel::sample {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/testing/ChildProcess.h"
+#include "testing/ChildProcess.h"
 
 #include <gtest/gtest.h>
 

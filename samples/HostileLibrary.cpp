@@ -1,8 +1,8 @@
-#include "tools/make-sample-library/HostileLibrary.h"
+#include "samples/HostileLibrary.h"
 
 #include "core/support/TextSplit.h"
 #include "core/support/UnicodeText.h"
-#include "tools/make-sample-library/SampleLibrary.h"
+#include "samples/SampleLibrary.h"
 
 #include <map>
 #include <set>
