@@ -53,6 +53,19 @@ void heldOrFatal(QtMsgType type, const QMessageLogContext &context, const QStrin
 
 } // namespace
 
+void quietOffscreenPlatformNotes() {
+    static QtMessageHandler passedOn = nullptr;
+    passedOn = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+            if (message.contains(QLatin1String("does not support propagateSizeHints"))) {
+                return;
+            }
+            if (passedOn != nullptr) {
+                passedOn(type, context, message);
+            }
+        });
+}
+
 WindowSystemCheck::WindowSystemCheck(const char *program) {
     checkingProgram = program;
     heldMessages.clear();

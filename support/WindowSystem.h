@@ -25,4 +25,8 @@ std::unique_ptr<Application> applicationWithWindows(const char *program, int &ar
     return std::make_unique<Application>(argc, argv);
 }
 
+// Leaves out what the offscreen platform says of every window it shows ("does not support
+// propagateSizeHints()"), which nobody needs to read; every other message is passed on.
+void quietOffscreenPlatformNotes();
+
 } // namespace tandrel::tools

@@ -33,9 +33,12 @@ public:
         return why;
     }
 
-    // Mounts a tmpfs on the folder `at`, which must exist; call unavailable() first.
-    explicit PrivateTmpfs(std::filesystem::path at) : at_(std::move(at)) {
-        mounted_ = ::mount("tandrel-test", at_.c_str(), "tmpfs", 0, "size=64m,mode=0755") == 0;
+    // Mounts a tmpfs of `size` ("64m", "1m") on the folder `at`, which must exist; call
+    // unavailable() first.
+    explicit PrivateTmpfs(std::filesystem::path at, const std::string &size = "64m")
+        : at_(std::move(at)) {
+        mounted_ = ::mount("tandrel-test", at_.c_str(), "tmpfs", 0,
+                           ("size=" + size + ",mode=0755").c_str()) == 0;
         if (!mounted_) {
             error_ = std::strerror(errno);
         }

@@ -34,7 +34,7 @@ constexpr const char *help =
     "  select   publishes the panel's selection: the open sequence NAME (none: no sequence is\n"
     "           open in the editor) and the preset ID the panel chose\n"
     "  drop     saves FILE as an FCPXML dropped on the panel and prints the panel's status\n"
-    "           text\n"
+    "           text (on standard error when the drop was not saved)\n"
     "  watch    prints the name of each notification of the bridge as it arrives; ends after N\n"
     "           of them, else on Ctrl-C (it needs the D-Bus session bus)\n"
     "The bridge lives in the app group's folder, $XDG_DATA_HOME/group.com.ostrevale.tandrel.\n"
@@ -66,8 +66,13 @@ int select(const std::optional<std::string> &sequence, const std::optional<Uuid>
 
 int drop(const std::string &xml) {
     const XMLDropFile::Outcome outcome = XMLDropFile().save(QString::fromStdString(xml));
+    if (!outcome.file) {
+        // The panel's text of a drop not saved says why, where failures go.
+        std::fprintf(stderr, "%s\n", shownLogLine("tandrel-bridge: " + outcome.statusText).c_str());
+        return 1;
+    }
     tools::printLine(outcome.statusText);
-    return outcome.file ? 0 : 1;
+    return 0;
 }
 
 int watch(std::optional<long> count) {

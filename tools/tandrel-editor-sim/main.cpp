@@ -139,6 +139,7 @@ int main(int argc, char **argv) {
 
     corvane::installFonts();
     const auto application = applicationWithWindows<QApplication>("tandrel-editor-sim", argc, argv);
+    quietOffscreenPlatformNotes();
     // The editor's dark look.
     corvane::installPalette(*application);
     EditorSimulation simulation({!given.has("--no-editor"), !given.has("--no-host")});

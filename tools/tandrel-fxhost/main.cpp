@@ -181,13 +181,16 @@ int run(const HostOptions &options) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const std::size_t count = options.frames.size();
+    if (!ok) {
+        return 1;
+    }
     tools::printFormatted("Rendered %zu frames of %dx%d from %d thread%s in %.2f s (%.1f ms a "
                           "frame, PNG writing included) into %s\n",
                           count, options.width, options.height, options.threads,
                           options.threads == 1 ? "" : "s", seconds,
                           count == 0 ? 0.0 : seconds * 1000 / static_cast<double>(count),
                           options.outputDirectory.c_str());
-    return ok ? 0 : 1;
+    return 0;
 }
 
 } // namespace

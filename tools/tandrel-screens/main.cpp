@@ -15,6 +15,7 @@
 #include "support/OutputFile.h"
 #include "support/StandardOutput.h"
 #include "support/ToolCommandLine.h"
+#include "support/WindowSystem.h"
 #include "tools/tandrel-screens/ScreenState.h"
 
 #include <QAbstractButton>
@@ -138,8 +139,6 @@ void setPrivateFolders(const QString &home) {
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-QtMessageHandler standardMessages = nullptr;
-
 // How a child says how much work its main thread did to build, show and draw its screen.
 constexpr const char *drawnInTag = "drawn in ms:";
 
@@ -150,17 +149,6 @@ double threadWorkMs() {
     timespec time{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
     return double(time.tv_sec) * 1e3 + double(time.tv_nsec) / 1e6;
-}
-
-// The offscreen platform says so for every window it shows; nobody needs to read it.
-void quietOffscreenNotes(QtMsgType type, const QMessageLogContext &context,
-                         const QString &message) {
-    if (message.contains(QLatin1String("does not support propagateSizeHints"))) {
-        return;
-    }
-    if (standardMessages != nullptr) {
-        standardMessages(type, context, message);
-    }
 }
 
 // Every scroll view shown that would scroll with the desktop's bar and its arrow buttons
@@ -268,7 +256,7 @@ int render(int argc, char **argv, const Options &options) {
     }
     setPrivateFolders(home);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    standardMessages = qInstallMessageHandler(quietOffscreenNotes);
+    tandrel::tools::quietOffscreenPlatformNotes();
     corvane::installFonts();
     QApplication application(argc, argv);
     corvane::installPalette(application);
@@ -485,11 +473,18 @@ int renderAll(int argc, char **argv, const Options &options) {
                             lines << line;
                         }
                     }
-                    if (drawing.round == 0 || !ok) {
-                        tandrel::tools::printFormatted("%s %s.png\n", ok ? "wrote " : "FAILED",
-                                                       qPrintable(name));
+                    if (ok && drawing.round == 0) {
+                        tandrel::tools::printFormatted("wrote  %s.png\n", qPrintable(name));
                         for (const QString &line : lines) {
                             tandrel::tools::printFormatted("    %s\n", qPrintable(line));
+                        }
+                    } else if (!ok) {
+                        // A failure goes where failures go, why first.
+                        std::fprintf(stderr, "tandrel-screens: FAILED %s.png%s%s\n",
+                                     qPrintable(name), lines.isEmpty() ? "" : ": ",
+                                     lines.isEmpty() ? "" : qPrintable(lines.front()));
+                        for (qsizetype i = 1; i < lines.size(); ++i) {
+                            std::fprintf(stderr, "    %s\n", qPrintable(lines[i]));
                         }
                     }
                     failures += ok ? 0 : 1;
@@ -502,8 +497,8 @@ int renderAll(int argc, char **argv, const Options &options) {
                 });
             child->start(QCoreApplication::applicationFilePath(), arguments);
             if (!child->waitForStarted()) {
-                tandrel::tools::printFormatted("FAILED %s.png\n    %s\n", qPrintable(name),
-                                               qPrintable(child->errorString()));
+                std::fprintf(stderr, "tandrel-screens: FAILED %s.png: %s\n", qPrintable(name),
+                             qPrintable(child->errorString()));
                 ++failures;
                 delete child;
                 continue;
