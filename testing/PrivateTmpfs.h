@@ -1,5 +1,6 @@
 #pragma once
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -53,6 +54,19 @@ public:
     PrivateTmpfs &operator=(const PrivateTmpfs &) = delete;
 
     bool mounted() const { return mounted_; }
+
+    // Fills the disk with a file "filler" until not a byte more can be written to it, as a user's
+    // disk is once it is full.
+    void fill() const {
+        const int filler =
+            ::open((at_ / "filler").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        const std::string chunk(1 << 16, '\0');
+        while (::write(filler, chunk.data(), chunk.size()) > 0) {
+        }
+        while (::write(filler, chunk.data(), 1) > 0) {
+        }
+        ::close(filler);
+    }
     // Why the mount failed.
     const std::string &error() const { return error_; }
 

@@ -421,13 +421,7 @@ protected:
         for (const auto &[from, name] : files) {
             fs::copy_file(from, at / name);
         }
-        const int filler = ::open((at / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        const std::string chunk(1 << 16, '\0');
-        while (::write(filler, chunk.data(), chunk.size()) > 0) {
-        }
-        while (::write(filler, chunk.data(), 1) > 0) {
-        }
-        ::close(filler);
+        disk->fill();
         return at;
     }
 
@@ -675,7 +669,9 @@ TEST_F(ProgramCommandLine, TheDemoChecksItsPresetBeforeItRemovesTheLastVideo) {
     fs::create_directories(tree / "scripts");
     fs::create_directories(tree / "build/release");
     fs::create_directories(tree / "out/demo");
-    fs::copy_file(fs::path(TANDREL_SOURCE_DIR) / "scripts/demo", tree / "scripts/demo");
+    for (const char *script : {"demo", "options.sh"}) {
+        fs::copy_file(fs::path(TANDREL_SOURCE_DIR) / "scripts" / script, tree / "scripts" / script);
+    }
     for (const char *script : {"setup", "build"}) {
         std::ofstream(tree / "scripts" / script) << "#!/bin/sh\n";
         fs::permissions(tree / "scripts" / script, fs::perms::owner_all);
@@ -691,6 +687,34 @@ TEST_F(ProgramCommandLine, TheDemoChecksItsPresetBeforeItRemovesTheLastVideo) {
               std::string::npos)
         << ran.out << ran.err;
     EXPECT_TRUE(fs::exists(tree / "out/demo/demo.mp4"));
+}
+
+// Every script answers --help with its usage, and refuses a stray dash word, as the programs
+// do, before it builds or installs anything: "scripts/demo --version" is no preset.
+TEST_F(ProgramCommandLine, EveryScriptAnswersHelpAndRefusesAStrayDash) {
+    std::vector<fs::path> scripts;
+    for (const auto &entry : fs::directory_iterator(fs::path(TANDREL_SOURCE_DIR) / "scripts")) {
+        if (entry.is_regular_file() && ::access(entry.path().c_str(), X_OK) == 0) {
+            scripts.push_back(entry.path());
+        }
+    }
+    ASSERT_GE(scripts.size(), 9u);
+    const std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "HOME=" + home.string()};
+    for (const fs::path &script : scripts) {
+        const std::string name = "scripts/" + script.filename().string();
+        SCOPED_TRACE(name);
+        const Ran help = run("/bin/bash", {script.string(), "--help"}, environment, "");
+        EXPECT_EQ(help.status, 0) << help.err;
+        EXPECT_TRUE(help.out.starts_with("usage: " + name)) << help.out;
+        EXPECT_EQ(help.err, "");
+        for (const char *stray : {"-x", "--version"}) {
+            const Ran wrong = run("/bin/bash", {script.string(), stray}, environment, "");
+            EXPECT_EQ(wrong.status, 2) << stray << ": " << wrong.out << wrong.err;
+            EXPECT_EQ(wrong.err,
+                      name + ": unknown option \"" + stray + "\" (see " + name + " --help)\n");
+            EXPECT_EQ(wrong.out, "");
+        }
+    }
 }
 
 #ifdef TANDREL_QT_PROGRAMS
