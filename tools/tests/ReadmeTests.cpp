@@ -107,11 +107,11 @@ TEST(Readme, EveryCommandItShowsTakesTheOptionsItNames) {
         SCOPED_TRACE(code);
         std::string known;
         if (program->parent_path() == source / "scripts") {
-            // A script reads its options by name.
+            // A script reads its options by name, and --help through scripts/options.sh.
             struct stat status {};
             ASSERT_EQ(::stat(program->c_str(), &status), 0) << "no script " << *program;
             EXPECT_TRUE(status.st_mode & S_IXUSR) << *program << " cannot be run";
-            known = contents(*program);
+            known = contents(*program) + contents(source / "scripts/options.sh");
         } else {
             auto [help, first] = helps.try_emplace(*program);
             if (first) {
