@@ -213,6 +213,9 @@ void SnapshotProvider::maybeReloadLocked() {
                 logger_->error("Failed to read/decode snapshot: {}", *examined.refusal);
                 toldRefusals_[place] = *examined.refusal;
             }
+            if (loadedURL_ == place) {
+                clearSnapshotLocked();
+            }
             if (i + 1 == places.size()) {
                 lastRefusal = examined.refusal;
             }
@@ -220,6 +223,10 @@ void SnapshotProvider::maybeReloadLocked() {
         }
         toldRefusals_.erase(place);
         if (!examined.date) {
+            if (loadedURL_ == place) {
+                logger_->info("Snapshot disappeared");
+                clearSnapshotLocked();
+            }
             refusedModDates_.erase(place);
             continue;
         }
@@ -260,12 +267,7 @@ void SnapshotProvider::maybeReloadLocked() {
     }
     // No place holds a snapshot that decodes.
     refusal_ = lastRefusal;
-    if (snapshot_) {
-        if (!refusal_) {
-            logger_->info("Snapshot disappeared");
-        }
-        clearSnapshotLocked();
-    }
+    clearSnapshotLocked();
 }
 
 void SnapshotProvider::applySnapshotLocked(Decoded decoded, const std::filesystem::path &url,

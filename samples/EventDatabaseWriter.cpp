@@ -41,16 +41,26 @@ EventDatabaseWriter::EventDatabaseWriter(const std::filesystem::path &file) {
         sqlite3_close(db_);
         throw std::runtime_error("cannot create " + file.string() + ": " + message);
     }
-    // A fixture needs no durability: no syncing, the rollback journal in memory.
-    execute("PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY;");
-    execute(schema);
-    execute("BEGIN");
-    insertCollection_ =
-        prepare("INSERT INTO ZCOLLECTION (ZTYPE, ZIDENTIFIER, ZNAME) VALUES (?, ?, ?)");
-    insertMetadata_ =
-        prepare("INSERT INTO ZCOLLECTIONMD (ZCOLLECTION, ZDICTIONARYDATA) VALUES (?, ?)");
-    insertLink_ = prepare("INSERT INTO Z_3CHILDCOLLECTIONS (Z_3PARENTCOLLECTIONS, "
-                          "Z_3CHILDCOLLECTIONS) VALUES (?, ?)");
+    // A constructor that throws runs no destructor: what is open closes here (a full disk).
+    try {
+        // A fixture needs no durability: no syncing, the rollback journal in memory.
+        execute("PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY;");
+        execute(schema);
+        execute("BEGIN");
+        insertCollection_ =
+            prepare("INSERT INTO ZCOLLECTION (ZTYPE, ZIDENTIFIER, ZNAME) VALUES (?, ?, ?)");
+        insertMetadata_ =
+            prepare("INSERT INTO ZCOLLECTIONMD (ZCOLLECTION, ZDICTIONARYDATA) VALUES (?, ?)");
+        insertLink_ = prepare("INSERT INTO Z_3CHILDCOLLECTIONS (Z_3PARENTCOLLECTIONS, "
+                              "Z_3CHILDCOLLECTIONS) VALUES (?, ?)");
+    } catch (...) {
+        try {
+            close();
+        } catch (const std::exception &) {
+            // The first failure is the one said.
+        }
+        throw;
+    }
 }
 
 EventDatabaseWriter::~EventDatabaseWriter() {

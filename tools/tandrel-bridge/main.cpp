@@ -89,7 +89,13 @@ int watch(std::optional<long> count) {
             if (count && seen >= *count) {
                 return;
             }
-            tools::printLine(std::string(notification.rawValue()));
+            if (!tools::printLine(std::string(notification.rawValue()))) {
+                // Nobody reads them any more: the watch ends, saying why.
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [] { QCoreApplication::exit(1); },
+                    Qt::QueuedConnection);
+                return;
+            }
             if (count && ++seen == *count) {
                 QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
                                           Qt::QueuedConnection);

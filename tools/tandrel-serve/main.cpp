@@ -209,17 +209,23 @@ int main(int argc, char **argv) {
         services.userDefaults = std::make_shared<platform::MemoryKeyValueStore>();
     }
     AppState state(services);
+    // The lines are the run's output: once nobody reads them (the reader of a pipe gone), the
+    // run ends with status 1, saying why.
+    const auto say = [](const std::string &line) {
+        if (!tools::printLine(line)) {
+            QCoreApplication::exit(1);
+        }
+    };
     QObject::connect(&state, &AppState::statusMessageChanged,
-                     [&] { tools::printLine("status: " + state.statusMessage()); });
+                     [&] { say("status: " + state.statusMessage()); });
     QObject::connect(&state, &AppState::activePresetIDChanged, [&] {
         if (const std::optional<size_t> index = state.activePresetIndex()) {
-            tools::printLine("preset: " + state.presets()[*index].name);
+            say("preset: " + state.presets()[*index].name);
         }
     });
     QObject::connect(&state, &AppState::lastSnapshotTimeChanged, [&] {
-        tools::printLine("snapshot: '" +
-                         state.activeTimelineName().value_or(*state.activeTimelineID()) +
-                         "' written to " + SnapshotWriter::legacySnapshotURL().string());
+        say("snapshot: '" + state.activeTimelineName().value_or(*state.activeTimelineID()) +
+            "' written to " + SnapshotWriter::legacySnapshotURL().string());
     });
     // Once, from the pending field, and at once: unlike the validation window, which keeps a
     // drop until a timeline is active, a scripted run is shown the outcome straight away.
@@ -229,18 +235,20 @@ int main(int argc, char **argv) {
             return;
         }
         state.setPendingXMLDropURL(std::nullopt);
-        state.validateActiveTimeline(*drop, &state, [](const AppState::ValidationResult &result) {
-            if (const auto *report = std::get_if<TimelineValidator::ValidationReport>(&result)) {
-                tools::printLine("validation: " + std::string(ReportTexts::headline(*report)));
-                tools::printLine("validation: " + report->summaryLine());
-                return;
-            }
-            try {
-                std::rethrow_exception(std::get<std::exception_ptr>(result));
-            } catch (const std::exception &error) {
-                tools::printLine("validation: " + std::string(error.what()));
-            }
-        });
+        state.validateActiveTimeline(
+            *drop, &state, [say](const AppState::ValidationResult &result) {
+                if (const auto *report =
+                        std::get_if<TimelineValidator::ValidationReport>(&result)) {
+                    say("validation: " + std::string(ReportTexts::headline(*report)));
+                    say("validation: " + report->summaryLine());
+                    return;
+                }
+                try {
+                    std::rethrow_exception(std::get<std::exception_ptr>(result));
+                } catch (const std::exception &error) {
+                    say("validation: " + std::string(error.what()));
+                }
+            });
     });
     // Once every library has been read whole, the timeline named is chosen, or the run ends
     // saying that no timeline answers to the name, or several do. From then on the choice is
@@ -306,7 +314,9 @@ int main(int argc, char **argv) {
         }
         state.setActivePresetID(found.front()->id);
     }
-    tools::printLine("status: " + state.statusMessage());
+    if (!tools::printLine("status: " + state.statusMessage())) {
+        return 1;
+    }
     for (const std::filesystem::path &library : libraries) {
         state.addLibrary(library);
     }

@@ -334,10 +334,13 @@ protected:
                 "TANDREL_LOG_LEVEL=off",
             };
             for (char **variable = environ; *variable != nullptr; ++variable) {
-                // The session bus, the locale; never a display unless the row names one.
+                // The session bus, the locale and the sanitizers' options (their suppressions of
+                // what is not ours); never a display unless the row names one.
                 const std::string setting = *variable;
                 if (setting.starts_with("DBUS_SESSION_BUS_ADDRESS=") ||
-                    setting.starts_with("LANG=") || setting.starts_with("LC_ALL=")) {
+                    setting.starts_with("LANG=") || setting.starts_with("LC_ALL=") ||
+                    setting.starts_with("ASAN_OPTIONS=") || setting.starts_with("LSAN_OPTIONS=") ||
+                    setting.starts_with("UBSAN_OPTIONS=")) {
                     environment.push_back(setting);
                 }
             }
@@ -822,6 +825,8 @@ TEST_F(ProgramCommandLine, TandrelServe) {
                    2,
                    "is refused: " + shared.string() + ": writable by everybody (permissions 0777)"},
                   fullStandardOutput({"--help"}),
+                  // Its lines are its output: with nobody to read them it does not serve on.
+                  fullStandardOutput({library.string()}, true),
                   {{"--settings", (scratch.path() / "new.ini").string()},
                    2,
                    "of an earlier run to serve from; give LIBRARY"},
