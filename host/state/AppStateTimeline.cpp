@@ -259,9 +259,9 @@ void AppState::readSnapshot(bool withFacts, std::function<void()> then) {
     document.displayConfig = active ? presets_[*active] : DisplayConfig();
     // The start timecode as effectiveProjectStartTimecode gives it, the detected one read with
     // the snapshot when the facts are.
-    reading([this, resolver = queryResolver_, id, request, withFacts,
-             given = projectStartTimecode_, detected = detectedProjectStartTimecode_,
-             document = std::move(document), then = std::move(then)]() mutable {
+    reading([this, resolver = queryResolver_, id, request, withFacts, given = projectStartTimecode_,
+             detected = detectedProjectStartTimecode_, document = std::move(document),
+             then = std::move(then)]() mutable {
         std::optional<Size> resolution;
         if (withFacts) {
             resolution = resolver->timelineResolution(*id);
@@ -390,8 +390,7 @@ void AppState::writeSnapshotFile(TandrelSnapshot snapshot, std::function<void()>
                 }
             }
         }
-        return [this, operation, same, failure, holds = file->timelineID,
-                then = std::move(then)] {
+        return [this, operation, same, failure, holds = file->timelineID, then = std::move(then)] {
             // A later operation on the file says what it holds.
             if (operation == snapshotFileOperations_) {
                 servedTimelineID_ = holds;

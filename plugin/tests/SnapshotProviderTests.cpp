@@ -6,8 +6,8 @@
 #include "plugin/StatusText.h"
 #include "plugin/Timecoding.h"
 #include "plugin/tests/SnapshotFixture.h"
-#include "tools/make-sample-library/SampleLibrary.h"
-#include "tools/testing/OtherUser.h"
+#include "samples/SampleLibrary.h"
+#include "testing/OtherUser.h"
 
 #include <gtest/gtest.h>
 
@@ -610,11 +610,22 @@ TEST_F(SnapshotProviderTest, LooksInTheAppGroupContainerFirst) {
     EXPECT_EQ(provider->drawnFrom(), folder.legacyFile());
 }
 
-// A copy in the app group that cannot be read as a snapshot is passed over for the host's own,
-// and the log says why, once: a pipe (never waited on), a sparse file of 10 GB (never read),
-// a link to another user's file (never followed). The answer says which file is drawn.
-TEST_F(SnapshotProviderTest, AnAppGroupCopyThatCannotBeReadIsPassedOverForTheHostsOwn) {
+// A copy in the app group that gives no snapshot is passed over for the host's own, and the
+// log says why, and which file is drawn, once: a pipe (never waited on), a sparse file of
+// 10 GB (never read), a link to another user's file (never followed), and copies of the user's
+// own, private as the host writes them, that do not decode: empty, garbage, or cut short.
+TEST_F(SnapshotProviderTest, AnAppGroupCopyThatGivesNoSnapshotIsPassedOverForTheHostsOwn) {
     const std::filesystem::path copy = folder.appGroupFile();
+    std::vector<SnapshotEntry> many;
+    for (int i = 0; i < 40; ++i) {
+        many.push_back(clip("Group " + std::to_string(i), i * 100, i * 100 + 100));
+    }
+    const std::string whole = Json(snapshot("00:00:00:00", many)).dump();
+    ASSERT_GT(whole.size(), 5000u);
+    const auto privateCopy = [&](const std::string &text) {
+        std::ofstream(copy, std::ios::binary) << text;
+        ASSERT_EQ(::chmod(copy.c_str(), 0600), 0);
+    };
     const struct {
         const char *copy;
         std::function<void()> make;
@@ -637,8 +648,21 @@ TEST_F(SnapshotProviderTest, AnAppGroupCopyThatCannotBeReadIsPassedOverForTheHos
              std::filesystem::create_symlink(his, copy);
          },
          "it belongs to another user (nobody)", true},
+        {"an empty file", [&] { privateCopy(""); }, "it is no snapshot"},
+        {"garbage", [&] { privateCopy("\x89PNG\r\n\x1a\n not a snapshot at all"); },
+         "it is no snapshot"},
+        {"the first 5,000 bytes of a snapshot", [&] { privateCopy(whole.substr(0, 5000)); },
+         "it is no snapshot"},
     };
     folder.write(snapshot("00:00:00:00", {clip("Host", 0, 100)}));
+    const auto count = [](const std::string &text, const std::string &part) {
+        std::size_t found = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos;
+             at = text.find(part, at + 1)) {
+            ++found;
+        }
+        return found;
+    };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.copy);
         if (row.needsRoot && ::geteuid() != 0) {
@@ -648,7 +672,7 @@ TEST_F(SnapshotProviderTest, AnAppGroupCopyThatCannotBeReadIsPassedOverForTheHos
         std::filesystem::remove_all(copy.parent_path());
         std::filesystem::create_directories(copy.parent_path());
         row.make();
-        const LogCapture log("com.ostrevale.tandrel.plugin", "snapshot");
+        const LogCapture log("com.ostrevale.tandrel.plugin", "snapshot", spdlog::level::info);
         provider = testing::provider(clock);
         auto answer = std::async(std::launch::async, [this] { return ask(0); });
         if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
@@ -658,13 +682,27 @@ TEST_F(SnapshotProviderTest, AnAppGroupCopyThatCannotBeReadIsPassedOverForTheHos
         const SnapshotProvider::Answer drawn = answer.get();
         EXPECT_EQ(drawn.metadata ? drawn.metadata->sourceClipName : drawn.statusText(), "Host");
         EXPECT_EQ(provider->drawnFrom(), folder.legacyFile());
-        reload();
-        EXPECT_EQ(seen(0), "Host");
-        EXPECT_NE(log.text().find("Snapshot in the app group not read, the host's own is drawn"),
-                  std::string::npos)
-            << log.text();
-        EXPECT_NE(log.text().find(row.why), std::string::npos) << log.text();
+        for (int poll = 0; poll < 3; ++poll) {
+            reload();
+            EXPECT_EQ(seen(0), "Host");
+        }
+        const std::string logged = log.text();
+        EXPECT_EQ(count(logged, "Snapshot drawn from " + folder.legacyFile().string()), 1u)
+            << logged;
+        EXPECT_EQ(count(logged, "Failed to read/decode snapshot"), 1u) << logged;
+        EXPECT_NE(logged.find(row.why), std::string::npos) << logged;
     }
+
+    // A copy that decodes is drawn again, and said so.
+    std::filesystem::remove_all(copy.parent_path());
+    std::filesystem::create_directories(copy.parent_path());
+    privateCopy(whole);
+    const LogCapture log("com.ostrevale.tandrel.plugin", "snapshot", spdlog::level::info);
+    reload();
+    EXPECT_EQ(seen(0), "Group 0");
+    EXPECT_EQ(provider->drawnFrom(), copy);
+    EXPECT_NE(log.text().find("Snapshot drawn from " + copy.string()), std::string::npos)
+        << log.text();
 }
 
 // Another user who makes a folder of the snapshot's first, where the data folder is one that

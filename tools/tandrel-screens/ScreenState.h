@@ -13,9 +13,9 @@
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/ManualClock.h"
 #include "platform/runtime/SerialWorker.h"
-#include "tools/make-sample-library/HostileLibrary.h"
-#include "tools/make-sample-library/SampleLibrary.h"
-#include "tools/make-sample-library/SampleLibraryWriter.h"
+#include "samples/HostileLibrary.h"
+#include "samples/SampleLibrary.h"
+#include "samples/SampleLibraryWriter.h"
 #include "tools/tandrel-screens/ScreenRegistry.h"
 
 #include <QFile>
