@@ -6,6 +6,7 @@
 #include "designkit/Palette.h"
 #include "host/state/AppState.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QImage>
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
-#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
