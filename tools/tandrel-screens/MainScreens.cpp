@@ -2,7 +2,8 @@
 // smallest and with the kit's tooltips of its controls; the plug-in update banner in each of
 // its states, the status bar while it refreshes, the project start timecode with each of its
 // hints, the choice among the editor's libraries, a timeline served whose snapshot could not
-// be written, and a restart whose chosen timeline waits for a library that cannot be found.
+// be written, a restart whose chosen timeline waits for a library that cannot be found, and
+// its four panels open beside an element of each kind in the editor.
 #include "tools/tandrel-screens/ScreenRegistry.h"
 
 #include "designkit/Color.h"
@@ -18,7 +19,9 @@
 #include "host/views/common/RemovalQuestion.h"
 #include "host/views/common/TextButton.h"
 #include "host/views/common/UrlOpener.h"
+#include "host/views/layout/BulkStyle.h"
 #include "host/views/layout/DisplaySettingsView.h"
+#include "host/views/layout/ElementList.h"
 #include "host/views/layout/PlainButton.h"
 #include "host/views/layout/PresetPickerRow.h"
 #include "host/views/main/ContentView.h"
@@ -48,6 +51,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -72,7 +76,7 @@ enum class Stage {
     narrowSidebar,
     // The same under the translucent "Soft" look.
     narrowSidebarSoft,
-    // At the window's minimum size with all four of the editor's panels open.
+    // With all four of the editor's panels open, a marker element in the editor.
     allPanels,
     // At the size it opens at, serving, a marker element in the editor.
     element,
@@ -291,6 +295,23 @@ std::unique_ptr<QWidget> editorScrolled(const ScreenContext &context, int notche
     QMetaObject::invokeMethod(
         rows, [rows, turn] { QMetaObject::invokeMethod(rows, turn, Qt::QueuedConnection); },
         Qt::QueuedConnection);
+    return made;
+}
+
+// At the size it opens at with its four panels open, an element of `field` in the editor: the
+// active preset's first, or one added as "Add Element..." adds it.
+std::unique_ptr<QWidget> panelsEditing(const ScreenContext &context, MetadataField field) {
+    std::unique_ptr<QWidget> made = mainWindow(context, Stage::allPanels);
+    AppState &state = static_cast<ContentView *>(made.get())->state();
+    const DisplayConfig &active = state.presets().at(*state.activePresetIndex());
+    const auto found = std::ranges::find_if(
+        active.elements, [field](const BurnInElement &element) { return element.field == field; });
+    if (found != active.elements.end()) {
+        state.selectElement(found->id, false);
+    } else {
+        ElementList::addElement(state, field, BulkStyleValues{});
+    }
+    screens::settle();
     return made;
 }
 
@@ -574,6 +595,18 @@ const tandrel::screens::ScreenRegistration screens{
     {"host-main-window-minimum-panels",
      {ContentView::minimumWidth, ContentView::minimumHeight},
      [](const ScreenContext &c) { return mainWindow(c, Stage::allPanels); }},
+    {"host-main-window-panels",
+     {1240, 800},
+     [](const ScreenContext &c) { return mainWindow(c, Stage::allPanels); }},
+    {"host-main-window-panels-sourcetc",
+     {1240, 800},
+     [](const ScreenContext &c) { return panelsEditing(c, MetadataField::sourceTC); }},
+    {"host-main-window-panels-roles",
+     {1240, 800},
+     [](const ScreenContext &c) { return panelsEditing(c, MetadataField::roleText); }},
+    {"host-main-window-panels-stackedreel",
+     {1240, 800},
+     [](const ScreenContext &c) { return panelsEditing(c, MetadataField::stackedLayerReel); }},
     {"host-editor-minimum-row-01",
      {ContentView::minimumWidth, ContentView::minimumHeight},
      [](const ScreenContext &c) { return editorScrolled(c, 1); }},
