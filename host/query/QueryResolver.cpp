@@ -245,57 +245,57 @@ std::optional<TandrelSnapshot> QueryResolver::completeSnapshot(const std::string
     return ask<TandrelSnapshot>(
         timelineID,
         [&](const Handle &handle) {
-        const auto unsettled = [&](const std::string &why) {
-            readingCutShort_ = true;
-            if (midSave) {
-                *midSave = handle.database.string() + " " + why;
+            const auto unsettled = [&](const std::string &why) {
+                readingCutShort_ = true;
+                if (midSave) {
+                    *midSave = handle.database.string() + " " + why;
+                }
+                return std::optional<TandrelSnapshot>();
+            };
+            // The edit list may be held from an earlier read, but that cannot be told from here:
+            // nothing is read, nor served, until the save is over.
+            const DatabaseFileState before = DatabaseFileState::of(handle.database);
+            if (const auto why = before.inTheMiddleOfASave()) {
+                return unsettled(*why);
             }
-            return std::optional<TandrelSnapshot>();
-        };
-        // The edit list may be held from an earlier read, but that cannot be told from here:
-        // nothing is read, nor served, until the save is over.
-        const DatabaseFileState before = DatabaseFileState::of(handle.database);
-        if (const auto why = before.inTheMiddleOfASave()) {
-            return unsettled(*why);
-        }
-        // The readers give what they cannot read as absent, and an edit list of what they
-        // could: a database that does not read as one gives no edit list, not an empty one.
-        const auto failed = [&](const std::string &why) {
-            if (failure) {
-                *failure = handle.database.string() + " " + why;
+            // The readers give what they cannot read as absent, and an edit list of what they
+            // could: a database that does not read as one gives no edit list, not an empty one.
+            const auto failed = [&](const std::string &why) {
+                if (failure) {
+                    *failure = handle.database.string() + " " + why;
+                }
+                return std::optional<TandrelSnapshot>();
+            };
+            if (before.notADatabase) {
+                return failed("is not a database");
             }
-            return std::optional<TandrelSnapshot>();
-        };
-        if (before.notADatabase) {
-            return failed("is not a database");
-        }
-        if (const auto cut = before.incomplete()) {
-            return failed(*cut);
-        }
-        handle.resolver->connection({})->query("SELECT 1 FROM sqlite_master LIMIT 1");
-        const auto list = handle.resolver->getEDL(handle.collectionPK);
-        const DatabaseFileState after = DatabaseFileState::of(handle.database);
-        if (after != before || after.inTheMiddleOfASave()) {
-            handle.resolver->invalidateCache();
-            return unsettled("was written while it was read");
-        }
-        if (!list) {
-            return std::optional<TandrelSnapshot>();
-        }
-        document.timelineID = timelineID;
-        document.timelineName = SnapshotTexts::held(handle.name);
-        document.libraryName = handle.libraryName;
-        document.timelineDropFrame = handle.resolver->timelineDropFrame(handle.collectionPK);
-        if (converted_.list.lock() != list) {
-            converted_ = {list, {}};
-            for (const EditEntry &entry : list->entries()) {
-                for (SnapshotEntry &converted : SnapshotWriter::snapshotEntries(entry)) {
-                    converted_.entries.push_back(std::move(converted));
+            if (const auto cut = before.incomplete()) {
+                return failed(*cut);
+            }
+            handle.resolver->connection({})->query("SELECT 1 FROM sqlite_master LIMIT 1");
+            const auto list = handle.resolver->getEDL(handle.collectionPK);
+            const DatabaseFileState after = DatabaseFileState::of(handle.database);
+            if (after != before || after.inTheMiddleOfASave()) {
+                handle.resolver->invalidateCache();
+                return unsettled("was written while it was read");
+            }
+            if (!list) {
+                return std::optional<TandrelSnapshot>();
+            }
+            document.timelineID = timelineID;
+            document.timelineName = SnapshotTexts::held(handle.name);
+            document.libraryName = handle.libraryName;
+            document.timelineDropFrame = handle.resolver->timelineDropFrame(handle.collectionPK);
+            if (converted_.list.lock() != list) {
+                converted_ = {list, {}};
+                for (const EditEntry &entry : list->entries()) {
+                    for (SnapshotEntry &converted : SnapshotWriter::snapshotEntries(entry)) {
+                        converted_.entries.push_back(std::move(converted));
+                    }
                 }
             }
-        }
-        document.entries = converted_.entries;
-        return std::optional(std::move(document));
+            document.entries = converted_.entries;
+            return std::optional(std::move(document));
         },
         failure);
 }

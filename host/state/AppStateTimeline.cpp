@@ -259,9 +259,9 @@ void AppState::readSnapshot(bool withFacts, std::function<void()> then) {
     document.displayConfig = active ? presets_[*active] : DisplayConfig();
     // The start timecode as effectiveProjectStartTimecode gives it, the detected one read with
     // the snapshot when the facts are.
-    reading([this, resolver = queryResolver_, id, request, withFacts,
-             given = projectStartTimecode_, detected = detectedProjectStartTimecode_,
-             document = std::move(document), then = std::move(then)]() mutable {
+    reading([this, resolver = queryResolver_, id, request, withFacts, given = projectStartTimecode_,
+             detected = detectedProjectStartTimecode_, document = std::move(document),
+             then = std::move(then)]() mutable {
         std::optional<Size> resolution;
         if (withFacts) {
             resolution = resolver->timelineResolution(*id);
@@ -390,8 +390,7 @@ void AppState::writeSnapshotFile(TandrelSnapshot snapshot, std::function<void()>
                 }
             }
         }
-        return [this, operation, same, failure, holds = file->timelineID,
-                then = std::move(then)] {
+        return [this, operation, same, failure, holds = file->timelineID, then = std::move(then)] {
             // A later operation on the file says what it holds.
             if (operation == snapshotFileOperations_) {
                 servedTimelineID_ = holds;
@@ -419,6 +418,14 @@ void AppState::writeSnapshotFile(TandrelSnapshot snapshot, std::function<void()>
     });
 }
 
+bool AppState::servesChosenTimeline() const {
+    const bool anyLoaded = std::ranges::any_of(
+        watchedLibraries_, [](const WatchedLibrary &library) { return library.isLoaded; });
+    const WatchedLibrary *awaited = libraryTheChoiceAwaits();
+    return anyLoaded && activeTimelineName() && snapshotWritten_ &&
+           (awaited == nullptr || !awaited->isMissing);
+}
+
 void AppState::updateStatus() {
     size_t loaded = 0;
     for (const WatchedLibrary &library : watchedLibraries_) {
@@ -430,7 +437,7 @@ void AppState::updateStatus() {
     const WatchedLibrary *awaited = libraryTheChoiceAwaits();
     if (settingsUnstored_) {
         status = settingsNotStoredStatus;
-    } else if (loaded > 0 && name && snapshotWritten_ && (awaited == nullptr || !awaited->isMissing)) {
+    } else if (servesChosenTimeline()) {
         // The name on the status line's one line, bounded, its controls shown and its
         // right-to-left letters kept from reordering the count after it.
         status = std::string("Serving '")

@@ -2,6 +2,7 @@
 
 #include "host/views/common/ElidedLabel.h"
 #include "host/views/common/QtText.h"
+#include "host/views/common/RemovalQuestion.h"
 
 #include "designkit/Color.h"
 #include "designkit/CorvaneChipChrome.h"
@@ -95,8 +96,10 @@ struct ElementListView::Measure {
 };
 
 ElementListView::ElementListView(AppState &state, const BulkStyleValues &bulk,
-                                 std::function<void()> openEditor, QWidget *parent)
+                                 std::function<void()> openEditor, Confirmation::Ask ask,
+                                 QWidget *parent)
     : QWidget(parent), state_(state), bulk_(bulk), openEditor_(std::move(openEditor)),
+      ask_(std::move(ask)),
       add_(new PlainButton(QStringLiteral("plus"), qtText(ElementList::addElementTitle),
                            corvaneFont(14, CorvaneFontWeight::medium))),
       menu_(new QMenu(this)) {
@@ -363,13 +366,23 @@ ElementChip *ElementListView::make(std::size_t index) {
     made->showOverlaps(entry.overlaps);
     connect(made, &ElementChip::stepRequested, this,
             [this, made](int step) { stepFocus(made, step); });
-    connect(made, &ElementChip::removeRequested, this, [this, made] {
-        const Uuid id = made->id();
-        // The keyboard goes on to the chip that takes its place, or the one before.
-        const auto at = indexOf_.find(id);
-        const bool last = at != indexOf_.end() && at->second + 1 == entries_.size();
-        stepFocus(made, last && entries_.size() > 1 ? -1 : 1);
-        state_.removeElement(id);
+    connect(made, &ElementChip::removeRequested, this, [this, id = entry.element.id] {
+        RemovalQuestion::removeElements(
+            window(), state_, {id}, ask_,
+            [list = QPointer<ElementListView>(this), &state = state_,
+             id](const std::vector<Uuid> &ids) {
+                // The keyboard goes on to the chip that takes its place, or the one before.
+                if (ElementChip *asked = list != nullptr ? list->chip(id) : nullptr) {
+                    const auto at = list->indexOf_.find(id);
+                    const bool last =
+                        at != list->indexOf_.end() && at->second + 1 == list->entries_.size();
+                    list->stepFocus(asked, last && list->entries_.size() > 1 ? -1 : 1);
+                }
+                RemovalQuestion::removeNow(state, ids);
+            });
+    });
+    connect(made, &ElementChip::removeClicked, this, [this, id = entry.element.id] {
+        RemovalQuestion::removeElements(window(), state_, {id}, ask_);
     });
     chips_.emplace(entry.element.id, made);
     shown_.insert_or_assign(entry.element.id,

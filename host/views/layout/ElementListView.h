@@ -2,6 +2,7 @@
 
 #include "core/model/BurnInElement.h"
 #include "core/support/Uuid.h"
+#include "host/views/common/Confirmation.h"
 #include "host/views/layout/FlowLayout.h"
 
 #include <QPointer>
@@ -30,8 +31,9 @@ struct BulkStyleValues;
 // It keeps nothing of its own: it follows the presets and the selection of the state object. A
 // click on a chip's name opens the "Editor" panel; adding an element selects it without
 // opening it. The arrows step the keyboard from chip to chip, the "Add Element..." menu after
-// the last; a chip removed from the keyboard hands the keyboard to its neighbour. A chip whose
-// element's text overlaps others in the burn-in says so (setOverlaps).
+// the last. A chip's remove button, or Delete on its name, asks first (RemovalQuestion); a chip
+// removed from the keyboard hands the keyboard to its neighbour. A chip whose element's text
+// overlaps others in the burn-in says so (setOverlaps).
 //
 // Its cost is what it shows: every chip has its place, worked out from its name's width, but
 // only the chips in and around the part of the list that the scroll view around it shows are
@@ -44,9 +46,9 @@ public:
     static constexpr int spacing = 6;
 
     // `bulk` (the pane's bulk style values) seeds new elements; `openEditor` opens the "Editor"
-    // panel.
+    // panel; `ask` asks before an element is removed.
     ElementListView(AppState &state, const BulkStyleValues &bulk, std::function<void()> openEditor,
-                    QWidget *parent = nullptr);
+                    Confirmation::Ask ask = Confirmation::standard(), QWidget *parent = nullptr);
     ~ElementListView() override;
 
     // The chips made now (those in reach), in element order.
@@ -108,6 +110,7 @@ private:
     AppState &state_;
     const BulkStyleValues &bulk_;
     std::function<void()> openEditor_;
+    Confirmation::Ask ask_;
     std::vector<Entry> entries_;
     std::unordered_map<Uuid, std::size_t> indexOf_;
     std::map<Uuid, std::size_t> overlaps_;

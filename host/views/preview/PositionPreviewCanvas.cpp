@@ -10,6 +10,7 @@
 #include "host/views/common/ElidedLabel.h"
 #include "host/views/common/PlatformStyle.h"
 #include "host/views/common/QtText.h"
+#include "host/views/common/RemovalQuestion.h"
 #include "host/views/preview/ChipLayout.h"
 #include "host/views/preview/ChipTexts.h"
 #include "host/views/preview/GridStepper.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QPainter>
+#include <QPointer>
 #include <QRegion>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -32,6 +34,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <unordered_set>
 #include <vector>
 
@@ -170,13 +173,12 @@ PositionPreviewCanvas::PositionPreviewCanvas(AppState &state, PresetIndexSource 
                 },
             .onCommitPosition = [this](const Uuid &id, double deltaX,
                                        double deltaY) { commitPosition(id, deltaX, deltaY); },
-            .onRemove =
-                [this](const Uuid &id) {
-                    if (removeElement_) {
-                        removeElement_(id);
-                    }
+            .onRemove = [this](const Uuid &id) { askToRemove({id}); },
+            .onRemoveSelection =
+                [this] {
+                    const std::set<Uuid> &selection = state_.selectedElementIDs();
+                    askToRemove({selection.begin(), selection.end()});
                 },
-            .onRemoveSelection = [this] { state_.deleteSelectedElements(); },
         },
         options_.modifiers);
     connect(texts_, &ChipTexts::arrived, this, &PositionPreviewCanvas::refreshLater);
@@ -224,13 +226,14 @@ PositionPreviewCanvas::PositionPreviewCanvas(AppState &state, PresetIndexSource 
     auto *scroller = new ControlsRow(controls);
 
     // Ctrl+Z takes the canvas's last move back, wherever the window has the keyboard but in a
-    // text input, which takes it for its own text.
+    // text input, which takes it for its own text, and only while the picture is in sight: no
+    // move is taken back unseen.
     undoCommand_ = new QAction(QStringLiteral("Undo Move"), this);
     undoCommand_->setShortcut(QKeySequence::Undo);
     undoCommand_->setShortcutContext(Qt::WindowShortcut);
     addAction(undoCommand_);
     connect(undoCommand_, &QAction::triggered, this, [this] {
-        if (!textInputHasKeyboard()) {
+        if (movesCanBeSeen()) {
             MoveHistory::of(state_).undo();
         }
     });
@@ -239,7 +242,7 @@ PositionPreviewCanvas::PositionPreviewCanvas(AppState &state, PresetIndexSource 
     redoCommand_->setShortcutContext(Qt::WindowShortcut);
     addAction(redoCommand_);
     connect(redoCommand_, &QAction::triggered, this, [this] {
-        if (!textInputHasKeyboard()) {
+        if (movesCanBeSeen()) {
             MoveHistory::of(state_).redo();
         }
     });
@@ -704,10 +707,28 @@ void PositionPreviewCanvas::updateCropPlaceholder() {
                                   : QStringLiteral("Full Frame"));
 }
 
-bool PositionPreviewCanvas::textInputHasKeyboard() const {
+bool PositionPreviewCanvas::movesCanBeSeen() const {
     const QWidget *focus = window()->focusWidget();
-    return focus && (focus->testAttribute(Qt::WA_InputMethodEnabled) ||
-                     focus->inputMethodQuery(Qt::ImEnabled).toBool());
+    const bool textInput = focus && (focus->testAttribute(Qt::WA_InputMethodEnabled) ||
+                                     focus->inputMethodQuery(Qt::ImEnabled).toBool());
+    return !textInput && area_->isVisible() && !area_->visibleRegion().isEmpty();
+}
+
+void PositionPreviewCanvas::askToRemove(std::vector<Uuid> ids) {
+    RemovalQuestion::removeElements(
+        window(), state_, std::move(ids), options_.ask,
+        [canvas = QPointer<PositionPreviewCanvas>(this),
+         &state = state_](const std::vector<Uuid> &asked) {
+            if (canvas == nullptr || !canvas->removeElement_ ||
+                (asked.size() > 1 &&
+                 std::set<Uuid>(asked.begin(), asked.end()) == state.selectedElementIDs())) {
+                RemovalQuestion::removeNow(state, asked);
+                return;
+            }
+            for (const Uuid &id : asked) {
+                canvas->removeElement_(id);
+            }
+        });
 }
 
 } // namespace tandrel

@@ -2,6 +2,7 @@
 
 #include "core/model/DisplayConfig.h"
 #include "core/support/Uuid.h"
+#include "host/views/common/Confirmation.h"
 #include "host/views/preview/PreviewCanvasArea.h"
 #include "host/views/preview/PreviewChipView.h"
 #include "host/views/preview/PreviewGeometry.h"
@@ -53,6 +54,8 @@ struct PreviewCanvasOptions {
     // Where the chips' texts are drawn by the effect's rasteriser (ChipTexts::sharedWorker()
     // for a host's windows); without one, at once, on the window's thread.
     std::shared_ptr<platform::SerialWorker> textWorker = {};
+    // Asks before elements are removed.
+    Confirmation::Ask ask = Confirmation::standard();
 };
 
 // The interactive picture of one burn-in preset: the timeline's frame scaled into the view,
@@ -64,9 +67,12 @@ struct PreviewCanvasOptions {
 // It holds no copy of the preset: every pass reads `AppState::presets()` at the index its
 // source names now (a default preset, never stored, when the index is outside the list) and
 // every edit assigns the list back once. Grid, snap and guides belong to each embedding and
-// are never saved. Moves are undone with Ctrl+Z (MoveHistory), from anywhere in the window
-// but a text input. A pass costs what it shows: n log n in the elements, and the texts drawn
-// anew only where they changed, on a worker when the embedding gives one.
+// are never saved. Delete or Backspace asks to remove the selected elements, and a selected
+// chip's remove button its own element (RemovalQuestion), the keys acting only while the
+// picture has the keyboard with its ring shown. Moves are undone with Ctrl+Z (MoveHistory),
+// from anywhere in the window but a text input, while the picture is in sight. A pass costs
+// what it shows: n log n in the elements, and the texts drawn anew only where they changed,
+// on a worker when the embedding gives one.
 //
 // Embedding it (the layout editor pane, the position preview window):
 //
@@ -164,7 +170,11 @@ private:
     // The chip the keys act on: the primary selection, or another selected chip.
     std::optional<Uuid> keyboardChip() const;
     void clampAfterFrameChange();
-    bool textInputHasKeyboard() const;
+    // Whether Ctrl+Z is the canvas's: no text input has the keyboard (the key is its own) and
+    // some of the picture is in sight.
+    bool movesCanBeSeen() const;
+    // Asks to remove the elements; the embedding's removeElement removes them.
+    void askToRemove(std::vector<Uuid> ids);
     void updateCropPlaceholder();
 
     AppState &state_;

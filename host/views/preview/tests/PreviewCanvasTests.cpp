@@ -9,6 +9,7 @@
 #include "plugin/TextExtent.h"
 
 #include "core/database/LibraryScanner.h"
+#include "designkit/CorvaneFocusRing.h"
 #include "host/query/tests/QueryFixture.h"
 
 #include <QAbstractButton>
@@ -17,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
@@ -146,6 +149,8 @@ TEST_F(PreviewCanvas, TheCentringButtonsOfASelectedChipCentreItInThePicture) {
     EXPECT_NEAR(area.drawnBox(idOf(0)).center().y(), 225, 1e-9);
 
     area.removeButton(idOf(0))->click();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].title, QStringLiteral("Remove \u201CLabel\u201D?"));
     EXPECT_TRUE(preset().elements.empty());
     settle();
     EXPECT_TRUE(canvas.chips().empty());
@@ -363,6 +368,45 @@ TEST_F(PreviewCanvas, ADragMovesTheChipUnderThePointerAndCtrlZTakesItBack) {
     QApplication::setActiveWindow(nullptr);
 }
 
+// Ctrl+Z takes no move back while the picture is out of sight: scrolled away in its column, the
+// key does nothing; scrolled back into sight, it takes the move back.
+TEST_F(PreviewCanvas, CtrlZTakesNoMoveBackUnseen) {
+    usePreset({element(0.2, 0.2), element(0.6, 0.6)});
+    auto *column = new QScrollArea;
+    column->setWidgetResizable(true);
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    auto *above = new QWidget;
+    above->setFixedHeight(2000);
+    auto *canvas = new PositionPreviewCanvas(
+        state(), [this] { return state().activePresetIndex(); },
+        [this](const Uuid &id) { state().removeElement(id); }, options());
+    canvas->setMinimumHeight(400);
+    layout->addWidget(above);
+    layout->addWidget(canvas);
+    column->setWidget(page);
+    QWidget &window = show(column);
+    QApplication::setActiveWindow(&window);
+    column->verticalScrollBar()->setValue(column->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    const DisplayConfig before = preset();
+    dragFrom(*canvas, grip(*canvas, idOf(0)), {40, 30}, 2);
+    ASSERT_NE(preset(), before);
+    const DisplayConfig moved = preset();
+
+    column->verticalScrollBar()->setValue(0);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(canvas->canvasArea()->visibleRegion().isEmpty());
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(preset(), moved);
+
+    column->verticalScrollBar()->setValue(column->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(preset(), before);
+    QApplication::setActiveWindow(nullptr);
+}
+
 // Texts drawn on a worker: a chip is drawn once its text has come, in its box; until then
 // nothing is drawn for it, and nothing takes the click there.
 TEST_F(PreviewCanvas, OnAWorkerAChipIsDrawnOnceItsTextHasCome) {
@@ -526,33 +570,23 @@ TEST_F(PreviewCanvas, ShowsEnabledElementsOnlyAndNotesStackedBlocksEvenDisabled)
 
 // The keys act on the canvas only while it has the keyboard, its ring round the chip they act
 // on: Space selects the next chip (Shift: the one before), the arrows move the selection a
-// point at a time (ten with Shift), without snapping, written once when the key is let go,
-// Escape selects none, and Delete removes the selection. In a text field, or elsewhere in the
-// window, Delete is not the canvas's.
-TEST_F(PreviewCanvas, TheKeyboardOnTheCanvasSelectsMovesAndRemoves) {
+// point at a time (ten with Shift), without snapping, written once when the key is let go, and
+// Escape selects none.
+TEST_F(PreviewCanvas, TheKeyboardOnTheCanvasSelectsAndMoves) {
     usePreset({element(0.5, 0.5), element(0.2, 0.2), element(0.7, 0.7)});
-    auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
-    auto *field = new QLineEdit;
-    auto *button = new QPushButton(QStringLiteral("Elsewhere"));
-    auto *canvas = new PositionPreviewCanvas(
-        state(), [this] { return state().activePresetIndex(); },
-        [this](const Uuid &id) { state().removeElement(id); }, options());
-    layout->addWidget(field);
-    layout->addWidget(button);
-    layout->addWidget(canvas);
-    QWidget &window = show(page);
-    QApplication::setActiveWindow(&window);
+    PositionPreviewCanvas &canvas = showCanvas();
+    QApplication::setActiveWindow(canvas.window());
     int writes = 0;
-    QObject::connect(&state(), &AppState::presetsChanged, canvas, [&writes] { ++writes; });
+    QObject::connect(&state(), &AppState::presetsChanged, &canvas, [&writes] { ++writes; });
     const auto key = [](QWidget *to, QEvent::Type type, int code, bool repeat,
                         Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QKeyEvent event(type, code, modifiers, QString(), repeat);
         QCoreApplication::sendEvent(to, &event);
     };
-    PreviewCanvasArea *area = canvas->canvasArea();
+    PreviewCanvasArea *area = canvas.canvasArea();
     EXPECT_EQ(area->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
     area->setFocus(Qt::TabFocusReason);
+    corvane::CorvaneFocusRing::keyboardMovedFocus(canvas.window());
     QTest::keyClick(area, Qt::Key_Space);
     EXPECT_EQ(state().selectedElementIDs(), ids({idOf(0)}));
     QTest::keyClick(area, Qt::Key_Space);
@@ -588,23 +622,72 @@ TEST_F(PreviewCanvas, TheKeyboardOnTheCanvasSelectsMovesAndRemoves) {
     key(area, QEvent::KeyPress, Qt::Key_Right, false);
     key(area, QEvent::KeyRelease, Qt::Key_Right, false);
     EXPECT_DOUBLE_EQ(stored(0).posX, 0.5 + 1.0 / picture.width());
+    QApplication::setActiveWindow(nullptr);
+}
 
-    // Delete: not from the field, nor from a button elsewhere; from the canvas, the selection.
+// Delete removes the selection only from the canvas's picture while it shows it has the
+// keyboard, and asks first, naming what it removes: never from a text field, a button
+// elsewhere, the window with no control that has the keyboard, or the picture given the
+// keyboard unseen.
+TEST_F(PreviewCanvas, DeleteAsksToRemoveTheSelectionOnlyFromAChipSeenWithTheKeyboard) {
     usePreset({element(0.1, 0.1), element(0.2, 0.2), element(0.3, 0.3), element(0.4, 0.4)});
     state().selectElement(idOf(0), false);
     state().selectElement(idOf(1), true);
     state().selectElement(idOf(3), true);
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    auto *field = new QLineEdit;
+    auto *button = new QPushButton(QStringLiteral("Elsewhere"));
+    auto *canvas = new PositionPreviewCanvas(
+        state(), [this] { return state().activePresetIndex(); },
+        [this](const Uuid &id) { state().removeElement(id); }, options());
+    layout->addWidget(field);
+    layout->addWidget(button);
+    layout->addWidget(canvas);
+    // As every window of the host has it.
+    corvane::CorvaneFocusRing::install();
+    QWidget &window = show(page);
+    QApplication::setActiveWindow(&window);
+
+    // The window with nothing that has the keyboard, a text field, a button: not theirs.
+    field->clearFocus();
+    QTest::keyClick(&window, Qt::Key_Delete);
     field->setFocus();
     QTest::keyClick(field, Qt::Key_Backspace);
     QTest::keyClick(field, Qt::Key_Delete);
     button->setFocus();
     QTest::keyClick(button, Qt::Key_Delete);
     QTest::keyClick(button, Qt::Key_Backspace);
-    EXPECT_EQ(preset().elements.size(), 4u);
-    area->setFocus(Qt::TabFocusReason);
+    // The picture given the keyboard by no key of the user's shows no ring: the key goes
+    // nowhere.
+    window.setAttribute(Qt::WA_KeyboardFocusChange, false);
+    PreviewCanvasArea *area = canvas->canvasArea();
+    area->setFocus(Qt::OtherFocusReason);
+    ASSERT_FALSE(corvane::CorvaneFocusRing::isShownAround(area));
     QTest::keyClick(area, Qt::Key_Delete);
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(preset().elements.size(), 4u);
+
+    // Seen, it asks; cancelled, nothing goes; confirmed, the three go in one write.
+    ASSERT_TRUE(corvane::CorvaneFocusRing::isShownAround(area));
+    goesAhead = false;
+    QTest::keyClick(area, Qt::Key_Delete);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].title, QStringLiteral("Remove 3 elements?"));
+    EXPECT_EQ(preset().elements.size(), 4u);
+    goesAhead = true;
+    int writes = 0;
+    QObject::connect(&state(), &AppState::presetsChanged, canvas, [&writes] { ++writes; });
+    QTest::keyClick(area, Qt::Key_Backspace);
+    ASSERT_EQ(questions.size(), 2u);
     ASSERT_EQ(preset().elements.size(), 1u);
+    EXPECT_EQ(writes, 1);
     EXPECT_EQ(stored(0).posX, 0.3);
+    EXPECT_TRUE(state().selectedElementIDs().empty());
+    // Nothing selected: nothing is asked.
+    QTest::keyClick(area, Qt::Key_Delete);
+    EXPECT_EQ(questions.size(), 2u);
+    EXPECT_EQ(preset().elements.size(), 1u);
     QApplication::setActiveWindow(nullptr);
 }
 
