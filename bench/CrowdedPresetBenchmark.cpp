@@ -1,10 +1,10 @@
-// A crowded preset in the host's windows: a preset of 2,000 elements imported while the main
-// window and the position preview window are open, a click on one of its chips in the preview
-// window, and a start of the host (its main window) with it stored as the active preset, each
-// until the windows have taken every event they made and drawn themselves; against the same
-// three with the built-in "Conform" preset (seven elements), the floor of a window that shows a
-// preset at all. (In the main window the canvas stands under the chips, out of view with 2,000
-// of them; the preview window shows it whole, every chip drawn.)
+// A crowded preset in the host's windows: a preset of 2,000 elements imported from its file
+// (as the pane's "Import" does: the file read and decoded in the background, the preset added
+// on the window thread) while the main window and the position preview window are open, a
+// click on one of its chips in the preview window, and a start of the host (its main window)
+// with it stored as the active preset, each until the windows have taken every event they made
+// and drawn themselves; against the same three with the built-in "Conform" preset (seven
+// elements), the floor of a window that shows a preset at all. Both canvases show every chip.
 // Counters: window_thread_ms, the window thread's CPU time for the step, from its start until
 // the window has drawn every chip (the wall time is the iteration's); longest_task_ms, the
 // longest the window thread went without answering meanwhile (the step's own call, or one
@@ -18,6 +18,8 @@
 #include "host/state/AppState.h"
 #include "host/views/common/Preferences.h"
 #include "host/views/layout/DisplaySettingsView.h"
+#include "host/views/layout/PresetFileDialogs.h"
+#include "host/views/layout/PresetManagement.h"
 #include "host/views/main/ContentView.h"
 #include "host/views/main/HostNotifications.h"
 #include "host/views/main/LibraryPicker.h"
@@ -35,12 +37,14 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QThreadPool>
 
 #include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -195,9 +199,11 @@ struct Host {
     }
 
     // Until the window has taken every event, its paints included, and drawn every chip's
-    // text (drawn on the chips' worker, taken on the window thread).
+    // text (drawn on the chips' worker, taken on the window thread), and the work in the
+    // background is done.
     void settle() const {
         do {
+            QThreadPool::globalInstance()->waitForDone();
             ChipTexts::sharedWorker()->waitUntilIdle();
             for (int round = 0; round < 4; ++round) {
                 platform::MainQueue::runPending();
@@ -230,14 +236,30 @@ void measure(benchmark::State &state, const Host &host, std::size_t count, Step 
     state.counters["elements"] = static_cast<double>(count);
 }
 
+// The open panel, answered with one file at once.
+class ChosenFile final : public PresetFileDialogs {
+public:
+    explicit ChosenFile(std::filesystem::path file) : file_(std::move(file)) {}
+    void chooseExportFile(QWidget *, const QString &, Done done) override { done(std::nullopt); }
+    void chooseImportFile(QWidget *, Done done) override { done(file_); }
+
+private:
+    std::filesystem::path file_;
+};
+
 void BM_Import(benchmark::State &state, std::size_t count) {
-    application();
-    const std::string data = encodeJsonText(Json(presetOf(count)));
+    Application &loop = application();
+    const std::filesystem::path file = loop.scratch.path() / "Crowded.json";
+    std::ofstream(file, std::ios::binary) << *AppState::exportPresetData(presetOf(count));
+    ChosenFile dialogs(file);
     for (auto _ : state) {
         Host host;
         host.openWindow();
         host.openPreviewWindow();
-        measure(state, host, count, [&] { host.state->importPreset(data); });
+        PresetManagement::Services services = PresetManagement::Services::standard();
+        services.dialogs = &dialogs;
+        PresetManagement presets(*host.state, services);
+        measure(state, host, count, [&] { presets.importPresetFromFile(host.window.get()); });
     }
 }
 

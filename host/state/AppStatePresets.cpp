@@ -101,18 +101,30 @@ std::optional<std::string> AppState::exportPresetData(const DisplayConfig &prese
 }
 
 bool AppState::importPreset(std::string_view data) {
+    std::optional<DisplayConfig> preset = presetOfFile(data);
+    if (preset) {
+        importPreset(std::move(*preset));
+    }
+    return preset.has_value();
+}
+
+std::optional<DisplayConfig> AppState::presetOfFile(std::string_view data) {
     DisplayConfig preset;
     try {
         preset = decodeJsonValue<DisplayConfig>(parseJsonText(data));
     } catch (const DecodingError &error) {
         log()->info("Not a preset file: {}", error.what());
-        return false;
+        return std::nullopt;
     }
-    preset.id = Uuid::random();
-    preset.isBuiltIn = false;
     // A file from anywhere: each text as far as the plug-in draws it, so that no view of the
     // editor is handed more (a name of megabytes, a character of thousands of marks).
     SnapshotTexts::boundAll(preset);
+    return preset;
+}
+
+void AppState::importPreset(DisplayConfig preset) {
+    preset.id = Uuid::random();
+    preset.isBuiltIn = false;
     for (const DisplayConfig &existing : presets_) {
         if (existing.name == preset.name) {
             preset.name += " (Imported)";
@@ -123,7 +135,6 @@ bool AppState::importPreset(std::string_view data) {
     std::vector<DisplayConfig> presets = presets_;
     presets.push_back(std::move(preset));
     setPresets(std::move(presets), id);
-    return true;
 }
 
 void AppState::setPresets(std::vector<DisplayConfig> presets, const Uuid &activePresetID) {
