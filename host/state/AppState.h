@@ -472,6 +472,11 @@ private:
 
     // Stores the preset list, the active preset's id, or both, in one write.
     void savePresets(bool list, bool activeID);
+    // setPresets(), for a list that is, as given, what the settings hold already
+    // (`listIsStored`: a start that added nothing to the stored list), stored again only
+    // where a view's correction changed it.
+    void changePresets(std::vector<DisplayConfig> presets, const Uuid &activePresetID,
+                       bool listIsStored);
     void saveActivePresetID();
     // Makes the timeline active with the library that offers it.
     void serveTimeline(std::optional<std::string> timelineID);

@@ -162,9 +162,7 @@ TEST_F(PresetManagementTest, EachActionIsOneChangeOfItsEndState) {
         {"duplicate",
          [&] { management().duplicateActivePreset(); },
          {{"presets", first + " Copy"}, {"active", first + " Copy"}}},
-        {"import",
-         [&] { importFile(); },
-         {{"presets", "Mine"}, {"active", "Mine"}}},
+        {"import", [&] { importFile(); }, {{"presets", "Mine"}, {"active", "Mine"}}},
     };
     for (const auto &[what, act, changes] : cases) {
         SCOPED_TRACE(what);
@@ -392,13 +390,12 @@ TEST_F(PresetManagementTest, ImportReadsAndDecodesTheFileInTheBackground) {
     write(file, *AppState::exportPresetData(active()));
     dialogs.file = file;
     std::vector<std::function<void()>> held;
-    PresetManagement management(
-        state(), {.dialogs = &dialogs,
-                  .alert = {},
-                  .writeStep = {},
-                  .background = [&held](std::function<void()> work) {
-                      held.push_back(std::move(work));
-                  }});
+    PresetManagement management(state(), {.dialogs = &dialogs,
+                                          .alert = {},
+                                          .writeStep = {},
+                                          .background = [&held](std::function<void()> work) {
+                                              held.push_back(std::move(work));
+                                          }});
     const std::size_t count = state().presets().size();
     management.importPresetFromFile(nullptr);
     ASSERT_EQ(held.size(), 1U);
