@@ -1,10 +1,11 @@
-// A crowded preset in the host's windows: a preset of 2,000 elements imported from its file
-// (as the pane's "Import" does: the file read and decoded in the background, the preset added
-// on the window thread) while the main window and the position preview window are open, a
-// click on one of its chips in the preview window, and a start of the host (its main window)
-// with it stored as the active preset, each until the windows have taken every event they made
-// and drawn themselves; against the same three with the built-in "Conform" preset (seven
-// elements), the floor of a window that shows a preset at all. Both canvases show every chip.
+// A crowded preset in the host's windows: a preset of 2,000 elements (and of 500 and 1,000)
+// imported from its file (as the pane's "Import" does: the file read and decoded in the
+// background, the preset added on the window thread) while the main window and the position preview
+// window are open, a click on one of its chips in the preview window, and a start of the host (the
+// state object reading the presets as the last run left them, with it active, and the main window),
+// each until the windows have taken every event they made and drawn themselves; against the same
+// three with the built-in "Conform" preset (seven elements), the floor of a window that shows
+// a preset at all. Both canvases show every chip.
 // Counters: window_thread_ms, the window thread's CPU time for the step, from its start until
 // the window has drawn every chip (the wall time is the iteration's); longest_task_ms, the
 // longest the window thread went without answering meanwhile (the step's own call, or one
@@ -32,6 +33,7 @@
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/ManualClock.h"
 #include "platform/runtime/SerialWorker.h"
+#include "samples/CrowdedPreset.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,6 +44,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -53,6 +56,9 @@ using namespace tandrel;
 namespace {
 
 constexpr std::size_t crowdedCount = 2000;
+// Smaller crowds as well, to show how the cost grows.
+constexpr std::array<std::size_t, 3> crowdedCounts = {500, 1000, crowdedCount};
+constexpr std::size_t conformCount = 7;
 
 double threadCPUMilliseconds() {
     timespec now{};
@@ -95,31 +101,6 @@ Application &application() {
     return *made;
 }
 
-// `count` elements of every field, as a user's crowded layout has them: half spread over the
-// frame and past its top, half stacked as "Add Element..." stacks them (0.05 apart from the
-// foot, so that most meet at the frame's top), of several sizes: most overlap.
-DisplayConfig crowdedPreset(std::size_t count) {
-    DisplayConfig preset;
-    preset.name = "Crowded";
-    preset.elements.clear();
-    constexpr auto fields = MetadataField::allCases();
-    for (std::size_t i = 0; i < count; ++i) {
-        BurnInElement element(fields[i % fields.size()]);
-        element.label = "Label " + std::to_string(i);
-        if (i % 2 == 0) {
-            element.posX = 0.05;
-            element.posY = 0.05 * static_cast<double>(i / 2) + 0.05;
-        } else {
-            element.posX = static_cast<double>((i * 37) % 100) / 100;
-            element.posY = static_cast<double>((i * 53) % 110) / 100;
-        }
-        element.fontSize = 16 + static_cast<double>((i * 7) % 40);
-        element.showBackground = i % 3 != 0;
-        preset.elements.push_back(std::move(element));
-    }
-    return preset;
-}
-
 DisplayConfig conform() {
     for (const DisplayConfig &preset : BundledPresets::table()) {
         if (preset.name == "Conform") {
@@ -134,7 +115,7 @@ DisplayConfig conform() {
 }
 
 DisplayConfig presetOf(std::size_t count) {
-    return count == crowdedCount ? crowdedPreset(count) : conform();
+    return count == conformCount ? conform() : sample::crowdedPreset(count);
 }
 
 // The host's state object on user defaults in memory, and a main window over it at its
@@ -291,7 +272,10 @@ void BM_ChipClick(benchmark::State &state, std::size_t count) {
 void BM_Start(benchmark::State &state, std::size_t count) {
     application();
     const DisplayConfig preset = presetOf(count);
-    const std::string data = encodeJsonText(Json(std::vector<DisplayConfig>{preset}));
+    // The list as the last run left it: the preset and the built-in ones.
+    std::vector<DisplayConfig> stored = BundledPresets::factoryPresets();
+    stored.insert(stored.begin(), preset);
+    const std::string data = encodeJsonText(Json(stored));
     for (auto _ : state) {
         Host host;
         host.userDefaults->setValue(AppState::presetsKey, QByteArray::fromStdString(data));
@@ -303,12 +287,14 @@ void BM_Start(benchmark::State &state, std::size_t count) {
 
 const bool registered = [] {
     const auto add = [](const std::string &name, void (*run)(benchmark::State &, std::size_t)) {
-        for (const auto &[who, count] :
-             {std::pair<const char *, std::size_t>{"ours", crowdedCount}, {"conform", 7}}) {
-            benchmark::RegisterBenchmark(
-                ("CrowdedPreset/" + std::to_string(crowdedCount) + "_elements_" + name + "/" + who)
-                    .c_str(),
-                run, count)
+        std::vector<std::pair<std::string, std::size_t>> rows;
+        for (const std::size_t count : crowdedCounts) {
+            rows.emplace_back(std::to_string(count) + "_elements_" + name + "/ours", count);
+        }
+        rows.emplace_back(std::to_string(crowdedCount) + "_elements_" + name + "/conform",
+                          conformCount);
+        for (const auto &[row, count] : rows) {
+            benchmark::RegisterBenchmark(("CrowdedPreset/" + row).c_str(), run, count)
                 ->UseManualTime()
                 ->Iterations(3)
                 ->Repetitions(3)

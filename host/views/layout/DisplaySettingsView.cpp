@@ -245,7 +245,13 @@ DisplaySettingsView::DisplaySettingsView(AppState &state, bool isSidebarCollapse
     elementList_ = new ElementListView(
         state, bulkStyle_, [this] { insertPanel(RightPanel::editor); }, services_.confirm);
     elementList_->setObjectName(QStringLiteral("elementList"));
-    stack->addWidget(elementList_);
+    // As tall as its chips up to a few rows, then scrolling on its own: a preset of thousands
+    // of elements leaves the canvas where the user sees it, under a few rows of chips.
+    auto *listScroll = new corvane::CorvaneScrollArea(elementList_);
+    listScroll->setObjectName(QStringLiteral("elementListScroll"));
+    listScroll->setMaximumHeight(elementList_->heightOfRows(elementListRows));
+    elementListScroll_ = listScroll;
+    stack->addWidget(listScroll);
     stack->addWidget(new corvane::CorvaneDivider(0));
     stack->addWidget(makeCanvasArea(), 1);
 

@@ -287,6 +287,11 @@ FlowLayout::Arrangement ElementListView::arrangement(std::optional<int> width) c
         children, width ? std::optional<double>(std::max(0, *width)) : std::nullopt, spacing);
 }
 
+int ElementListView::heightOfRows(int rows) const {
+    // The add menu is a chip of the element chips' height.
+    return rows * addChip_->sizeHint().height() + std::max(0, rows - 1) * spacing;
+}
+
 int ElementListView::heightForWidth(int width) const {
     return static_cast<int>(std::ceil(arrangement(width).size.height()));
 }

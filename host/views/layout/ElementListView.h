@@ -62,6 +62,9 @@ public:
     // preview's); those that overlap none are left out.
     void setOverlaps(std::map<Uuid, std::size_t> counts);
 
+    // The height of `rows` rows of chips, the spacing between them included.
+    int heightOfRows(int rows) const;
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
