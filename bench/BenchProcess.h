@@ -24,19 +24,22 @@ inline double memoryMiB(std::string_view key) {
     return 0;
 }
 
-// The event loop, with data and cache folders of the run's own: never the user's snapshot.
-struct EventLoop {
+// The event loop of an `Application` (QCoreApplication, or QApplication for windows), with
+// data, cache and settings folders of the run's own: never the user's snapshot or settings.
+template <typename Application> struct BasicEventLoop {
     testing::TemporaryFolder scratch;
     int argc = 1;
     char name[16] = "bench";
     char *argv[1] = {name};
-    std::unique_ptr<QCoreApplication> application;
+    std::unique_ptr<Application> application;
 
-    EventLoop() {
+    BasicEventLoop() {
         ::setenv("XDG_DATA_HOME", (scratch.path() / "data").c_str(), 1);
         ::setenv("XDG_CACHE_HOME", (scratch.path() / "cache").c_str(), 1);
-        application = std::make_unique<QCoreApplication>(argc, argv);
+        ::setenv("XDG_CONFIG_HOME", (scratch.path() / "config").c_str(), 1);
+        application = std::make_unique<Application>(argc, argv);
     }
 };
+using EventLoop = BasicEventLoop<QCoreApplication>;
 
 } // namespace tandrel::bench

@@ -34,21 +34,6 @@ TextRenderer::DisplayParams OverlayRenderer::statusParams() {
     return {24, 1.0, 0.9, 0.3, 1.0, true, 0.2, 0, 0, 0.85, 12, BurnInTextAlignment::left};
 }
 
-TextRenderer::DisplayParams OverlayRenderer::elementParams(const BurnInElement &element) {
-    return {.fontSize = element.fontSize,
-            .textR = element.textR,
-            .textG = element.textG,
-            .textB = element.textB,
-            .textOpacity = element.textOpacity,
-            .showBackground = element.showBackground,
-            .bgR = element.bgR,
-            .bgG = element.bgG,
-            .bgB = element.bgB,
-            .bgOpacity = element.bgOpacity,
-            .padding = 8,
-            .alignment = element.textAlignment};
-}
-
 struct OverlayRenderer::Frame {
     platform::Device &device;
     platform::RenderCommandEncoder &encoder;
@@ -156,8 +141,8 @@ void OverlayRenderer::drawElements(Frame &frame, const RenderState &state) {
         if (!value) {
             continue;
         }
-        const auto text =
-            textRenderer_.render(*value, element.id, elementParams(element), frame.device);
+        const auto text = textRenderer_.render(*value, element.id,
+                                               TextRenderer::elementParams(element), frame.device);
         if (!text) {
             continue;
         }

@@ -30,10 +30,9 @@ public:
     // not decode leaves it transparent. Never throws.
     void renderFrame(const platform::FxImageTile &into, const platform::FxData *pluginState);
 
-    // How the status text is drawn, and how an element's text is (its own look, 8 pixels of
-    // margin).
+    // How the status text is drawn (an element's text is drawn as
+    // TextRenderer::elementParams says).
     static TextRenderer::DisplayParams statusParams();
-    static TextRenderer::DisplayParams elementParams(const BurnInElement &element);
 
 private:
     struct Frame;

@@ -1,28 +1,38 @@
 #include "plugin/TextExtent.h"
 
-#include "platform/gpu/Device.h"
+#include "core/support/Log.h"
 
 namespace tandrel {
 
-TextExtent::TextExtent()
-    : device_(platform::Device::make({.registryID = 0, .name = "text extent"})),
-      id_(Uuid::random()) {}
+TextExtent::TextExtent() : painter_(logger("com.ostrevale.tandrel.plugin", "text")) {}
 
 TextExtent::~TextExtent() = default;
 
 std::optional<TextExtent::Size> TextExtent::of(std::string_view text, double fontSize) {
-    // Colours and alignment change no size; one set of them lets the rasteriser answer again
-    // from its cache while the text and its size stay the same. (The padding is not part of
-    // its cache key: it is always the element's.)
+    // Colours and alignment change no size.
     TextRenderer::DisplayParams params;
     params.fontSize = fontSize;
     params.padding = elementPadding;
-    const std::optional<TextRenderer::RenderedText> drawn =
-        renderer_.render(text, id_, params, *device_);
-    if (!drawn) {
+    const LayoutText shown(text);
+    if (shown.text().empty()) {
         return std::nullopt;
     }
-    return Size{drawn->width, drawn->height};
+    const std::lock_guard hold(lock_);
+    const std::optional<std::pair<int, int>> size = painter_.size(shown, params);
+    if (!size) {
+        return std::nullopt;
+    }
+    return Size{size->first, size->second};
+}
+
+std::optional<ScaledTextBitmap>
+TextExtent::scaled(std::string_view text, const TextRenderer::DisplayParams &params, double scale) {
+    const LayoutText shown(text);
+    if (shown.text().empty()) {
+        return std::nullopt;
+    }
+    const std::lock_guard hold(lock_);
+    return painter_.paintScaled(shown, params, scale);
 }
 
 } // namespace tandrel

@@ -1,24 +1,19 @@
 #pragma once
 
-#include "core/support/Uuid.h"
-#include "plugin/TextRenderer.h"
+#include "plugin/TextPainter.h"
 
-#include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
-namespace platform {
-class Device;
-}
-
 namespace tandrel {
 
-// How large the effect draws a text: the size of the bitmap its rasteriser makes for it, text
-// and padding together, in frame pixels. It asks the rasteriser itself (TextRenderer, on a
-// device of its own), so that a caller that places a text by its size, such as the position
-// preview, goes through every rule the effect applies on the way: the cut of long texts, the
-// wrap at the frame's width, the font and its hinting. Not for the render path: it draws the
-// text to learn its size. Safe to call from any thread.
+// How large, and how, the effect draws a text: the bitmap its rasteriser makes for it, text and
+// padding together, in frame pixels. It asks the rasteriser itself (TextPainter), so that a
+// caller that places or shows a text as the effect will draw it, such as the position preview,
+// goes through every rule the effect applies on the way: the cut of long texts, the wrap at
+// the frame's width, the font and its hinting, the padding, the colours and the background.
+// Not for the render path. Safe to call from any thread; calls are served one at a time.
 class TextExtent {
 public:
     struct Size {
@@ -39,10 +34,14 @@ public:
     // nothing (an empty text, a size it refuses, a failure).
     std::optional<Size> of(std::string_view text, double fontSize);
 
+    // The bitmap the effect draws for `text` with `params`, drawn `scale` (0 < scale ≤ 1)
+    // times as large, with the size of the effect's own; nothing where the effect draws nothing.
+    std::optional<ScaledTextBitmap> scaled(std::string_view text,
+                                           const TextRenderer::DisplayParams &params, double scale);
+
 private:
-    TextRenderer renderer_;
-    std::shared_ptr<platform::Device> device_;
-    Uuid id_;
+    std::mutex lock_;
+    TextPainter painter_;
 };
 
 } // namespace tandrel

@@ -100,6 +100,17 @@ TextPainter::~TextPainter() {
     g_object_unref(fontMap_);
 }
 
+struct TextPainter::Laid {
+    Layout layout;
+    std::vector<PlacedLine> lines;
+    double textWidth = 0;
+    double textHeight = 0;
+    double padding = 0;
+    // The bitmap in frame pixels: the text rounded up and the padding on every side.
+    double width = 0;
+    double height = 0;
+};
+
 std::optional<TextBitmap> TextPainter::paint(std::string_view text,
                                              const TextRenderer::DisplayParams &params) {
     return paint(LayoutText(text), params);
@@ -107,36 +118,79 @@ std::optional<TextBitmap> TextPainter::paint(std::string_view text,
 
 std::optional<TextBitmap> TextPainter::paint(const LayoutText &text,
                                              const TextRenderer::DisplayParams &params) {
+    const std::optional<Laid> laid = layOut(text, params);
+    if (!laid) {
+        return std::nullopt;
+    }
+    return draw(*laid, params, 1);
+}
+
+std::optional<std::pair<int, int>>
+TextPainter::size(const LayoutText &text, const TextRenderer::DisplayParams &params) const {
+    const std::optional<Laid> laid = layOut(text, params);
+    if (!laid) {
+        return std::nullopt;
+    }
+    return std::pair(static_cast<int>(laid->width), static_cast<int>(laid->height));
+}
+
+std::optional<ScaledTextBitmap> TextPainter::paintScaled(const LayoutText &text,
+                                                         const TextRenderer::DisplayParams &params,
+                                                         double scale) {
+    if (!(scale > 0 && scale <= 1)) {
+        return std::nullopt;
+    }
+    const std::optional<Laid> laid = layOut(text, params);
+    if (!laid) {
+        return std::nullopt;
+    }
+    std::optional<TextBitmap> image = draw(*laid, params, scale);
+    if (!image) {
+        return std::nullopt;
+    }
+    return ScaledTextBitmap{static_cast<int>(laid->width), static_cast<int>(laid->height),
+                            std::move(*image)};
+}
+
+std::optional<TextPainter::Laid>
+TextPainter::layOut(const LayoutText &text, const TextRenderer::DisplayParams &params) const {
     // No line of a larger font fits the frame; sizes that are not finite numbers draw nothing.
     const std::optional<int64_t> padding = truncateToInt64(params.padding);
     if (!(params.fontSize > 0 && params.fontSize <= frameLimit) || !padding) {
         return std::nullopt;
     }
 
-    Layout layout(pango_layout_new(context_));
+    Laid laid;
+    laid.layout.reset(pango_layout_new(context_));
+    PangoLayout *layout = laid.layout.get();
     Font font(pango_font_description_new());
     pango_font_description_set_family_static(font.get(), "Monospace");
     pango_font_description_set_weight(font.get(), PANGO_WEIGHT_MEDIUM);
     pango_font_description_set_absolute_size(font.get(), params.fontSize * PANGO_SCALE);
-    pango_layout_set_font_description(layout.get(), font.get());
-    pango_layout_set_spacing(layout.get(), 2 * PANGO_SCALE);
-    pango_layout_set_width(layout.get(), static_cast<int>(frameLimit) * PANGO_SCALE);
-    pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_font_description(layout, font.get());
+    pango_layout_set_spacing(layout, 2 * PANGO_SCALE);
+    pango_layout_set_width(layout, static_cast<int>(frameLimit) * PANGO_SCALE);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     const std::string &shown = text.text();
-    pango_layout_set_text(layout.get(), shown.data(), static_cast<int>(shown.size()));
+    pango_layout_set_text(layout, shown.data(), static_cast<int>(shown.size()));
 
-    double textWidth = 0;
-    double textHeight = 0;
-    const std::vector<PlacedLine> lines = fittingLines(layout.get(), textWidth, textHeight);
-
+    laid.lines = fittingLines(layout, laid.textWidth, laid.textHeight);
     // Padding is whole pixels; doubles keep an absurd padding from overflowing.
-    const double width = std::ceil(textWidth) + 2.0 * static_cast<double>(*padding);
-    const double height = std::ceil(textHeight) + 2.0 * static_cast<double>(*padding);
-    if (width < 1 || height < 1) {
+    laid.padding = static_cast<double>(*padding);
+    laid.width = std::ceil(laid.textWidth) + 2.0 * laid.padding;
+    laid.height = std::ceil(laid.textHeight) + 2.0 * laid.padding;
+    if (laid.width < 1 || laid.height < 1) {
         return std::nullopt;
     }
+    return laid;
+}
+
+std::optional<TextBitmap>
+TextPainter::draw(const Laid &laid, const TextRenderer::DisplayParams &params, double scale) const {
+    const double width = std::ceil(laid.width * scale);
+    const double height = std::ceil(laid.height * scale);
     Surface surface;
-    if (width <= maxDimension && height <= maxDimension) {
+    if (width >= 1 && height >= 1 && width <= maxDimension && height <= maxDimension) {
         surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width),
                                                  static_cast<int>(height)));
     }
@@ -145,26 +199,27 @@ std::optional<TextBitmap> TextPainter::paint(const LayoutText &text,
         return std::nullopt;
     }
     Cairo cr(cairo_create(surface.get()));
+    cairo_scale(cr.get(), scale, scale);
 
     if (params.showBackground) {
         cairo_set_source_rgba(cr.get(), component(params.bgR), component(params.bgG),
                               component(params.bgB), component(params.bgOpacity));
-        addRoundedRectangle(cr.get(), width, height, 4);
+        addRoundedRectangle(cr.get(), laid.width, laid.height, 4);
         cairo_set_fill_rule(cr.get(), CAIRO_FILL_RULE_WINDING);
         cairo_fill(cr.get());
     }
 
     // The frame's bottom-left corner sits at the padding, so the rounding of the text height
     // goes to the top.
-    const double frameLeft = static_cast<double>(*padding);
-    const double frameTop = static_cast<double>(*padding) + std::ceil(textHeight) - textHeight;
+    const double frameLeft = laid.padding;
+    const double frameTop = laid.padding + std::ceil(laid.textHeight) - laid.textHeight;
     const double shift = params.alignment == BurnInTextAlignment::right    ? 1.0
                          : params.alignment == BurnInTextAlignment::center ? 0.5
                                                                            : 0.0;
     cairo_set_source_rgba(cr.get(), component(params.textR), component(params.textG),
                           component(params.textB), component(params.textOpacity));
-    for (const PlacedLine &placed : lines) {
-        cairo_move_to(cr.get(), frameLeft + (textWidth - placed.width) * shift - placed.start,
+    for (const PlacedLine &placed : laid.lines) {
+        cairo_move_to(cr.get(), frameLeft + (laid.textWidth - placed.width) * shift - placed.start,
                       frameTop + placed.baseline);
         pango_cairo_show_layout_line(cr.get(), placed.line);
     }

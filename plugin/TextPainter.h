@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 typedef struct _PangoContext PangoContext;
@@ -19,6 +20,15 @@ struct TextBitmap {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgba;
+};
+
+// A text's bitmap drawn smaller or larger than the effect draws it: `box` is the size of the
+// effect's bitmap (text and padding, in frame pixels), `image` the same picture `scale` times
+// that size, rounded up to whole pixels.
+struct ScaledTextBitmap {
+    int boxWidth = 0;
+    int boxHeight = 0;
+    TextBitmap image;
 };
 
 // Lays texts out with Pango in the monospaced font at medium weight and draws them with Cairo,
@@ -44,7 +54,27 @@ public:
     std::optional<TextBitmap> paint(const LayoutText &text,
                                     const TextRenderer::DisplayParams &params);
 
+    // The size of the bitmap paint() gives, without drawing it: width and height.
+    std::optional<std::pair<int, int>> size(const LayoutText &text,
+                                            const TextRenderer::DisplayParams &params) const;
+
+    // The same text laid out as paint() lays it out, its lines and its box the effect's, drawn
+    // `scale` times as large (above 0): a picture of what the effect burns in, for a view of
+    // the frame at that scale. Nothing where paint() gives nothing, or for a scale that is not
+    // above 0 or would make a bitmap larger than paint()'s.
+    std::optional<ScaledTextBitmap>
+    paintScaled(const LayoutText &text, const TextRenderer::DisplayParams &params, double scale);
+
 private:
+    struct Laid;
+    // The text laid out, and the bitmap's size in frame pixels; nothing for settings that draw
+    // nothing.
+    std::optional<Laid> layOut(const LayoutText &text,
+                               const TextRenderer::DisplayParams &params) const;
+    // Draws what was laid out `scale` times as large.
+    std::optional<TextBitmap> draw(const Laid &laid, const TextRenderer::DisplayParams &params,
+                                   double scale) const;
+
     std::shared_ptr<spdlog::logger> logger_;
     PangoFontMap *fontMap_;
     PangoContext *context_;

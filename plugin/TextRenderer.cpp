@@ -29,6 +29,21 @@ TextRenderer::TextRenderer() : logger_(logger("com.ostrevale.tandrel.plugin", "t
 
 TextRenderer::~TextRenderer() = default;
 
+TextRenderer::DisplayParams TextRenderer::elementParams(const BurnInElement &element) {
+    return {.fontSize = element.fontSize,
+            .textR = element.textR,
+            .textG = element.textG,
+            .textB = element.textB,
+            .textOpacity = element.textOpacity,
+            .showBackground = element.showBackground,
+            .bgR = element.bgR,
+            .bgG = element.bgG,
+            .bgB = element.bgB,
+            .bgOpacity = element.bgOpacity,
+            .padding = 8,
+            .alignment = element.textAlignment};
+}
+
 const Uuid &TextRenderer::statusElementID() {
     static const Uuid id = Uuid::random();
     return id;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/model/BurnInElement.h"
 #include "core/model/BurnInTextAlignment.h"
 #include "core/support/Uuid.h"
 #include "platform/gpu/Device.h"
@@ -66,6 +67,9 @@ public:
     ~TextRenderer();
     TextRenderer(const TextRenderer &) = delete;
     TextRenderer &operator=(const TextRenderer &) = delete;
+
+    // How an element's text is drawn: its own look, with 8 pixels of margin.
+    static DisplayParams elementParams(const BurnInElement &element);
 
     // The element identifier the status text is cached under: a random UUID made once per
     // process.

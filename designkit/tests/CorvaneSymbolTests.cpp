@@ -75,6 +75,7 @@ TEST(CorvaneSymbols, EverySymbolTheViewsNameIsDrawn) {
                                "square",
                                "square.and.arrow.down",
                                "square.and.arrow.up",
+                               "square.on.square",
                                "text.viewfinder",
                                "textformat",
                                "timeline.selection",

@@ -14,6 +14,7 @@
 #include "host/views/main/ContentView.h"
 #include "host/views/main/HostNotifications.h"
 #include "host/views/main/LibraryPicker.h"
+#include "host/views/preview/ChipTexts.h"
 #include "host/views/preview/PositionPreviewWindow.h"
 #include "host/views/settings/SettingsView.h"
 #include "host/views/validation/ValidationView.h"
@@ -87,8 +88,9 @@ TandrelHostApp::TandrelHostApp(Environment environment, QObject *parent)
     };
     windows_->declare(QString::fromUtf8(positionPreviewID),
                       scene("Position Preview", {1200, 800}, [](AppState &state) {
-                          return new PositionPreviewWindow(state,
-                                                           {.cropPicker = &makeCanvasCropPicker});
+                          return new PositionPreviewWindow(
+                              state, {.cropPicker = &makeCanvasCropPicker,
+                                      .textWorker = ChipTexts::sharedWorker()});
                       }));
     windows_->declare(QString::fromUtf8(fcpxmlValidationID),
                       scene("Validate Against FCPXML", {720, 680}, [](AppState &state) {

@@ -358,6 +358,12 @@ public:
     // taken already) and makes it active; false, changing nothing, when the bytes are not a
     // preset.
     bool importPreset(std::string_view data);
+    // The preset in a file's bytes, each text bounded as the plug-in draws it; nothing when
+    // they hold no preset. Pure: a worker reads a file and decodes it off the main thread,
+    // then hands the preset to importPreset(DisplayConfig).
+    static std::optional<DisplayConfig> presetOfFile(std::string_view data);
+    // Adds a preset of a file (presetOfFile) as importPreset(data) does.
+    void importPreset(DisplayConfig preset);
     // Assigns the preset list and the active id as one change: both are in place before
     // either change signal, and what changed is stored, the snapshot rewritten and the presets
     // published once, for the end state. So a preset list that loses its active preset never
@@ -466,6 +472,11 @@ private:
 
     // Stores the preset list, the active preset's id, or both, in one write.
     void savePresets(bool list, bool activeID);
+    // setPresets(), for a list that is, as given, what the settings hold already
+    // (`listIsStored`: a start that added nothing to the stored list), stored again only
+    // where a view's correction changed it.
+    void changePresets(std::vector<DisplayConfig> presets, const Uuid &activePresetID,
+                       bool listIsStored);
     void saveActivePresetID();
     // Makes the timeline active with the library that offers it.
     void serveTimeline(std::optional<std::string> timelineID);

@@ -29,10 +29,12 @@ std::vector<DisplayConfig> AppState::factoryPresets() const {
 void AppState::loadPresets() {
     std::vector<DisplayConfig> presets;
     const QVariant stored = services_.userDefaults->value(presetsKey);
+    bool listIsStored = false;
     if (stored.isValid()) {
         try {
             presets = decodeJsonValue<std::vector<DisplayConfig>>(
                 parseJsonText(stored.toByteArray().toStdString()));
+            listIsStored = true;
         } catch (const DecodingError &error) {
             // The merged list below replaces them when it is stored: a single element this host
             // cannot read (one of a newer host, say) would take every user preset with it.
@@ -50,6 +52,7 @@ void AppState::loadPresets() {
     for (DisplayConfig &preset : factoryPresets()) {
         if (!names.contains(preset.name)) {
             presets.push_back(std::move(preset));
+            listIsStored = false;
         }
     }
     // The list and the preset the last run left active, as one change: stored, published and
@@ -63,7 +66,9 @@ void AppState::loadPresets() {
             active = *lastActive;
         }
     }
-    setPresets(std::move(presets), active);
+    // A list read whole and kept as it was is not written again: encoding it would cost a
+    // crowded preset's start as much as reading it, to store the same.
+    changePresets(std::move(presets), active, listIsStored);
 }
 
 void AppState::savePresets(bool list, bool activeID) {
@@ -101,18 +106,30 @@ std::optional<std::string> AppState::exportPresetData(const DisplayConfig &prese
 }
 
 bool AppState::importPreset(std::string_view data) {
+    std::optional<DisplayConfig> preset = presetOfFile(data);
+    if (preset) {
+        importPreset(std::move(*preset));
+    }
+    return preset.has_value();
+}
+
+std::optional<DisplayConfig> AppState::presetOfFile(std::string_view data) {
     DisplayConfig preset;
     try {
         preset = decodeJsonValue<DisplayConfig>(parseJsonText(data));
     } catch (const DecodingError &error) {
         log()->info("Not a preset file: {}", error.what());
-        return false;
+        return std::nullopt;
     }
-    preset.id = Uuid::random();
-    preset.isBuiltIn = false;
     // A file from anywhere: each text as far as the plug-in draws it, so that no view of the
     // editor is handed more (a name of megabytes, a character of thousands of marks).
     SnapshotTexts::boundAll(preset);
+    return preset;
+}
+
+void AppState::importPreset(DisplayConfig preset) {
+    preset.id = Uuid::random();
+    preset.isBuiltIn = false;
     for (const DisplayConfig &existing : presets_) {
         if (existing.name == preset.name) {
             preset.name += " (Imported)";
@@ -123,10 +140,14 @@ bool AppState::importPreset(std::string_view data) {
     std::vector<DisplayConfig> presets = presets_;
     presets.push_back(std::move(preset));
     setPresets(std::move(presets), id);
-    return true;
 }
 
 void AppState::setPresets(std::vector<DisplayConfig> presets, const Uuid &activePresetID) {
+    changePresets(std::move(presets), activePresetID, false);
+}
+
+void AppState::changePresets(std::vector<DisplayConfig> presets, const Uuid &activePresetID,
+                             bool listIsStored) {
     if (presetChangeInDelivery_ != nullptr) {
         // A correction by a view that answers the change being delivered: part of that change.
         if (presetChangeInDelivery_->lastRound) {
@@ -154,10 +175,12 @@ void AppState::setPresets(std::vector<DisplayConfig> presets, const Uuid &active
     // Views that keep correcting each other would never settle: the last round takes no
     // correction, so every view has heard the state the change ends in.
     constexpr int rounds = 8;
+    bool corrected = false;
     for (int round = 0; round < rounds && (delivery.listAmended || delivery.activeAmended);
          ++round) {
         const PresetChangeInDelivery heard = std::exchange(delivery, {});
         delivery.lastRound = round == rounds - 1;
+        corrected = corrected || (round > 0 && heard.listAmended);
         if (heard.listAmended) {
             emit presetsChanged();
         }
@@ -170,7 +193,7 @@ void AppState::setPresets(std::vector<DisplayConfig> presets, const Uuid &active
     const bool listChanged = presets_ != before;
     const bool activeChanged = activePresetID_ != activeBefore;
     // A new preset made active (duplicated, imported) is one change, stored at once.
-    savePresets(listChanged, activeChanged);
+    savePresets(listIsStored ? corrected : listChanged, activeChanged);
     if (listChanged || activeChanged) {
         writeActiveSnapshot();
         publishPresetsToExtension();

@@ -119,6 +119,31 @@ void showAddMenu(DisplaySettingsView &view) {
         Qt::QueuedConnection);
 }
 
+// Texts that collide in the burn-in: "Add Element..."'s stacking at 48 pixels and a 36-pixel
+// "Reel: A001" over "Scene 12 / Take 3".
+std::vector<BurnInElement> overlappingElements() {
+    std::vector<BurnInElement> elements;
+    for (const MetadataField field : {MetadataField::sourceTC, MetadataField::projectTC,
+                                      MetadataField::clipName, MetadataField::reel}) {
+        elements.push_back(element(field, 0.05 * static_cast<double>(elements.size() + 1),
+                                   [field](BurnInElement &e) {
+                                       e.label = std::string(field.defaultLabel());
+                                       e.fontSize = 48;
+                                   }));
+    }
+    const auto text = [](const char *label, double x, double y) {
+        return element(MetadataField::custom, y, [label, x](BurnInElement &e) {
+            e.label = label;
+            e.posX = x;
+            e.fontSize = 36;
+        });
+    };
+    elements.push_back(text("Scene 12 / Take 3", 0.30, 0.50));
+    elements.push_back(text("Reel: A001", 0.32, 0.52));
+    elements.push_back(text("Watermark", 0.70, 0.80));
+    return elements;
+}
+
 const tandrel::screens::ScreenRegistration screens{
     {"editor-elements-chips", size,
      [](const ScreenContext &) {
@@ -142,6 +167,14 @@ const tandrel::screens::ScreenRegistration screens{
                                    element(MetadataField::clipName, 0.15)},
                       .selected = {1}});
      }},
+    // Texts that collide in the burn-in, selected and not: their chips say so in the list, and
+    // the canvas hatches where they meet.
+    {"editor-elements-overlap", inMainWindow,
+     [](const ScreenContext &) {
+         return pane({.elements = overlappingElements(), .selected = {4}});
+     }},
+    {"editor-elements-overlap-unselected", inMainWindow,
+     [](const ScreenContext &) { return pane({.elements = overlappingElements()}); }},
     {"editor-elements-add-menu", inMainWindow,
      [](const ScreenContext &) {
          return pane({.elements = {element(MetadataField::sourceTC, 0.05),

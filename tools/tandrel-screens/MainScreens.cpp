@@ -36,6 +36,7 @@
 #include "platform/automation/EditorAutomation.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/ManualClock.h"
+#include "samples/CrowdedPreset.h"
 #include "samples/SampleLibrary.h"
 #include "samples/SampleLibraryWriter.h"
 #include "tools/tandrel-screens/ScreenHover.h"
@@ -106,6 +107,8 @@ enum class Stage {
     keyboardStatusSoft,
     // Serving a copy of the sample on a drive that is then unmounted: its folder gone.
     driveGone,
+    // Serving a preset of 2,000 elements, most of them overlapping, one of them selected.
+    crowded,
 };
 
 // An editor that runs and refuses the host's requests.
@@ -220,7 +223,8 @@ std::unique_ptr<QWidget> mainWindow(const ScreenContext &context, Stage stage) {
         stage == Stage::element || stage == Stage::writeFailed ||
         stage == Stage::timelinesWriteFailed || stage == Stage::conform ||
         stage == Stage::keyboardSoft || stage == Stage::keyboardDeepBlack ||
-        stage == Stage::keyboardStatusSoft || stage == Stage::driveGone) {
+        stage == Stage::keyboardStatusSoft || stage == Stage::driveGone ||
+        stage == Stage::crowded) {
         state.setActiveTimeline(timelineID(state, screens::named(context, "Sample")));
         screens::settle();
         // Written a while ago.
@@ -255,6 +259,11 @@ std::unique_ptr<QWidget> mainWindow(const ScreenContext &context, Stage stage) {
         // The user's copy of the active preset, as "New Preset" leaves it.
         window->displaySettings()->presetPicker()->newPresetButton()->click();
         screens::focusWhenShown(window.get(), QStringLiteral("Delete Preset"));
+    }
+    if (stage == Stage::crowded) {
+        state.importPreset(sample::crowdedPreset(2000));
+        const DisplayConfig &crowded = state.presets().at(*state.activePresetIndex());
+        state.selectElement(crowded.elements.at(1001).id, false);
     }
     if (stage == Stage::conform) {
         for (const DisplayConfig &preset : state.presets()) {
@@ -670,6 +679,12 @@ const tandrel::screens::ScreenRegistration screens{
     {"host-main-window-conform-small",
      {1024, 600},
      [](const ScreenContext &c) { return mainWindow(c, Stage::conform); }},
+    {"host-main-window-crowded",
+     {1240, 800},
+     [](const ScreenContext &c) { return mainWindow(c, Stage::crowded); }},
+    {"host-main-window-crowded-small",
+     {1024, 600},
+     [](const ScreenContext &c) { return mainWindow(c, Stage::crowded); }},
     {"host-main-window-focus-soft",
      {1240, 800},
      [](const ScreenContext &c) { return mainWindow(c, Stage::keyboardSoft); }},

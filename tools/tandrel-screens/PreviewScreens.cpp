@@ -5,6 +5,7 @@
 #include "host/views/layout/CanvasCropPicker.h"
 #include "host/views/preview/PositionPreviewCanvas.h"
 #include "host/views/preview/PositionPreviewWindow.h"
+#include "host/views/preview/PreviewCanvasArea.h"
 #include "tools/tandrel-screens/ScreenRegistry.h"
 
 #include "tools/tandrel-screens/ScreenHover.h"
@@ -12,6 +13,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMetaObject>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -138,12 +140,12 @@ std::unique_ptr<QWidget> canvasCentredUnderAChip(const ScreenContext &) {
     preset.elements.push_back(
         element(MetadataField::custom, "Watermark applied by Ostrevale", 0.3, 0.5, 30));
     return canvasSelecting(preset, 0, [](PositionPreviewCanvas *canvas, const tandrel::Uuid &id) {
-        canvas->chip(id)->centreHorizontallyButton()->click();
+        canvas->canvasArea()->centreHorizontallyButton(id)->click();
     });
 }
 
-// Small texts on the pane's canvas: the chips keep a readable size and stand on the effect's
-// far smaller boxes, one of them selected with its outline and buttons.
+// Small texts on the pane's canvas: each chip is the effect's box at the canvas's scale, one of
+// them selected with its outline and buttons.
 std::unique_ptr<QWidget> canvasSmallChips(const ScreenContext &) {
     DisplayConfig preset;
     preset.name = "Small Texts";
@@ -169,8 +171,8 @@ std::unique_ptr<QWidget> canvasLongLabel(const ScreenContext &) {
 }
 
 // The built-in "Conform" at the size the pane's canvas has in a main window at its opening
-// size: its seven texts 0.05 apart, so their chips overlap; "Clip Name" selected, with its
-// outline and buttons over its neighbours.
+// size: its seven texts 0.04 apart, each where it burns in; "Clip Name" selected, with its
+// outline and buttons.
 std::unique_ptr<QWidget> canvasConformSelected(const ScreenContext &) {
     return canvasSelecting(builtIn("Conform"), 2,
                            [](PositionPreviewCanvas *, const tandrel::Uuid &) {});
@@ -185,6 +187,71 @@ std::unique_ptr<QWidget> canvasTopEdgeSelected(const ScreenContext &) {
         element(MetadataField::sourceTC, "TC:", 0.05, 1.0, 16),
     };
     return canvasSelecting(preset, 0, [](PositionPreviewCanvas *, const tandrel::Uuid &) {});
+}
+
+// Texts that collide in the burn-in: "Add Element..."'s stacking at 48 pixels (past the
+// frame's top too), a 36-pixel "Reel: A001" over "Scene 12 / Take 3", a wrapped label and a
+// watermark across them.
+DisplayConfig overlapping() {
+    DisplayConfig preset;
+    preset.name = "Overlapping";
+    preset.elements.clear();
+    for (const auto &[field, n] :
+         std::vector<std::pair<MetadataField, int>>{{MetadataField::sourceTC, 0},
+                                                    {MetadataField::projectTC, 1},
+                                                    {MetadataField::clipName, 2},
+                                                    {MetadataField::reel, 3},
+                                                    {MetadataField::sceneShot, 4}}) {
+        preset.elements.push_back(
+            element(field, std::string(field.defaultLabel()), 0.05, 0.05 * n + 0.05, 48));
+    }
+    preset.elements.push_back(element(MetadataField::custom, "Scene 12 / Take 3", 0.30, 0.50, 36));
+    preset.elements.push_back(element(MetadataField::custom, "Reel: A001", 0.32, 0.52, 36));
+    BurnInElement watermark =
+        element(MetadataField::custom, "Watermark applied by Ostrevale", 0.45, 0.58, 30);
+    watermark.showBackground = false;
+    watermark.textR = 1;
+    watermark.textG = 0.85;
+    watermark.textB = 0.2;
+    preset.elements.push_back(watermark);
+    preset.elements.push_back(element(MetadataField::notes, "Note:", 0.55, 0.97, 40));
+    preset.elements.push_back(element(MetadataField::custom, "Top", 0.60, 1.2, 40));
+    return preset;
+}
+
+// The pane's canvas on the overlapping preset: where boxes meet, hatched, and named below.
+std::unique_ptr<QWidget> canvasOverlap(const ScreenContext &) {
+    return paneCanvas(stateWith(overlapping()));
+}
+
+// The same with "Scene 12 / Take 3", under "Reel: A001", selected: on top, whole, outlined,
+// where the other meets it outlined too.
+std::unique_ptr<QWidget> canvasOverlapSelected(const ScreenContext &) {
+    return canvasSelecting(overlapping(), 5, [](PositionPreviewCanvas *, const tandrel::Uuid &) {});
+}
+
+// The pointer resting on "Scene 12 / Take 3": its whole text, and the texts it overlaps.
+std::unique_ptr<QWidget> canvasOverlapHover(const ScreenContext &) {
+    AppState &state = stateWith(overlapping());
+    std::unique_ptr<QWidget> page = paneCanvas(state);
+    auto *canvas = page->findChild<PositionPreviewCanvas *>();
+    const tandrel::Uuid id = state.presets()[0].elements[5].id;
+    tandrel::screens::screenClock();
+    QMetaObject::invokeMethod(
+        canvas,
+        [canvas, id] {
+            tandrel::PreviewCanvasArea *area = canvas->canvasArea();
+            const QRectF box = area->drawnBox(id);
+            // On the part of it that no later text covers: its left end.
+            const QPointF at(box.left() + 3, box.center().y());
+            QMouseEvent move(QEvent::MouseMove, at, area->mapToGlobal(at), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(area, &move);
+            tandrel::screens::screenClock().advance(corvane::CorvaneTooltipModifier::delay +
+                                                    corvane::CorvaneTooltipModifier::fadeIn);
+        },
+        Qt::QueuedConnection);
+    return page;
 }
 
 std::unique_ptr<QWidget> previewWindow(AppState &state) {
@@ -212,6 +279,16 @@ std::unique_ptr<QWidget> windowClassicCrop(const ScreenContext &) {
     return previewWindow(stateWith(preset));
 }
 
+std::unique_ptr<QWidget> windowOverlap(const ScreenContext &) {
+    return previewWindow(stateWith(overlapping()));
+}
+
+std::unique_ptr<QWidget> windowOverlapSelected(const ScreenContext &) {
+    AppState &state = stateWith(overlapping());
+    state.selectElement(state.presets()[0].elements[5].id, false);
+    return previewWindow(state);
+}
+
 std::unique_ptr<QWidget> windowWithoutPreset(const ScreenContext &) {
     AppState &state = stateWith(builtIn("Conform"));
     state.setActivePresetID(tandrel::Uuid::random());
@@ -229,10 +306,15 @@ const tandrel::screens::ScreenRegistration screens{
     {"preview-canvas-long-label", {832, 560}, canvasLongLabel},
     {"preview-canvas-conform-selected", {555, 420}, canvasConformSelected},
     {"preview-canvas-top-edge-selected", {555, 420}, canvasTopEdgeSelected},
+    {"preview-canvas-overlap", {555, 420}, canvasOverlap},
+    {"preview-canvas-overlap-selected", {555, 420}, canvasOverlapSelected},
+    {"preview-canvas-overlap-hover", {555, 420}, canvasOverlapHover},
     {"preview-window-default", {1200, 800}, windowDefault},
     {"preview-window-crop43", {1200, 800}, windowClassicCrop},
     {"preview-window-nopreset", {1200, 800}, windowWithoutPreset},
     {"preview-window-focus", {1200, 800}, windowFocus},
+    {"preview-window-overlap", {1200, 800}, windowOverlap},
+    {"preview-window-overlap-selected", {1200, 800}, windowOverlapSelected},
 };
 
 } // namespace

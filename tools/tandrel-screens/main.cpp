@@ -11,6 +11,7 @@
 #include "designkit/Palette.h"
 #include "host/query/WatchedLibrary.h"
 #include "host/views/common/ElidedLabel.h"
+#include "host/views/preview/ChipTexts.h"
 #include "samples/SampleLibraryWriter.h"
 #include "support/OutputFile.h"
 #include "support/StandardOutput.h"
@@ -287,9 +288,11 @@ int render(int argc, char **argv, const Options &options) {
     widget->resize(growsToContent ? screen->size.expandedTo(widget->sizeHint()) : screen->size);
     widget->show();
     // Layouts, and work the builder posted for the shown window, settle in a few rounds; a
-    // reading the builder asked for and did not wait for ends first, to be taken in them.
+    // reading the builder asked for and did not wait for ends first, to be taken in them, and
+    // so do the position preview's texts.
     for (int round = 0; round < 4; ++round) {
         tandrel::screens::readingWorker()->waitUntilIdle();
+        tandrel::ChipTexts::sharedWorker()->waitUntilIdle();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }

@@ -100,6 +100,25 @@ TEST_F(AppStatePresets, StoredPresetsComeFirstAndOnlyBuiltInNamesTheyLackAreAdde
     EXPECT_EQ(state().presets()[2], BundledPresets::table()[2]);
 }
 
+// A start that keeps the stored list as it was does not write it again (encoding a crowded
+// preset would cost its start as much as reading it); one that adds a built-in to it does.
+TEST_F(AppStatePresets, AStartWritesTheListOnlyWhenItAddsToIt) {
+    const std::vector<DisplayConfig> &table = BundledPresets::table();
+    const QByteArray spaced = QByteArray::fromStdString(" " + encoded(table) + "\n");
+    defaults->setValue(AppState::presetsKey, spaced);
+    started();
+    EXPECT_EQ(state().presets(), table);
+    EXPECT_EQ(defaults->data(AppState::presetsKey), spaced);
+
+    restart();
+    const QByteArray lacking =
+        QByteArray::fromStdString(" " + encoded({table[0], table[1]}) + "\n");
+    defaults->setValue(AppState::presetsKey, lacking);
+    started();
+    EXPECT_EQ(namesOf(state().presets()), builtInNames);
+    EXPECT_EQ(storedPresets(), state().presets());
+}
+
 TEST_F(AppStatePresets, TheStoredActivePresetIsTakenOnlyWhenItNamesAPreset) {
     const std::vector<DisplayConfig> &table = BundledPresets::table();
     const std::string conform = table[1].id.uuidString();

@@ -197,13 +197,13 @@ TEST_F(AppStateTest, StartRunsItsStepsOnceInOrder) {
           "set Tandrel.Presets", "publish", "get Tandrel.ProjectStartTimecode",
           "get Tandrel.WatchedLibraryBookmarks", "get Tandrel.ActiveTimeline", "clear", "publish",
           "plugin check"}},
-        // A stored start timecode is taken and stored again.
+        // A stored start timecode is taken and stored again; the presets the first start stored
+        // are read back as they were and not stored again.
         {"01:00:00:00",
-         {"get Tandrel.Presets", "get Tandrel.ActivePresetID", "presetsChanged",
-          "set Tandrel.Presets", "publish", "get Tandrel.ProjectStartTimecode",
-          "projectStartTimecodeChanged", "set Tandrel.ProjectStartTimecode",
-          "get Tandrel.WatchedLibraryBookmarks", "get Tandrel.ActiveTimeline", "clear", "publish",
-          "plugin check"}},
+         {"get Tandrel.Presets", "get Tandrel.ActivePresetID", "presetsChanged", "publish",
+          "get Tandrel.ProjectStartTimecode", "projectStartTimecodeChanged",
+          "set Tandrel.ProjectStartTimecode", "get Tandrel.WatchedLibraryBookmarks",
+          "get Tandrel.ActiveTimeline", "clear", "publish", "plugin check"}},
     };
     for (const Case &c : cases) {
         log.clear();

@@ -24,6 +24,7 @@
 #include "host/views/layout/ElementListView.h"
 #include "host/views/layout/PresetPickerRow.h"
 #include "host/views/layout/PresetSettingsPanel.h"
+#include "host/views/preview/ChipTexts.h"
 #include "host/views/preview/PositionPreviewCanvas.h"
 #include "host/views/validation/ValidationTileContent.h"
 
@@ -193,7 +194,7 @@ DisplaySettingsView::Services DisplaySettingsView::Services::standard() {
             return new PositionPreviewCanvas(
                 state, [&state] { return state.activePresetIndex(); },
                 [&state](const Uuid &id) { state.removeElement(id); },
-                {.cropPicker = &makeCanvasCropPicker});
+                {.cropPicker = &makeCanvasCropPicker, .textWorker = ChipTexts::sharedWorker()});
         },
         .makeValidationTile = [](AppState &state) -> QWidget * {
             return new ValidationTileContent(
@@ -244,7 +245,13 @@ DisplaySettingsView::DisplaySettingsView(AppState &state, bool isSidebarCollapse
     elementList_ = new ElementListView(
         state, bulkStyle_, [this] { insertPanel(RightPanel::editor); }, services_.confirm);
     elementList_->setObjectName(QStringLiteral("elementList"));
-    stack->addWidget(elementList_);
+    // As tall as its chips up to a few rows, then scrolling on its own: a preset of thousands
+    // of elements leaves the canvas where the user sees it, under a few rows of chips.
+    auto *listScroll = new corvane::CorvaneScrollArea(elementList_);
+    listScroll->setObjectName(QStringLiteral("elementListScroll"));
+    listScroll->setMaximumHeight(elementList_->heightOfRows(elementListRows));
+    elementListScroll_ = listScroll;
+    stack->addWidget(listScroll);
     stack->addWidget(new corvane::CorvaneDivider(0));
     stack->addWidget(makeCanvasArea(), 1);
 
@@ -317,6 +324,14 @@ QWidget *DisplaySettingsView::makeCanvasArea() {
 
     canvas_ = services_.makeCanvas ? services_.makeCanvas(state_) : new CanvasPlaceholder;
     canvas_->setObjectName(QStringLiteral("canvas"));
+    if (auto *preview = qobject_cast<PositionPreviewCanvas *>(canvas_)) {
+        // The element list marks the chips whose texts overlap others in the burn-in.
+        const auto overlaps = [this, preview] {
+            elementList_->setOverlaps(preview->overlapCounts());
+        };
+        connect(preview, &PositionPreviewCanvas::overlapsChanged, elementList_, overlaps);
+        overlaps();
+    }
     auto *frame = new CanvasFrame(canvas_, button);
     // It lies at the end of the canvas's row of controls: read after them, before the picture.
     if (const auto *preview = qobject_cast<PositionPreviewCanvas *>(canvas_)) {

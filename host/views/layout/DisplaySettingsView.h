@@ -19,6 +19,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QAbstractScrollArea;
 class QLabel;
 class QLayout;
 class QMessageBox;
@@ -63,6 +64,9 @@ public:
     static constexpr int minimumWidth = 420;
     static constexpr int panelColumnWidth = 360;
     static constexpr int canvasMinimumHeight = 360;
+    // The element list shows this many rows of chips at most and scrolls within itself for
+    // the rest, so that the canvas below it stays in view however many elements there are.
+    static constexpr int elementListRows = 4;
     // The main column's padding, and the least width its content keeps (it scrolls sideways
     // below that rather than crushing the rows).
     static constexpr int columnPadding = 16;
@@ -194,6 +198,8 @@ public:
     PresetPickerRow *presetPicker() const { return presetPicker_; }
     // The chips of the active preset's elements and the add menu.
     ElementListView *elementList() const { return elementList_; }
+    // The scroll view the element list scrolls in.
+    QAbstractScrollArea *elementListScroll() const { return elementListScroll_; }
     // The canvas made by Services::makeCanvas; hidden while no preset is active.
     QWidget *canvas() const { return canvas_; }
     QLabel *noPresetLabel() const { return noPreset_; }
@@ -233,6 +239,7 @@ private:
     std::map<RightPanel, corvane::CorvanePanelToggleButton *> switches_;
     PresetPickerRow *presetPicker_ = nullptr;
     ElementListView *elementList_ = nullptr;
+    QAbstractScrollArea *elementListScroll_ = nullptr;
     QWidget *canvasArea_ = nullptr;
     QWidget *canvas_ = nullptr;
     QLabel *noPreset_ = nullptr;

@@ -138,6 +138,7 @@ ElementChip::ElementChip(AppState &state, const BurnInElement &element, bool isS
     : QWidget(parent), state_(state), id_(element.id), element_(element),
       selected_(std::move(selected)), switch_(new MiniSwitch), select_(new SelectButton),
       warning_(new CorvaneSymbolView(QStringLiteral("exclamationmark.triangle.fill"), 9)),
+      overlaps_(new CorvaneSymbolView(QStringLiteral("square.on.square"), 9)),
       name_(new ElidedLabel),
       remove_(new CorvaneSymbolButton(QStringLiteral("xmark.circle.fill"), 10, QFont::Normal)),
       menu_(new QMenu(this)) {
@@ -155,7 +156,10 @@ ElementChip::ElementChip(AppState &state, const BurnInElement &element, bool isS
     corvaneTooltip(warning_, QString::fromUtf8(ElementList::roleWarning));
     // The name gives way first when the row is narrower than the chip.
     name_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    corvaneForeground(overlaps_, Color::orange());
+    overlaps_->hide();
     select_->layout()->addWidget(warning_);
+    select_->layout()->addWidget(overlaps_);
     select_->layout()->addWidget(name_);
     connect(select_, &QAbstractButton::clicked, this, [this] {
         const bool extend =
@@ -213,9 +217,20 @@ void ElementChip::showElement(const BurnInElement &element, bool isSelected) {
                       element.isEnabled ? Color::primary() : Color::corvaneTextTertiary());
     // Set again: the content's colour reaches every child that has none of its own.
     corvaneForeground(warning_, Color::orange());
+    corvaneForeground(overlaps_, Color::orange());
     corvaneForeground(remove_, Color::corvaneTextSecondary());
     chrome_->setSelected(isSelected);
     adjustSize();
+}
+
+void ElementChip::showOverlaps(std::size_t count) {
+    if (overlaps_->isHidden() != (count == 0)) {
+        overlaps_->setVisible(count > 0);
+        adjustSize();
+    }
+    if (count > 0) {
+        corvaneTooltip(overlaps_, QString::fromStdString(ElementList::overlapNote(count)));
+    }
 }
 
 void ElementChip::fillMenu() {

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QWidget>
 
+#include <cstddef>
 #include <functional>
 
 class QMenu;
@@ -67,6 +68,9 @@ public:
     ElidedLabel *nameLabel() const { return name_; }
     // Shown only while a role element has no role to show.
     corvane::CorvaneSymbolView *warningIcon() const { return warning_; }
+    // Shown only while the element's text overlaps others in the burn-in, `count` of them.
+    void showOverlaps(std::size_t count);
+    corvane::CorvaneSymbolView *overlapIcon() const { return overlaps_; }
     corvane::CorvaneChipChrome *chrome() const { return chrome_; }
     // Its items are made as it opens.
     QMenu *contextMenu() const { return menu_; }
@@ -90,6 +94,7 @@ private:
     MiniSwitch *switch_;
     QAbstractButton *select_;
     corvane::CorvaneSymbolView *warning_;
+    corvane::CorvaneSymbolView *overlaps_;
     ElidedLabel *name_;
     QAbstractButton *remove_;
     corvane::CorvaneChipChrome *chrome_;

@@ -4,6 +4,7 @@
 #include "host/views/layout/ActivePreset.h"
 #include "host/views/layout/BulkStyle.h"
 #include "host/views/layout/ElementColor.h"
+#include "host/views/preview/ChipLayout.h"
 
 namespace tandrel {
 
@@ -38,7 +39,7 @@ std::optional<Uuid> ElementList::addElement(AppState &state, MetadataField field
 }
 
 std::string ElementList::chipName(const BurnInElement &element) {
-    return element.label.empty() ? std::string(element.field.displayName()) : element.label;
+    return ChipLayout::name(element);
 }
 
 std::string ElementList::removeLabel(const BurnInElement &element) {
@@ -47,6 +48,11 @@ std::string ElementList::removeLabel(const BurnInElement &element) {
 
 bool ElementList::showsRoleWarning(const BurnInElement &element) {
     return element.field == MetadataField::roleText && element.roleFilterUIDs.empty();
+}
+
+std::string ElementList::overlapNote(std::size_t count) {
+    return count == 1 ? "Overlaps another text in the burn-in"
+                      : "Overlaps " + std::to_string(count) + " other texts in the burn-in";
 }
 
 } // namespace tandrel

@@ -38,6 +38,8 @@ public:
     static std::string removeLabel(const BurnInElement &element);
     // A role element that no role triggers shows nothing: its chip warns about it.
     static bool showsRoleWarning(const BurnInElement &element);
+    // What a chip whose element's text overlaps `count` others in the burn-in says of it.
+    static std::string overlapNote(std::size_t count);
 };
 
 } // namespace tandrel

@@ -1,38 +1,111 @@
 #include "host/views/layout/ElementListView.h"
 
+#include "host/views/common/ElidedLabel.h"
 #include "host/views/common/QtText.h"
 #include "host/views/common/RemovalQuestion.h"
 
 #include "designkit/Color.h"
 #include "designkit/CorvaneChipChrome.h"
 #include "designkit/CorvaneFocusRing.h"
+#include "designkit/CorvaneReadingOrder.h"
+#include "designkit/CorvaneSymbolView.h"
 #include "designkit/Fonts.h"
 #include "designkit/Palette.h"
 #include "host/state/AppState.h"
 #include "host/views/layout/ActivePreset.h"
 #include "host/views/layout/ElementChip.h"
 #include "host/views/layout/ElementList.h"
-#include "host/views/layout/FlowLayout.h"
 #include "host/views/layout/PlainButton.h"
 
+#include <QAbstractScrollArea>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QMenu>
-#include <QPointer>
+#include <QScrollBar>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <ranges>
+#include <set>
 
 namespace tandrel {
 
 using namespace corvane;
 
+// What a chip's size is made of beside its name, learnt once from a chip made for it: for each
+// way a chip can look (selected or not, with the role warning or not, with the overlap mark or
+// not), its width less its name's, its least width less its name's least, its height, and the
+// font of its name.
+struct ElementListView::Measure {
+    struct Look {
+        int width = 0;
+        int minimumWidth = 0;
+        int height = 0;
+        QFont font;
+        // The least a name is cut to: "…".
+        int ellipsis = 0;
+    };
+    std::array<Look, 8> looks;
+    // The advances of the printable ASCII characters in the name's font, unselected and
+    // selected, learnt as they are met.
+    std::array<std::array<int, 128>, 2> advances{};
+
+    // A name's width as its label measures it. A name of printable ASCII characters alone (as
+    // most are) is measured by its characters' advances, a pixel over for the kerning the sum
+    // leaves out, without shaping it; any other is shaped.
+    int nameWidth(const QString &name, bool selected) {
+        const QFont &font = looks[lookOf(selected, false, false)].font;
+        std::array<int, 128> &known = advances[selected ? 1 : 0];
+        int width = 0;
+        for (const QChar c : name) {
+            const char16_t code = c.unicode();
+            if (code < 0x20 || code > 0x7E) {
+                return QFontMetrics(font).horizontalAdvance(name) + 1;
+            }
+            if (known[code] == 0) {
+                known[code] = QFontMetrics(font).horizontalAdvance(c) + 1;
+            }
+            width += known[code] - 1;
+        }
+        return width + 2;
+    }
+
+    static std::size_t lookOf(bool selected, bool warning, bool overlaps) {
+        return (selected ? 4 : 0) + (warning ? 2 : 0) + (overlaps ? 1 : 0);
+    }
+
+    explicit Measure(AppState &state) {
+        for (std::size_t look = 0; look < looks.size(); ++look) {
+            BurnInElement probe(look & 2 ? MetadataField::roleText : MetadataField::custom);
+            probe.label = "Probe";
+            ElementChip chip(state, probe, (look & 4) != 0, {});
+            chip.showOverlaps(look & 1 ? 1 : 0);
+            // Never shown, it has every size it holds worked out again by hand.
+            for (QWidget *part : chip.findChildren<QWidget *>()) {
+                part->updateGeometry();
+            }
+            const ElidedLabel &name = *chip.nameLabel();
+            looks[look] = {chip.sizeHint().width() - name.sizeHint().width(),
+                           chip.minimumSizeHint().width() - name.minimumSizeHint().width(),
+                           chip.sizeHint().height(), name.font(),
+                           QFontMetrics(name.font()).horizontalAdvance(QString(QChar(0x2026)))};
+        }
+    }
+};
+
 ElementListView::ElementListView(AppState &state, const BulkStyleValues &bulk,
                                  std::function<void()> openEditor, Confirmation::Ask ask,
                                  QWidget *parent)
     : QWidget(parent), state_(state), bulk_(bulk), openEditor_(std::move(openEditor)),
-      ask_(std::move(ask)), flow_(new FlowLayout(spacing, this)),
+      ask_(std::move(ask)),
       add_(new PlainButton(QStringLiteral("plus"), qtText(ElementList::addElementTitle),
                            corvaneFont(14, CorvaneFontWeight::medium))),
       menu_(new QMenu(this)) {
-    flow_->setContentsMargins(0, 0, 0, 0);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     add_->setAccessibleName(qtText(ElementList::addElementTitle));
     // The chip chrome pads it: a chip of the element chips' height (their switch is their
     // tallest part), its text on their line.
@@ -41,23 +114,30 @@ ElementListView::ElementListView(AppState &state, const BulkStyleValues &bulk,
     corvaneForeground(add_, Color::primary());
     addChip_ = corvaneChipChrome(add_, false, Color::corvaneAccent(), CorvaneChipStyle::standard(),
                                  CorvaneChipSize::compact);
+    addChip_->setParent(this);
     addChip_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(add_, &QAbstractButton::clicked, this,
             [this] { menu_->popup(add_->mapToGlobal(QPoint(0, add_->height()))); });
     connect(menu_, &QMenu::aboutToShow, this, &ElementListView::fillAddMenu);
-    flow_->addWidget(addChip_);
 
-    for (const auto changed : {&AppState::presetsChanged, &AppState::activePresetIDChanged,
-                               &AppState::selectedElementIDsChanged}) {
+    for (const auto changed : {&AppState::presetsChanged, &AppState::activePresetIDChanged}) {
         connect(&state, changed, this, &ElementListView::refresh);
     }
+    connect(&state, &AppState::selectedElementIDsChanged, this, &ElementListView::reselect);
     refresh();
 }
 
+ElementListView::~ElementListView() = default;
+
 std::vector<ElementChip *> ElementListView::chips() const {
+    std::vector<std::pair<std::size_t, ElementChip *>> made;
+    for (const auto &[id, chip] : chips_) {
+        made.emplace_back(indexOf_.at(id), chip);
+    }
+    std::ranges::sort(made);
     std::vector<ElementChip *> inOrder;
-    for (const Uuid &id : order_) {
-        inOrder.push_back(chips_.at(id));
+    for (const auto &[index, chip] : made) {
+        inOrder.push_back(chip);
     }
     return inOrder;
 }
@@ -67,91 +147,329 @@ ElementChip *ElementListView::chip(const Uuid &id) const {
     return found == chips_.end() ? nullptr : found->second;
 }
 
-void ElementListView::refresh() {
-    const DisplayConfig preset = ActivePreset(state_).preset();
-    const std::set<Uuid> &selection = state_.selectedElementIDs();
-    std::map<Uuid, ElementChip *> kept;
-    std::vector<Uuid> order;
-    for (const BurnInElement &element : preset.elements) {
-        if (kept.contains(element.id)) {
+void ElementListView::setOverlaps(std::map<Uuid, std::size_t> counts) {
+    if (counts == overlaps_) {
+        return;
+    }
+    overlaps_ = std::move(counts);
+    // The elements are as they were: only the marks, and the sizes of the chips they change.
+    for (Entry &entry : entries_) {
+        const auto found = overlaps_.find(entry.element.id);
+        const std::size_t overlaps = found == overlaps_.end() ? 0 : found->second;
+        if (overlaps == entry.overlaps) {
             continue;
         }
-        const bool selected = selection.contains(element.id);
-        ElementChip *chip = nullptr;
-        if (const auto shown = chips_.find(element.id); shown != chips_.end()) {
-            chip = shown->second;
-            chips_.erase(shown);
-            chip->showElement(element, selected);
-        } else {
-            chip = new ElementChip(state_, element, selected, [this] {
-                if (openEditor_) {
-                    openEditor_();
-                }
-            });
-            connect(chip, &ElementChip::stepRequested, this,
-                    [this, chip](int step) { stepFocus(chip, step); });
-            connect(chip, &ElementChip::removeRequested, this, [this, chip] {
-                const QPointer<ElementChip> asked(chip);
-                RemovalQuestion::removeElements(
-                    window(), state_, {chip->id()}, ask_,
-                    [this, asked](const std::vector<Uuid> &ids) {
-                        // The keyboard goes on to the chip that takes its place, or the one
-                        // before.
-                        const std::vector<ElementChip *> shown = chips();
-                        if (asked != nullptr && !shown.empty()) {
-                            stepFocus(asked, shown.back() == asked && shown.size() > 1 ? -1 : 1);
-                        }
-                        RemovalQuestion::removeNow(state_, ids);
-                    });
-            });
-            connect(chip, &ElementChip::removeClicked, this, [this, chip] {
-                RemovalQuestion::removeElements(window(), state_, {chip->id()}, ask_);
-            });
+        entry.overlaps = overlaps;
+        entry.size = sizeOf(entry);
+        if (ElementChip *made = chip(entry.element.id)) {
+            made->showOverlaps(overlaps);
+            std::get<2>(shown_.at(entry.element.id)) = overlaps;
         }
-        kept.emplace(element.id, chip);
-        order.push_back(element.id);
     }
-    // Chips of elements that are gone: later, as one of their own buttons may be what runs.
-    for (const auto &[id, gone] : chips_) {
-        flow_->removeWidget(gone);
-        gone->hide();
-        gone->deleteLater();
-    }
-    chips_ = std::move(kept);
-    if (order != order_) {
-        // The layout takes the chips again in element order, the add menu last.
-        for (const auto &[id, chip] : chips_) {
-            flow_->removeWidget(chip);
-        }
-        flow_->removeWidget(addChip_);
-        for (const Uuid &id : order) {
-            ElementChip *chip = chips_.at(id);
-            flow_->addWidget(chip);
-            chip->setVisible(true);
-        }
-        flow_->addWidget(addChip_);
-        order_ = std::move(order);
-    }
-    flow_->invalidate();
+    placedWidth_ = -1;
     updateGeometry();
+    place();
+}
+
+void ElementListView::reselect() {
+    const std::set<Uuid> &selection = state_.selectedElementIDs();
+    bool changed = false;
+    for (Entry &entry : entries_) {
+        const bool selected = selection.contains(entry.element.id);
+        if (selected == entry.selected) {
+            continue;
+        }
+        changed = true;
+        entry.selected = selected;
+        entry.nameWidth = nameWidthOf(entry);
+        entry.size = sizeOf(entry);
+        if (ElementChip *made = chip(entry.element.id)) {
+            made->showElement(entry.element, selected);
+            std::get<1>(shown_.at(entry.element.id)) = selected;
+        }
+    }
+    if (changed) {
+        placedWidth_ = -1;
+        updateGeometry();
+        place();
+    }
+}
+
+int ElementListView::nameWidthOf(const Entry &entry) {
+    if (!measure_) {
+        measure_ = std::make_unique<Measure>(state_);
+    }
+    // The name as the chip's label keeps and measures it, in its font (bolder when selected).
+    return measure_->nameWidth(
+        ElidedLabel::bounded(shownText(ElementList::chipName(entry.element))), entry.selected);
+}
+
+FlowLayout::Child ElementListView::sizeOf(const Entry &entry) {
+    const Measure::Look &look = measure_->looks[Measure::lookOf(
+        entry.selected, ElementList::showsRoleWarning(entry.element), entry.overlaps > 0)];
+    const int leastName = std::min(look.ellipsis, entry.nameWidth);
+    const int width = look.width + entry.nameWidth;
+    return {QSizeF(width, look.height),
+            static_cast<double>(std::min(look.minimumWidth + leastName, width))};
+}
+
+void ElementListView::refresh() {
+    // The active preset as the state object holds it (a default one stands in without one).
+    const std::optional<std::size_t> active = ActivePreset(state_).index();
+    const DisplayConfig standIn =
+        active ? DisplayConfig(Uuid(), {}, false, {}, {}) : ActivePreset(state_).preset();
+    const DisplayConfig &preset = active ? state_.presets()[*active] : standIn;
+    const std::set<Uuid> &selection = state_.selectedElementIDs();
+    std::vector<Entry> entries;
+    entries.reserve(preset.elements.size());
+    std::unordered_map<Uuid, std::size_t> indexOf;
+    for (const BurnInElement &element : preset.elements) {
+        if (!indexOf.emplace(element.id, entries.size()).second) {
+            continue;
+        }
+        const auto overlaps = overlaps_.find(element.id);
+        Entry entry{element,
+                    selection.contains(element.id),
+                    overlaps == overlaps_.end() ? 0 : overlaps->second,
+                    0,
+                    {}};
+        // Its name measured again only where it changed, or its font.
+        const auto before = indexOf_.find(element.id);
+        if (before != indexOf_.end()) {
+            const Entry &was = entries_[before->second];
+            if (was.selected == entry.selected && was.element.label == element.label &&
+                was.element.field == element.field) {
+                entry.nameWidth = was.nameWidth;
+            }
+        }
+        if (entry.nameWidth == 0) {
+            entry.nameWidth = nameWidthOf(entry);
+        }
+        entry.size = sizeOf(entry);
+        entries.push_back(std::move(entry));
+    }
+    entries_ = std::move(entries);
+    indexOf_ = std::move(indexOf);
+
+    // Chips of elements that are gone: later, as one of their own buttons may be what runs.
+    for (auto made = chips_.begin(); made != chips_.end();) {
+        const auto at = indexOf_.find(made->first);
+        if (at == indexOf_.end()) {
+            made->second->hide();
+            made->second->deleteLater();
+            shown_.erase(made->first);
+            made = chips_.erase(made);
+            continue;
+        }
+        const Entry &entry = entries_[at->second];
+        if (shown_.at(made->first) != std::tuple(entry.element, entry.selected, entry.overlaps)) {
+            made->second->showElement(entry.element, entry.selected);
+            made->second->showOverlaps(entry.overlaps);
+            shown_.insert_or_assign(made->first,
+                                    std::tuple(entry.element, entry.selected, entry.overlaps));
+        }
+        ++made;
+    }
+    placedWidth_ = -1;
+    updateGeometry();
+    place();
+}
+
+FlowLayout::Arrangement ElementListView::arrangement(std::optional<int> width) const {
+    std::vector<FlowLayout::Child> children;
+    children.reserve(entries_.size() + 1);
+    for (const Entry &entry : entries_) {
+        children.push_back(entry.size);
+    }
+    const QSize add = addChip_->sizeHint();
+    children.push_back({QSizeF(add), static_cast<double>(add.width())});
+    return FlowLayout::arrange(
+        children, width ? std::optional<double>(std::max(0, *width)) : std::nullopt, spacing);
+}
+
+int ElementListView::heightOfRows(int rows) const {
+    // The add menu is a chip of the element chips' height.
+    return rows * addChip_->sizeHint().height() + std::max(0, rows - 1) * spacing;
+}
+
+int ElementListView::heightForWidth(int width) const {
+    return static_cast<int>(std::ceil(arrangement(width).size.height()));
+}
+
+QSize ElementListView::sizeHint() const {
+    const QSizeF size = arrangement(std::nullopt).size;
+    return {static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))};
+}
+
+QSize ElementListView::minimumSizeHint() const {
+    QSizeF least(addChip_->sizeHint());
+    for (const Entry &entry : entries_) {
+        least = least.expandedTo(QSizeF(entry.size.minimumWidth, entry.size.size.height()));
+    }
+    return {static_cast<int>(std::ceil(least.width())),
+            static_cast<int>(std::ceil(least.height()))};
+}
+
+void ElementListView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void ElementListView::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    // The scroll view around the list: what it shows of the list is what is made.
+    QAbstractScrollArea *around = nullptr;
+    for (QWidget *up = parentWidget(); up != nullptr && around == nullptr;
+         up = up->parentWidget()) {
+        around = qobject_cast<QAbstractScrollArea *>(up);
+    }
+    if (around != scroller_) {
+        if (scroller_ != nullptr) {
+            scroller_->viewport()->removeEventFilter(this);
+            disconnect(scroller_->verticalScrollBar(), nullptr, this, nullptr);
+        }
+        scroller_ = around;
+        if (scroller_ != nullptr) {
+            scroller_->viewport()->installEventFilter(this);
+            connect(scroller_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                    &ElementListView::place);
+        }
+    }
+    place();
+}
+
+bool ElementListView::eventFilter(QObject *watched, QEvent *event) {
+    if (scroller_ != nullptr && watched == scroller_->viewport() &&
+        event->type() == QEvent::Resize) {
+        place();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QRect ElementListView::reach() const {
+    if (scroller_ == nullptr) {
+        return {QPoint(0, 0), QSize(width(), std::numeric_limits<int>::max() / 2)};
+    }
+    const QWidget *viewport = scroller_->viewport();
+    const QRect shown(mapFrom(viewport, QPoint(0, 0)), viewport->size());
+    // A row more each way: what Tab or a small scroll brings next is there already.
+    const int row = MiniSwitch::switchSize.height() * 3;
+    return shown.adjusted(0, -row, 0, row);
+}
+
+ElementChip *ElementListView::make(std::size_t index) {
+    const Entry &entry = entries_[index];
+    if (ElementChip *made = chip(entry.element.id)) {
+        return made;
+    }
+    auto *made = new ElementChip(state_, entry.element, entry.selected, [this] {
+        if (openEditor_) {
+            openEditor_();
+        }
+    });
+    made->setParent(this);
+    made->showOverlaps(entry.overlaps);
+    connect(made, &ElementChip::stepRequested, this,
+            [this, made](int step) { stepFocus(made, step); });
+    connect(made, &ElementChip::removeRequested, this, [this, id = entry.element.id] {
+        RemovalQuestion::removeElements(
+            window(), state_, {id}, ask_,
+            [list = QPointer<ElementListView>(this), &state = state_,
+             id](const std::vector<Uuid> &ids) {
+                // The keyboard goes on to the chip that takes its place, or the one before.
+                if (ElementChip *asked = list != nullptr ? list->chip(id) : nullptr) {
+                    const auto at = list->indexOf_.find(id);
+                    const bool last =
+                        at != list->indexOf_.end() && at->second + 1 == list->entries_.size();
+                    list->stepFocus(asked, last && list->entries_.size() > 1 ? -1 : 1);
+                }
+                RemovalQuestion::removeNow(state, ids);
+            });
+    });
+    connect(made, &ElementChip::removeClicked, this, [this, id = entry.element.id] {
+        RemovalQuestion::removeElements(window(), state_, {id}, ask_);
+    });
+    chips_.emplace(entry.element.id, made);
+    shown_.insert_or_assign(entry.element.id,
+                            std::tuple(entry.element, entry.selected, entry.overlaps));
+    return made;
+}
+
+QRect ElementListView::placeOf(std::size_t index) const {
+    const QPointF topLeft = placed_.positions[index];
+    const double height = index < entries_.size() ? entries_[index].size.size.height()
+                                                  : addChip_->sizeHint().height();
+    return {topLeft.toPoint(),
+            QSize(static_cast<int>(std::floor(placed_.widths[index])), static_cast<int>(height))};
+}
+
+void ElementListView::place() {
+    if (placedWidth_ != width()) {
+        placed_ = arrangement(width());
+        placedWidth_ = width();
+    }
+    const auto at = [this](std::size_t index) { return placeOf(index); };
+    // The chips whose rows meet the reach: the rows run down in element order.
+    const QRect band = reach();
+    const auto first = std::ranges::partition_point(
+        std::views::iota(std::size_t{0}, entries_.size()),
+        [&](std::size_t index) { return at(index).bottom() < band.top(); });
+    std::set<Uuid> wanted;
+    for (std::size_t index = *first; index < entries_.size() && at(index).top() <= band.bottom();
+         ++index) {
+        wanted.insert(entries_[index].element.id);
+        ElementChip *shown = make(index);
+        shown->setGeometry(at(index));
+        shown->setVisible(true);
+    }
+    // Out of reach, a chip goes, unless it has the keyboard.
+    const QWidget *keyboard = window()->focusWidget();
+    for (auto made = chips_.begin(); made != chips_.end();) {
+        if (wanted.contains(made->first) || made->second == keyboard ||
+            made->second->isAncestorOf(keyboard)) {
+            if (!wanted.contains(made->first)) {
+                made->second->setGeometry(at(indexOf_.at(made->first)));
+            }
+            ++made;
+            continue;
+        }
+        made->second->hide();
+        made->second->deleteLater();
+        shown_.erase(made->first);
+        made = chips_.erase(made);
+    }
+    addChip_->setGeometry(at(entries_.size()));
+    addChip_->show();
+    // Tab reads the chips made, in element order, then the add menu.
+    std::vector<QWidget *> order;
+    for (ElementChip *shown : chips()) {
+        order.push_back(shown);
+    }
+    order.push_back(addChip_);
+    CorvaneReadingOrder::setReadingOrder(this, order);
 }
 
 void ElementListView::stepFocus(const ElementChip *from, int step) {
-    const std::vector<ElementChip *> shown = chips();
-    const auto at = std::ranges::find(shown, from);
-    if (at == shown.end()) {
+    const auto at = indexOf_.find(from->id());
+    if (at == indexOf_.end()) {
         return;
     }
-    const auto index = (at - shown.begin()) + step;
+    const auto index = static_cast<std::ptrdiff_t>(at->second) + step;
     QWidget *to = nullptr;
-    if (index >= 0 && static_cast<std::size_t>(index) < shown.size()) {
-        to = shown[static_cast<std::size_t>(index)]->selectButton();
+    if (index >= 0 && static_cast<std::size_t>(index) < entries_.size()) {
+        // Made where it goes, kept while it has the keyboard, scrolled into reach below.
+        ElementChip *next = make(static_cast<std::size_t>(index));
+        next->setGeometry(placeOf(static_cast<std::size_t>(index)));
+        next->show();
+        to = next->selectButton();
     } else if (index >= 0) {
         to = add_;
     }
     if (to != nullptr) {
         to->setFocus(Qt::OtherFocusReason);
-        corvane::CorvaneFocusRing::keyboardMovedFocus(window());
+        CorvaneReadingOrder::scrollIntoView(to);
+        CorvaneFocusRing::keyboardMovedFocus(window());
+        place();
     }
 }
 

@@ -5,10 +5,13 @@
 #include "host/state/AppState.h"
 #include "host/views/common/QtText.h"
 #include "host/views/layout/PresetFileDialogs.h"
+#include "platform/runtime/MainQueue.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QMessageBox>
 #include <QPointer>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -37,6 +40,10 @@ PresetManagement::Services PresetManagement::Services::standard() {
                 box->open();
             },
         .writeStep = {},
+        .background =
+            [](std::function<void()> work) {
+                QThreadPool::globalInstance()->start(std::move(work));
+            },
     };
 }
 
@@ -130,19 +137,38 @@ void PresetManagement::importPresetFromFile(QWidget *parent) {
     if (services_.dialogs == nullptr) {
         return;
     }
-    services_.dialogs->chooseImportFile(parent, [state = QPointer<AppState>(&state_)](
+    services_.dialogs->chooseImportFile(parent, [state = QPointer<AppState>(&state_),
+                                                 background = services_.background](
                                                     std::optional<std::filesystem::path> file) {
         if (!file || state == nullptr) {
             return;
         }
-        // A shared file is outside input: a pipe or device behind the name, or a file of no
-        // preset's size, must not stall or exhaust the host.
-        const RegularFileRead read = readRegularFile(*file, maxImportBytes);
-        if (read.status != RegularFileRead::Status::read) {
-            log()->warn("Preset not imported from {}: {}", file->string(), read.error.message());
-            return;
+        std::function<void()> work = [state, file = *file] {
+            // A shared file is outside input: a pipe or device behind the name, or a file
+            // of no preset's size, must not stall or exhaust the host.
+            const RegularFileRead read = readRegularFile(file, maxImportBytes);
+            if (read.status != RegularFileRead::Status::read) {
+                log()->warn("Preset not imported from {}: {}", file.string(), read.error.message());
+                return;
+            }
+            std::optional<DisplayConfig> preset = AppState::presetOfFile(read.bytes);
+            if (!preset) {
+                return;
+            }
+            // Dropped when the state object went meanwhile.
+            platform::MainQueue::async(
+                QCoreApplication::instance(),
+                [state, preset = std::make_shared<DisplayConfig>(std::move(*preset))] {
+                    if (state != nullptr) {
+                        state->importPreset(std::move(*preset));
+                    }
+                });
+        };
+        if (background) {
+            background(std::move(work));
+        } else {
+            work();
         }
-        state->importPreset(read.bytes);
     });
 }
 

@@ -39,11 +39,16 @@ public:
     using Alert =
         std::function<void(QWidget *parent, const QString &title, const QString &message)>;
 
+    // Runs work off the main thread (the application's thread pool); without one, at once.
+    using Background = std::function<void(std::function<void()> work)>;
+
     struct Services {
         PresetFileDialogs *dialogs = nullptr;
         Alert alert;
         // How an export puts its bytes into the file; the plain write by default.
         PresetFileWriter::WriteStep writeStep;
+        // Where an imported file is read and decoded.
+        Background background;
 
         // Qt's file dialogs and a warning message box.
         static Services standard();
@@ -85,7 +90,9 @@ public:
     // file is written whole or not at all, and a failure shows the "Export Failed" alert.
     void exportActivePreset(QWidget *parent);
     // Asks for a file and imports the preset in it; a file that cannot be read or holds no
-    // preset changes nothing, silently.
+    // preset changes nothing, silently. The file is read and decoded in the background (a
+    // shared file may be slow, a preset of thousands of elements long to decode), and the
+    // preset added on the main thread once it is.
     void importPresetFromFile(QWidget *parent);
 
     // The proposed file name: the preset's name, any "/" made "-", and ".json".

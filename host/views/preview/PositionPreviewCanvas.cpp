@@ -3,14 +3,20 @@
 #include "designkit/Color.h"
 #include "designkit/CorvaneReadingOrder.h"
 #include "designkit/CorvaneToggle.h"
+#include "designkit/CorvaneTooltip.h"
 #include "designkit/Fonts.h"
 #include "designkit/Palette.h"
 #include "host/state/AppState.h"
+#include "host/views/common/ElidedLabel.h"
 #include "host/views/common/PlatformStyle.h"
+#include "host/views/common/QtText.h"
 #include "host/views/common/RemovalQuestion.h"
-#include "host/views/preview/ChipFont.h"
+#include "host/views/preview/ChipLayout.h"
+#include "host/views/preview/ChipTexts.h"
 #include "host/views/preview/GridStepper.h"
+#include "host/views/preview/MoveHistory.h"
 #include "host/views/preview/PreviewCanvasArea.h"
+#include "plugin/TextRenderer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +26,7 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QPainter>
+#include <QPointer>
 #include <QRegion>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -28,6 +35,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 namespace tandrel {
@@ -136,36 +144,6 @@ private:
     double aspect_ = PreviewGeometry::defaultFrameAspect;
 };
 
-// Over the chips: every chip's lines, in the chips' order, so that no chip's background
-// covers another's text. It never takes the mouse.
-class ChipTextLayer : public QWidget {
-public:
-    explicit ChipTextLayer(QWidget *area) : QWidget(area) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        std::vector<const PreviewChipView *> chips;
-        for (QObject *child : parentWidget()->children()) {
-            const auto *chip = qobject_cast<const PreviewChipView *>(child);
-            if (chip != nullptr && !chip->isHidden()) {
-                chips.push_back(chip);
-            }
-        }
-        // The canvas has parted the texts (arrangeTexts): each chip draws the lines that meet
-        // no other's, in the chips' order.
-        QPainter painter(this);
-        for (const PreviewChipView *chip : chips) {
-            painter.save();
-            painter.translate(chip->pos() - pos());
-            chip->paintText(painter);
-            painter.restore();
-        }
-    }
-};
-
 } // namespace
 
 PositionPreviewCanvas::PositionPreviewCanvas(AppState &state, PresetIndexSource presetIndex,
@@ -176,16 +154,36 @@ PositionPreviewCanvas::PositionPreviewCanvas(AppState &state, PresetIndexSource 
       showGrid_(options_.showGrid), snapToGrid_(options_.snapToGrid),
       gridDivisions_(options_.gridDivisions), activeGuideX_(options_.activeGuideX),
       activeGuideY_(options_.activeGuideY), area_(new PreviewCanvasArea),
-      chipTexts_(new ChipTextLayer(area_)) {
+      texts_(new ChipTexts(options_.textWorker, this)) {
     if (!options_.modifiers) {
         options_.modifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
     }
-    if (!options_.measure) {
-        options_.measure = ChipFont::measure(*area_);
-    }
-    if (!options_.renderMeasure) {
-        options_.renderMeasure = RenderBox::effectMeasure();
-    }
+    area_->setCallbacks(
+        {
+            .onSelect = [this](const Uuid &id, bool extend) { state_.selectElement(id, extend); },
+            .onSelectNone =
+                [this] {
+                    for (const Uuid &id : std::set<Uuid>(state_.selectedElementIDs())) {
+                        state_.selectElement(id, true);
+                    }
+                },
+            .onGuideChange =
+                [this](std::optional<double> guideX, std::optional<double> guideY) {
+                    setActiveGuides(guideX, guideY);
+                },
+            .onCommitPosition = [this](const Uuid &id, double deltaX,
+                                       double deltaY) { commitPosition(id, deltaX, deltaY); },
+            .onRemove = [this](const Uuid &id) { askToRemove({id}); },
+            .onRemoveSelection =
+                [this] {
+                    const std::set<Uuid> &selection = state_.selectedElementIDs();
+                    askToRemove({selection.begin(), selection.end()});
+                },
+        },
+        options_.modifiers);
+    connect(texts_, &ChipTexts::arrived, this, &PositionPreviewCanvas::refreshLater);
+    // What the picture shows, or is asked, is the state as it is now.
+    area_->setSettle([this] { settle(); });
 
     // What the canvas holds is in the kit's face, the crop picker too, in the pane as in the
     // window.
@@ -227,15 +225,26 @@ PositionPreviewCanvas::PositionPreviewCanvas(AppState &state, PresetIndexSource 
 
     auto *scroller = new ControlsRow(controls);
 
-    // A hidden command of the picture: the key works where one of its chips has the keyboard,
-    // seen, never from elsewhere in the window.
-    deleteCommand_ = new QAction(QStringLiteral("Delete"), this);
-    deleteCommand_->setShortcuts({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)});
-    deleteCommand_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    area_->addAction(deleteCommand_);
-    connect(deleteCommand_, &QAction::triggered, this, [this] {
-        const std::set<Uuid> &selection = state_.selectedElementIDs();
-        askToRemove({selection.begin(), selection.end()});
+    // Ctrl+Z takes the canvas's last move back, wherever the window has the keyboard but in a
+    // text input, which takes it for its own text, and only while the picture is in sight: no
+    // move is taken back unseen.
+    undoCommand_ = new QAction(QStringLiteral("Undo Move"), this);
+    undoCommand_->setShortcut(QKeySequence::Undo);
+    undoCommand_->setShortcutContext(Qt::WindowShortcut);
+    addAction(undoCommand_);
+    connect(undoCommand_, &QAction::triggered, this, [this] {
+        if (movesCanBeSeen()) {
+            MoveHistory::of(state_).undo();
+        }
+    });
+    redoCommand_ = new QAction(QStringLiteral("Redo Move"), this);
+    redoCommand_->setShortcuts(QKeySequence::Redo);
+    redoCommand_->setShortcutContext(Qt::WindowShortcut);
+    addAction(redoCommand_);
+    connect(redoCommand_, &QAction::triggered, this, [this] {
+        if (movesCanBeSeen()) {
+            MoveHistory::of(state_).redo();
+        }
     });
 
     areaHolder_ = new AspectFitHolder(area_, this);
@@ -243,12 +252,23 @@ PositionPreviewCanvas::PositionPreviewCanvas(AppState &state, PresetIndexSource 
     hint_->setWordWrap(true);
     stackedNote_ = smallLabel(stackedLayerNoteText, corvane::Color::orange(), this);
     stackedNote_->setWordWrap(true);
+    // One line, kept while hidden: the picture keeps its size when overlaps come or go, and its
+    // chips the pictures of their texts drawn at that size. Cut short, the whole note is the
+    // line's tooltip.
+    overlapNote_ = new ElidedLabel(QString(), Qt::ElideRight, this);
+    overlapNote_->setFont(smallFont());
+    corvane::corvaneForeground(overlapNote_, corvane::Color::orange());
+    QSizePolicy notePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    notePolicy.setRetainSizeWhenHidden(true);
+    overlapNote_->setSizePolicy(notePolicy);
+    overlapNote_->hide();
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     column->addWidget(scroller);
     column->addWidget(areaHolder_, 1);
+    column->addWidget(overlapNote_);
     column->addWidget(hint_);
     column->addWidget(stackedNote_);
     column->addStretch(0);
@@ -257,13 +277,17 @@ PositionPreviewCanvas::PositionPreviewCanvas(AppState &state, PresetIndexSource 
     connect(snap, &QCheckBox::toggled, this, &PositionPreviewCanvas::setSnapToGrid);
     connect(gridStepper_, &GridStepper::valueChanged, this,
             &PositionPreviewCanvas::setGridDivisions);
-    connect(area_, &PreviewCanvasArea::resized, this, &PositionPreviewCanvas::refresh);
+    connect(area_, &PreviewCanvasArea::resized, this, &PositionPreviewCanvas::refreshLater);
     connect(&state_, &AppState::presetsChanged, this, &PositionPreviewCanvas::followPresets);
     for (void (AppState::*changed)() :
-         {&AppState::activePresetIDChanged, &AppState::selectedElementIDsChanged,
-          &AppState::activeTimelineResolutionChanged}) {
-        connect(&state_, changed, this, &PositionPreviewCanvas::refresh);
+         {&AppState::activePresetIDChanged, &AppState::activeTimelineResolutionChanged}) {
+        connect(&state_, changed, this, &PositionPreviewCanvas::refreshLater);
     }
+    connect(&state_, &AppState::selectedElementIDsChanged, this,
+            &PositionPreviewCanvas::reselectLater);
+    // The primary selection changes after the selection: the keys act on it.
+    connect(&state_, &AppState::selectedElementIDChanged, this,
+            [this] { area_->setKeyboardChip(keyboardChip()); });
     refresh();
 }
 
@@ -328,21 +352,47 @@ void PositionPreviewCanvas::setCropAspectRatio(std::optional<double> ratio) {
 }
 
 void PositionPreviewCanvas::commitPosition(const Uuid &elementID, double deltaX, double deltaY) {
-    state_.setPresets(PreviewGeometry::committedPosition(
-        state_.presets(), presetIndex(), state_.selectedElementIDs(), elementID, deltaX, deltaY));
+    const std::vector<DisplayConfig> &before = state_.presets();
+    MoveHistory::of(state_).move(before,
+                                 PreviewGeometry::committedPosition(before, presetIndex(),
+                                                                    state_.selectedElementIDs(),
+                                                                    elementID, deltaX, deltaY),
+                                 presetIndex());
 }
 
 std::vector<PreviewChipView *> PositionPreviewCanvas::chips() const {
+    settle();
     std::vector<PreviewChipView *> shown;
     for (const Uuid &id : chipOrder_) {
-        shown.push_back(chips_.at(id));
+        shown.push_back(chips_.at(id).get());
     }
     return shown;
 }
 
 PreviewChipView *PositionPreviewCanvas::chip(const Uuid &elementID) const {
+    settle();
     const auto found = chips_.find(elementID);
-    return found == chips_.end() ? nullptr : found->second;
+    return found == chips_.end() ? nullptr : found->second.get();
+}
+
+bool PositionPreviewCanvas::isDrawingTexts() const {
+    settle();
+    return texts_->isWaiting();
+}
+
+const std::map<Uuid, std::size_t> &PositionPreviewCanvas::overlapCounts() const {
+    settle();
+    return overlapCounts_;
+}
+
+QLabel *PositionPreviewCanvas::stackedLayerNote() const {
+    settle();
+    return stackedNote_;
+}
+
+ElidedLabel *PositionPreviewCanvas::overlapNote() const {
+    settle();
+    return overlapNote_;
 }
 
 void PositionPreviewCanvas::showEvent(QShowEvent *event) {
@@ -351,7 +401,60 @@ void PositionPreviewCanvas::showEvent(QShowEvent *event) {
     refresh();
 }
 
+void PositionPreviewCanvas::settle() const {
+    // The pass the changes since the last one asked for, now rather than later.
+    const_cast<PositionPreviewCanvas *>(this)->runPosted();
+}
+
+void PositionPreviewCanvas::runPosted() {
+    switch (posted_) {
+    case Pass::none:
+        break;
+    case Pass::selection:
+        reselect();
+        break;
+    case Pass::whole:
+        refresh();
+        break;
+    }
+}
+
+void PositionPreviewCanvas::refreshLater() {
+    const bool post = posted_ == Pass::none;
+    posted_ = Pass::whole;
+    if (post) {
+        QMetaObject::invokeMethod(this, &PositionPreviewCanvas::runPosted, Qt::QueuedConnection);
+    }
+}
+
+void PositionPreviewCanvas::reselectLater() {
+    if (posted_ != Pass::none) {
+        return;
+    }
+    posted_ = Pass::selection;
+    QMetaObject::invokeMethod(this, &PositionPreviewCanvas::runPosted, Qt::QueuedConnection);
+}
+
+void PositionPreviewCanvas::reselect() {
+    posted_ = Pass::none;
+    if (refreshing_) {
+        refreshAgain_ = true;
+        return;
+    }
+    const std::set<Uuid> &selection = state_.selectedElementIDs();
+    for (const Uuid &id : chipOrder_) {
+        PreviewChipView &view = *chips_.at(id);
+        if (const bool selected = selection.contains(id); view.inputs().isSelected != selected) {
+            PreviewChipView::Placement placement = view.inputs();
+            placement.isSelected = selected;
+            view.setPlacement(placement);
+        }
+    }
+    area_->reselect(keyboardChip());
+}
+
 void PositionPreviewCanvas::refresh() {
+    posted_ = Pass::none;
     // A chip's callback may change the state while a pass runs; the pass then runs again.
     if (refreshing_) {
         refreshAgain_ = true;
@@ -375,9 +478,16 @@ void PositionPreviewCanvas::refresh() {
 }
 
 void PositionPreviewCanvas::followPresets() {
-    clampAtOnce_ = true;
-    refresh();
-    clampAtOnce_ = false;
+    // A new crop may leave a box outside the frame: pulled back at once, as part of the
+    // change. Any other change of the presets is shown at the next pass.
+    if (shownCropRatio_ && *shownCropRatio_ != preset().visiblePictureAspectRatio &&
+        shownPresetID_ == preset().id) {
+        clampAtOnce_ = true;
+        refresh();
+        clampAtOnce_ = false;
+        return;
+    }
+    refreshLater();
 }
 
 void PositionPreviewCanvas::rebuild() {
@@ -390,102 +500,113 @@ void PositionPreviewCanvas::rebuild() {
 
     // Elements shown, in stored order (of two with one id, the first); later chips lie above
     // earlier ones.
-    std::vector<const BurnInElement *> shown;
-    std::map<Uuid, PreviewChipView *> kept;
+    std::vector<std::pair<const BurnInElement *, PreviewChipView *>> shown;
+    std::unordered_set<Uuid> kept;
     for (const BurnInElement &element : shownPreset.elements) {
-        if (!element.isEnabled || kept.contains(element.id)) {
+        if (!element.isEnabled || !kept.insert(element.id).second) {
             continue;
         }
-        if (const auto found = chips_.find(element.id); found != chips_.end()) {
-            kept.emplace(element.id, found->second);
-            chips_.erase(found);
-        } else {
-            kept.emplace(element.id, makeChip(element.id));
+        std::unique_ptr<PreviewChipView> &chip = chips_[element.id];
+        if (!chip) {
+            chip = std::make_unique<PreviewChipView>();
         }
-        shown.push_back(&element);
+        shown.emplace_back(&element, chip.get());
     }
-    for (const auto &[id, gone] : chips_) {
-        // Later: its own button may be what removed it.
-        gone->hide();
-        gone->deleteLater();
-    }
-    chips_ = std::move(kept);
+    std::erase_if(chips_, [&kept](const auto &entry) { return !kept.contains(entry.first); });
     chipOrder_.clear();
 
-    // A chip whose box changes size or whose frame moves (a new crop or resolution, a resized
-    // canvas, text that grows) may now reach outside the frame; the same preset only, and
-    // never on a chip's first showing.
+    // A frame of another shape (a new crop or resolution) may leave a box outside it; the same
+    // preset only, and never on a chip's first showing.
     const bool comparable = shownPresetID_ == shownPreset.id && pictureWasShown_;
     shownPresetID_ = shownPreset.id;
     pictureWasShown_ = area_->isVisible() && !frame.isEmpty();
+    const std::array<double, 6> shape =
+        frame.isEmpty() ? std::array<double, 6>{}
+                        : std::array<double, 6>{frame.width() / frame.height(),
+                                                geometry.frameWidthInPixels(),
+                                                (visible.left() - frame.left()) / frame.width(),
+                                                (visible.top() - frame.top()) / frame.height(),
+                                                visible.width() / frame.width(),
+                                                visible.height() / frame.height()};
+    const bool reshaped = !std::ranges::equal(shape, shownShape_, [](double a, double b) {
+        return std::abs(a - b) <= 1e-9 * std::max({1.0, std::abs(a), std::abs(b)});
+    });
+    shownShape_ = shape;
     const std::set<Uuid> &selection = state_.selectedElementIDs();
-    for (const BurnInElement *element : shown) {
-        std::vector<std::pair<double, double>> siblings;
-        for (const BurnInElement *other : shown) {
-            if (other != element) {
-                siblings.emplace_back(other->posX, other->posY);
-            }
-        }
-        PreviewChipView *view = chips_.at(element->id);
-        const QRectF visibleBefore = view->inputs().visibleRect;
-        const QRectF frameBefore = view->inputs().canvasRect;
-        const QSizeF sizeBefore = view->renderBoxSize();
-        const bool shownBefore = !view->isHidden();
-        view->setInputs({
-            .element = *element,
-            .showStackedLayers = shownPreset.showStackedLayers.value_or(false),
-            .constrainToVisiblePicture = shownPreset.constrainToVisiblePicture.value_or(false),
-            .siblingPositions = std::move(siblings),
+    const double scale = geometry.scale(frame);
+    // The texts are drawn at the device's pixels, so that they are as sharp as it shows them.
+    const double pixelScale = scale * area_->devicePixelRatioF();
+    // Every element's stored position, for the others' guides.
+    std::vector<std::pair<double, double>> stored;
+    stored.reserve(shown.size());
+    for (const auto &[element, view] : shown) {
+        stored.emplace_back(element->posX, element->posY);
+    }
+    std::shared_ptr<const std::vector<std::pair<double, double>>> positions;
+    // Unchanged, the chips keep the list they have: a pass that changes nothing about a chip
+    // leaves it as it is.
+    if (shownPositions_ && *shownPositions_ == stored) {
+        positions = shownPositions_;
+    } else {
+        positions =
+            std::make_shared<const std::vector<std::pair<double, double>>>(std::move(stored));
+    }
+    shownPositions_ = positions;
+    std::vector<const PreviewChipView *> drawn;
+    drawn.reserve(shown.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const BurnInElement &element = *shown[i].first;
+        PreviewChipView &view = *shown[i].second;
+        const bool shownBefore = view.isDrawn();
+        const PreviewChipView::Inputs &was = view.inputs();
+        const bool showStackedLayers = shownPreset.showStackedLayers.value_or(false);
+        const bool constrain = shownPreset.constrainToVisiblePicture.value_or(false);
+        const bool selected = selection.contains(element.id);
+        const bool sameElement = was.element == element &&
+                                 was.showStackedLayers == showStackedLayers &&
+                                 was.constrainToVisiblePicture == constrain;
+        const PreviewChipView::Placement placement{
+            .shownPositions = positions,
+            .shownIndex = i,
             .visibleRect = visible,
             .canvasRect = frame,
-            .scale = geometry.scale(frame),
-            .isSelected = selection.contains(element->id),
+            .scale = scale,
+            .isSelected = selected,
             .snapToGrid = snapToGrid_,
             .gridDivisions = gridDivisions_,
             .alignSnapPoints = alignSnapPoints,
-        });
-        if (comparable && shownBefore &&
-            (!PreviewGeometry::identical(visibleBefore, visible) ||
-             !PreviewGeometry::identical(frameBefore, frame) ||
-             sizeBefore != view->renderBoxSize())) {
+        };
+        if (!sameElement) {
+            PreviewChipView::Inputs inputs;
+            static_cast<PreviewChipView::Placement &>(inputs) = placement;
+            inputs.element = element;
+            inputs.showStackedLayers = showStackedLayers;
+            inputs.constrainToVisiblePicture = constrain;
+            view.setInputs(std::move(inputs));
+        } else if (!(was.shownPositions == positions && was.shownIndex == i &&
+                     PreviewGeometry::identical(was.visibleRect, visible) &&
+                     PreviewGeometry::identical(was.canvasRect, frame) && was.scale == scale &&
+                     was.isSelected == selected && was.snapToGrid == snapToGrid_ &&
+                     was.gridDivisions == gridDivisions_)) {
+            // The element as it was: no copy of it.
+            view.setPlacement(placement);
+        }
+        if (const ChipTexts::Picture *picture =
+                texts_->want(view.textKey(), view.renderText(),
+                             TextRenderer::elementParams(element), pixelScale)) {
+            view.setPicture(picture->box, picture->image);
+        } else {
+            view.setPicture(std::nullopt, {});
+        }
+        if (comparable && shownBefore && reshaped) {
             clampPending_ = true;
         }
-        view->raise();
-        view->show();
-        chipOrder_.push_back(element->id);
+        chipOrder_.push_back(element.id);
+        drawn.push_back(&view);
     }
-    arrangeTexts();
-    // The selected chips above the others, every chip's lines above every chip, and a
-    // selected chip's buttons above all, off the other chips' lines where they can be.
-    for (const Uuid &id : chipOrder_) {
-        if (!selection.contains(id)) {
-            continue;
-        }
-        std::vector<QRectF> otherTexts;
-        for (const Uuid &other : chipOrder_) {
-            if (other != id) {
-                otherTexts.push_back(chips_.at(other)->textInCanvas());
-            }
-        }
-        chips_.at(id)->setControlsKeepClear(std::move(otherTexts));
-        chips_.at(id)->raise();
-    }
-    chipTexts_->setGeometry(area_->rect());
-    chipTexts_->raise();
-    chipTexts_->show();
-    chipTexts_->update();
-    // Tab reads the chips in the preset's order, whichever lies above, and a selected chip's
-    // centring buttons right after it.
-    std::vector<QWidget *> readingOrder;
-    for (const Uuid &id : chipOrder_) {
-        PreviewChipView *chip = chips_.at(id);
-        readingOrder.push_back(chip);
-        if (selection.contains(id)) {
-            chip->raiseControls();
-            readingOrder.push_back(chip->centringToolbar());
-        }
-    }
-    corvane::CorvaneReadingOrder::setReadingOrder(area_, readingOrder);
+    texts_->endPass();
+    area_->setChips(std::move(drawn), keyboardChip());
+    nameOverlaps();
 
     stackedNote_->setVisible(std::ranges::any_of(shownPreset.elements, [](const BurnInElement &e) {
         return ChipLayout::isBlockField(e.field);
@@ -499,41 +620,60 @@ void PositionPreviewCanvas::rebuild() {
             emit cropAspectRatioChanged();
         }
     }
-    updateDeleteCommand();
 }
 
-void PositionPreviewCanvas::arrangeTexts() {
-    // What of each chip must read: its first line, the selected one's every line, where it
-    // stands on its box.
-    std::vector<PreviewChipView *> shown;
-    std::vector<QRectF> kept;
+std::optional<Uuid> PositionPreviewCanvas::keyboardChip() const {
+    // The primary selection, or another selected chip.
+    const std::set<Uuid> &selection = state_.selectedElementIDs();
+    if (const std::optional<Uuid> &primary = state_.selectedElementID();
+        primary && selection.contains(*primary) && chips_.contains(*primary)) {
+        return primary;
+    }
     for (const Uuid &id : chipOrder_) {
-        PreviewChipView *chip = chips_.at(id);
-        shown.push_back(chip);
-        kept.push_back(chip->keptInCanvas().translated(0, -chip->spreadOffset()));
-    }
-    const std::vector<double> offsets =
-        ChipLayout::spread(kept, QRectF(area_->rect()), ChipLayout::textGap);
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        kept[i].translate(0, offsets[i]);
-    }
-    // Of the other lines, those before the first that would meet another's kept lines.
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        std::vector<QRectF> lines = shown[i]->linesInCanvas();
-        std::size_t drawn = shown[i]->inputs().isSelected ? lines.size() : 1;
-        const double moved = offsets[i] - shown[i]->spreadOffset();
-        while (drawn < lines.size()) {
-            const QRectF line = lines[drawn].translated(0, moved);
-            bool meets = false;
-            for (std::size_t j = 0; j < shown.size(); ++j) {
-                meets = meets || (j != i && line.intersects(kept[j]));
-            }
-            if (meets) {
-                break;
-            }
-            ++drawn;
+        if (selection.contains(id)) {
+            return id;
         }
-        shown[i]->setArrangement(offsets[i], drawn);
+    }
+    return std::nullopt;
+}
+
+void PositionPreviewCanvas::nameOverlaps() {
+    const ChipStack &stack = area_->stack();
+    std::map<Uuid, std::size_t> counts;
+    QStringList names;
+    constexpr int named = 3;
+    for (std::size_t i = 0; i < stack.size(); ++i) {
+        if (const std::size_t count = stack.overlapCounts()[i]; count > 0) {
+            const PreviewChipView &chip = *chips_.at(chipOrder_[i]);
+            counts.emplace(chip.elementID(), count);
+            if (names.size() <= named) {
+                names << QStringLiteral("\u201C%1\u201D")
+                             .arg(shownText(ChipLayout::name(chip.inputs().element)));
+            }
+        }
+    }
+    if (counts.empty()) {
+        overlapNote_->hide();
+    } else {
+        QString listed;
+        if (counts.size() <= static_cast<std::size_t>(named)) {
+            const QString last = names.takeLast();
+            listed = names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+        } else {
+            listed = names.mid(0, named).join(QStringLiteral(", ")) +
+                     QStringLiteral(" and %1 more").arg(counts.size() - named);
+        }
+        overlapNote_->setText(
+            QStringLiteral(
+                "%1 overlap in the burn-in (hatched): point at a text to see it whole, or "
+                "select it to bring it to the top.")
+                .arg(listed));
+        corvane::corvaneTooltip(overlapNote_, overlapNote_->text());
+        overlapNote_->show();
+    }
+    if (counts != overlapCounts_) {
+        overlapCounts_ = std::move(counts);
+        emit overlapsChanged();
     }
 }
 
@@ -544,34 +684,17 @@ void PositionPreviewCanvas::clampAfterFrameChange() {
     if (!area_->isVisible() || area_->width() <= 0 || area_->height() <= 0) {
         return;
     }
-    std::vector<DisplayConfig> presets = state_.presets();
-    for (const Uuid &id : chipOrder_) {
-        const DragMath rules = chips_.at(id)->dragMath();
-        presets = PreviewGeometry::autoClampedPosition(
-            std::move(presets), presetIndex(), id,
-            [&rules](double posX, double posY) { return rules.clampToFrame(posX, posY); });
-    }
+    std::vector<DisplayConfig> presets = PreviewGeometry::autoClampedPositions(
+        state_.presets(), presetIndex(),
+        [this](const BurnInElement &element) -> std::optional<std::pair<double, double>> {
+            const PreviewChipView *shown = chip(element.id);
+            if (shown == nullptr || !shown->isDrawn()) {
+                return std::nullopt;
+            }
+            return shown->dragMath().clampToFrame(element.posX, element.posY);
+        });
     // One write for every element pulled back.
     state_.setPresets(std::move(presets));
-}
-
-PreviewChipView *PositionPreviewCanvas::makeChip(const Uuid &elementID) {
-    auto *view = new PreviewChipView(
-        {
-            .onSelect = [this, elementID](bool extend) { state_.selectElement(elementID, extend); },
-            .onGuideChange =
-                [this](std::optional<double> guideX, std::optional<double> guideY) {
-                    setActiveGuides(guideX, guideY);
-                },
-            .onCommitPosition =
-                [this, elementID](double deltaX, double deltaY) {
-                    commitPosition(elementID, deltaX, deltaY);
-                },
-            .onRemove = [this, elementID] { askToRemove({elementID}); },
-        },
-        options_.measure, options_.renderMeasure, options_.modifiers, area_);
-    view->setTextLayer(chipTexts_);
-    return view;
 }
 
 void PositionPreviewCanvas::updateCropPlaceholder() {
@@ -584,24 +707,28 @@ void PositionPreviewCanvas::updateCropPlaceholder() {
                                   : QStringLiteral("Full Frame"));
 }
 
+bool PositionPreviewCanvas::movesCanBeSeen() const {
+    const QWidget *focus = window()->focusWidget();
+    const bool textInput = focus && (focus->testAttribute(Qt::WA_InputMethodEnabled) ||
+                                     focus->inputMethodQuery(Qt::ImEnabled).toBool());
+    return !textInput && area_->isVisible() && !area_->visibleRegion().isEmpty();
+}
+
 void PositionPreviewCanvas::askToRemove(std::vector<Uuid> ids) {
     RemovalQuestion::removeElements(
-        window(), state_, std::move(ids), options_.ask, [this](const std::vector<Uuid> &asked) {
-            if (asked.size() > 1 &&
-                std::set<Uuid>(asked.begin(), asked.end()) == state_.selectedElementIDs()) {
-                state_.deleteSelectedElements();
+        window(), state_, std::move(ids), options_.ask,
+        [canvas = QPointer<PositionPreviewCanvas>(this),
+         &state = state_](const std::vector<Uuid> &asked) {
+            if (canvas == nullptr || !canvas->removeElement_ ||
+                (asked.size() > 1 &&
+                 std::set<Uuid>(asked.begin(), asked.end()) == state.selectedElementIDs())) {
+                RemovalQuestion::removeNow(state, asked);
                 return;
             }
             for (const Uuid &id : asked) {
-                if (removeElement_) {
-                    removeElement_(id);
-                }
+                canvas->removeElement_(id);
             }
         });
-}
-
-void PositionPreviewCanvas::updateDeleteCommand() {
-    deleteCommand_->setEnabled(!state_.selectedElementIDs().empty());
 }
 
 } // namespace tandrel

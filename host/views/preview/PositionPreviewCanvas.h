@@ -3,26 +3,35 @@
 #include "core/model/DisplayConfig.h"
 #include "core/support/Uuid.h"
 #include "host/views/common/Confirmation.h"
+#include "host/views/preview/PreviewCanvasArea.h"
 #include "host/views/preview/PreviewChipView.h"
 #include "host/views/preview/PreviewGeometry.h"
 
 #include <QWidget>
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class QAction;
 class QAbstractButton;
 class QLabel;
 
+namespace platform {
+class SerialWorker;
+}
+
 namespace tandrel {
 
 class AppState;
+class ChipTexts;
+class ElidedLabel;
 class GridStepper;
-class PreviewCanvasArea;
 
 class PositionPreviewCanvas;
 
@@ -41,25 +50,29 @@ struct PreviewCanvasOptions {
     // Without one, the row names the ratio in force.
     CropPickerFactory cropPicker = {};
     // Shift and Option (Alt) as held now; the desktop's state by default.
-    PreviewChipView::ModifierSource modifiers = {};
-    // How chips measure their own text; the plug-in's font family on the canvas by default.
-    ChipLayout::TextMeasure measure = {};
-    // How the effect's box of an element is measured; the effect's rasteriser by default.
-    RenderBox::Measure renderMeasure = {};
+    PreviewCanvasArea::ModifierSource modifiers = {};
+    // Where the chips' texts are drawn by the effect's rasteriser (ChipTexts::sharedWorker()
+    // for a host's windows); without one, at once, on the window's thread.
+    std::shared_ptr<platform::SerialWorker> textWorker = {};
     // Asks before elements are removed.
     Confirmation::Ask ask = Confirmation::standard();
 };
 
 // The interactive picture of one burn-in preset: the timeline's frame scaled into the view,
 // the visible picture, an optional reference grid, snap guides and one draggable chip per
-// enabled element; above it the grid, snap and crop controls, below it the hints.
+// enabled element, each the box the effect draws its text in, with that text (the canvas
+// area, PreviewCanvasArea); above it the grid, snap and crop controls, below it the hints and,
+// where the burn-in's texts overlap, a note naming them.
 //
 // It holds no copy of the preset: every pass reads `AppState::presets()` at the index its
 // source names now (a default preset, never stored, when the index is outside the list) and
 // every edit assigns the list back once. Grid, snap and guides belong to each embedding and
-// are never saved. Delete or Backspace on a chip asks to remove the selected elements (the
-// chip's own element when it is not selected); a chip's remove button asks to remove its
-// element (RemovalQuestion). The keys act only where a chip of the canvas has the keyboard.
+// are never saved. Delete or Backspace asks to remove the selected elements, and a selected
+// chip's remove button its own element (RemovalQuestion), the keys acting only while the
+// picture has the keyboard with its ring shown. Moves are undone with Ctrl+Z (MoveHistory),
+// from anywhere in the window but a text input, while the picture is in sight. A pass costs
+// what it shows: n log n in the elements, and the texts drawn anew only where they changed,
+// on a worker when the embedding gives one.
 //
 // Embedding it (the layout editor pane, the position preview window):
 //
@@ -103,12 +116,12 @@ public:
     void setCropAspectRatio(std::optional<double> ratio);
 
     // A chip's drag ended: the dragged element takes the delta, and when it is selected every
-    // other selected element moves with it, kept inside 0…1.
+    // other selected element moves with it, kept inside 0…1. Undone with Ctrl+Z.
     void commitPosition(const Uuid &elementID, double deltaX, double deltaY);
 
-    // Delete or Backspace on a chip of the canvas: asks to delete the selected elements;
-    // inert while nothing is selected.
-    QAction *deleteCommand() const { return deleteCommand_; }
+    // Ctrl+Z and Ctrl+Shift+Z: the canvas's moves taken back and made again.
+    QAction *undoCommand() const { return undoCommand_; }
+    QAction *redoCommand() const { return redoCommand_; }
 
     // The parts, for the embedding and for tests.
     PreviewCanvasArea *canvasArea() const { return area_; }
@@ -116,20 +129,26 @@ public:
     QAbstractButton *snapToggle() const { return snapToggle_; }
     GridStepper *gridStepper() const { return gridStepper_; }
     QLabel *hintLabel() const { return hint_; }
-    QLabel *stackedLayerNote() const { return stackedNote_; }
+    QLabel *stackedLayerNote() const;
+    // Where the burn-in's texts overlap: which, named; hidden while none do.
+    ElidedLabel *overlapNote() const;
     // The chips shown, in preset order.
     std::vector<PreviewChipView *> chips() const;
-    // The layer over every chip that draws their lines, so that where chips overlap each one
-    // can be read: every chip's first line and the selected one's every line, parted where
-    // they would meet; the selected chips lie above the others, and their buttons above it.
-    QWidget *chipTextLayer() const { return chipTexts_; }
     PreviewChipView *chip(const Uuid &elementID) const;
+    // Whether texts are still being drawn for chips (on the worker).
+    bool isDrawingTexts() const;
+
+    // How many other texts each element's overlaps in the burn-in; elements overlapping none
+    // are left out.
+    const std::map<Uuid, std::size_t> &overlapCounts() const;
 
     static const QString hintText;
     static const QString stackedLayerNoteText;
 
 signals:
     void cropAspectRatioChanged();
+    // overlapCounts() changed.
+    void overlapsChanged();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -139,21 +158,24 @@ private:
     // changed under the same preset, pulls the elements back into the frame once the layout
     // has settled.
     void refresh();
-    // A change of the presets: as refresh(), but a chip the change made grow past the frame is
-    // pulled back at once, as part of that change (the state object takes an assignment made
-    // while it delivers a change into that change), so that the presets are stored and the
-    // snapshot written once, with the position the chip ends at.
+    // A change of the presets: a pass later, unless the change is a new crop of the shown
+    // preset: then a pass at once, and a chip the new crop leaves outside the frame is pulled
+    // back as part of that change (the state object takes an assignment made while it
+    // delivers a change into that change), so that the presets are stored and the snapshot
+    // written once, with the position the chip ends at.
     void followPresets();
     void rebuild();
-    // Where the chips' texts would meet, parts them (ChipLayout::spread) and has each chip's
-    // further lines that meet another's drawn no more.
-    void arrangeTexts();
+    // The note and the counts of the texts that overlap, as the area stacks the chips now.
+    void nameOverlaps();
+    // The chip the keys act on: the primary selection, or another selected chip.
+    std::optional<Uuid> keyboardChip() const;
     void clampAfterFrameChange();
-    void updateDeleteCommand();
+    // Whether Ctrl+Z is the canvas's: no text input has the keyboard (the key is its own) and
+    // some of the picture is in sight.
+    bool movesCanBeSeen() const;
     // Asks to remove the elements; the embedding's removeElement removes them.
     void askToRemove(std::vector<Uuid> ids);
     void updateCropPlaceholder();
-    PreviewChipView *makeChip(const Uuid &elementID);
 
     AppState &state_;
     PresetIndexSource presetIndex_;
@@ -168,10 +190,27 @@ private:
     std::optional<double> activeGuideX_;
     std::optional<double> activeGuideY_;
 
-    // The preset the chips showed at the last pass, and whether its picture was on screen:
-    // chips compare their boxes with that pass's.
+    // A pass once the changes of this turn of the event loop are in (a preset and its active
+    // id set together, a window laid out in steps), or before anything is drawn or asked of
+    // the canvas, whichever comes first (settle()): one pass for a burst of changes.
+    void refreshLater();
+    // The same for a change of the selection alone: it moves no box and changes no text, so
+    // its pass marks the chips whose selection changed and stacks them again (reselect()).
+    void reselectLater();
+    void reselect();
+    void settle() const;
+    void runPosted();
+
+    // The preset the chips showed at the last pass, whether its picture was on screen, and the
+    // frame's shape then: its aspect, its width in pixels and where the visible picture lies
+    // in it (as fractions of it). Only a change of shape (a crop, a resolution) can leave an
+    // element outside the frame; a canvas resized scales every box with the frame.
     std::optional<Uuid> shownPresetID_;
     bool pictureWasShown_ = false;
+    std::array<double, 6> shownShape_ = {};
+    // The pass asked for and not run yet: none, the selection's, or a whole one.
+    enum class Pass { none, selection, whole };
+    Pass posted_ = Pass::none;
     // The crop ratio the row shows; nothing before the first pass.
     std::optional<std::optional<double>> shownCropRatio_;
     bool clampPending_ = false;
@@ -188,10 +227,15 @@ private:
     PreviewCanvasArea *area_;
     QLabel *hint_;
     QLabel *stackedNote_;
-    QAction *deleteCommand_;
-    std::map<Uuid, PreviewChipView *> chips_;
+    ElidedLabel *overlapNote_;
+    QAction *undoCommand_;
+    QAction *redoCommand_;
+    ChipTexts *texts_;
+    std::unordered_map<Uuid, std::unique_ptr<PreviewChipView>> chips_;
+    // The stored positions of the chips shown at the last pass, which they share.
+    std::shared_ptr<const std::vector<std::pair<double, double>>> shownPositions_;
     std::vector<Uuid> chipOrder_;
-    QWidget *chipTexts_;
+    std::map<Uuid, std::size_t> overlapCounts_;
 };
 
 } // namespace tandrel

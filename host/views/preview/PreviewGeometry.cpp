@@ -10,15 +10,19 @@ namespace {
 // Movements smaller than this are rounding, not a position outside the frame.
 constexpr double clampTolerance = 1e-6;
 
-// The element of the preset at `presetIndex` with that id, or nothing.
-BurnInElement *findElement(std::vector<DisplayConfig> &presets,
-                           std::optional<std::size_t> presetIndex, const Uuid &id) {
+// Runs `act` on every element of the preset at `presetIndex`, the first of each id only.
+template <typename Act>
+void forEachElement(std::vector<DisplayConfig> &presets, std::optional<std::size_t> presetIndex,
+                    Act &&act) {
     if (!presetIndex || *presetIndex >= presets.size()) {
-        return nullptr;
+        return;
     }
-    std::vector<BurnInElement> &elements = presets[*presetIndex].elements;
-    const auto found = std::ranges::find(elements, id, &BurnInElement::id);
-    return found == elements.end() ? nullptr : &*found;
+    std::set<Uuid> seen;
+    for (BurnInElement &element : presets[*presetIndex].elements) {
+        if (seen.insert(element.id).second) {
+            act(element);
+        }
+    }
 }
 
 void moveTo(BurnInElement &element, double posX, double posY) {
@@ -115,37 +119,34 @@ std::vector<DisplayConfig> PreviewGeometry::committedPosition(
         return presets;
     }
     const bool groupDrag = selection.contains(elementID);
-    const std::set<Uuid> moved = groupDrag ? selection : std::set<Uuid>{elementID};
-    for (const Uuid &id : moved) {
-        BurnInElement *element = findElement(presets, presetIndex, id);
-        if (!element) {
-            continue;
-        }
-        if (id == elementID) {
+    forEachElement(presets, presetIndex, [&](BurnInElement &element) {
+        if (element.id == elementID) {
             // Its drag rules bounded the delta already.
-            moveTo(*element, element->posX + deltaX, element->posY + deltaY);
-        } else {
+            moveTo(element, element.posX + deltaX, element.posY + deltaY);
+        } else if (groupDrag && selection.contains(element.id)) {
             // A follower stops at the unit square's edge.
-            moveTo(*element, std::clamp(element->posX + deltaX, 0.0, 1.0),
-                   std::clamp(element->posY + deltaY, 0.0, 1.0));
+            moveTo(element, std::clamp(element.posX + deltaX, 0.0, 1.0),
+                   std::clamp(element.posY + deltaY, 0.0, 1.0));
         }
-    }
+    });
     return presets;
 }
 
 std::vector<DisplayConfig>
-PreviewGeometry::autoClampedPosition(std::vector<DisplayConfig> presets,
-                                     std::optional<std::size_t> presetIndex, const Uuid &elementID,
-                                     const Clamp &clamp) {
-    BurnInElement *element = findElement(presets, presetIndex, elementID);
-    if (!element) {
-        return presets;
-    }
-    const auto [x, y] = clamp(element->posX, element->posY);
-    if (std::abs(x - element->posX) > clampTolerance ||
-        std::abs(y - element->posY) > clampTolerance) {
-        moveTo(*element, x, y);
-    }
+PreviewGeometry::autoClampedPositions(std::vector<DisplayConfig> presets,
+                                      std::optional<std::size_t> presetIndex,
+                                      const ClampOf &clampOf) {
+    forEachElement(presets, presetIndex, [&](BurnInElement &element) {
+        const std::optional<std::pair<double, double>> clamped = clampOf(element);
+        if (!clamped) {
+            return;
+        }
+        const auto [x, y] = *clamped;
+        if (std::abs(x - element.posX) > clampTolerance ||
+            std::abs(y - element.posY) > clampTolerance) {
+            moveTo(element, x, y);
+        }
+    });
     return presets;
 }
 

@@ -78,14 +78,15 @@ public:
                                                         const Uuid &elementID, double deltaX,
                                                         double deltaY);
 
-    // The position as it is stored now, brought back inside the frame by `clamp`. Written only
-    // when it moves by more than 1e-6, so asking again, or from another view whose clamp
-    // allows at least as much, changes nothing.
-    using Clamp = std::function<std::pair<double, double>(double posX, double posY)>;
-    static std::vector<DisplayConfig> autoClampedPosition(std::vector<DisplayConfig> presets,
-                                                          std::optional<std::size_t> presetIndex,
-                                                          const Uuid &elementID,
-                                                          const Clamp &clamp);
+    // Each element of the preset as it is stored now, brought back inside the frame by the
+    // clamp `clampOf` gives for it (nothing leaves it as it is). Written only when it moves by
+    // more than 1e-6, so asking again, or from another view whose clamp allows at least as
+    // much, changes nothing.
+    using ClampOf =
+        std::function<std::optional<std::pair<double, double>>(const BurnInElement &element)>;
+    static std::vector<DisplayConfig> autoClampedPositions(std::vector<DisplayConfig> presets,
+                                                           std::optional<std::size_t> presetIndex,
+                                                           const ClampOf &clampOf);
 
     // The crop ratio of the preset at `presetIndex`; a ratio that is not finite is refused.
     static std::vector<DisplayConfig> withCropAspectRatio(std::vector<DisplayConfig> presets,

@@ -2,11 +2,7 @@
 
 #include "host/views/preview/ChipLayout.h"
 #include "host/views/preview/ChipSampleFrame.h"
-#include "plugin/TextExtent.h"
 
-#include <cmath>
-#include <map>
-#include <memory>
 #include <utility>
 
 namespace tandrel {
@@ -26,44 +22,6 @@ std::string RenderBox::text(const BurnInElement &element, bool showStackedLayers
         joined += lines[i];
     }
     return joined;
-}
-
-QSizeF RenderBox::size(std::string_view text, double fontSize, double scale,
-                       const Measure &measure) {
-    if (!(scale > 0) || !std::isfinite(scale)) {
-        return {};
-    }
-    const std::optional<QSizeF> pixels = measure(text, fontSize);
-    if (!pixels) {
-        return {};
-    }
-    return *pixels * scale;
-}
-
-RenderBox::Measure RenderBox::effectMeasure() {
-    struct Memory {
-        TextExtent extent;
-        std::map<std::pair<std::string, double>, std::optional<QSizeF>> answers;
-    };
-    // One rasteriser for every canvas: it loads its fonts once.
-    static const std::shared_ptr<Memory> memory = std::make_shared<Memory>();
-    return [held = memory](std::string_view text, double fontSize) {
-        // Texts change as the user types: a bounded memory, started again when full.
-        constexpr std::size_t most = 512;
-        std::pair<std::string, double> key(text, fontSize);
-        if (const auto known = held->answers.find(key); known != held->answers.end()) {
-            return known->second;
-        }
-        std::optional<QSizeF> answer;
-        if (const std::optional<TextExtent::Size> box = held->extent.of(text, fontSize)) {
-            answer = QSizeF(box->width, box->height);
-        }
-        if (held->answers.size() >= most) {
-            held->answers.clear();
-        }
-        held->answers.emplace(std::move(key), answer);
-        return answer;
-    };
 }
 
 } // namespace tandrel

@@ -20,6 +20,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -193,14 +195,17 @@ TEST_F(ElementListChips, ShowsAChipPerElementThenTheAddMenu) {
     EXPECT_EQ(chip(1).nameLabel()->text(), QStringLiteral("Clip Name"));
     EXPECT_EQ(chip(1).removeButton()->accessibleName(), QStringLiteral("Remove Clip Name"));
     EXPECT_EQ(list().addButton()->text(), QStringLiteral("Add Element..."));
-    EXPECT_EQ(list().layout()->indexOf(list().addButton()->parentWidget()), 3);
+    // The add menu after the last chip: beside it, or on a row below.
+    const QRect last = chip(2).geometry();
+    const QRect add = list().addButton()->parentWidget()->geometry();
+    EXPECT_TRUE((add.top() == last.top() && add.left() > last.right()) ||
+                add.top() > last.bottom());
 }
 
 TEST_F(ElementListChips, TheAddMenuStandsInTheRowAsAChipOfTheirSizeAndLine) {
     list().resize(900, 200);
     list().show();
     QCoreApplication::sendPostedEvents();
-    list().layout()->activate();
     QWidget *add = list().addButton()->parentWidget();
     const QRect first = chip(0).geometry();
     EXPECT_EQ(add->geometry().top(), first.top());
@@ -440,7 +445,7 @@ TEST_F(ElementListPane, ALongLabelsChipIsElidedOnARowOfItsOwnAndTheRestStaysInRe
     QCoreApplication::sendPostedEvents();
     window.layout()->activate();
 
-    EXPECT_LT(list->layout()->minimumSize().width(), 240);
+    EXPECT_LT(list->minimumSizeHint().width(), 240);
     ElementChip &long_ = *list->chips().at(1);
     const QRect inList(QPoint(0, 0), list->size());
     ASSERT_LE(long_.sizeHint().width(), 2000);
@@ -461,6 +466,92 @@ TEST_F(ElementListPane, ALongLabelsChipIsElidedOnARowOfItsOwnAndTheRestStaysInRe
         EXPECT_TRUE(inList.contains(after->geometry()));
         EXPECT_GT(after->y(), long_.geometry().bottom());
     }
+}
+
+// A chip is placed at the size its parts need, worked out without making it (a few pixels over
+// at most, for kerning): its name whole whether it is selected (a bolder name), warns of a role or
+// marks an overlap, in ASCII or not. An element whose text overlaps others in the burn-in says how
+// many on its chip.
+TEST_F(ElementListPane, EachChipHasTheRoomItsPartsNeedAndSaysWhereItsTextOverlaps) {
+    usePreset({made(MetadataField::sourceTC, "TC:"), made(MetadataField::roleText, "Temp ADR"),
+               made(MetadataField::custom, "Scene 12 / Take 3"), made(MetadataField::clipName, ""),
+               made(MetadataField::custom, "Tête-à-tête AVATAR Wave")});
+    state().selectElement(element(2).id, false);
+    const BulkStyleValues bulk;
+    ElementListView list(state(), bulk, {});
+    list.resize(900, 200);
+    list.show();
+    QCoreApplication::sendPostedEvents();
+    list.setOverlaps({{element(0).id, 1}, {element(2).id, 2}});
+    QCoreApplication::sendPostedEvents();
+    const std::vector<ElementChip *> chips = list.chips();
+    ASSERT_EQ(chips.size(), 5u);
+    for (ElementChip *chip : chips) {
+        SCOPED_TRACE(chip->nameLabel()->text().toStdString());
+        EXPECT_GE(chip->width(), chip->sizeHint().width());
+        EXPECT_LE(chip->width(), chip->sizeHint().width() + 6);
+        EXPECT_FALSE(chip->nameLabel()->isElided());
+    }
+    EXPECT_FALSE(chips[0]->overlapIcon()->isHidden());
+    EXPECT_TRUE(chips[1]->overlapIcon()->isHidden());
+    EXPECT_FALSE(chips[2]->overlapIcon()->isHidden());
+    EXPECT_EQ(chips[0]->overlapIcon()->accessibleName(),
+              QStringLiteral("Overlaps another text in the burn-in"));
+    EXPECT_EQ(chips[2]->overlapIcon()->accessibleName(),
+              QStringLiteral("Overlaps 2 other texts in the burn-in"));
+    list.setOverlaps({});
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::sendPostedEvents();
+    }
+    EXPECT_TRUE(chips[0]->overlapIcon()->isHidden());
+    EXPECT_GE(chips[0]->width(), chips[0]->sizeHint().width());
+    EXPECT_FALSE(chips[0]->nameLabel()->isElided());
+}
+
+// In a scroll view only the chips in and next to what it shows are made, however many the
+// preset has; scrolling makes those that come into view, and the arrows step the keyboard on
+// to a chip not made yet, which is scrolled to.
+TEST_F(ElementListPane, ALongListMakesTheChipsInViewOnly) {
+    std::vector<BurnInElement> many;
+    for (int i = 0; i < 400; ++i) {
+        many.push_back(made(MetadataField::custom, "Text " + std::to_string(i)));
+    }
+    usePreset(many);
+    const BulkStyleValues bulk;
+    QScrollArea scroller;
+    auto *list = new ElementListView(state(), bulk, {});
+    scroller.setWidget(list);
+    scroller.setWidgetResizable(true);
+    scroller.resize(480, 300);
+    scroller.show();
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents();
+    }
+    const std::size_t made = list->chips().size();
+    EXPECT_GT(made, 10u);
+    EXPECT_LT(made, 150u);
+    EXPECT_GT(list->height(), 10 * 300);
+    // Every chip made is in reach of what shows, and the first one is made.
+    EXPECT_EQ(list->chips().front()->nameLabel()->text(), QStringLiteral("Text 0"));
+    scroller.verticalScrollBar()->setValue(scroller.verticalScrollBar()->maximum());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(list->chips().back()->nameLabel()->text(), QStringLiteral("Text 399"));
+    EXPECT_LT(list->chips().size(), 150u);
+    EXPECT_EQ(list->chip(element(0).id), nullptr);
+
+    // From the first chip made at the bottom, Left steps back to one above it, made then.
+    ElementChip *first = list->chips().front();
+    const auto index = static_cast<std::size_t>(
+        std::ranges::find_if(elements(),
+                             [first](const BurnInElement &e) { return e.id == first->id(); }) -
+        elements().begin());
+    ASSERT_GT(index, 0u);
+    QApplication::setActiveWindow(&scroller);
+    first->selectButton()->setFocus();
+    QTest::keyClick(first->selectButton(), Qt::Key_Left);
+    ASSERT_NE(list->chip(element(index - 1).id), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), list->chip(element(index - 1).id)->selectButton());
+    QApplication::setActiveWindow(nullptr);
 }
 
 TEST_F(ElementListPane, AChipClickOpensTheEditorPanelAndAddingDoesNot) {

@@ -8,6 +8,7 @@
 #include "host/views/layout/PresetFileDialogs.h"
 #include "host/views/layout/PresetManagement.h"
 #include "host/views/layout/PresetOptions.h"
+#include "platform/runtime/MainQueue.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,6 +23,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace tandrel::testing {
 namespace {
@@ -71,9 +73,16 @@ protected:
             {.dialogs = &dialogs,
              .alert = [this](QWidget *, const QString &title,
                              const QString &message) { alerts.emplace_back(title, message); },
-             .writeStep = writeStep});
+             .writeStep = writeStep,
+             .background = {}});
     }
     std::optional<Uuid> selected() { return ActivePreset(state()).selectedElement(); }
+    // Imports the file the panel answers with: read and decoded at once here, the preset
+    // handed to the main thread's loop.
+    void importFile() {
+        management().importPresetFromFile(nullptr);
+        platform::MainQueue::runPending();
+    }
 
     FakeFileDialogs dialogs;
     PresetFileWriter::WriteStep writeStep;
@@ -153,9 +162,7 @@ TEST_F(PresetManagementTest, EachActionIsOneChangeOfItsEndState) {
         {"duplicate",
          [&] { management().duplicateActivePreset(); },
          {{"presets", first + " Copy"}, {"active", first + " Copy"}}},
-        {"import",
-         [&] { management().importPresetFromFile(nullptr); },
-         {{"presets", "Mine"}, {"active", "Mine"}}},
+        {"import", [&] { importFile(); }, {{"presets", "Mine"}, {"active", "Mine"}}},
     };
     for (const auto &[what, act, changes] : cases) {
         SCOPED_TRACE(what);
@@ -375,14 +382,43 @@ TEST_F(PresetManagementTest, TheImportDialogOpensWhereTheLastExportWentAlsoAfter
     importOpensThere(*PresetFileDialogs::makeSystem());
 }
 
+// The file is read and decoded in the background and the preset added on the main thread: a
+// slow share, or a preset of thousands of elements, holds no window up.
+TEST_F(PresetManagementTest, ImportReadsAndDecodesTheFileInTheBackground) {
+    activate("Conform");
+    const std::filesystem::path file = files / "Conform.json";
+    write(file, *AppState::exportPresetData(active()));
+    dialogs.file = file;
+    std::vector<std::function<void()>> held;
+    PresetManagement management(state(), {.dialogs = &dialogs,
+                                          .alert = {},
+                                          .writeStep = {},
+                                          .background = [&held](std::function<void()> work) {
+                                              held.push_back(std::move(work));
+                                          }});
+    const std::size_t count = state().presets().size();
+    management.importPresetFromFile(nullptr);
+    ASSERT_EQ(held.size(), 1U);
+    // Nothing is read yet: what the file holds when the work runs is what comes.
+    DisplayConfig later = active();
+    later.name = "Later";
+    write(file, *AppState::exportPresetData(later));
+    std::thread([&held] { held.front()(); }).join();
+    EXPECT_EQ(state().presets().size(), count);
+    platform::MainQueue::runPending();
+    ASSERT_EQ(state().presets().size(), count + 1);
+    EXPECT_EQ(state().presets().back().name, "Later");
+    EXPECT_EQ(state().activePresetID(), state().presets().back().id);
+}
+
 TEST_F(PresetManagementTest, ImportAddsWithASuffixOncePerImportAndIgnoresWhatIsNoPreset) {
     activate("Conform");
     write(files / "Conform.json", *AppState::exportPresetData(active()));
     dialogs.file = files / "Conform.json";
     const std::size_t count = state().presets().size();
 
-    management().importPresetFromFile(nullptr);
-    management().importPresetFromFile(nullptr);
+    importFile();
+    importFile();
     ASSERT_EQ(state().presets().size(), count + 2);
     for (const std::size_t i : {count, count + 1}) {
         EXPECT_EQ(state().presets()[i].name, "Conform (Imported)");
@@ -403,7 +439,7 @@ TEST_F(PresetManagementTest, ImportAddsWithASuffixOncePerImportAndIgnoresWhatIsN
           std::optional(files / "pipe.json"), std::optional(files / "huge.json"),
           std::optional<std::filesystem::path>()}) {
         dialogs.file = file;
-        management().importPresetFromFile(nullptr);
+        importFile();
     }
     EXPECT_EQ(dialogs.opened, 7);
     EXPECT_EQ(state().presets(), before);

@@ -333,7 +333,7 @@ TEST_F(KeyboardFocus, AfterADialogTheKeyboardIsOnTheButtonThatOpenedIt) {
 }
 
 // The canvas's row, as it reads: Grid, the crop picker, then the button at the row's end that
-// opens the canvas in a window of its own, then the chips on the picture.
+// opens the canvas in a window of its own, then the picture with its chips (one stop).
 TEST_F(KeyboardFocusWalk, TheCanvasRowIsReadFromGridToItsWindowButtonBeforeThePicture) {
     ContentView &window = busyWindow(corvane::CorvaneAppearancePreset::soft());
     const std::vector<QWidget *> stops = corvane::CorvaneReadingOrder::tabStops(&window);
@@ -346,10 +346,10 @@ TEST_F(KeyboardFocusWalk, TheCanvasRowIsReadFromGridToItsWindowButtonBeforeThePi
     };
     const auto grid = at(canvas->gridToggle());
     const auto button = at(pane.separateWindowButton());
-    const auto chip = at(canvas->chips().front());
-    ASSERT_LT(chip, static_cast<std::ptrdiff_t>(stops.size()));
+    const auto picture = at(canvas->canvasArea());
+    ASSERT_LT(picture, static_cast<std::ptrdiff_t>(stops.size()));
     EXPECT_LT(grid, button);
-    EXPECT_EQ(button + 1, chip);
+    EXPECT_EQ(button + 1, picture);
     // The crop picker lies between them.
     EXPECT_GT(button - grid, 1);
 }

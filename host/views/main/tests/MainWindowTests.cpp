@@ -8,10 +8,12 @@
 #include "host/views/common/MainWindowAppearance.h"
 #include "host/views/feedback/FeedbackSheet.h"
 #include "host/views/layout/DisplaySettingsView.h"
+#include "host/views/layout/ElementListView.h"
 #include "host/views/main/LibraryDrop.h"
 #include "host/views/main/PluginVersionWarningBanner.h"
 #include "host/views/main/SidebarFit.h"
 #include "host/views/main/SidebarView.h"
+#include "host/views/preview/PositionPreviewCanvas.h"
 
 #include <QAbstractButton>
 #include <QDragEnterEvent>
@@ -21,6 +23,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace tandrel {
@@ -406,6 +409,41 @@ TEST(MainWindowUpdateBanner, ShowsEachStatesIconMessageAndButtons) {
                                     {std::nullopt, &opener});
     EXPECT_FALSE(bare.model().showsAppManagementButton);
     EXPECT_FALSE(bare.model().showsDownloadInstallerButton);
+}
+
+// However many elements the active preset has, its canvas stands in view under a few rows of
+// chips, at the smallest sizes and at the opening size: the element list scrolls on its own.
+TEST_F(MainWindow, ACrowdedPresetsCanvasStaysInViewUnderAFewRowsOfChips) {
+    ContentView &window = mainWindow();
+    DisplayConfig crowded;
+    crowded.name = "Crowded";
+    crowded.elements.clear();
+    for (int i = 0; i < 600; ++i) {
+        BurnInElement element(MetadataField::custom);
+        element.label = "Label " + std::to_string(i);
+        crowded.elements.push_back(std::move(element));
+    }
+    state().importPreset(std::move(crowded));
+    DisplaySettingsView &pane = *window.displaySettings();
+    auto *canvas = qobject_cast<PositionPreviewCanvas *>(pane.canvas());
+    ASSERT_NE(canvas, nullptr);
+    const QWidget &picture = *canvas->canvasArea();
+    for (const QSize size : {QSize(1024, 600), QSize(1100, 700),
+                             QSize(ContentView::defaultWidth, ContentView::defaultHeight)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        window.resize(size);
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+        ASSERT_EQ(pane.mainColumn()->verticalScrollBar()->value(), 0);
+        const QAbstractScrollArea &list = *pane.elementListScroll();
+        EXPECT_LE(list.height(),
+                  pane.elementList()->heightOfRows(DisplaySettingsView::elementListRows));
+        EXPECT_GT(list.verticalScrollBar()->maximum(), 0);
+        // At least half of the picture shows without scrolling the column.
+        EXPECT_GE(picture.visibleRegion().boundingRect().height() * 2, picture.height());
+    }
 }
 
 TEST_F(MainWindow, PresentsOneFeedbackSheetWhenAskedWhileOnScreen) {

@@ -1,11 +1,10 @@
 #include "host/views/preview/ChipLayout.h"
+#include "host/views/preview/ChipStack.h"
 #include "host/views/preview/RenderBox.h"
 
 #include "core/support/UnicodeText.h"
 
 #include <gtest/gtest.h>
-
-#include <limits>
 
 namespace tandrel {
 namespace {
@@ -18,34 +17,6 @@ BurnInElement element(MetadataField field, std::string label, std::string second
     made.secondaryLabel = std::move(secondary);
     return made;
 }
-
-// A monospaced stand-in: 7 points a character, 14 a line, 2 between lines. It notes the size
-// it was asked for.
-struct FakeMeasure {
-    double askedSize = 0;
-    std::string askedText;
-
-    ChipLayout::TextMeasure function() {
-        return [this](std::string_view text, double pixelSize) {
-            askedSize = pixelSize;
-            askedText = std::string(text);
-            double widest = 0;
-            double lines = 0;
-            std::size_t start = 0;
-            while (true) {
-                const std::size_t end = text.find('\n', start);
-                const std::string_view line = text.substr(start, end - start);
-                widest = std::max(widest, 7.0 * graphemeCount(line));
-                ++lines;
-                if (end == std::string_view::npos) {
-                    break;
-                }
-                start = end + 1;
-            }
-            return QSizeF(widest, 14 * lines + 2 * (lines - 1));
-        };
-    }
-};
 
 TEST(ChipLayout, ShowsTheLabelOrTheFieldsNameWithSampleLayersForStackableFields) {
     struct Case {
@@ -115,10 +86,6 @@ TEST(ChipLayout, ShowsTheLabelOrTheFieldsNameWithSampleLayersForStackableFields)
         EXPECT_EQ(ChipLayout::isBlock(c.element, c.showStackedLayers), c.block);
         EXPECT_EQ(RenderBox::text(c.element, c.showStackedLayers), c.rendered);
     }
-    // A one-line chip draws its title's first line and "…" for the rest; a block all lines.
-    EXPECT_EQ(ChipLayout::shownLines({"a\nb"}, false), (Lines{"a\u2026"}));
-    EXPECT_EQ(ChipLayout::shownLines({"TC:", "V2 (sample)"}, false), (Lines{"TC:"}));
-    EXPECT_EQ(ChipLayout::shownLines({"x\ny", "z"}, true), (Lines{"x", "y", "z"}));
 }
 
 TEST(ChipLayout, SampleBlocksLineUpTheirRightColumn) {
@@ -197,87 +164,6 @@ TEST(ChipLayout, BlockWidthsCountUserPerceivedCharacters) {
     EXPECT_EQ(ChipLayout::formatSampleBlock({{"a", "b"}}), (Lines{"a b"}));
 }
 
-TEST(ChipLayout, ChipsAreReadableAtAnyScale) {
-    // The text at the element's size on the canvas, never under 9 points, measured and
-    // rounded up, with 8 points around it, and at least 60 × 24.
-    FakeMeasure measure;
-    struct Case {
-        const char *what;
-        Lines lines;
-        double fontSize;
-        double scale;
-        double textSize;
-        QSizeF size;
-    };
-    const Case cases[] = {
-        {"a short name: the least width", {"A"}, 24, 0.25, 9, {60, 14 + 16}},
-        {"12 at 0.5 is 9, not 6", {"Scene 12 / Take 3"}, 12, 0.5, 9, {17 * 7 + 16, 14 + 16}},
-        {"a large text at its size", {"Scene 12"}, 40, 0.5, 20, {8 * 7 + 16, 14 + 16}},
-        {"three lines",
-         {"TC:", "V2 (sample)", "V3 (sample)"},
-         24,
-         2,
-         48,
-         {11 * 7 + 16, 3 * 14 + 2 * 2 + 16}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_DOUBLE_EQ(ChipLayout::textSize(c.fontSize, c.scale), c.textSize);
-        EXPECT_EQ(ChipLayout::chipSize(c.lines, c.fontSize, c.scale, measure.function()), c.size);
-        EXPECT_DOUBLE_EQ(measure.askedSize, c.textSize);
-    }
-    EXPECT_EQ(measure.askedText, "TC:\nV2 (sample)\nV3 (sample)");
-
-    // Fractions of a point round up; a scale that is no number draws at the least size.
-    const ChipLayout::TextMeasure fractional = [](std::string_view, double) {
-        return QSizeF(100.2, 20.01);
-    };
-    EXPECT_EQ(ChipLayout::chipSize({"x"}, 12, 1, fractional), QSizeF(117, 37));
-    const ChipLayout::TextMeasure tiny = [](std::string_view, double) { return QSizeF(2, 3); };
-    EXPECT_EQ(ChipLayout::chipSize({"x"}, 12, 1, tiny), QSizeF(60, 24));
-    EXPECT_DOUBLE_EQ(ChipLayout::textSize(12, std::numeric_limits<double>::quiet_NaN()), 9);
-
-    // The chip stands on the effect's box: their left and bottom edges are one; at the canvas's
-    // right or top edge it moves back in, and one wider than the canvas takes its width.
-    const QRectF canvas(0, 0, 400, 300);
-    struct Placed {
-        const char *what;
-        QRectF box;
-        QSizeF chip;
-        QRectF at;
-    };
-    const Placed placed[] = {
-        {"inside", {100, 200, 30, 9}, {60, 24}, {100, 185, 60, 24}},
-        {"larger than the box", {100, 200, 130, 40}, {60, 24}, {100, 216, 60, 24}},
-        {"at the right edge", {380, 200, 20, 9}, {60, 24}, {340, 185, 60, 24}},
-        {"at the top edge", {100, 0, 30, 9}, {60, 24}, {100, 0, 60, 24}},
-        {"wider than the canvas", {10, 200, 30, 9}, {500, 24}, {0, 185, 400, 24}},
-    };
-    for (const Placed &p : placed) {
-        SCOPED_TRACE(p.what);
-        EXPECT_EQ(ChipLayout::chipRect(p.box, p.chip, canvas), p.at);
-    }
-}
-
-TEST(RenderBox, IsTheEffectsMeasureAtTheCanvasScale) {
-    double askedSize = 0;
-    const RenderBox::Measure measure = [&](std::string_view text,
-                                           double fontSize) -> std::optional<QSizeF> {
-        askedSize = fontSize;
-        if (text.empty()) {
-            return std::nullopt;
-        }
-        return QSizeF(100, 40);
-    };
-    EXPECT_EQ(RenderBox::size("x", 24, 0.5, measure), QSizeF(50, 20));
-    EXPECT_DOUBLE_EQ(askedSize, 24); // frame pixels, whatever the scale
-    // Nothing drawn, or a collapsed canvas: no box.
-    EXPECT_TRUE(RenderBox::size("", 24, 0.5, measure).isEmpty());
-    EXPECT_TRUE(RenderBox::size("x", 24, 0, measure).isEmpty());
-    EXPECT_TRUE(
-        RenderBox::size("x", 24, std::numeric_limits<double>::quiet_NaN(), measure).isEmpty());
-}
-
 TEST(ChipLayout, PlacesTheBoxByItsLeftAndBottomEdges) {
     const QRectF visible(100, 50, 600, 300);
     const QSizeF chip(60, 24);
@@ -300,9 +186,9 @@ TEST(ChipLayout, PlacesTheBoxByItsLeftAndBottomEdges) {
 
 // A selected chip's buttons sit on its top corners, moved 8 points out: the toolbar's top-left
 // corner 8 left of and above the chip's, the close button's top-right corner 8 right of and
-// above it, neither reaching into the chip past its padding; where the canvas leaves no room
-// for that above the chip, on its bottom corners the same way; kept in the canvas, the close
-// button never under the toolbar.
+// above it, both clear of the chip and of its outline (3 points); where the canvas leaves no
+// room for that above the chip, below it the same way; kept in the canvas, the close button
+// never under the toolbar.
 TEST(ChipLayout, TheControlsOfASelectedChipSitOnItsTopCornersMovedOut) {
     const QSizeF toolbar(38, 19);
     const QSizeF close(15, 15);
@@ -313,18 +199,16 @@ TEST(ChipLayout, TheControlsOfASelectedChipSitOnItsTopCornersMovedOut) {
         ChipLayout::Controls at;
     };
     const Case cases[] = {
-        // The toolbar, 19 high, reaches 8 points into the chip at most: 11 above it.
-        {"inside", {100, 100, 80, 24}, {{92, 89}, {173, 92}}},
-        {"the least chip", {100, 100, 60, 24}, {{92, 89}, {153, 92}}},
-        // Pushed down onto the chip's text, they would cover it: below, 8 points out, no
-        // higher than the padding there.
-        {"at the canvas's top", {100, 3, 80, 24}, {{92, 19}, {173, 20}}},
-        {"at its top edge itself", {100, 0, 80, 24}, {{92, 16}, {173, 17}}},
-        {"just room above", {100, 11, 80, 24}, {{92, 0}, {173, 3}}},
+        // The toolbar, 19 high, ends 3 points above the chip; the close button, 15 high, too.
+        {"inside", {100, 100, 80, 10}, {{92, 78}, {173, 82}}},
+        {"a chip of a few points", {100, 100, 6, 3}, {{92, 78}, {132, 82}}},
+        // No room above: below, clear of the chip and its outline.
+        {"at the canvas's top", {100, 3, 80, 10}, {{92, 16}, {173, 16}}},
+        {"just room above", {100, 22, 80, 10}, {{92, 0}, {173, 4}}},
         // No room below either: kept in the canvas.
         {"as high as the canvas", {100, 0, 80, 450}, {{92, 0}, {173, 0}}},
-        {"at its left edge", {2, 100, 80, 24}, {{0, 89}, {75, 92}}},
-        {"at its right edge", {740, 100, 60, 24}, {{732, 89}, {785, 92}}},
+        {"at its left edge", {2, 100, 80, 10}, {{0, 78}, {75, 82}}},
+        {"at its right edge", {740, 100, 60, 10}, {{732, 78}, {785, 82}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -332,90 +216,96 @@ TEST(ChipLayout, TheControlsOfASelectedChipSitOnItsTopCornersMovedOut) {
             ChipLayout::controlsPlacement(c.chip, toolbar, close, canvas);
         EXPECT_EQ(at, c.at);
         EXPECT_FALSE(QRectF(at.toolbar, toolbar).intersects(QRectF(at.close, close)));
-    }
-
-    // A chip as wide as the canvas, texts on its corners above and below: the toolbar moves
-    // along its top edge, off the text there.
-    const QRectF wide(0, 200, 800, 24);
-    const std::vector<QRectF> texts{QRectF(28, 186, 60, 11), QRectF(28, 230, 30, 11)};
-    const ChipLayout::Controls along =
-        ChipLayout::controlsPlacement(wide, toolbar, close, canvas, texts);
-    for (const QRectF &text : texts) {
-        EXPECT_FALSE(QRectF(along.toolbar, toolbar).intersects(text));
-        EXPECT_FALSE(QRectF(along.close, close).intersects(text));
-    }
-    EXPECT_EQ(along.toolbar.y(), 189);
-    EXPECT_EQ(along.toolbar.x(), 88);
-}
-
-// A selected chip outlines the effect's box whole, or not at all: where an edge would cross a
-// chip's lines (or pass within the gap of them), an outline cut around them leaves stray dashes
-// among the letters.
-TEST(ChipLayout, TheOutlineOfTheEffectsBoxIsWholeOrNone) {
-    const QRectF text(104, 108, 40, 11);
-    const QRectF neighbour(104, 140, 60, 11);
-    struct Case {
-        const char *what;
-        QRectF box;
-        bool outlined;
-    };
-    const Case cases[] = {
-        // The pane: the box smaller than the chip, its top edge through the text's middle.
-        {"top edge through the text", {100, 113, 30, 14}, false},
-        {"an edge within the gap of it", {100, 121, 60, 12}, false},
-        // The window: the box larger than the chip and its text.
-        {"around the text", {96, 100, 80, 30}, true},
-        {"away from it", {300, 300, 40, 20}, true},
-        {"a side through another chip's lines", {96, 100, 80, 45}, false},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(ChipLayout::outlinesBox(c.box, {text, neighbour}, 2), c.outlined);
-    }
-}
-
-// Texts that would meet are moved apart up or down by as little as parts them, in their order
-// from the top, within the canvas where they fit; those that meet nothing stay where they are.
-TEST(ChipLayout, TextsThatWouldMeetAreSpreadApart) {
-    const QRectF canvas(0, 0, 300, 170);
-    const auto spreadTops = [&canvas](const std::vector<QRectF> &kept) {
-        const std::vector<double> offsets = ChipLayout::spread(kept, canvas, 2);
-        std::vector<double> tops;
-        for (std::size_t i = 0; i < kept.size(); ++i) {
-            tops.push_back(kept[i].top() + offsets[i]);
+        if (c.chip.height() < canvas.height()) {
+            // The chip whole, and its 2-point outline.
+            const QRectF ringed = c.chip.adjusted(-2, -2, 2, 2);
+            EXPECT_FALSE(QRectF(at.toolbar, toolbar).intersects(ringed));
+            EXPECT_FALSE(QRectF(at.close, close).intersects(ringed));
         }
-        return tops;
+    }
+
+    // Other chips above it, as the conform preset stacks them: below it then; with chips
+    // above and below, beside it, where they cover the least.
+    const QRectF chip(100, 200, 80, 10);
+    const QRectF above(100, 180, 80, 10);
+    const ChipLayout::Controls below =
+        ChipLayout::controlsPlacement(chip, toolbar, close, canvas, {above});
+    EXPECT_GT(below.toolbar.y(), chip.bottom());
+    const QRectF under(100, 215, 80, 10);
+    const ChipLayout::Controls aside =
+        ChipLayout::controlsPlacement(chip, toolbar, close, canvas, {above, under});
+    EXPECT_GT(aside.toolbar.x(), chip.right());
+    EXPECT_FALSE(QRectF(aside.toolbar, toolbar).intersects(above));
+    EXPECT_FALSE(QRectF(aside.close, close).intersects(under));
+}
+
+// The chips as the render stacks them: later above earlier, the selected ones above all; a
+// point takes the chip on top there. How many others each box meets, counted in n log n, is
+// what a look at every pair says, boxes that only touch apart.
+TEST(ChipStack, StacksAsTheRenderAndCountsWhatMeets) {
+    const std::vector<ChipStack::Chip> chips{
+        {{0, 0, 10, 10}, false},  {{5, 5, 10, 10}, true},    {{8, 2, 10, 3}, false},
+        {{10, 0, 5, 5}, false},   {{100, 100, 1, 1}, false}, {{}, false},
+        {{0, 10, 10, 10}, false},
     };
-    // Seven lines 11 high whose boxes stand 6.7 apart, as the conform preset's at 1024 x 600:
-    // 13 apart after, the middle one kept, in their order.
-    std::vector<QRectF> conform;
-    for (int i = 0; i < 7; ++i) {
-        conform.emplace_back(20, 60 + 6.7 * i, 40 + 10 * (i % 2), 11);
+    const ChipStack stack(chips);
+    EXPECT_EQ(stack.drawingOrder(), (std::vector<std::size_t>{0, 2, 3, 4, 5, 6, 1}));
+    EXPECT_EQ(stack.topAt({6, 6}), 1u); // the selected one over the first
+    EXPECT_EQ(stack.topAt({9, 3}), 2u); // the later over the first
+    EXPECT_EQ(stack.topAt({12, 3}), 3u);
+    EXPECT_EQ(stack.topAt({1, 1}), 0u);
+    EXPECT_EQ(stack.topAt({50, 50}), std::nullopt);
+    EXPECT_EQ(stack.topAt({10, 10}), 1u); // a box's right and bottom edges are outside it
+    // The empty box (a text not measured yet) is nowhere; boxes that share an edge (0 and 6,
+    // 0 and 3, 1 and 2) do not meet.
+    EXPECT_EQ(stack.overlapCounts(), (std::vector<std::size_t>{2, 2, 2, 1, 0, 0, 1}));
+    EXPECT_EQ(stack.overlapping(1), (std::vector<std::size_t>{0, 6}));
+
+    // Many boxes of every size and place, counted as a look at every pair counts them.
+    std::vector<ChipStack::Chip> many;
+    for (int i = 0; i < 600; ++i) {
+        many.push_back(
+            {QRectF((i * 37) % 300, (i * 53) % 190, 1 + (i * 7) % 60, 1 + (i % 9)), false});
     }
-    const std::vector<double> tops = spreadTops(conform);
-    for (std::size_t i = 1; i < tops.size(); ++i) {
-        EXPECT_NEAR(tops[i] - tops[i - 1], 13, 1e-9);
+    many[17].box = many[16].box; // the same box twice
+    const ChipStack crowded(many);
+    for (std::size_t i = 0; i < many.size(); ++i) {
+        std::size_t meeting = 0;
+        for (std::size_t j = 0; j < many.size(); ++j) {
+            meeting += j != i && ChipStack::meet(many[i].box, many[j].box) ? 1 : 0;
+        }
+        ASSERT_EQ(crowded.overlapCounts()[i], meeting) << "box " << i;
     }
-    EXPECT_NEAR(tops[3], conform[3].top(), 1e-9);
-    // Side by side they do not meet: nothing moves.
-    EXPECT_EQ(spreadTops({QRectF(0, 50, 40, 11), QRectF(50, 55, 40, 11)}),
-              (std::vector<double>{50, 55}));
-    // At the canvas's foot the stack is lifted inside it.
-    const std::vector<double> low = spreadTops({QRectF(0, 150, 40, 11), QRectF(0, 155, 40, 11)});
-    EXPECT_NEAR(low[1] + 11, 170, 1e-9);
-    EXPECT_NEAR(low[1] - low[0], 13, 1e-9);
-    // A third that the stack now reaches joins it.
-    const std::vector<double> chain =
-        spreadTops({QRectF(0, 50, 40, 11), QRectF(0, 52, 40, 11), QRectF(0, 66, 40, 11)});
-    EXPECT_NEAR(chain[1] - chain[0], 13, 1e-9);
-    EXPECT_NEAR(chain[2] - chain[1], 13, 1e-9);
-    // More than the canvas holds: parted all the same, the first not above the top edge's
-    // reach by more than it must.
-    std::vector<QRectF> crowd(20, QRectF(0, 80, 40, 11));
-    const std::vector<double> crowded = spreadTops(crowd);
-    for (std::size_t i = 1; i < crowded.size(); ++i) {
-        EXPECT_NEAR(crowded[i] - crowded[i - 1], 13, 1e-9);
+    // A new selection moves no box: the counts are taken over; so does a picture twice as
+    // large, every box with it; not a box moved.
+    many[3].selected = true;
+    EXPECT_EQ(ChipStack(many, {}, &crowded).overlapCounts(), crowded.overlapCounts());
+    const ChipStack framed(many, QRectF(0, 0, 300, 190));
+    std::vector<ChipStack::Chip> larger = many;
+    for (ChipStack::Chip &chip : larger) {
+        chip.box = QRectF(chip.box.topLeft() * 2 + QPointF(10, 5), chip.box.size() * 2);
     }
+    EXPECT_TRUE(ChipStack(larger, QRectF(10, 5, 600, 380)).sameInFrame(framed));
+    larger[5].box.translate(1, 0);
+    EXPECT_FALSE(ChipStack(larger, QRectF(10, 5, 600, 380)).sameInFrame(framed));
+}
+
+// Where two or more boxes meet, the mask is set: the pixels whose centres they share.
+TEST(ChipStack, MasksWhereBoxesMeet) {
+    const ChipStack stack(
+        {{{0, 0, 10, 10}, false}, {{5, 5, 10, 10}, false}, {{20, 0, 4, 4}, false}});
+    const QImage mask = stack.overlapMask(QSize(30, 20), 1);
+    ASSERT_EQ(mask.format(), QImage::Format_Alpha8);
+    const auto set = [&mask](int x, int y) { return mask.constScanLine(y)[x] != 0; };
+    EXPECT_TRUE(set(5, 5));
+    EXPECT_TRUE(set(9, 9));
+    EXPECT_FALSE(set(10, 9));
+    EXPECT_FALSE(set(4, 5));
+    EXPECT_FALSE(set(21, 1));
+    // At twice the pixels a point, twice as many.
+    const QImage doubled = stack.overlapMask(QSize(60, 40), 2);
+    EXPECT_NE(doubled.constScanLine(19)[19], 0);
+    EXPECT_EQ(doubled.constScanLine(9)[9], 0);
 }
 
 } // namespace

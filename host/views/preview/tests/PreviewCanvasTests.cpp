@@ -1,6 +1,12 @@
-#include "host/views/preview/ChipFont.h"
+#include "designkit/CorvaneClock.h"
+#include "host/views/common/ElidedLabel.h"
+#include "host/views/preview/ChipStack.h"
+#include "host/views/preview/ChipTexts.h"
 #include "host/views/preview/GridStepper.h"
+#include "host/views/preview/MoveHistory.h"
 #include "host/views/preview/tests/PreviewFixture.h"
+#include "platform/runtime/SerialWorker.h"
+#include "plugin/TextExtent.h"
 
 #include "core/database/LibraryScanner.h"
 #include "designkit/CorvaneFocusRing.h"
@@ -11,6 +17,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
@@ -38,7 +47,7 @@ TEST_F(PreviewCanvas, AMoveUnderTwoPointsIsAClickFromTwoPointsADrag) {
         SCOPED_TRACE(::testing::PrintToString(std::make_pair(c.by.x(), c.by.y())));
         usePreset({element(0.3, 0.3)});
         PositionPreviewCanvas &canvas = showCanvas();
-        drag(*canvas.chip(idOf(0)), c.by);
+        drag(canvas, idOf(0), c.by);
         // Either way the unselected chip is selected.
         EXPECT_EQ(state().selectedElementIDs(), ids({idOf(0)}));
         EXPECT_DOUBLE_EQ(stored(0).posX, c.drags ? 0.3 + c.by.x() / 800 : 0.3);
@@ -49,16 +58,20 @@ TEST_F(PreviewCanvas, AMoveUnderTwoPointsIsAClickFromTwoPointsADrag) {
 TEST_F(PreviewCanvas, ClicksSelectAndShiftClicksExtend) {
     usePreset({element(0.1, 0.1), element(0.5, 0.5)});
     PositionPreviewCanvas &canvas = showCanvas();
-    click(*canvas.chip(idOf(0)));
+    click(canvas, idOf(0));
     EXPECT_EQ(state().selectedElementIDs(), ids({idOf(0)}));
     held = Qt::ShiftModifier;
-    click(*canvas.chip(idOf(1)));
+    click(canvas, idOf(1));
     EXPECT_EQ(state().selectedElementIDs(), ids({idOf(0), idOf(1)}));
     EXPECT_TRUE(canvas.chip(idOf(1))->inputs().isSelected);
+    // A click where no chip is drawn takes none.
+    held = Qt::NoModifier;
+    clickAt(canvas, {790, 10});
+    EXPECT_EQ(state().selectedElementIDs(), ids({idOf(0), idOf(1)}));
 }
 
 TEST_F(PreviewCanvas, ADragSelectsAnUnselectedChipFirstAndMovesAWholeSelection) {
-    usePreset({element(0.5, 0.5), element(0.98, 0.2), element(0.1, 0.1)});
+    usePreset({element(0.5, 0.5), element(0.9, 0.2), element(0.1, 0.1)});
     const Uuid a = idOf(0), b = idOf(1), c = idOf(2);
     PositionPreviewCanvas &canvas = showCanvas();
     const auto selectAAndB = [&] {
@@ -68,23 +81,23 @@ TEST_F(PreviewCanvas, ADragSelectsAnUnselectedChipFirstAndMovesAWholeSelection) 
 
     // An unselected chip takes the selection and moves alone.
     selectAAndB();
-    drag(*canvas.chip(c), {40, 0}, 3);
+    drag(canvas, c, {40, 0}, 3);
     EXPECT_EQ(state().selectedElementIDs(), ids({c}));
     EXPECT_DOUBLE_EQ(stored(2).posX, 0.15);
     EXPECT_EQ(stored(0).posX, 0.5);
-    EXPECT_EQ(stored(1).posX, 0.98);
+    EXPECT_EQ(stored(1).posX, 0.9);
 
     // A selected chip moves the selection with it; the follower stops at the edge.
     selectAAndB();
-    drag(*canvas.chip(a), {40, 0}, 3);
+    drag(canvas, a, {96, 0}, 3);
     EXPECT_EQ(state().selectedElementIDs(), ids({a, b}));
-    EXPECT_DOUBLE_EQ(stored(0).posX, 0.55);
+    EXPECT_DOUBLE_EQ(stored(0).posX, 0.62);
     EXPECT_EQ(stored(1).posX, 1.0);
     EXPECT_DOUBLE_EQ(stored(2).posX, 0.15);
 
     // With Shift the dragged chip joins the selection, and the move keeps to its long axis.
     held = Qt::ShiftModifier;
-    drag(*canvas.chip(c), {5, -90}, 3);
+    drag(canvas, c, {5, -90}, 3);
     EXPECT_EQ(state().selectedElementIDs(), ids({a, b, c}));
     EXPECT_DOUBLE_EQ(stored(0).posY, 0.7);
     EXPECT_DOUBLE_EQ(stored(1).posY, 0.4);
@@ -95,22 +108,22 @@ TEST_F(PreviewCanvas, ADragSelectsAnUnselectedChipFirstAndMovesAWholeSelection) 
 TEST_F(PreviewCanvas, ADragShowsItsGuidesAndHidesThemWhenItEnds) {
     usePreset({element(0.1, 0.3)});
     PositionPreviewCanvas &canvas = showCanvas();
-    PreviewChipView &chip = *canvas.chip(idOf(0));
-    const QPointF start = grip(chip);
-    mouse(chip, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    PreviewCanvasArea &area = *canvas.canvasArea();
+    const QPointF start = grip(canvas, idOf(0));
+    mouse(area, QEvent::MouseButtonPress, start, Qt::LeftButton);
     // 77 points left: 3 points from the picture's left edge, which catches the chip.
-    mouse(chip, QEvent::MouseMove, start + QPointF(-77, 0), Qt::NoButton);
+    mouse(area, QEvent::MouseMove, start + QPointF(-77, 0), Qt::NoButton);
     EXPECT_EQ(canvas.activeGuideX(), 0.0);
-    EXPECT_EQ(canvas.canvasArea()->picture().guideX, 0.0);
+    EXPECT_EQ(area.picture().guideX, 0.0);
     EXPECT_EQ(canvas.activeGuideY(), std::nullopt);
-    EXPECT_EQ(chip.boxInCanvas().left(), 0);
+    EXPECT_EQ(area.drawnBox(idOf(0)).left(), 0);
     // Option moves freely: no guide.
     held = Qt::AltModifier;
-    mouse(chip, QEvent::MouseMove, start + QPointF(-76, 0), Qt::NoButton);
+    mouse(area, QEvent::MouseMove, start + QPointF(-76, 0), Qt::NoButton);
     EXPECT_EQ(canvas.activeGuideX(), std::nullopt);
     held = Qt::NoModifier;
-    mouse(chip, QEvent::MouseMove, start + QPointF(-77, 0), Qt::NoButton);
-    mouse(chip, QEvent::MouseButtonRelease, start + QPointF(-77, 0), Qt::LeftButton);
+    mouse(area, QEvent::MouseMove, start + QPointF(-77, 0), Qt::NoButton);
+    mouse(area, QEvent::MouseButtonRelease, start + QPointF(-77, 0), Qt::LeftButton);
     EXPECT_EQ(canvas.activeGuideX(), std::nullopt);
     EXPECT_EQ(stored(0).posX, 0.0);
 }
@@ -118,22 +131,24 @@ TEST_F(PreviewCanvas, ADragShowsItsGuidesAndHidesThemWhenItEnds) {
 TEST_F(PreviewCanvas, TheCentringButtonsOfASelectedChipCentreItInThePicture) {
     usePreset({element(0.1, 0.1)});
     PositionPreviewCanvas &canvas = showCanvas();
-    PreviewChipView &chip = *canvas.chip(idOf(0));
-    EXPECT_FALSE(chip.removeButton()->isVisible());
-    EXPECT_FALSE(chip.centreHorizontallyButton()->isVisible());
+    PreviewCanvasArea &area = *canvas.canvasArea();
+    EXPECT_EQ(area.removeButton(idOf(0)), nullptr);
+    EXPECT_EQ(area.centreHorizontallyButton(idOf(0)), nullptr);
     state().selectElement(idOf(0), false);
-    ASSERT_TRUE(chip.centreHorizontallyButton()->isVisible());
-    EXPECT_EQ(chip.removeButton()->accessibleName(), "Remove Element");
-    EXPECT_EQ(chip.centreHorizontallyButton()->toolTip(), "Center horizontally");
-    EXPECT_EQ(chip.centreVerticallyButton()->toolTip(), "Center vertically");
+    QAbstractButton *horizontally = area.centreHorizontallyButton(idOf(0));
+    ASSERT_NE(horizontally, nullptr);
+    EXPECT_TRUE(horizontally->isVisible());
+    EXPECT_EQ(area.removeButton(idOf(0))->accessibleName(), "Remove Element");
+    EXPECT_EQ(horizontally->toolTip(), "Center horizontally");
+    EXPECT_EQ(area.centreVerticallyButton(idOf(0))->toolTip(), "Center vertically");
 
-    chip.centreHorizontallyButton()->click();
-    EXPECT_DOUBLE_EQ(chip.boxInCanvas().center().x(), 400);
+    horizontally->click();
+    EXPECT_NEAR(area.drawnBox(idOf(0)).center().x(), 400, 1e-9);
     EXPECT_EQ(stored(0).posY, 0.1);
-    chip.centreVerticallyButton()->click();
-    EXPECT_DOUBLE_EQ(chip.boxInCanvas().center().y(), 225);
+    area.centreVerticallyButton(idOf(0))->click();
+    EXPECT_NEAR(area.drawnBox(idOf(0)).center().y(), 225, 1e-9);
 
-    chip.removeButton()->click();
+    area.removeButton(idOf(0))->click();
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0].title, QStringLiteral("Remove \u201CLabel\u201D?"));
     EXPECT_TRUE(preset().elements.empty());
@@ -141,266 +156,312 @@ TEST_F(PreviewCanvas, TheCentringButtonsOfASelectedChipCentreItInThePicture) {
     EXPECT_TRUE(canvas.chips().empty());
 }
 
-TEST_F(PreviewCanvas, ASelectedChipAndItsButtonsLieAboveEveryChip) {
-    usePreset({element(0.3, 0.5, MetadataField::custom, "A first label of some length"),
-               element(0.6, 0.2)});
-    PositionPreviewCanvas &canvas = showCanvas();
-    PreviewChipView &first = *canvas.chip(idOf(0));
-    state().selectElement(idOf(0), false);
-    settle();
-    QWidget *area = canvas.canvasArea();
-    const QPoint close = first.removeButton()->geometry().center();
-    const QPoint toolbar = first.centreHorizontallyButton()->mapTo(
-        area, first.centreHorizontallyButton()->rect().center());
-
-    // A later chip moved over the selected one's top right corner, its background under the
-    // close button, its short text at its far end, beside it (meeting neither the selected
-    // chip, which it would be parted from, nor the buttons).
-    const QRectF visible = canvas.canvasArea()->picture().visible;
-    std::vector<DisplayConfig> presets = state().presets();
-    BurnInElement &later = presets[0].elements[1];
-    later.textAlignment = BurnInTextAlignment::right;
-    later.posX = (close.x() - 20 - visible.left()) / visible.width();
-    later.posY = 1 - (close.y() + 10 - visible.top()) / visible.height();
-    later.label = "A";
-    state().setPresets(presets);
-    settle();
-    PreviewChipView &second = *canvas.chip(idOf(1));
-    const QRectF laterChip = second.chipInCanvas();
-    ASSERT_EQ(first.removeButton()->geometry().center(), close) << "the button moved";
-    ASSERT_TRUE(laterChip.contains(close));
-    ASSERT_FALSE(second.textInCanvas().contains(close));
-
-    EXPECT_EQ(area->childAt(close), first.removeButton());
-    EXPECT_EQ(area->childAt(toolbar), first.centreHorizontallyButton());
-    // Where the two chips overlap, the selected one lies above the later one; unselected,
-    // the later one lies above again.
-    // (A point of it that no button covers.)
-    const QRect both = first.chipInCanvas().intersected(laterChip).toAlignedRect();
-    QPointF overlap;
-    for (int y = both.top() + 1; y < both.bottom() && overlap.isNull(); ++y) {
-        for (int x = both.left() + 1; x < both.right() && overlap.isNull(); ++x) {
-            const QWidget *at = area->childAt(x, y);
-            if (at != first.removeButton() &&
-                at != first.centreHorizontallyButton()->parentWidget() &&
-                (at == nullptr ||
-                 at->parentWidget() != first.centreHorizontallyButton()->parentWidget())) {
-                overlap = QPointF(x, y);
-            }
-        }
-    }
-    ASSERT_FALSE(overlap.isNull());
-    ASSERT_TRUE(laterChip.contains(overlap));
-    EXPECT_EQ(area->childAt(overlap.toPoint()), &first);
-    state().selectElement(idOf(1), false);
-    settle();
-    EXPECT_EQ(area->childAt(overlap.toPoint()), &second);
-}
-
-// Elements close together, as the built-in conform preset stacks them: their chips overlap.
-// The selected one lies above its neighbours, every chip's lines above every chip (so no
-// background covers them), the selected chip's buttons above all; the dashed outline of its
-// effect's box stays clear of its own lines.
-TEST_F(PreviewCanvas, OverlappingChipsCanEachBeReadAndTheSelectedOneLiesOnTop) {
-    std::vector<BurnInElement> stacked;
-    for (const char *label : {"TC:", "Proj:", "Clip Name", "File:", "Reel:"}) {
-        stacked.push_back(element(0.05, 0.05 + 0.05 * static_cast<double>(stacked.size()),
-                                  MetadataField::custom, label));
-        stacked.back().fontSize = 16;
-    }
-    usePreset(stacked);
-    PositionPreviewCanvas &canvas = showCanvas();
-    QWidget *area = canvas.canvasArea();
-    const std::vector<PreviewChipView *> chips = canvas.chips();
-    ASSERT_EQ(chips.size(), 5u);
-    for (std::size_t i = 0; i + 1 < chips.size(); ++i) {
-        ASSERT_TRUE(chips[i]->chipInCanvas().intersects(chips[i + 1]->chipInCanvas()))
-            << "chips " << i << " and " << i + 1 << " do not overlap";
-    }
-    state().selectElement(idOf(2), false);
-    settle();
-
-    const auto depth = [area](const QObject *widget) {
-        return area->children().indexOf(const_cast<QObject *>(widget));
-    };
-    const QWidget *texts = canvas.chipTextLayer();
-    ASSERT_NE(texts, nullptr);
-    EXPECT_TRUE(texts->isVisible());
-    EXPECT_EQ(texts->geometry(), area->rect());
-    EXPECT_TRUE(texts->testAttribute(Qt::WA_TransparentForMouseEvents));
-    PreviewChipView &selected = *chips[2];
-    for (const PreviewChipView *chip : chips) {
-        EXPECT_EQ(chip->textLayer(), texts);
-        EXPECT_LT(depth(chip), depth(texts));
-        if (chip != &selected) {
-            EXPECT_LT(depth(chip), depth(&selected));
-        }
-    }
-    EXPECT_GT(depth(selected.removeButton()), depth(texts));
-    EXPECT_GT(depth(selected.centreHorizontallyButton()->parentWidget()), depth(texts));
-    // Its buttons, above every line, cover none of the other chips' lines.
-    const QRectF buttons[] = {
-        QRectF(selected.centreHorizontallyButton()->parentWidget()->geometry()),
-        QRectF(selected.removeButton()->geometry())};
-    for (const PreviewChipView *chip : chips) {
-        for (const QRectF &button : buttons) {
-            if (chip != &selected) {
-                EXPECT_FALSE(button.intersects(chip->textInCanvas())) << "over another's lines";
-            }
-        }
-    }
-    // Where the next, later chip overlaps the selected one, a click takes the selected one.
-    const QRectF overlap = selected.chipInCanvas().intersected(chips[3]->chipInCanvas());
-    ASSERT_FALSE(overlap.isEmpty());
-    EXPECT_EQ(area->childAt(overlap.center().toPoint()), &selected);
-
-    const QRectF text = selected.textInCanvas();
-    EXPECT_TRUE(selected.chipInCanvas().contains(text));
-    // The effect's box, far smaller here, runs across the chip at the height of its lines: an
-    // outline cut around them would leave stray dashes among the letters, so there is none.
-    const QRectF box = selected.boxInCanvas();
-    ASSERT_GT(box.top(), text.top());
-    ASSERT_LT(box.top(), text.bottom());
-    EXPECT_TRUE(selected.outlineInCanvas().empty());
-    EXPECT_TRUE(chips[1]->outlineInCanvas().empty());
-}
-
-// Two chips' texts that would meet are parted, up and down, so that each reads whole, a
-// background behind its lines or none: nothing of one shows among the other's.
-TEST_F(PreviewCanvas, TextsThatWouldMeetArePartedAndEachReadsWhole) {
-    for (const bool background : {true, false}) {
-        SCOPED_TRACE(background ? "with backgrounds" : "without");
-        BurnInElement earlier = element(0.1, 0.5, MetadataField::custom, "Marker (Note or Name)");
-        BurnInElement later = element(0.16, 0.5, MetadataField::custom, "Property of the studio");
-        for (BurnInElement *made : {&earlier, &later}) {
-            made->showBackground = background;
-            made->textR = made == &later ? 1 : 0;
-            made->textG = made == &later ? 0 : 1;
-            made->textB = 0;
-        }
-        usePreset({earlier, later});
-        PositionPreviewCanvas &canvas = showCanvas();
-        PreviewChipView &first = *canvas.chip(idOf(0));
-        PreviewChipView &second = *canvas.chip(idOf(1));
-        // Standing on their boxes the two would meet; parted, they do not, each moved half.
-        EXPECT_NEAR(first.spreadOffset(), -second.spreadOffset(), 1);
-        EXPECT_LT(first.spreadOffset(), 0);
-        const QRect earlierText = first.textInCanvas().toAlignedRect();
-        const QRect laterText = second.textInCanvas().toAlignedRect();
-        ASSERT_FALSE(laterText.intersects(earlierText));
-        const QImage image = canvas.canvasArea()->grab().toImage();
-        // Pixels of each text's colour in a band of the canvas.
-        const auto count = [&image](const QRect &band, bool green) {
-            int found = 0;
-            for (int y = band.top(); y <= band.bottom(); ++y) {
-                for (int x = band.left(); x <= band.right(); ++x) {
-                    const QColor pixel = image.pixelColor(x, y);
-                    const int mine = green ? pixel.green() : pixel.red();
-                    const int other = green ? pixel.red() : pixel.green();
-                    found += mine > 100 && other < 60 ? 1 : 0;
-                }
-            }
-            return found;
-        };
-        EXPECT_EQ(count(laterText, true), 0) << "the earlier text shows among the later";
-        EXPECT_EQ(count(earlierText, false), 0) << "the later text shows among the earlier";
-        EXPECT_GT(count(laterText, false), 20);
-        EXPECT_GT(count(earlierText, true), 20);
-    }
-}
-
-// A stacked-layer block among other texts keeps its first line; a further line of it that
-// another chip's first line would meet is not drawn, nor those after it, so that no two lines
-// run into one ("Marker Name + Note_250101_ABCD.mov 1704 [SRC FRM# V2]").
-TEST_F(PreviewCanvas, ABlocksFurtherLinesGiveWayToAnotherChipsFirstLine) {
-    BurnInElement reel = element(0.05, 0.5, MetadataField::stackedLayerReel, "REEL");
-    reel.secondaryLabel = "SRC FRM#";
-    usePreset({reel, element(0.05, 0.5, MetadataField::custom, "Marker Name + Note")});
-    PositionPreviewCanvas &canvas = showCanvas();
-    PreviewChipView &block = *canvas.chip(idOf(0));
-    PreviewChipView &marker = *canvas.chip(idOf(1));
-    ASSERT_EQ(block.linesInCanvas().size(), 3u);
-    ASSERT_LT(block.linesDrawn(), 3u);
-    EXPECT_GE(block.linesDrawn(), 1u);
-    const std::vector<QRectF> lines = block.linesInCanvas();
-    for (std::size_t i = 0; i < block.linesDrawn(); ++i) {
-        EXPECT_FALSE(lines[i].intersects(marker.keptInCanvas())) << "line " << i;
-    }
-    EXPECT_FALSE(lines.front().intersects(marker.keptInCanvas()));
-    // Selected, the block reads whole, and the other moves off it.
-    state().selectElement(idOf(0), false);
-    settle();
-    EXPECT_EQ(block.linesDrawn(), 3u);
-    EXPECT_FALSE(block.chipInCanvas().intersects(marker.keptInCanvas()));
-}
-
-// A chip is drawn to be read: its label at the element's size on the canvas, never under 9
-// points, in a box of at least 60 × 24 points with 8 around the text. It stands on the box the
-// effect draws the element's text in, far smaller at this scale: their left and bottom edges
-// are one. A selected chip's buttons sit on its top corners, 8 points out.
-TEST_F(PreviewCanvas, ChipsAreReadableAndStandOnTheEffectsBox) {
+// A chip is the box the effect draws its element's text in, where the effect draws it, with
+// that text as the effect's rasteriser draws it: its lines, its wrap, its colours; nothing is
+// grown or moved to be read. The pointer resting on it shows its whole text.
+TEST_F(PreviewCanvas, AChipIsTheEffectsBoxWithTheEffectsText) {
     BurnInElement reel = element(0.3, 0.5, MetadataField::reel, "Reel:");
     reel.fontSize = 16;
-    usePreset({reel});
+    reel.showBackground = true;
+    reel.bgR = 1;
+    reel.bgOpacity = 1;
+    const std::string words = "Watermark applied by Ostrevale Post for the festival review copy "
+                              "of reel five, not for release yet";
+    BurnInElement wide = element(0.05, 0.8, MetadataField::custom, words);
+    wide.fontSize = 36;
+    usePreset({reel, wide});
     PositionPreviewCanvas &canvas = showCanvas();
-    PreviewChipView &chip = *canvas.chip(idOf(0));
-    const double scale = chip.inputs().scale;
-    ASSERT_NEAR(scale, 800.0 / 1920, 1e-9);
-    EXPECT_EQ(chip.displayLines(), std::vector<std::string>{"Reel:"});
+    const PreviewCanvasArea &area = *canvas.canvasArea();
+    const double scale = 800.0 / 1920;
+    TextExtent extent;
+
+    const PreviewChipView &chip = *canvas.chip(idOf(0));
     EXPECT_EQ(chip.renderText(), "Reel: A001");
+    const TextExtent::Size pixels = extent.of("Reel: A001", 16).value();
+    EXPECT_EQ(chip.renderBoxSize(), QSizeF(pixels.width, pixels.height) * scale);
+    const QRectF box = area.drawnBox(idOf(0));
+    EXPECT_NEAR(box.left(), 0.3 * 800, 1e-9);
+    EXPECT_NEAR(box.bottom(), 0.5 * 450, 1e-9);
+    // Its picture is the effect's drawing of the text at the canvas's scale: red where the
+    // background is, the text in white over it.
+    EXPECT_NEAR(chip.image().width(), pixels.width * scale, 1);
+    const QImage drawn = canvas.canvasArea()->grab().toImage();
+    const QColor inside = drawn.pixelColor(box.topLeft().toPoint() + QPoint(2, 2));
+    EXPECT_GT(inside.red(), 200);
+    EXPECT_LT(inside.green(), 60);
 
-    const QRectF drawn = chip.chipInCanvas();
-    const QRectF box = chip.boxInCanvas();
-    EXPECT_GE(drawn.width(), 60);
-    EXPECT_GE(drawn.height(), 24);
-    // The text is 9 points, not 16 × 0.42: a line of it with 8 points above and below.
-    const QFontMetricsF nine(ChipFont::font(9, QFont::Medium, *canvas.canvasArea()));
-    EXPECT_NEAR(drawn.height(), std::ceil(nine.ascent()) + std::ceil(nine.descent()) + 16, 1);
-    EXPECT_LT(box.height(), drawn.height());
-    EXPECT_DOUBLE_EQ(drawn.left(), box.left());
-    EXPECT_DOUBLE_EQ(drawn.bottom(), box.bottom());
-    // The effect's box is at true scale: 16-pixel text with 8 pixels a side, about 13 points.
-    EXPECT_NEAR(box.height(), (std::ceil(nine.height() * 16 / 9) + 16) * scale, 3);
+    // 98 characters at 36 pixels: wider than the effect's frame limit, two lines, as the
+    // effect wraps them; none ends in "…".
+    const PreviewChipView &long_ = *canvas.chip(idOf(1));
+    const TextExtent::Size oneLine = extent.of("x", 36).value();
+    const TextExtent::Size twoLines = extent.of(words, 36).value();
+    EXPECT_EQ(twoLines.height - 16, 2 * (oneLine.height - 16) + 2);
+    EXPECT_EQ(long_.renderBoxSize(), QSizeF(twoLines.width, twoLines.height) * scale);
 
-    state().selectElement(idOf(0), false);
-    settle();
-    // The toolbar 8 points out to the left, into the chip no further than its padding.
-    const QWidget *toolbar = chip.centreHorizontallyButton()->parentWidget();
-    EXPECT_EQ(toolbar->x(), std::lround(drawn.left() - 8));
-    EXPECT_EQ(toolbar->geometry().bottom() + 1,
-              std::lround(std::min(drawn.top() + 8, drawn.top() - 8 + toolbar->height())));
-    EXPECT_EQ(chip.removeButton()->geometry().topRight() + QPoint(1, 0),
-              (drawn.topRight() + QPointF(8, -8)).toPoint());
+    // The pointer rests on it: after the kit's delay its whole text shows.
+    corvane::ManualClock clock;
+    corvane::ScopedClock useClock(clock);
+    const QPointF middle = area.drawnBox(idOf(1)).center();
+    mouse(*canvas.canvasArea(), QEvent::MouseMove, area.mapToGlobal(middle), Qt::NoButton);
+    clock.advance(std::chrono::milliseconds(349));
+    EXPECT_TRUE(area.hoverPill() == nullptr || area.hoverPill()->isHidden());
+    clock.advance(std::chrono::milliseconds(1));
+    ASSERT_NE(area.hoverPill(), nullptr);
+    EXPECT_TRUE(area.hoverPill()->isVisible());
+    EXPECT_EQ(area.hoverPill()->text(), QString::fromStdString(words));
 }
 
-TEST_F(PreviewCanvas, AChipPushedOutOfTheFrameByGrowthOrAResizeIsPulledBack) {
-    // Growth: stacked layers add two lines above a timecode near the top.
-    BurnInElement timecode = element(0.3, 0.95, MetadataField::sourceTC, "TC:");
-    usePreset({timecode});
+// Elements whose boxes meet in the render are drawn overlapping, where the effect draws them,
+// the later above the earlier, the selected one above all, whole, with its outline; where
+// the boxes meet is hatched, the overlap is named below the picture and by the pointer, and a
+// click takes the chip drawn on top where it lands.
+TEST_F(PreviewCanvas, OverlappingElementsAreDrawnOverlappingInTheRendersOrderAndNamed) {
+    BurnInElement scene = element(0.30, 0.50, MetadataField::custom, "Scene 12 / Take 3");
+    scene.fontSize = 36;
+    BurnInElement reel = element(0.32, 0.52, MetadataField::custom, "Reel: A001");
+    reel.fontSize = 36;
+    reel.textR = 1;
+    reel.textG = 0;
+    reel.textB = 0;
+    usePreset({scene, reel, element(0.8, 0.1)});
     PositionPreviewCanvas &canvas = showCanvas();
-    EXPECT_EQ(stored(0).posY, 0.95);
+    PreviewCanvasArea &area = *canvas.canvasArea();
+    const QRectF under = area.drawnBox(idOf(0));
+    const QRectF over = area.drawnBox(idOf(1));
+    // Where the effect draws them: not moved apart.
+    EXPECT_NEAR(under.left(), 0.30 * 800, 1e-9);
+    EXPECT_NEAR(under.bottom(), 0.50 * 450, 1e-9);
+    EXPECT_NEAR(over.left(), 0.32 * 800, 1e-9);
+    EXPECT_NEAR(over.bottom(), 0.48 * 450, 1e-9);
+    ASSERT_TRUE(ChipStack::meet(under, over));
+    EXPECT_EQ(canvas.overlapCounts(), (std::map<Uuid, std::size_t>{{idOf(0), 1}, {idOf(1), 1}}));
+    EXPECT_TRUE(canvas.overlapNote()->isVisible());
+    EXPECT_TRUE(
+        canvas.overlapNote()->text().contains(QStringLiteral("\u201CScene 12 / Take 3\u201D")));
+    EXPECT_TRUE(canvas.overlapNote()->text().contains(QStringLiteral("\u201CReel: A001\u201D")));
+    EXPECT_EQ(area.hoverText(idOf(0)),
+              QStringLiteral("Scene 12 / Take 3\nOverlaps \u201CReel: A001\u201D in the burn-in"));
+
+    // Where they meet, hatched in orange; where only one is, not.
+    const QRectF both = under.intersected(over);
+    QImage image = area.grab().toImage();
+    const auto orange = [&image](QPointF at) {
+        const QColor pixel = image.pixelColor(at.toPoint());
+        return pixel.red() > 120 && pixel.green() > 50 && pixel.blue() < 60;
+    };
+    // Stripes across it, and its edge.
+    int hatched = 0;
+    for (int x = static_cast<int>(both.left()) + 1; x < both.right() - 1; ++x) {
+        hatched += orange(QPointF(x, both.center().y())) ? 1 : 0;
+    }
+    EXPECT_GT(hatched, both.width() / 10);
+    EXPECT_TRUE(orange(QPointF(both.center().x(), std::round(both.top()))));
+    EXPECT_FALSE(orange(QPointF(under.left() + 2, under.bottom() - 2)));
+
+    // A click where they meet takes the later one, drawn on top; selected, the earlier comes
+    // on top, and a click there takes it.
+    clickAt(canvas, both.center());
+    EXPECT_EQ(state().selectedElementIDs(), ids({idOf(1)}));
+    state().selectElement(idOf(0), false);
+    EXPECT_EQ(area.chipAt(both.center())->elementID(), idOf(0));
+    EXPECT_EQ(area.stack().drawingOrder().back(), 0u);
+    // Whole: no hatch over it, and its outline around its box.
+    image = area.grab().toImage();
+    EXPECT_FALSE(orange(both.center()));
+    const QColor ring = image.pixelColor(QPointF(under.left() - 1, under.center().y()).toPoint());
+    EXPECT_NE(ring, image.pixelColor(QPointF(under.left() - 6, under.center().y()).toPoint()));
+    // On screen, where a selection draws only around the chips it changes, as drawn whole.
+    expectShownAsDrawnWhole(canvas);
+    // The boxes have not moved.
+    EXPECT_EQ(area.drawnBox(idOf(0)), under);
+    EXPECT_EQ(area.drawnBox(idOf(1)), over);
+    state().selectElement(idOf(0), false);
+    clickAt(canvas, both.center());
+    EXPECT_EQ(state().selectedElementIDs(), ids({idOf(1)}));
+
+    // Moved apart, nothing meets: no note.
+    std::vector<DisplayConfig> presets = state().presets();
+    presets[0].elements[1].posY = 0.9;
+    state().setPresets(presets);
+    EXPECT_TRUE(canvas.overlapCounts().empty());
+    EXPECT_FALSE(canvas.overlapNote()->isVisible());
+
+    // In a window too low for the whole width, the note's line is kept while none overlap:
+    // the picture keeps its size when overlaps come or go, and no chip's text is drawn again
+    // for it.
+    canvas.window()->resize(canvasWidth, 400);
+    settle();
+    const QSize picture = area.size();
+    ASSERT_LT(picture.width(), canvasWidth - 40);
+    presets[0].elements[1].posY = 0.52;
+    state().setPresets(presets);
+    settle();
+    EXPECT_TRUE(canvas.overlapNote()->isVisible());
+    EXPECT_EQ(area.size(), picture);
+}
+
+// A drag moves the chip under the pointer, the one drawn on top there, and Ctrl+Z takes it
+// back (Ctrl+Shift+Z makes it again), in either window; a text field keeps the keys for its
+// own text.
+TEST_F(PreviewCanvas, ADragMovesTheChipUnderThePointerAndCtrlZTakesItBack) {
+    BurnInElement timecode = element(0.05, 0.30, MetadataField::sourceTC, "TC:");
+    BurnInElement project = element(0.05, 0.26, MetadataField::projectTC, "Proj:");
+    for (BurnInElement *made : {&timecode, &project}) {
+        made->fontSize = 16;
+    }
+    usePreset({timecode, project});
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    auto *field = new QLineEdit;
+    auto *canvas = new PositionPreviewCanvas(
+        state(), [this] { return state().activePresetIndex(); },
+        [this](const Uuid &id) { state().removeElement(id); }, options());
+    layout->addWidget(field);
+    layout->addWidget(canvas);
+    QWidget &window = show(page);
+    QApplication::setActiveWindow(&window);
+    field->clearFocus();
+    const DisplayConfig before = preset();
+
+    // On "TC:"'s text: "TC:" moves, nothing else. On the way, where the chip and a guide
+    // it snaps to are drawn again, the screen shows the picture as drawn whole.
+    PreviewCanvasArea &area = *canvas->canvasArea();
+    const QRectF onTimecode = area.drawnBox(idOf(0));
+    const QPointF from = area.mapToGlobal(onTimecode.center());
+    mouse(area, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    mouse(area, QEvent::MouseMove, from + QPointF(0, -20), Qt::NoButton);
+    expectShownAsDrawnWhole(*canvas);
+    EXPECT_TRUE(area.picture().guideX.has_value());
+    mouse(area, QEvent::MouseMove, from + QPointF(100, -40), Qt::NoButton);
+    expectShownAsDrawnWhole(*canvas);
+    mouse(area, QEvent::MouseButtonRelease, from + QPointF(100, -40), Qt::LeftButton);
+    expectShownAsDrawnWhole(*canvas);
+    EXPECT_EQ(state().selectedElementIDs(), ids({idOf(0)}));
+    EXPECT_NE(stored(0).posX, 0.05);
+    EXPECT_EQ(stored(1).posX, 0.05);
+    EXPECT_EQ(stored(1).posY, 0.26);
+
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(preset(), before);
+    expectShownAsDrawnWhole(*canvas);
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_NE(stored(0).posX, 0.05);
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(preset(), before);
+
+    // In a text field Ctrl+Z is the field's.
+    dragFrom(*canvas, grip(*canvas, idOf(1)), {0, 30}, 2);
+    const double moved = stored(1).posY;
+    field->setFocus();
+    QTest::keyClicks(field, "abc");
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(stored(1).posY, moved);
+    // An edit since leaves what it changed: the move is taken back where the element still
+    // stands where the move left it.
+    field->clearFocus();
+    std::vector<DisplayConfig> presets = state().presets();
+    presets[0].elements[1].posX = 0.5;
+    state().setPresets(presets);
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(stored(1).posX, 0.5);
+    EXPECT_EQ(stored(1).posY, moved);
+    QApplication::setActiveWindow(nullptr);
+}
+
+// Ctrl+Z takes no move back while the picture is out of sight: scrolled away in its column, the
+// key does nothing; scrolled back into sight, it takes the move back.
+TEST_F(PreviewCanvas, CtrlZTakesNoMoveBackUnseen) {
+    usePreset({element(0.2, 0.2), element(0.6, 0.6)});
+    auto *column = new QScrollArea;
+    column->setWidgetResizable(true);
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    auto *above = new QWidget;
+    above->setFixedHeight(2000);
+    auto *canvas = new PositionPreviewCanvas(
+        state(), [this] { return state().activePresetIndex(); },
+        [this](const Uuid &id) { state().removeElement(id); }, options());
+    canvas->setMinimumHeight(400);
+    layout->addWidget(above);
+    layout->addWidget(canvas);
+    column->setWidget(page);
+    QWidget &window = show(column);
+    QApplication::setActiveWindow(&window);
+    column->verticalScrollBar()->setValue(column->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    const DisplayConfig before = preset();
+    dragFrom(*canvas, grip(*canvas, idOf(0)), {40, 30}, 2);
+    ASSERT_NE(preset(), before);
+    const DisplayConfig moved = preset();
+
+    column->verticalScrollBar()->setValue(0);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(canvas->canvasArea()->visibleRegion().isEmpty());
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(preset(), moved);
+
+    column->verticalScrollBar()->setValue(column->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(preset(), before);
+    QApplication::setActiveWindow(nullptr);
+}
+
+// Texts drawn on a worker: a chip is drawn once its text has come, in its box; until then
+// nothing is drawn for it, and nothing takes the click there.
+TEST_F(PreviewCanvas, OnAWorkerAChipIsDrawnOnceItsTextHasCome) {
+    usePreset({element(0.3, 0.3)});
+    auto worker = std::make_shared<platform::SerialWorker>();
+    PositionPreviewCanvas &canvas = showCanvas({.textWorker = worker});
+    const PreviewChipView &chip = *canvas.chip(idOf(0));
+    if (canvas.isDrawingTexts()) {
+        EXPECT_FALSE(chip.isDrawn());
+        EXPECT_EQ(canvas.canvasArea()->chipAt(QPointF(0.3 * 800 + 2, 0.7 * 450 - 2)), nullptr);
+    }
+    worker->waitUntilIdle();
+    platform::MainQueue::runPending();
+    settle();
+    EXPECT_FALSE(canvas.isDrawingTexts());
+    ASSERT_TRUE(chip.isDrawn());
+    const QRectF box = canvas.canvasArea()->drawnBox(idOf(0));
+    EXPECT_NEAR(box.left(), 0.3 * 800, 1e-9);
+    EXPECT_EQ(canvas.canvasArea()->chipAt(box.center()), &chip);
+
+    // A little smaller, the chip is drawn at its new scale once that picture has come: a copy
+    // of its pixels, not the old picture stretched.
+    canvas.window()->resize(canvas.window()->width() - 40, canvas.window()->height());
+    settle();
+    worker->waitUntilIdle();
+    platform::MainQueue::runPending();
+    settle();
+    const QRectF smaller = canvas.canvasArea()->drawnBox(idOf(0));
+    ASSERT_LT(smaller.width(), box.width() * 0.97);
+    const double ratio = canvas.canvasArea()->devicePixelRatioF();
+    EXPECT_NEAR(chip.image().width(), smaller.width() * ratio, 1);
+    EXPECT_NEAR(chip.image().height(), smaller.height() * ratio, 1);
+}
+
+// A box larger than the frame allows where it is stored is drawn where the effect draws it,
+// inside the frame; neither a resize nor a text that grows writes the preset.
+TEST_F(PreviewCanvas, AChipOutsideTheFrameIsDrawnWhereTheEffectPlacesItAndNothingIsWritten) {
+    BurnInElement timecode = element(0.3, 0.95, MetadataField::sourceTC, "TC:");
+    usePreset({timecode, element(0.97, 0.5, MetadataField::custom, "Property of Ostrevale")});
+    PositionPreviewCanvas &canvas = showCanvas();
+    int writes = 0;
+    QObject::connect(&state(), &AppState::presetsChanged, &canvas, [&writes] { ++writes; });
     std::vector<DisplayConfig> presets = state().presets();
     presets[0].showStackedLayers = true;
     state().setPresets(presets);
+    canvas.window()->resize(600, 640);
     settle();
-    const PreviewChipView &grown = *canvas.chip(idOf(0));
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(stored(0).posY, 0.95);
+    EXPECT_EQ(stored(1).posX, 0.97);
     const QRectF frame = canvas.canvasArea()->picture().frame;
-    EXPECT_LT(stored(0).posY, 0.95);
-    EXPECT_NEAR(grown.boxInCanvas().top(), frame.top(), 1e-9);
-    // Stored where it is drawn.
-    EXPECT_EQ(grown.placedPosition(), std::make_pair(stored(0).posX, stored(0).posY));
-
-    // A resize: a position set elsewhere that leaves the box outside stays as it is when the
-    // canvas first shows, and is pulled in when the canvas changes size.
-    usePreset({element(0.97, 0.5, MetadataField::custom, "Property of Ostrevale")});
-    PositionPreviewCanvas &resized = showCanvas();
-    EXPECT_EQ(stored(0).posX, 0.97);
-    EXPECT_LT(resized.chip(idOf(0))->placedPosition().first, 0.97);
-    resized.window()->resize(600, 640);
-    settle();
-    EXPECT_LT(stored(0).posX, 0.97);
-    const QRectF smaller = resized.canvasArea()->picture().frame;
-    EXPECT_NEAR(resized.chip(idOf(0))->boxInCanvas().right(), smaller.right(), 1e-9);
+    const QRectF grown = canvas.canvasArea()->drawnBox(idOf(0));
+    EXPECT_NEAR(grown.top(), frame.top(), 1e-9);
+    EXPECT_NEAR(canvas.canvasArea()->drawnBox(idOf(1)).right(), frame.right(), 1e-9);
+    EXPECT_LT(canvas.chip(idOf(1))->placedPosition().first, 0.97);
 }
 
 // The brightness of the picture's pixel at (x, y).
@@ -433,12 +494,10 @@ TEST_F(PreviewCanvas, AnIndexOutsideThePresetsShowsTheDefaultPresetAndEditsGoNow
     show(canvas);
     // The default preset: source timecode "TC:" and the clip name, on the sample frame.
     ASSERT_EQ(canvas->chips().size(), 2u);
-    EXPECT_EQ(canvas->chips()[0]->displayLines(), std::vector<std::string>{"TC:"});
-    EXPECT_EQ(canvas->chips()[1]->displayLines(), std::vector<std::string>{"Clip Name"});
     EXPECT_EQ(canvas->chips()[0]->renderText(), "TC: 01:00:00:00");
     EXPECT_EQ(canvas->chips()[1]->renderText(), "A001C001_250101_ABCD");
     const std::vector<DisplayConfig> before = state().presets();
-    drag(*canvas->chips()[0], {40, -40});
+    drag(*canvas, canvas->chips()[0]->elementID(), {40, -40});
     canvas->setCropAspectRatio(2.39);
     EXPECT_EQ(state().presets(), before);
     // The same chips stay: the default preset is made once.
@@ -509,68 +568,11 @@ TEST_F(PreviewCanvas, ShowsEnabledElementsOnlyAndNotesStackedBlocksEvenDisabled)
     EXPECT_FALSE(canvas.stackedLayerNote()->isVisible());
 }
 
-// Delete removes the selection only from a chip of the canvas that shows it has the keyboard,
-// and asks first, naming what it removes: never from a text field, from the window with no
-// control that has the keyboard, or from a chip given the keyboard unseen.
-TEST_F(PreviewCanvas, DeleteAsksToRemoveTheSelectionOnlyFromAChipSeenWithTheKeyboard) {
-    const auto fourSelectingThree = [this] {
-        usePreset({element(0.1, 0.1), element(0.2, 0.2), element(0.3, 0.3), element(0.4, 0.4)});
-        state().selectElement(idOf(0), false);
-        state().selectElement(idOf(1), true);
-        state().selectElement(idOf(3), true);
-    };
-    auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
-    auto *field = new QLineEdit;
-    auto *canvas = new PositionPreviewCanvas(
-        state(), [this] { return state().activePresetIndex(); },
-        [this](const Uuid &id) { state().removeElement(id); }, options());
-    layout->addWidget(field);
-    layout->addWidget(canvas);
-    // As every window of the host has it.
-    corvane::CorvaneFocusRing::install();
-    QWidget &window = show(page);
-    QApplication::setActiveWindow(&window);
-
-    fourSelectingThree();
-    // The window with nothing that has the keyboard, and a text field: the key is theirs.
-    field->clearFocus();
-    QTest::keyClick(&window, Qt::Key_Delete);
-    field->setFocus();
-    QTest::keyClick(field, Qt::Key_Backspace);
-    QTest::keyClick(field, Qt::Key_Delete);
-    // A chip given the keyboard by no key of the user's shows no ring: the key goes nowhere.
-    PreviewChipView *chip = canvas->chip(idOf(0));
-    chip->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(chip, Qt::Key_Delete);
-    EXPECT_TRUE(questions.empty());
-    EXPECT_EQ(preset().elements.size(), 4u);
-
-    // Seen, it asks; cancelled, nothing goes; confirmed, the three go in one write.
-    ASSERT_TRUE(corvane::CorvaneFocusRing::isShownAround(chip));
-    goesAhead = false;
-    QTest::keyClick(chip, Qt::Key_Delete);
-    ASSERT_EQ(questions.size(), 1u);
-    EXPECT_EQ(questions[0].title, QStringLiteral("Remove 3 elements?"));
-    EXPECT_EQ(preset().elements.size(), 4u);
-    goesAhead = true;
-    int writes = 0;
-    QObject::connect(&state(), &AppState::presetsChanged, canvas, [&writes] { ++writes; });
-    QTest::keyClick(chip, Qt::Key_Backspace);
-    ASSERT_EQ(preset().elements.size(), 1u);
-    EXPECT_EQ(writes, 1);
-    EXPECT_EQ(stored(0).posX, 0.3);
-    EXPECT_TRUE(state().selectedElementIDs().empty());
-    // Nothing selected: the command is off.
-    EXPECT_FALSE(canvas->deleteCommand()->isEnabled());
-    QApplication::setActiveWindow(nullptr);
-}
-
-// From the keyboard: Space selects the chip Tab is on; the arrows move it a point at a time
-// (ten with Shift), without snapping, and the move is written once, when the key is let go
-// after its repeats; Delete on an unselected chip removes that one, on a selected one the
-// selection.
-TEST_F(PreviewCanvas, TheKeyboardSelectsMovesAndRemovesTheChipItIsOn) {
+// The keys act on the canvas only while it has the keyboard, its ring round the chip they act
+// on: Space selects the next chip (Shift: the one before), the arrows move the selection a
+// point at a time (ten with Shift), without snapping, written once when the key is let go, and
+// Escape selects none.
+TEST_F(PreviewCanvas, TheKeyboardOnTheCanvasSelectsAndMoves) {
     usePreset({element(0.5, 0.5), element(0.2, 0.2), element(0.7, 0.7)});
     PositionPreviewCanvas &canvas = showCanvas();
     QApplication::setActiveWindow(canvas.window());
@@ -581,59 +583,111 @@ TEST_F(PreviewCanvas, TheKeyboardSelectsMovesAndRemovesTheChipItIsOn) {
         QKeyEvent event(type, code, modifiers, QString(), repeat);
         QCoreApplication::sendEvent(to, &event);
     };
-    PreviewChipView *a = canvas.chip(idOf(0));
-    EXPECT_EQ(a->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
-    EXPECT_EQ(a->removeButton()->focusPolicy(), Qt::NoFocus);
-    a->setFocus(Qt::TabFocusReason);
+    PreviewCanvasArea *area = canvas.canvasArea();
+    EXPECT_EQ(area->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+    area->setFocus(Qt::TabFocusReason);
     corvane::CorvaneFocusRing::keyboardMovedFocus(canvas.window());
-    QTest::keyClick(a, Qt::Key_Space);
+    QTest::keyClick(area, Qt::Key_Space);
+    EXPECT_EQ(state().selectedElementIDs(), ids({idOf(0)}));
+    QTest::keyClick(area, Qt::Key_Space);
+    EXPECT_EQ(state().selectedElementIDs(), ids({idOf(1)}));
+    QTest::keyClick(area, Qt::Key_Space, Qt::ShiftModifier);
     EXPECT_EQ(state().selectedElementIDs(), ids({idOf(0)}));
 
     // Held down: a press, four repeats, then the key let go.
-    key(a, QEvent::KeyPress, Qt::Key_Right, false);
+    key(area, QEvent::KeyPress, Qt::Key_Right, false);
     for (int repeat = 0; repeat < 4; ++repeat) {
-        key(a, QEvent::KeyRelease, Qt::Key_Right, true);
-        key(a, QEvent::KeyPress, Qt::Key_Right, true);
+        key(area, QEvent::KeyRelease, Qt::Key_Right, true);
+        key(area, QEvent::KeyPress, Qt::Key_Right, true);
     }
+    const QRectF picture = area->picture().visible;
     EXPECT_EQ(writes, 0);
-    EXPECT_EQ(a->boxInCanvas().left(), 400 + 5);
-    key(a, QEvent::KeyRelease, Qt::Key_Right, false);
+    EXPECT_DOUBLE_EQ(area->drawnBox(idOf(0)).left(), picture.left() + picture.width() / 2 + 5);
+    key(area, QEvent::KeyRelease, Qt::Key_Right, false);
     EXPECT_EQ(writes, 1);
-    EXPECT_DOUBLE_EQ(stored(0).posX, 0.5 + 5.0 / 800);
-    key(a, QEvent::KeyPress, Qt::Key_Down, false, Qt::ShiftModifier);
-    key(a, QEvent::KeyRelease, Qt::Key_Down, false, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(stored(0).posX, 0.5 + 5.0 / picture.width());
+    key(area, QEvent::KeyPress, Qt::Key_Down, false, Qt::ShiftModifier);
+    key(area, QEvent::KeyRelease, Qt::Key_Down, false, Qt::ShiftModifier);
     EXPECT_EQ(writes, 2);
-    EXPECT_DOUBLE_EQ(stored(0).posY, 0.5 - 10.0 / 450);
+    EXPECT_DOUBLE_EQ(stored(0).posY, 0.5 - 10.0 / picture.height());
     // Next to a sibling's edge a point's move is a point: nothing snaps.
-    usePreset({element(0.5, 0.5), element(0.5 + 8.0 / 800, 0.2)});
-    a = canvas.chip(idOf(0));
-    a->setFocus(Qt::TabFocusReason);
-    key(a, QEvent::KeyPress, Qt::Key_Right, false);
-    key(a, QEvent::KeyRelease, Qt::Key_Right, false);
-    EXPECT_DOUBLE_EQ(stored(0).posX, 0.5 + 1.0 / 800);
-
-    // An unselected chip is selected alone by its first arrow, and moves alone.
-    usePreset({element(0.5, 0.5), element(0.2, 0.2), element(0.7, 0.7)});
+    usePreset({element(0.5, 0.5), element(0.5 + 4.0 / picture.width(), 0.2)});
     state().selectElement(idOf(0), false);
-    PreviewChipView *b = canvas.chip(idOf(1));
-    b->setFocus(Qt::TabFocusReason);
-    key(b, QEvent::KeyPress, Qt::Key_Up, false);
-    key(b, QEvent::KeyRelease, Qt::Key_Up, false);
-    EXPECT_EQ(state().selectedElementIDs(), ids({idOf(1)}));
-    EXPECT_DOUBLE_EQ(stored(1).posY, 0.2 + 1.0 / 450);
-    EXPECT_EQ(stored(0).posY, 0.5);
+    key(area, QEvent::KeyPress, Qt::Key_Right, false);
+    key(area, QEvent::KeyRelease, Qt::Key_Right, false);
+    EXPECT_DOUBLE_EQ(stored(0).posX, 0.5 + 1.0 / picture.width());
+    QTest::keyClick(area, Qt::Key_Escape);
+    EXPECT_TRUE(state().selectedElementIDs().empty());
+    // Nothing selected: an arrow moves nothing.
+    key(area, QEvent::KeyPress, Qt::Key_Right, false);
+    key(area, QEvent::KeyRelease, Qt::Key_Right, false);
+    EXPECT_DOUBLE_EQ(stored(0).posX, 0.5 + 1.0 / picture.width());
+    QApplication::setActiveWindow(nullptr);
+}
 
-    // Delete on the unselected chip C removes C alone; on the selected B, the selection.
-    state().selectElement(idOf(0), true);
-    const Uuid c = idOf(2);
-    canvas.chip(c)->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(canvas.chip(c), Qt::Key_Delete);
+// Delete removes the selection only from the canvas's picture while it shows it has the
+// keyboard, and asks first, naming what it removes: never from a text field, a button
+// elsewhere, the window with no control that has the keyboard, or the picture given the
+// keyboard unseen.
+TEST_F(PreviewCanvas, DeleteAsksToRemoveTheSelectionOnlyFromAChipSeenWithTheKeyboard) {
+    usePreset({element(0.1, 0.1), element(0.2, 0.2), element(0.3, 0.3), element(0.4, 0.4)});
+    state().selectElement(idOf(0), false);
+    state().selectElement(idOf(1), true);
+    state().selectElement(idOf(3), true);
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    auto *field = new QLineEdit;
+    auto *button = new QPushButton(QStringLiteral("Elsewhere"));
+    auto *canvas = new PositionPreviewCanvas(
+        state(), [this] { return state().activePresetIndex(); },
+        [this](const Uuid &id) { state().removeElement(id); }, options());
+    layout->addWidget(field);
+    layout->addWidget(button);
+    layout->addWidget(canvas);
+    // As every window of the host has it.
+    corvane::CorvaneFocusRing::install();
+    QWidget &window = show(page);
+    QApplication::setActiveWindow(&window);
+
+    // The window with nothing that has the keyboard, a text field, a button: not theirs.
+    field->clearFocus();
+    QTest::keyClick(&window, Qt::Key_Delete);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClick(field, Qt::Key_Delete);
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Delete);
+    QTest::keyClick(button, Qt::Key_Backspace);
+    // The picture given the keyboard by no key of the user's shows no ring: the key goes
+    // nowhere.
+    window.setAttribute(Qt::WA_KeyboardFocusChange, false);
+    PreviewCanvasArea *area = canvas->canvasArea();
+    area->setFocus(Qt::OtherFocusReason);
+    ASSERT_FALSE(corvane::CorvaneFocusRing::isShownAround(area));
+    QTest::keyClick(area, Qt::Key_Delete);
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(preset().elements.size(), 4u);
+
+    // Seen, it asks; cancelled, nothing goes; confirmed, the three go in one write.
+    ASSERT_TRUE(corvane::CorvaneFocusRing::isShownAround(area));
+    goesAhead = false;
+    QTest::keyClick(area, Qt::Key_Delete);
     ASSERT_EQ(questions.size(), 1u);
-    ASSERT_EQ(preset().elements.size(), 2u);
-    EXPECT_EQ(canvas.chip(c), nullptr);
-    canvas.chip(idOf(1))->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(canvas.chip(idOf(1)), Qt::Key_Delete);
-    EXPECT_TRUE(preset().elements.empty());
+    EXPECT_EQ(questions[0].title, QStringLiteral("Remove 3 elements?"));
+    EXPECT_EQ(preset().elements.size(), 4u);
+    goesAhead = true;
+    int writes = 0;
+    QObject::connect(&state(), &AppState::presetsChanged, canvas, [&writes] { ++writes; });
+    QTest::keyClick(area, Qt::Key_Backspace);
+    ASSERT_EQ(questions.size(), 2u);
+    ASSERT_EQ(preset().elements.size(), 1u);
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(stored(0).posX, 0.3);
+    EXPECT_TRUE(state().selectedElementIDs().empty());
+    // Nothing selected: nothing is asked.
+    QTest::keyClick(area, Qt::Key_Delete);
+    EXPECT_EQ(questions.size(), 2u);
+    EXPECT_EQ(preset().elements.size(), 1u);
     QApplication::setActiveWindow(nullptr);
 }
 
@@ -707,40 +761,6 @@ protected:
     // The preset of every snapshot written, in order.
     std::vector<DisplayConfig> written;
 };
-
-TEST_F(PreviewCanvasResolution, AChipPulledBackAfterGrowingIsPartOfTheChangeThatMadeItGrow) {
-    // Stacked layers add two lines above a timecode near the top: the element is pulled down
-    // in the same change, in both views, and the plug-in is handed one snapshot, of where the
-    // element ends, never the layout with the element reaching past the frame.
-    usePreset({element(0.3, 0.95, MetadataField::sourceTC, "TC:"), element(0.3, 0.2)});
-    PositionPreviewCanvas &pane = showCanvas();
-    PositionPreviewCanvas &window = showCanvas();
-    window.window()->resize(1200, 800);
-    settle();
-    written.clear();
-
-    std::vector<DisplayConfig> presets = state().presets();
-    presets[0].showStackedLayers = true;
-    state().setPresets(presets);
-    ASSERT_EQ(written.size(), 1u);
-    EXPECT_LT(written[0].elements[0].posY, 0.95);
-    EXPECT_EQ(written[0], preset());
-    for (const PositionPreviewCanvas *canvas : {&pane, &window}) {
-        const PreviewChipView &grown = *canvas->chip(idOf(0));
-        EXPECT_EQ(grown.inputs().element.posY, stored(0).posY);
-        EXPECT_GE(grown.boxInCanvas().top(), canvas->canvasArea()->picture().frame.top() - 1e-9);
-    }
-    settle();
-    EXPECT_EQ(written.size(), 1u);
-
-    // A change that leaves every chip inside is written as it is, once.
-    presets = state().presets();
-    presets[0].elements[1].posX = 0.4;
-    state().setPresets(presets);
-    settle();
-    ASSERT_EQ(written.size(), 2u);
-    EXPECT_EQ(written[1], presets[0]);
-}
 
 TEST_F(PreviewCanvasResolution, ANewAspectRescalesAndClampsEachElementOnceInEveryView) {
     // Outside the frame once the square frame makes the chips relatively wider.

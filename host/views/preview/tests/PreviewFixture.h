@@ -11,7 +11,10 @@
 #include "platform/runtime/MainQueue.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -91,27 +94,58 @@ protected:
         }
     }
 
-    // Where a press on the chip lands: 5 points in from its top-left corner.
-    static QPointF grip(const PreviewChipView &chip) {
-        return chip.parentWidget()->mapToGlobal(chip.chipInCanvas().topLeft() + QPointF(5, 5));
+    // Where a press on the element's chip lands: the middle of its box as drawn now, on the
+    // screen.
+    static QPointF grip(const PositionPreviewCanvas &canvas, const Uuid &id) {
+        const PreviewCanvasArea &area = *canvas.canvasArea();
+        return area.mapToGlobal(area.drawnBox(id).center());
     }
 
-    // A press on the chip, moves through `steps` equal parts of `by`, and a release.
-    static void drag(PreviewChipView &chip, QPointF by, int steps = 1) {
-        const QPointF start = grip(chip);
-        mouse(chip, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    // A press at `from` (on the screen), moves through `steps` equal parts of `by`, and a
+    // release, all on the canvas's picture.
+    static void dragFrom(PositionPreviewCanvas &canvas, QPointF from, QPointF by, int steps = 1) {
+        QWidget &area = *canvas.canvasArea();
+        mouse(area, QEvent::MouseButtonPress, from, Qt::LeftButton);
         for (int i = 1; i <= steps; ++i) {
-            mouse(chip, QEvent::MouseMove, start + by * i / steps, Qt::NoButton);
+            mouse(area, QEvent::MouseMove, from + by * i / steps, Qt::NoButton);
         }
-        mouse(chip, QEvent::MouseButtonRelease, start + by, Qt::LeftButton);
+        mouse(area, QEvent::MouseButtonRelease, from + by, Qt::LeftButton);
     }
-    static void click(PreviewChipView &chip) { drag(chip, {0, 0}, 0); }
+    static void drag(PositionPreviewCanvas &canvas, const Uuid &id, QPointF by, int steps = 1) {
+        dragFrom(canvas, grip(canvas, id), by, steps);
+    }
+    static void click(PositionPreviewCanvas &canvas, const Uuid &id) {
+        drag(canvas, id, {0, 0}, 0);
+    }
+    // A click at a point of the picture.
+    static void clickAt(PositionPreviewCanvas &canvas, QPointF at) {
+        dragFrom(canvas, canvas.canvasArea()->mapToGlobal(at), {0, 0}, 0);
+    }
 
     static void mouse(QWidget &target, QEvent::Type type, QPointF global, Qt::MouseButton button) {
         const Qt::MouseButtons down =
             type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
         QMouseEvent event(type, target.mapFromGlobal(global), global, button, down, Qt::NoModifier);
         QApplication::sendEvent(&target, &event);
+    }
+
+    // The canvas's picture as the screen shows it, drawn again only where something changed,
+    // is the picture drawn whole.
+    static void expectShownAsDrawnWhole(const PositionPreviewCanvas &canvas) {
+        const QWidget &area = *canvas.canvasArea();
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        QWidget &window = *area.window();
+        const QRect at(area.mapTo(&window, QPoint(0, 0)), area.size());
+        const QImage whole = window.grab(at).toImage();
+        const QImage screen =
+            area.screen()
+                ->grabWindow(window.winId(), at.x(), at.y(), at.width(), at.height())
+                .toImage()
+                .convertToFormat(whole.format());
+        EXPECT_EQ(screen, whole);
     }
 
     Qt::KeyboardModifiers held = Qt::NoModifier;

@@ -166,28 +166,38 @@ TEST_F(PreviewGeometryEdits, CommitsMoveOnlyWhatTheyShould) {
 }
 
 TEST_F(PreviewGeometryEdits, AutoClampWritesTheClampOfWhatIsStored) {
+    using Clamp = std::function<std::pair<double, double>(double posX, double posY)>;
     // Inside -0.25…0.9 one way and 0…0.5 the other: the stored 0.98 is brought to 0.9 once;
     // asking again, as a second rectangle change or a second view would, changes nothing.
-    const PreviewGeometry::Clamp clamp = [](double x, double y) {
+    const auto only = [this](std::size_t index, Clamp clamp) {
+        return [this, index,
+                clamp](const BurnInElement &element) -> std::optional<std::pair<double, double>> {
+            if (element.id != id(index)) {
+                return std::nullopt;
+            }
+            return clamp(element.posX, element.posY);
+        };
+    };
+    const Clamp clamp = [](double x, double y) {
         return std::make_pair(std::clamp(x, -0.25, 0.9), std::clamp(y, 0.0, 0.5));
     };
-    const auto once = PreviewGeometry::autoClampedPosition(presets, 0, id(1), clamp);
+    const auto once = PreviewGeometry::autoClampedPositions(presets, 0, only(1, clamp));
     EXPECT_EQ(position(once, 1), std::make_pair(0.9, 0.2));
-    EXPECT_EQ(PreviewGeometry::autoClampedPosition(once, 0, id(1), clamp), once);
+    EXPECT_EQ(PreviewGeometry::autoClampedPositions(once, 0, only(1, clamp)), once);
 
     // What the clamp gives is stored as it is, outside 0…1 too.
-    const auto outside = PreviewGeometry::autoClampedPosition(
-        presets, 0, id(2), [](double, double y) { return std::make_pair(-0.25, y); });
+    const auto outside = PreviewGeometry::autoClampedPositions(
+        presets, 0, only(2, [](double, double y) { return std::make_pair(-0.25, y); }));
     EXPECT_EQ(position(outside, 2), std::make_pair(-0.25, 0.1));
     // Rounding is not a correction; nor is a clamp that is not a number.
     EXPECT_EQ(
-        PreviewGeometry::autoClampedPosition(
-            presets, 0, id(2), [](double x, double y) { return std::make_pair(x + 5e-7, y); }),
+        PreviewGeometry::autoClampedPositions(
+            presets, 0, only(2, [](double x, double y) { return std::make_pair(x + 5e-7, y); })),
         presets);
-    EXPECT_EQ(PreviewGeometry::autoClampedPosition(
-                  presets, 0, id(2), [](double, double y) { return std::make_pair(nan, y); }),
+    EXPECT_EQ(PreviewGeometry::autoClampedPositions(
+                  presets, 0, only(2, [](double, double y) { return std::make_pair(nan, y); })),
               presets);
-    EXPECT_EQ(PreviewGeometry::autoClampedPosition(presets, 5, id(2), clamp), presets);
+    EXPECT_EQ(PreviewGeometry::autoClampedPositions(presets, 5, only(2, clamp)), presets);
 }
 
 TEST_F(PreviewGeometryEdits, TheCropRatioIsWrittenToThePresetAtTheIndex) {

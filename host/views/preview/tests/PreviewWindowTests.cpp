@@ -115,14 +115,14 @@ TEST_F(PreviewWindow, AnEditInTheWindowShowsInThePaneAtOnce) {
 
     // A drag in the window moves the pane's chip.
     const Uuid moved = idOf(1);
-    drag(*window->canvas()->chip(moved), {50, 0}, 2);
+    drag(*window->canvas(), moved, {50, 0}, 2);
     EXPECT_EQ(pane.chip(moved)->inputs().element.posX, stored(1).posX);
     EXPECT_GT(stored(1).posX, 0.6);
 
     // Removing the last elements there empties both canvases.
     for (const Uuid id : {idOf(0), idOf(1)}) {
         state().selectElement(id, false);
-        window->canvas()->chip(id)->removeButton()->click();
+        window->canvas()->canvasArea()->removeButton(id)->click();
         settle();
     }
     EXPECT_TRUE(preset().elements.empty());
