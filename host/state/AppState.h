@@ -20,6 +20,7 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/FileSystemEventStream.h"
 #include "platform/runtime/KeyValueStore.h"
+#include "platform/runtime/MainQueue.h"
 #include "platform/runtime/MountTableWatch.h"
 #include "platform/runtime/SerialWorker.h"
 #include "platform/runtime/Timer.h"
@@ -118,11 +119,12 @@ public:
         // The library scan; one that fails with LibraryScanner::UnsettledLibrary read the
         // library in the middle of a save.
         std::function<FCPLibrary(const std::filesystem::path &libraryURL)> scanLibrary;
-        // Where the libraries are read (the scans, and the query resolver's work), one reading
-        // at a time: away from the main thread, so that no reading of a large or slow library
-        // holds up the windows, what each gives taken on the main thread in the order they
-        // were asked for. Absent: each reading runs at once, on the thread that asks for it.
-        std::shared_ptr<platform::SerialWorker> readingWorker = nullptr;
+        // Makes the workers the libraries are read on: one for each library's scans, one for
+        // the query resolver's work, one for the snapshot file. Away from the main thread, so
+        // that no reading of a large, slow or silent library holds up the windows or a quit
+        // (nobody waits for a worker), what each gives taken on the main thread in the order
+        // it was asked for. Absent: each reading runs at once, on the thread that asks for it.
+        std::function<std::shared_ptr<platform::SerialWorker>()> readingWorkers = {};
         // Bookmarks of the watched libraries, and access to them.
         std::shared_ptr<platform::SecurityScopedBookmarks> bookmarks =
             platform::SecurityScopedBookmarks::system();
@@ -137,7 +139,7 @@ public:
         std::shared_ptr<platform::Pasteboard> pasteboard =
             std::make_shared<platform::MemoryPasteboard>();
         // The snapshot file: replaced whole (failing with a readable error), and removed; both
-        // run where the libraries are read (see readingWorker).
+        // run on the snapshot file's worker (see readingWorkers).
         std::function<void(const TandrelSnapshot &)> writeSnapshot;
         std::function<void()> clearSnapshot;
         // The timeline of the snapshot file as the start finds it, when the file is one the
@@ -283,7 +285,7 @@ public:
     // keeps the active timeline while some library offers it or while its library has not
     // been read yet, serves the chosen timeline again when it is offered again, serves a lone
     // timeline by itself once every library has been read and nothing is chosen, and rewrites
-    // the snapshot. The libraries are read where Services::readingWorker reads them; `then`
+    // the snapshot. The libraries are read where Services::readingWorkers says; `then`
     // runs once what they gave is taken and the snapshot with it.
     void refreshResolvers(std::function<void()> then = {});
     // Writes the active timeline's snapshot with the active preset, or removes the file when
@@ -292,7 +294,7 @@ public:
     // database is in the middle of a save, or whose library has not been read whole yet
     // (after a restart), keeps the snapshot it has until it can be built; presets and start
     // timecode changed meanwhile go into the snapshot then built. The edit list is resolved
-    // where Services::readingWorker reads; `then` runs once the snapshot is taken (written,
+    // where Services::readingWorkers says; `then` runs once the snapshot is taken (written,
     // kept or removed), or once a later rewrite asked for meanwhile makes it one to drop.
     void writeActiveSnapshot(std::function<void()> then = {});
     // While the chosen timeline waits for its library (read for the first time, or a drive
@@ -506,11 +508,18 @@ private:
                   std::optional<platform::Clock::SteadyTime> retried = std::nullopt);
     // Changes the entry of `watchedLibraries` at `at`, announcing it when it changed.
     void changeLibrary(size_t at, const std::function<void(WatchedLibrary &)> &change);
-    // Runs `work` where the libraries are read (Services::readingWorker), then, on the main
-    // thread, what it returns: at once without a worker, else from the main queue, dropped
-    // when the state object is gone by then. `work` runs off the main thread: it touches
-    // nothing of the state object but what it was handed.
-    void reading(std::function<std::function<void()>()> work);
+    // Runs `work` on `worker` (one of Services::readingWorkers), then, on the main thread,
+    // what it returns: at once without a worker, else from the main queue, dropped when the
+    // state object is gone by then. `work` runs off the main thread, and may outlive the
+    // state object (nobody waits for it): it touches nothing of the state object but what it
+    // was handed, and holds what it uses.
+    void reading(const std::shared_ptr<platform::SerialWorker> &worker,
+                 std::function<std::function<void()>()> work);
+    // The worker of the library's scans; of the query resolver's work; of the snapshot file.
+    // Null without Services::readingWorkers.
+    std::shared_ptr<platform::SerialWorker> libraryWorker(const std::filesystem::path &url);
+    std::shared_ptr<platform::SerialWorker> resolverWorker();
+    std::shared_ptr<platform::SerialWorker> fileWorker();
     // Reads the active timeline's frame size and start timecode, publishes them (when it is
     // still the active one) and writes its snapshot with them, in one reading; then runs
     // `then`.
@@ -578,6 +587,11 @@ private:
     void replacePrimarySelection(const Uuid &id);
 
     Services services_;
+    // What readings hand back comes through it, and is dropped once the object is gone.
+    const platform::Mailbox mailbox_{this};
+    std::map<std::filesystem::path, std::shared_ptr<platform::SerialWorker>> libraryWorkers_;
+    std::shared_ptr<platform::SerialWorker> resolverWorker_;
+    std::shared_ptr<platform::SerialWorker> fileWorker_;
 
     std::vector<WatchedLibrary> watchedLibraries_;
     std::vector<TimelineChoice> availableTimelines_;

@@ -68,7 +68,8 @@ void AppState::loadLibrary(const std::filesystem::path &url, std::function<void(
         libraryWatcher_->watch(url);
     }
     const int generation = ++scanGeneration_[url];
-    reading([this, scanLibrary = services_.scanLibrary, url, generation, retried,
+    reading(libraryWorker(url), [this, scanLibrary = services_.scanLibrary, url, generation,
+                                 retried,
              done = std::move(done)] {
         Read read;
         bool unsettled = false;

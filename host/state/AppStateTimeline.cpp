@@ -123,7 +123,7 @@ void AppState::keepSnapshotFoundAtStart() {
     if (found == activeTimelineID_) {
         log()->info("Snapshot of {} kept until its library is read", *found);
         servedTimelineID_ = found;
-        reading([file = snapshotFile_, found] {
+        reading(fileWorker(), [file = snapshotFile_, found] {
             file->timelineID = found;
             return std::function<void()>([] {});
         });
@@ -169,7 +169,8 @@ void AppState::refreshResolvers(std::function<void()> then) {
         return;
     }
     reloadUnderWay_ = true;
-    reading([this, resolver = queryResolver_, libraries = watchedLibraries_, request,
+    reading(resolverWorker(), [this, resolver = queryResolver_, libraries = watchedLibraries_,
+                               request,
              then = std::move(then)]() mutable {
         resolver->reload(libraries);
         std::vector<TimelineChoice> timelines = resolver->availableTimelines();
@@ -216,7 +217,7 @@ void AppState::refreshResolvers(std::function<void()> then) {
             }
             readActiveTimeline([this, then] {
                 // The snapshot is out: what the reload replaced can be taken apart now.
-                reading([resolver = queryResolver_] {
+                reading(resolverWorker(), [resolver = queryResolver_] {
                     resolver->releaseReplacedReaders();
                     return std::function<void()>([] {});
                 });
@@ -259,7 +260,7 @@ void AppState::readSnapshot(bool withFacts, std::function<void()> then) {
     document.displayConfig = active ? presets_[*active] : DisplayConfig();
     // The start timecode as effectiveProjectStartTimecode gives it, the detected one read with
     // the snapshot when the facts are.
-    reading([this, resolver = queryResolver_, id, request, withFacts,
+    reading(resolverWorker(), [this, resolver = queryResolver_, id, request, withFacts,
              given = projectStartTimecode_, detected = detectedProjectStartTimecode_,
              document = std::move(document), then = std::move(then)]() mutable {
         std::optional<Size> resolution;
@@ -353,7 +354,7 @@ void AppState::takeSnapshot(std::optional<TandrelSnapshot> snapshot, const std::
 void AppState::removeSnapshotFile() {
     ++snapshotFileOperations_;
     servedTimelineID_.reset();
-    reading([file = snapshotFile_, clear = services_.clearSnapshot] {
+    reading(fileWorker(), [file = snapshotFile_, clear = services_.clearSnapshot] {
         clear();
         *file = {};
         return std::function<void()>([] {});
@@ -366,7 +367,7 @@ void AppState::writeSnapshotFile(TandrelSnapshot snapshot, std::function<void()>
     // the file's from now on; what the write comes to is taken when it is done.
     const uint64_t operation = ++snapshotFileOperations_;
     servedTimelineID_ = snapshot.timelineID;
-    reading([this, file = snapshotFile_, write = services_.writeSnapshot,
+    reading(fileWorker(), [this, file = snapshotFile_, write = services_.writeSnapshot,
              clear = services_.clearSnapshot, operation,
              snapshot = std::make_shared<TandrelSnapshot>(std::move(snapshot)),
              then = std::move(then)]() mutable {

@@ -76,22 +76,28 @@ private:
 };
 
 // The libraries the host watches, one row each, in the order they were added. A row's remove
-// button removes the library it shows, found by its id at the click.
+// button removes the library it shows, found by its id at the click. The rows follow the
+// libraries once per turn of the event loop, however many changed in it (a thousand added in
+// one request): libraries added after the rows get rows of their own, the others keep theirs,
+// and a row is told of its library only when what it shows of it changed.
 class LibrariesBar : public QWidget {
     Q_OBJECT
 
 public:
     explicit LibrariesBar(AppState &state, QWidget *parent = nullptr);
 
-    std::vector<LibraryRow *> rows() const { return rows_; }
+    // The rows as the libraries are now (a change not followed yet is followed first).
+    std::vector<LibraryRow *> rows() const;
 
 private:
+    void refreshSoon();
     void refresh();
     void remove(const Uuid &id);
 
     AppState &state_;
     QVBoxLayout *stack_;
     std::vector<LibraryRow *> rows_;
+    bool refreshPending_ = false;
 };
 
 } // namespace tandrel
