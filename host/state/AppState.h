@@ -281,13 +281,14 @@ public:
     // its library is removed; while its timeline is away it is served again once it is back.
     // None chooses nothing.
     void setActiveTimeline(const std::optional<std::string> &timelineID);
-    // Rebuilds the query resolver from the watched libraries and the timeline list from it;
+    // Reads the library's timelines into the query resolver again (or forgets them, for a
+    // library no longer watched), on the library's own worker, and the timeline list from it;
     // keeps the active timeline while some library offers it or while its library has not
     // been read yet, serves the chosen timeline again when it is offered again, serves a lone
     // timeline by itself once every library has been read and nothing is chosen, and rewrites
-    // the snapshot. The libraries are read where Services::readingWorkers says; `then`
-    // runs once what they gave is taken and the snapshot with it.
-    void refreshResolvers(std::function<void()> then = {});
+    // the snapshot. No other library is read again for it. `then` runs once what it gave is
+    // taken and the snapshot with it.
+    void refreshResolvers(const std::filesystem::path &url, std::function<void()> then = {});
     // Writes the active timeline's snapshot with the active preset, or removes the file when
     // there is nothing to serve. A failed write shows on the status line. A snapshot equal to
     // the one the file holds (its date aside) is not written again, and a timeline whose
@@ -331,8 +332,9 @@ public:
     // `retried`: when the change reported is a read tried again, with no change heard.
     void handleLibraryChange(const std::filesystem::path &url,
                              std::optional<platform::Clock::SteadyTime> retried = std::nullopt);
-    // Stores a bookmark of the library under its path, with the others made in the same task
-    // of the main thread, once it is done; nothing when none can be made.
+    // Stores a bookmark of the library under its path, made where the library is read, with
+    // the others made in the same task of the main thread, once it is done; nothing when none
+    // can be made, or when the library is removed before it is made.
     void saveBookmark(const std::filesystem::path &url);
     // Drops the bookmark stored under the library's path and any other that leads to it;
     // bookmarks that lead nowhere now (a drive not mounted) are kept.
@@ -526,6 +528,9 @@ private:
     void readActiveTimeline(std::function<void()> then = {});
     // The snapshot's reading, with the timeline's facts or without (they are read already).
     void readSnapshot(bool withFacts, std::function<void()> then);
+    // Takes what the libraries offer (the timeline list, the roles) when no later answer was
+    // taken, settles the active timeline by it and rewrites the snapshot; then runs `then`.
+    void takeOffered(QueryResolver::Offered offered, std::function<void()> then);
     // What follows a snapshot built for `timelineID`: it is written, kept or removed.
     // `then` runs once that is done.
     void takeSnapshot(std::optional<TandrelSnapshot> snapshot, const std::string &midSave,
@@ -626,13 +631,11 @@ private:
     bool snapshotReadingFailed_ = false;
     // Snapshots written by this run.
     int snapshotWrites_ = 0;
-    // Rewrites of the snapshot, and reloads of the resolvers, asked for so far: what a reading
-    // gives is taken only when no later one was asked for meanwhile (that one follows).
+    // Rewrites of the snapshot asked for so far: what a reading gives is taken only when no
+    // later one was asked for meanwhile (that one follows).
     uint64_t snapshotRequests_ = 0;
-    uint64_t reloadRequests_ = 0;
-    // A reload is being read; what asked for one meanwhile waits for the next.
-    bool reloadUnderWay_ = false;
-    std::vector<std::function<void()>> waitingForReload_;
+    // The version of what the libraries offer that was last taken (QueryResolver::offered).
+    uint64_t offeredVersion_ = 0;
     std::optional<platform::Clock::WallTime> lastSnapshotTime_;
     bool isRefreshing_ = false;
     std::optional<std::string> lastLibraryDetectionError_;

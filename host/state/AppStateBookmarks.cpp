@@ -33,19 +33,30 @@ resolve(const platform::SecurityScopedBookmarks &bookmarks, const QVariant &data
 } // namespace
 
 void AppState::saveBookmark(const std::filesystem::path &url) {
-    const std::optional<std::string> data = services_.bookmarks->bookmarkData(url);
-    if (!data) {
-        // Watched for this run only.
-        log()->warn("No bookmark for {}: it will not be watched at the next start", url.string());
-        return;
-    }
-    // Stored once the main thread's work at hand is done, with every other bookmark made
-    // meanwhile: a thousand libraries added in one go cost one write of the dictionary, not a
-    // thousand writes of a dictionary that grows with each.
-    if (pendingBookmarks_.isEmpty()) {
-        platform::MainQueue::async(this, [this] { storePendingBookmarks(); });
-    }
-    pendingBookmarks_.insert(QString::fromStdString(url.string()), QByteArray::fromStdString(*data));
+    // Made where the library is read: a bookmark looks at the folder, which may be on a drive
+    // that does not answer.
+    reading(libraryWorker(url), [this, bookmarks = services_.bookmarks, url] {
+        std::optional<std::string> data = bookmarks->bookmarkData(url);
+        return std::function<void()>([this, url, data = std::move(data)] {
+            if (!libraryIndex(url)) {
+                return; // removed meanwhile: no bookmark brings it back
+            }
+            if (!data) {
+                // Watched for this run only.
+                log()->warn("No bookmark for {}: it will not be watched at the next start",
+                            url.string());
+                return;
+            }
+            // Stored once the main thread's work at hand is done, with every other bookmark
+            // made meanwhile: a thousand libraries added in one go cost one write of the
+            // dictionary, not a thousand writes of a dictionary that grows with each.
+            if (pendingBookmarks_.isEmpty()) {
+                platform::MainQueue::async(this, [this] { storePendingBookmarks(); });
+            }
+            pendingBookmarks_.insert(QString::fromStdString(url.string()),
+                                     QByteArray::fromStdString(*data));
+        });
+    });
 }
 
 QVariantMap AppState::bookmarksWithPending() {

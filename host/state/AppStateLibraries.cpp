@@ -357,7 +357,7 @@ void AppState::takeRead(const std::filesystem::path &url, Read read, std::functi
         log()->info("{} is there again", url.string());
     }
     const int writesBefore = snapshotWrites_;
-    refreshResolvers([this, url, writesBefore, settled = read.halfSaved.empty(), done] {
+    refreshResolvers(url, [this, url, writesBefore, settled = read.halfSaved.empty(), done] {
         // A change that leaves the served timeline as it was may be the first part of a save
         // whose rest is on its way (a journal filled before the database is written, a log's
         // frames before its commit frame): the rest is heard of once it settles, not a
@@ -401,7 +401,7 @@ void AppState::removeLibrary(size_t index) {
     std::vector<WatchedLibrary> libraries = watchedLibraries_;
     libraries.erase(libraries.begin() + static_cast<std::ptrdiff_t>(index));
     publish(watchedLibraries_, std::move(libraries), &AppState::watchedLibrariesChanged);
-    refreshResolvers();
+    refreshResolvers(url);
 }
 
 void AppState::refreshNow() {

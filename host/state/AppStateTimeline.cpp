@@ -155,76 +155,68 @@ void AppState::setActiveTimeline(const std::optional<std::string> &timelineID) {
     readActiveTimeline();
 }
 
-void AppState::refreshResolvers(std::function<void()> then) {
+void AppState::refreshResolvers(const std::filesystem::path &url, std::function<void()> then) {
+    const std::optional<size_t> at = libraryIndex(url);
+    if (!at) {
+        // Gone: what it offered goes with it, at once (nothing of it is read for that).
+        queryResolver_->remove(url);
+        takeOffered(queryResolver_->offered(), std::move(then));
+        return;
+    }
+    // Only this library is read again, on its own worker: no other waits for it, nor is read
+    // again for it.
+    reading(libraryWorker(url), [this, resolver = queryResolver_, library = watchedLibraries_[*at],
+                                 then = std::move(then)]() mutable {
+        resolver->reloadLibrary(library);
+        QueryResolver::Offered offered = resolver->offered();
+        return std::function<void()>(
+            [this, url = library.url, offered = std::move(offered), then = std::move(then)]() mutable {
+                takeOffered(std::move(offered), [this, url, then = std::move(then)] {
+                    // The snapshot is out: what the reload replaced can be taken apart now.
+                    reading(libraryWorker(url), [resolver = queryResolver_, url] {
+                        resolver->releaseReplacedReaders(url);
+                        return std::function<void()>([] {});
+                    });
+                    runIfAny(then);
+                });
+            });
+    });
+}
+
+void AppState::takeOffered(QueryResolver::Offered offered, std::function<void()> then) {
+    // A newer answer taken already (another library's reading that ended later) holds.
+    if (offered.version >= offeredVersion_) {
+        offeredVersion_ = offered.version;
+        publish(availableTimelines_, std::move(offered.timelines),
+                &AppState::availableTimelinesChanged);
+        publish(libraryRoles_, std::move(offered.roles), &AppState::libraryRolesChanged);
+    }
     // A library removed while it could not be found is not looked for any more.
     std::erase_if(missingLibraries_,
                   [this](const std::filesystem::path &url) { return !libraryIndex(url); });
-    const uint64_t request = ++reloadRequests_;
-    if (reloadUnderWay_) {
-        // Once the reload under way is taken, the libraries as they are then are read once
-        // more, for every request made meanwhile: many libraries read one after another (a
-        // thousand added in one go) ask for one reload each, and each would copy and read them
-        // all.
-        waitingForReload_.push_back(std::move(then));
-        return;
+    const auto offeredID = [this](const std::string &id) { return offers(id); };
+    // A timeline restored from the last run waits for its library to be read. One that is
+    // gone stops being served; the choice stays.
+    if (activeTimelineID_ && !offeredID(*activeTimelineID_) && !activeTimelineAwaitsItsLibrary()) {
+        serveTimeline(std::nullopt);
     }
-    reloadUnderWay_ = true;
-    reading(resolverWorker(), [this, resolver = queryResolver_, libraries = watchedLibraries_,
-                               request,
-             then = std::move(then)]() mutable {
-        resolver->reload(libraries);
-        std::vector<TimelineChoice> timelines = resolver->availableTimelines();
-        std::vector<RoleGroup> roles = resolver->roleGroups();
-        return std::function<void()>([this, request, timelines = std::move(timelines),
-                                      roles = std::move(roles), then = std::move(then)]() {
-            reloadUnderWay_ = false;
-            if (request != reloadRequests_) {
-                // Asked for again meanwhile: the libraries as they are now are read next.
-                runIfAny(then);
-                refreshResolvers([waiting = std::exchange(waitingForReload_, {})] {
-                    for (const std::function<void()> &then : waiting) {
-                        runIfAny(then);
-                    }
-                });
-                return;
-            }
-            publish(availableTimelines_, timelines, &AppState::availableTimelinesChanged);
-            publish(libraryRoles_, roles, &AppState::libraryRolesChanged);
-            const auto offered = [this](const std::string &id) { return offers(id); };
-            // A timeline restored from the last run waits for its library to be read. One that
-            // is gone stops being served; the choice stays.
-            if (activeTimelineID_ && !offered(*activeTimelineID_) &&
-                !activeTimelineAwaitsItsLibrary()) {
-                serveTimeline(std::nullopt);
-            }
-            // Nobody chose anything else meanwhile: the choice is served again once it is back.
-            if (!activeTimelineID_ && choice_ && offered(choice_->timelineID)) {
-                serveTimeline(choice_->timelineID);
-            }
-            // A lone timeline is served without being picked, but only when nothing is chosen
-            // and once every library has been read: libraries load one by one, and the first
-            // one read may be alone only for now. It is no choice: it is not stored, and gives
-            // way to one. A library that cannot be found is not waited for: its drive may
-            // never come.
-            const bool everyLibraryRead =
-                std::all_of(watchedLibraries_.begin(), watchedLibraries_.end(),
-                            [this](const WatchedLibrary &library) {
-                                return hasBeenReadWhole(library) || library.isMissing;
-                            });
-            if (!activeTimelineID_ && !choice_ && availableTimelines_.size() == 1 &&
-                everyLibraryRead) {
-                serveTimeline(availableTimelines_.front().id);
-            }
-            readActiveTimeline([this, then] {
-                // The snapshot is out: what the reload replaced can be taken apart now.
-                reading(resolverWorker(), [resolver = queryResolver_] {
-                    resolver->releaseReplacedReaders();
-                    return std::function<void()>([] {});
-                });
-                runIfAny(then);
-            });
-        });
-    });
+    // Nobody chose anything else meanwhile: the choice is served again once it is back.
+    if (!activeTimelineID_ && choice_ && offeredID(choice_->timelineID)) {
+        serveTimeline(choice_->timelineID);
+    }
+    // A lone timeline is served without being picked, but only when nothing is chosen and
+    // once every library has been read: libraries load one by one, and the first one read
+    // may be alone only for now. It is no choice: it is not stored, and gives way to one. A
+    // library that cannot be found is not waited for: its drive may never come.
+    const bool everyLibraryRead =
+        std::all_of(watchedLibraries_.begin(), watchedLibraries_.end(),
+                    [this](const WatchedLibrary &library) {
+                        return hasBeenReadWhole(library) || library.isMissing;
+                    });
+    if (!activeTimelineID_ && !choice_ && availableTimelines_.size() == 1 && everyLibraryRead) {
+        serveTimeline(availableTimelines_.front().id);
+    }
+    readActiveTimeline(std::move(then));
 }
 
 void AppState::writeActiveSnapshot(std::function<void()> then) {
@@ -260,7 +252,9 @@ void AppState::readSnapshot(bool withFacts, std::function<void()> then) {
     document.displayConfig = active ? presets_[*active] : DisplayConfig();
     // The start timecode as effectiveProjectStartTimecode gives it, the detected one read with
     // the snapshot when the facts are.
-    reading(resolverWorker(), [this, resolver = queryResolver_, id, request, withFacts,
+    // Where its library is read: no other library's reading holds it up.
+    reading(activeTimelineLibrary_ ? libraryWorker(*activeTimelineLibrary_) : resolverWorker(),
+            [this, resolver = queryResolver_, id, request, withFacts,
              given = projectStartTimecode_, detected = detectedProjectStartTimecode_,
              document = std::move(document), then = std::move(then)]() mutable {
         std::optional<Size> resolution;

@@ -173,7 +173,7 @@ void LibraryWatcher::answered(const std::filesystem::path &libraryURL, uint64_t 
     // looked at again.
     still->second.lastChange = still->second.lastBroadChange = environment_.clock->steadyNow();
     report(libraryURL);
-    lookAtFolders();
+    lookAtFolder(libraryURL);
 }
 
 void LibraryWatcher::noAnswer(const std::filesystem::path &libraryURL) {
@@ -252,8 +252,26 @@ LibraryWatcher::openStream(const std::filesystem::path &libraryURL) {
         libraryURL, [this, libraryURL](const std::vector<platform::FileSystemEvent> &events) {
             if (const auto found = watched_.find(libraryURL);
                 found != watched_.end() && found->second.stream) {
+                Watched &watched = found->second;
+                if (watched.candidate && !watched.candidate->settingUp()) {
+                    // The stream tried while the watched one cannot hear every change is set
+                    // up: it takes over when it hears every change, and what changed while
+                    // neither heard it is looked for once more.
+                    const bool takesOver = !watched.candidate->limitation();
+                    if (takesOver) {
+                        watched.stream = std::move(watched.candidate);
+                    }
+                    watched.candidate.reset();
+                    if (takesOver) {
+                        followLimitation(libraryURL, watched);
+                        compareStamps(libraryURL);
+                    }
+                }
                 // A folder made below may have been past the limits.
-                followLimitation(libraryURL, found->second);
+                if (const auto still = watched_.find(libraryURL);
+                    still != watched_.end() && still->second.stream) {
+                    followLimitation(libraryURL, still->second);
+                }
             }
             heard(libraryURL, events);
         });
@@ -602,20 +620,24 @@ void LibraryWatcher::lookAtFolders() {
         }
     }
     for (const std::filesystem::path &libraryURL : libraries) {
-        const auto found = watched_.find(libraryURL);
-        if (found == watched_.end()) {
-            continue;
-        }
-        if (!found->second.stream) {
-            // It may be on the drive just mounted.
-            lookNowForFolder(libraryURL);
-            continue;
-        }
-        look(libraryURL, [this, libraryURL, starts = found->second.streamStarts] {
-            std::optional<platform::FolderIdentity> now = platform::FolderIdentity::of(libraryURL);
-            return [this, libraryURL, starts, now] { takeIdentity(libraryURL, starts, now); };
-        });
+        lookAtFolder(libraryURL);
     }
+}
+
+void LibraryWatcher::lookAtFolder(const std::filesystem::path &libraryURL) {
+    const auto found = watched_.find(libraryURL);
+    if (found == watched_.end()) {
+        return;
+    }
+    if (!found->second.stream) {
+        // It may be on the drive just mounted.
+        lookNowForFolder(libraryURL);
+        return;
+    }
+    look(libraryURL, [this, libraryURL, starts = found->second.streamStarts] {
+        std::optional<platform::FolderIdentity> now = platform::FolderIdentity::of(libraryURL);
+        return [this, libraryURL, starts, now] { takeIdentity(libraryURL, starts, now); };
+    });
 }
 
 void LibraryWatcher::poll(const std::filesystem::path &libraryURL) {
@@ -625,7 +647,30 @@ void LibraryWatcher::poll(const std::filesystem::path &libraryURL) {
     }
     Watched &watched = found->second;
     watched.poll->start(pollInterval, [this, libraryURL] { poll(libraryURL); });
-    look(libraryURL, [this, libraryURL, starts = watched.streamStarts] {
+    // The limit that left changes unheard may be over (instances or watches given back): a
+    // stream is tried, which takes over once it has set itself up and hears every change (see
+    // openStream).
+    if (watched.stream->limitation() && !watched.candidate) {
+        watched.candidate = openStream(libraryURL);
+        if (watched.candidate && !watched.candidate->settingUp()) {
+            // Set up at once: it takes over before the stamps are compared, so that nothing
+            // falls between the two.
+            if (!watched.candidate->limitation()) {
+                watched.stream = std::move(watched.candidate);
+                followLimitation(libraryURL, watched);
+            }
+            watched.candidate.reset();
+        }
+    }
+    compareStamps(libraryURL);
+}
+
+void LibraryWatcher::compareStamps(const std::filesystem::path &libraryURL) {
+    const auto found = watched_.find(libraryURL);
+    if (found == watched_.end() || !found->second.stream) {
+        return;
+    }
+    look(libraryURL, [this, libraryURL, starts = found->second.streamStarts] {
         std::optional<platform::FolderIdentity> identity = platform::FolderIdentity::of(libraryURL);
         FileStamps now = stampsOf(libraryURL);
         std::vector<platform::FileSystemEvent> files;
@@ -642,23 +687,6 @@ void LibraryWatcher::poll(const std::filesystem::path &libraryURL) {
             const std::vector<platform::FileSystemEvent> changes =
                 changesBetween(watched.stamps, now);
             watched.stamps = now;
-            // The limit that left changes unheard may be over (instances or watches given
-            // back): a stream tried at one look takes over at the next once it hears every
-            // change. It was there before these stamps were taken, so nothing falls between.
-            if (watched.stream->limitation()) {
-                if (!watched.candidate) {
-                    watched.candidate = openStream(libraryURL);
-                }
-                if (watched.candidate && !watched.candidate->settingUp()) {
-                    if (!watched.candidate->limitation()) {
-                        watched.stream = std::move(watched.candidate);
-                    }
-                    watched.candidate.reset();
-                }
-            }
-            if (!watched.stream->limitation()) {
-                followLimitation(libraryURL, watched);
-            }
             if (!changes.empty()) {
                 handle(libraryURL, changes, commitEnds);
             }

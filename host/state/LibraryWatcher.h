@@ -272,9 +272,12 @@ private:
     // Looks at each folder: one that is gone, or another folder at its path now, is taken as
     // gone or as back. At each change of the mount table, and once a second.
     void lookAtFolders();
+    void lookAtFolder(const std::filesystem::path &libraryURL);
     void lookAtPaths();
     // A look at the databases of a folder whose stream cannot hear every change.
     void poll(const std::filesystem::path &libraryURL);
+    // Compares the databases' stamps with those last heard of; what differs is a change.
+    void compareStamps(const std::filesystem::path &libraryURL);
     // The changes between two stamps of the library's databases, as events.
     static std::vector<platform::FileSystemEvent> changesBetween(const FileStamps &before,
                                                                  const FileStamps &now);

@@ -43,7 +43,8 @@ public:
     // be said by a delivery (a folder created below that cannot be watched).
     virtual std::optional<std::string> limitation() const { return std::nullopt; }
     // Whether the stream is still setting itself up (its watches being set on a thread of its
-    // own): until then, its limitation is not known.
+    // own): until then, its limitation is not known. Once set up, it delivers (nothing, when
+    // it found nothing to tell).
     virtual bool settingUp() const { return false; }
 };
 

@@ -392,10 +392,11 @@ void InotifyEventStream::walked(bool root, bool refused, std::vector<FileSystemE
         // Not there, not a folder, or not readable: as if it had gone.
         gone_ = true;
         found = {{root_, false, true}};
-    } else if (found.empty() && !limited) {
+    } else if (found.empty() && !limited && !root) {
         return;
     }
-    // A delivery of nothing tells the one who follows the stream to look at its limitation.
+    // A delivery of nothing tells the one who follows the stream that it has set itself up,
+    // and to look at its limitation.
     const Callback callback = callback_;
     callback(found);
 }
