@@ -1,9 +1,11 @@
 // tandrel_silent_fs SOURCE MOUNTPOINT DELAY_MS: a file system of the tests' own that shows the
 // folder SOURCE, read-only, at MOUNTPOINT, as a share does that answers every request after
-// DELAY_MS milliseconds; after SIGUSR1 it answers nothing at all (as a share gone silent: a
-// sleeping server, a dropped network), and after SIGUSR2 it answers again. It says "mounted"
-// on its standard output once it serves, and ends (unmounting) on SIGTERM or SIGINT, whereupon
-// every request still waiting fails.
+// DELAY_MS milliseconds; after the signal SIGRTMIN it answers nothing at all (as a share gone
+// silent: a sleeping server, a dropped network), and after SIGRTMIN+1 it answers again. A
+// request whose process is killed meanwhile is given up (as a network file system's client
+// gives up a request when its process is killed), so that the process can end. It says
+// "mounted" on its standard output once it serves, and ends (unmounting) on SIGTERM or SIGINT,
+// whereupon every request still waiting fails.
 #define FUSE_USE_VERSION 31
 
 #include <fuse.h>
@@ -37,14 +39,17 @@ extern "C" void answerAgain(int) {
     silent = false;
 }
 
-// Every request waits here: the share's delay, or for as long as it is silent.
-void gate() {
-    while (silent && !ending) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+// Every request waits here: the share's delay, or for as long as it is silent; -EINTR when the
+// request is given up (its process killed).
+int gate() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMilliseconds);
+    while ((silent || std::chrono::steady_clock::now() < until) && !ending) {
+        if (fuse_interrupted()) {
+            return -EINTR;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (delayMilliseconds > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMilliseconds));
-    }
+    return 0;
 }
 
 std::string real(const char *path) {
@@ -52,12 +57,16 @@ std::string real(const char *path) {
 }
 
 int fsGetattr(const char *path, struct stat *status, fuse_file_info *) {
-    gate();
+    if (const int refused = gate()) {
+        return refused;
+    }
     return ::lstat(real(path).c_str(), status) == 0 ? 0 : -errno;
 }
 
 int fsReadlink(const char *path, char *buffer, size_t size) {
-    gate();
+    if (const int refused = gate()) {
+        return refused;
+    }
     const ssize_t length = ::readlink(real(path).c_str(), buffer, size - 1);
     if (length < 0) {
         return -errno;
@@ -68,7 +77,9 @@ int fsReadlink(const char *path, char *buffer, size_t size) {
 
 int fsReaddir(const char *path, void *buffer, fuse_fill_dir_t fill, off_t, fuse_file_info *,
               fuse_readdir_flags) {
-    gate();
+    if (const int refused = gate()) {
+        return refused;
+    }
     DIR *folder = ::opendir(real(path).c_str());
     if (folder == nullptr) {
         return -errno;
@@ -86,7 +97,9 @@ int fsReaddir(const char *path, void *buffer, fuse_fill_dir_t fill, off_t, fuse_
 }
 
 int fsOpen(const char *path, fuse_file_info *info) {
-    gate();
+    if (const int refused = gate()) {
+        return refused;
+    }
     if ((info->flags & O_ACCMODE) != O_RDONLY) {
         return -EROFS;
     }
@@ -99,7 +112,9 @@ int fsOpen(const char *path, fuse_file_info *info) {
 }
 
 int fsRead(const char *, char *buffer, size_t size, off_t offset, fuse_file_info *info) {
-    gate();
+    if (const int refused = gate()) {
+        return refused;
+    }
     const ssize_t read = ::pread(static_cast<int>(info->fh), buffer, size, offset);
     return read < 0 ? -errno : static_cast<int>(read);
 }
@@ -110,7 +125,9 @@ int fsRelease(const char *, fuse_file_info *info) {
 }
 
 int fsAccess(const char *path, int mask) {
-    gate();
+    if (const int refused = gate()) {
+        return refused;
+    }
     if (mask & W_OK) {
         return -EROFS;
     }
@@ -123,6 +140,8 @@ void *fsInit(fuse_conn_info *, fuse_config *config) {
     config->attr_timeout = 0;
     config->negative_timeout = 0;
     config->use_ino = 1;
+    // A request whose process is killed is told to the thread serving it (fuse_interrupted).
+    config->intr = 1;
     std::puts("mounted");
     std::fflush(stdout);
     return nullptr;
@@ -148,10 +167,10 @@ int main(int argc, char **argv) {
     delayMilliseconds = std::atoi(argv[3]);
     struct sigaction quiet = {};
     quiet.sa_handler = beSilent;
-    ::sigaction(SIGUSR1, &quiet, nullptr);
+    ::sigaction(SIGRTMIN, &quiet, nullptr);
     struct sigaction answer = {};
     answer.sa_handler = answerAgain;
-    ::sigaction(SIGUSR2, &answer, nullptr);
+    ::sigaction(SIGRTMIN + 1, &answer, nullptr);
     static fuse_operations operations = {};
     operations.getattr = fsGetattr;
     operations.readlink = fsReadlink;

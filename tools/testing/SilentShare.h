@@ -84,8 +84,8 @@ public:
 
     const std::string &refusal() const { return refusal_; }
 
-    void silence() { ::kill(pid_, SIGUSR1); }
-    void answer() { ::kill(pid_, SIGUSR2); }
+    void silence() { ::kill(pid_, SIGRTMIN); }
+    void answer() { ::kill(pid_, SIGRTMIN + 1); }
 
 private:
     void stop() {
