@@ -499,11 +499,14 @@ void BM_SaveToSnapshot(benchmark::State &state, Run run) {
     Fixture &f = fixture(run.clips);
     const Kind *kind = run.kind;
     for (auto _ : state) {
+        // A copy of its own for each run (two runs may save in the same way).
+        static int runs = 0;
         const fs::path library =
-            f.copy(kind->name + std::string(run.beside == Kind::Beside::nothing ? ""
-                                            : run.beside == Kind::Beside::readable
-                                                ? "_beside"
-                                                : "_beside_unreadable"));
+            f.copy(kind->name +
+                   std::string(run.beside == Kind::Beside::nothing ? ""
+                               : run.beside == Kind::Beside::readable ? "_beside"
+                                                                      : "_beside_unreadable") +
+                   "_" + std::to_string(++runs));
         const fs::path database = library / "Day 1/CurrentVersion.fcpevent";
         putBeside(library, run.beside);
         std::vector<fs::path> beside = smallLibraries(run.librariesBeside);

@@ -475,10 +475,19 @@ private:
     // Bookmarks that led nowhere at the start (a drive not mounted yet) are tried again, less
     // and less often, and their libraries restored once they lead somewhere.
     void retryUnresolvedBookmarks();
-    // One try of each; those that lead to a library now are restored.
+    // One try of each, where the library is read (a bookmark looks at its folder); those
+    // that lead to a library are restored once the look answers.
     void restoreUnresolvedBookmarks();
-    // The row of a library whose bookmark, stored under `key`, leads nowhere now.
-    void addMissingLibrary(const QString &key);
+    // Starts a look at each bookmark not resolved yet, nor being looked at.
+    void lookAtBookmarks(const QVariantMap &bookmarks);
+    // What the look at the bookmark stored under `key` found; the access to a library it
+    // leads to is started where the library is read, and then the library restored.
+    void takeBookmark(const QString &key,
+                      const std::optional<platform::SecurityScopedBookmarks::Resolved> &resolved);
+    void restoreBookmarked(const QString &key, const std::filesystem::path &url);
+    // The row of a library whose bookmark, stored under `key`, is looked at, or leads nowhere
+    // now.
+    void showBookmarkedLibrary(const QString &key);
     // Keeps the snapshot file the start found when it is the active timeline's, restored from
     // the last run and waiting for its library.
     void keepSnapshotFoundAtStart();
@@ -681,6 +690,8 @@ private:
     QVariantMap pendingBookmarks_;
     // Bookmarks that led nowhere, by the path they are stored under, and the retry's timer.
     std::vector<QString> unresolvedBookmarks_;
+    // Those of them being looked at now.
+    std::set<QString> bookmarkLooks_;
     // Libraries shown for such bookmarks, not found yet.
     std::set<std::filesystem::path> missingLibraries_;
     std::unique_ptr<platform::Timer> bookmarkRetry_;
