@@ -467,8 +467,9 @@ std::vector<fs::path> smallLibraries(int count) {
     static std::vector<fs::path> made;
     const fs::path folder = application().scratch.path() / "beside";
     if (made.empty()) {
-        made.push_back(sample::SampleLibraryWriter::write(sample::largeSampleLibrary(10),
-                                                          folder / "0"));
+        sample::LibraryDescription small = sample::largeSampleLibrary(10);
+        small.name = "Small 0";
+        made.push_back(sample::SampleLibraryWriter::write(small, folder / "0"));
     }
     while (static_cast<int>(made.size()) < count) {
         const fs::path library = folder / std::to_string(made.size()) /
@@ -514,7 +515,9 @@ void BM_SaveToSnapshot(benchmark::State &state, Run run) {
         if (run.besideOnShare) {
             const fs::path source = application().scratch.path() / "share";
             if (!fs::exists(source)) {
-                sample::SampleLibraryWriter::write(sample::largeSampleLibrary(10), source);
+                sample::LibraryDescription remote = sample::largeSampleLibrary(10);
+                remote.name = "Remote";
+                sample::SampleLibraryWriter::write(remote, source);
             }
             share = std::make_unique<testing::SilentShare>(
                 TANDREL_SILENT_FS, source, application().scratch.path() / "mounted", 50ms);

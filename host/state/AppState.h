@@ -415,13 +415,17 @@ public:
     // The report, or what the validation failed with: a ValidationUIError, the query
     // resolver's ValidationError or the FCPXML reader's error, each with a readable what().
     using ValidationResult = std::variant<TimelineValidator::ValidationReport, std::exception_ptr>;
-    // Compares the active timeline's edit list with the file on a pool thread, so that a large
-    // file never holds up the main thread; `done` gets the result from the main event loop
-    // unless `context` (the state object when null) is gone by then. Without an active
+    // Compares the active timeline's edit list with the file on a worker of the validations'
+    // own, so that a large file, or a library that does not answer, never holds up the main
+    // thread nor a quit; `done` gets the result from the main event loop unless `context`
+    // (the state object when null) or the state object is gone by then. Without an active
     // timeline `done` fails at once, before this returns, and the file is not opened. The
     // timeline is the one active now: choosing another meanwhile does not change the report.
     void validateActiveTimeline(const std::filesystem::path &fcpxmlURL, QObject *context,
                                 std::function<void(ValidationResult)> done);
+    // Returns once the validations asked for so far are done (their answers still to be taken
+    // from the main queue). For tests and tools only: never from the main thread of a host.
+    void waitForValidations() { validationWorker_->waitUntilIdle(); }
 
 signals:
     void watchedLibrariesChanged();
@@ -606,6 +610,8 @@ private:
     std::map<std::filesystem::path, std::shared_ptr<platform::SerialWorker>> libraryWorkers_;
     std::shared_ptr<platform::SerialWorker> resolverWorker_;
     std::shared_ptr<platform::SerialWorker> fileWorker_;
+    const std::shared_ptr<platform::SerialWorker> validationWorker_ =
+        std::make_shared<platform::SerialWorker>();
 
     std::vector<WatchedLibrary> watchedLibraries_;
     std::vector<TimelineChoice> availableTimelines_;
