@@ -66,6 +66,13 @@ void AppState::loadLibrary(const std::filesystem::path &url, std::function<void(
     // A folder that went and came back (a "Refresh" after it) is watched again.
     if (libraryWatcher_) {
         libraryWatcher_->watch(url);
+        if (libraryWatcher_->isSettingUp(url)) {
+            // Read once its watches are set (on a thread of the watcher's): a save made
+            // before then is in the reading, one made after is heard.
+            libraryWatcher_->reportWhenSetUp(url);
+            runIfAny(done);
+            return;
+        }
     }
     const int generation = ++scanGeneration_[url];
     reading(libraryWorker(url), [this, scanLibrary = services_.scanLibrary, url, generation,

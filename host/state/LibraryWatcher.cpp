@@ -188,6 +188,18 @@ void LibraryWatcher::noAnswer(const std::filesystem::path &libraryURL) {
     tellNote(libraryURL, found->second);
 }
 
+bool LibraryWatcher::isSettingUp(const std::filesystem::path &libraryURL) const {
+    const auto watched = watched_.find(libraryURL);
+    return watched != watched_.end() && watched->second.stream &&
+           watched->second.stream->settingUp();
+}
+
+void LibraryWatcher::reportWhenSetUp(const std::filesystem::path &libraryURL) {
+    if (const auto watched = watched_.find(libraryURL); watched != watched_.end()) {
+        watched->second.reportAtSetUp = true;
+    }
+}
+
 bool LibraryWatcher::doesNotAnswer(const std::filesystem::path &libraryURL) const {
     const auto watched = watched_.find(libraryURL);
     return watched != watched_.end() && watched->second.silent;
@@ -271,6 +283,13 @@ LibraryWatcher::openStream(const std::filesystem::path &libraryURL) {
                 if (const auto still = watched_.find(libraryURL);
                     still != watched_.end() && still->second.stream) {
                     followLimitation(libraryURL, still->second);
+                }
+                // Set up (or gone): the reading that waited for it follows.
+                if (const auto still = watched_.find(libraryURL);
+                    still != watched_.end() && still->second.reportAtSetUp &&
+                    (!still->second.stream || !still->second.stream->settingUp())) {
+                    still->second.reportAtSetUp = false;
+                    report(libraryURL);
                 }
             }
             heard(libraryURL, events);

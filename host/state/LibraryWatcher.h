@@ -109,6 +109,11 @@ public:
     bool isWatching(const std::filesystem::path &libraryURL) const;
     // Whether a look at the library's files has gone unanswered for `answerTimeout`.
     bool doesNotAnswer(const std::filesystem::path &libraryURL) const;
+    // Whether the library's stream is still setting its watches (on a thread of its own): a
+    // change made meanwhile may go unheard, so a reading waits for it to be set up.
+    bool isSettingUp(const std::filesystem::path &libraryURL) const;
+    // Reports the library once its stream is set up (or gone).
+    void reportWhenSetUp(const std::filesystem::path &libraryURL);
     // The library was read in the middle of a save: the next change of it is reported, debounce
     // aside, once no further change has come for the settle interval (and no later than the
     // debounce allows), or at once when the change ends a commit through a rollback journal
@@ -192,6 +197,8 @@ private:
         uint64_t streamStarts = 0;
         // A stream tried while `stream` cannot hear every change, until it has set itself up.
         std::unique_ptr<platform::FileSystemEventStream> candidate;
+        // A reading waits for the stream to be set up.
+        bool reportAtSetUp = false;
         std::unique_ptr<platform::Timer> lateReport;
         // Armed by each change while a reader waits for a save to end.
         std::unique_ptr<platform::Timer> settled;
