@@ -134,7 +134,9 @@ void LibraryWatcher::look(const std::filesystem::path &libraryURL,
         // The look that does not answer is the one that tells when the library does again.
         return;
     }
-    ++watched.looksUnderWay;
+    if (watched.looksUnderWay++ == 0) {
+        watched.lookAskedAt = std::chrono::steady_clock::now();
+    }
     if (!watched.answerWait->isActive()) {
         watched.answerWait->start(answerTimeout, [this, libraryURL] { noAnswer(libraryURL); });
     }
@@ -157,6 +159,7 @@ void LibraryWatcher::answered(const std::filesystem::path &libraryURL, uint64_t 
     Watched &watched = found->second;
     --watched.looksUnderWay;
     if (watched.looksUnderWay > 0) {
+        watched.lookAskedAt = std::chrono::steady_clock::now();
         watched.answerWait->start(answerTimeout, [this, libraryURL] { noAnswer(libraryURL); });
     } else {
         watched.answerWait->stop();
@@ -179,6 +182,14 @@ void LibraryWatcher::answered(const std::filesystem::path &libraryURL, uint64_t 
 void LibraryWatcher::noAnswer(const std::filesystem::path &libraryURL) {
     const auto found = watched_.find(libraryURL);
     if (found == watched_.end() || found->second.looksUnderWay == 0 || found->second.silent) {
+        return;
+    }
+    const auto waited = std::chrono::steady_clock::now() - found->second.lookAskedAt;
+    if (waited < answerTimeout) {
+        // Less time has passed than the clock says (one moved by hand): waited for the rest.
+        found->second.answerWait->start(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(answerTimeout - waited),
+            [this, libraryURL] { noAnswer(libraryURL); });
         return;
     }
     found->second.silent = true;

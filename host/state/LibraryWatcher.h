@@ -189,6 +189,9 @@ private:
         uint64_t epoch = 0;
         std::shared_ptr<platform::SerialWorker> worker;
         int looksUnderWay = 0;
+        // When the oldest look under way was asked for, on the system's clock: a clock moved by
+        // hand (tests, screens) never makes a library that answers seem silent.
+        std::chrono::steady_clock::time_point lookAskedAt;
         bool silent = false;
         // Armed while looks are under way.
         std::unique_ptr<platform::Timer> answerWait;

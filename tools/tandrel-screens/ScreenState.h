@@ -12,6 +12,7 @@
 #include "platform/runtime/KeyValueStore.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/ManualClock.h"
+#include "platform/runtime/InotifyEventStream.h"
 #include "platform/runtime/SerialWorker.h"
 #include "tools/make-sample-library/HostileLibrary.h"
 #include "tools/make-sample-library/SampleLibrary.h"
@@ -76,6 +77,9 @@ inline AppState::Services standInServices(const std::shared_ptr<platform::Manual
     services.timers = clock->timers();
     // A screen shows a state: its libraries read (settle()) before it is drawn.
     services.readingWorkers = readingWorkers();
+    // The watches are set on workers that settle() waits for too.
+    services.fileSystemEvents = platform::InotifyEventStream::factory(
+        platform::InotifyEventStream::Calls::system(), readingWorkers());
     return services;
 }
 
