@@ -48,10 +48,10 @@
 #include "host/state/AppState.h"
 #include "host/state/TimelineTextOrder.h"
 #include "platform/runtime/KeyValueStore.h"
-#include "tools/make-sample-library/EditorSaves.h"
-#include "tools/make-sample-library/SampleLibrary.h"
-#include "tools/make-sample-library/SampleLibraryWriter.h"
-#include "tools/testing/SilentShare.h"
+#include "samples/EditorSaves.h"
+#include "samples/SampleLibrary.h"
+#include "samples/SampleLibraryWriter.h"
+#include "testing/SilentShare.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -78,9 +78,9 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <optional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -504,7 +504,7 @@ void BM_SaveToSnapshot(benchmark::State &state, Run run) {
         static int runs = 0;
         const fs::path library =
             f.copy(kind->name +
-                   std::string(run.beside == Kind::Beside::nothing ? ""
+                   std::string(run.beside == Kind::Beside::nothing    ? ""
                                : run.beside == Kind::Beside::readable ? "_beside"
                                                                       : "_beside_unreadable") +
                    "_" + std::to_string(++runs));
@@ -919,9 +919,9 @@ const bool registered = [] {
          {std::tuple{"10_libraries", 9, false}, std::tuple{"50_libraries", 49, false},
           std::tuple{"100_libraries", 99, false}, std::tuple{"one_on_a_50ms_share", 0, true}}) {
         const std::string prefix = std::string("SaveToSnapshot/3000_clips/rename_") + name + "/";
-        benchmark::RegisterBenchmark((prefix + "ours").c_str(), BM_SaveToSnapshot,
-                                     Run{&kinds[0], 3000, largeSaves, Kind::Beside::nothing, count,
-                                         onShare})
+        benchmark::RegisterBenchmark(
+            (prefix + "ours").c_str(), BM_SaveToSnapshot,
+            Run{&kinds[0], 3000, largeSaves, Kind::Beside::nothing, count, onShare})
             ->UseManualTime()
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);
@@ -931,8 +931,7 @@ const bool registered = [] {
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);
     }
-    benchmark::RegisterBenchmark("AddLibraries/1000_in_starts_of_100/ours",
-                                 BM_AddLibrariesByStarts)
+    benchmark::RegisterBenchmark("AddLibraries/1000_in_starts_of_100/ours", BM_AddLibrariesByStarts)
         ->UseManualTime()
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);

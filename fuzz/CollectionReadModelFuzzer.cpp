@@ -9,8 +9,8 @@
 #include "core/resolver/TimelineResolver.h"
 #include "core/snapshot/SnapshotWriter.h"
 #include "core/support/Json.h"
-#include "tools/make-sample-library/EventDatabaseWriter.h"
-#include "tools/make-sample-library/KeyedArchiver.h"
+#include "samples/EventDatabaseWriter.h"
+#include "samples/KeyedArchiver.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -115,8 +115,8 @@ void FCPDatabaseConnection::openFiles() {
     // Half a copy of a database (or a failed one) gives pages of nothing: no answer to trust.
     // An empty file is a database without tables, as SQLite reads it.
     const DatabaseFileState state = DatabaseFileState::of(path_);
-    if (const auto why = state.database && state.database->size > 0 ? state.incomplete()
-                                                                     : std::nullopt) {
+    if (const auto why =
+            state.database && state.database->size > 0 ? state.incomplete() : std::nullopt) {
         throw FCPDatabaseError(FCPDatabaseError::Case::connectionFailed, path_ + " " + *why);
     }
     files_ = std::make_unique<LibraryVfs>();

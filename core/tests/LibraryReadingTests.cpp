@@ -14,10 +14,10 @@
 #include "core/tests/LibraryFixture.h"
 #include "core/tests/ScopedEnvironmentVariable.h"
 #include "core/tests/WriterProcess.h"
-#include "tools/make-sample-library/EditorSaves.h"
-#include "tools/make-sample-library/EventDatabaseWriter.h"
-#include "tools/make-sample-library/SampleLibrary.h"
-#include "tools/make-sample-library/SampleLibraryWriter.h"
+#include "samples/EditorSaves.h"
+#include "samples/EventDatabaseWriter.h"
+#include "samples/SampleLibrary.h"
+#include "samples/SampleLibraryWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -40,12 +40,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace sample;
-using testing::ScratchFolder;
-using testing::snapshotFiles;
-using testing::WriterProcess;
 using testing::bigTransaction;
 using testing::openFilesBelow;
 using testing::runSql;
+using testing::ScratchFolder;
+using testing::snapshotFiles;
+using testing::WriterProcess;
 
 // A library of one event "A" with one timeline, written into `folder`.
 fs::path oneEventLibrary(const fs::path &folder, const std::string &name,
@@ -97,10 +97,9 @@ TEST(LibraryReading, ReadsTheLastCommitWhateverAWriterIsDoingOrLeftBehind) {
              runSql(db, "BEGIN");
          },
          false},
-        {"pages spilled into the database, its writer at work", "DELETE", spill, true, true,
-         true},
-        {"pages spilled into the database, its writer dead (a hot journal)", "DELETE", spill,
-         false, false, true},
+        {"pages spilled into the database, its writer at work", "DELETE", spill, true, true, true},
+        {"pages spilled into the database, its writer dead (a hot journal)", "DELETE", spill, false,
+         false, true},
         {"a journal being filled, the database as the last commit left it", "DELETE",
          [](sqlite3 *db, const std::vector<EditorSaves::RowChange> &changes) {
              runSql(db, "BEGIN");
@@ -670,9 +669,8 @@ TEST(LibraryReading, AFileWrittenInPiecesIsReadAsItStandsOnceLeftAlone) {
         EXPECT_EQ(DatabaseFileState::of(database).inTheMiddleOfASave(), std::nullopt);
         const FCPLibrary read = LibraryScanner::scanSettled(bundle);
         const FCPEvent &event = read.events.at(0);
-        const std::string found = event.readFailure
-                                      ? std::string(*event.readFailure)
-                                      : event.timelines.at(0).name;
+        const std::string found =
+            event.readFailure ? std::string(*event.readFailure) : event.timelines.at(0).name;
         EXPECT_NE(found.find(c.afterwards), std::string::npos) << found;
     }
 }

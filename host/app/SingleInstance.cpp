@@ -279,8 +279,8 @@ void SingleInstance::accept() {
         // A start sends its request as it connects and reads its answer at once: the
         // connection held longest makes room.
         if (held_.size() >= maxConnections) {
-            close(held_.begin(), "more than " + std::to_string(maxConnections) +
-                                     " connections were held at once");
+            close(held_.begin(),
+                  "more than " + std::to_string(maxConnections) + " connections were held at once");
         }
         // Qt holds no more than this of what has come and is not read yet.
         socket->setReadBufferSize(readChunkBytes);
@@ -291,8 +291,7 @@ void SingleInstance::accept() {
             if (const auto held = find(socket); held != held_.end()) {
                 close(held, std::string(held->answered ? "its answer was not taken"
                                                        : "its request had not come whole") +
-                                " within " + std::to_string(connectionTimeout_.count()) +
-                                " ms");
+                                " within " + std::to_string(connectionTimeout_.count()) + " ms");
             }
         });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { deliver(socket); });
@@ -324,8 +323,7 @@ void SingleInstance::deliver(QLocalSocket *socket) {
     const qsizetype end = received.indexOf('\n', from);
     if (end < 0) {
         if (received.size() > maxRequestBytes) {
-            close(held,
-                  "its request grew past " + std::to_string(maxRequestBytes >> 20) + " MiB");
+            close(held, "its request grew past " + std::to_string(maxRequestBytes >> 20) + " MiB");
             return;
         }
         bound();
@@ -355,9 +353,9 @@ void SingleInstance::bound() {
     mostBuffered_ = std::max(mostBuffered_, buffered);
     // Together the connections hold no more than this: the one that holds most goes.
     while (buffered > maxBufferedBytes && !held_.empty()) {
-        const auto most = std::max_element(
-            held_.begin(), held_.end(),
-            [](const Held &a, const Held &b) { return a.bytes() < b.bytes(); });
+        const auto most =
+            std::max_element(held_.begin(), held_.end(),
+                             [](const Held &a, const Held &b) { return a.bytes() < b.bytes(); });
         buffered -= most->bytes();
         close(most, "the connections held more than " + std::to_string(maxBufferedBytes >> 20) +
                         " MiB of requests and answers in all");

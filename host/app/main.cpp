@@ -8,8 +8,8 @@
 #include "host/app/TandrelHostApp.h"
 #include "host/query/WatchedLibrary.h"
 #include "platform/runtime/SerialWorker.h"
-#include "tools/support/ToolCommandLine.h"
-#include "tools/support/WindowSystem.h"
+#include "support/ToolCommandLine.h"
+#include "support/WindowSystem.h"
 
 #include "core/support/Log.h"
 
@@ -74,13 +74,13 @@ int handedOverStatus(const SingleInstance &instance, const HostRequest &request)
 
 int run(int argc, char **argv) {
     const tools::ToolCommandLine line("embrik-host", HostArguments::usage);
-    const std::vector<std::string> words = tools::ToolCommandLine::wordsOf(argc, argv);
-    if (const std::optional<int> answered = line.answered(words)) {
-        return *answered;
-    }
-    const HostArguments arguments = HostArguments::parse(words);
+    const HostArguments arguments =
+        HostArguments::parse(tools::ToolCommandLine::wordsOf(argc, argv));
     if (arguments.error) {
         return line.wrong(*arguments.error);
+    }
+    if (arguments.asked != tools::Asked::work) {
+        return line.answer(arguments.asked);
     }
     // Like the other tools: a command line that cannot be done as given is not done in part,
     // and is said so with or without a display, before any path of it is looked up.

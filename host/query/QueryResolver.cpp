@@ -180,13 +180,12 @@ void QueryResolver::reloadLibrary(const WatchedLibrary &watched) {
                 keptReaders = keepPrevious() || keptReaders;
                 continue;
             }
-            auto resolver = std::make_shared<TimelineResolver>(
-                std::move(db), library.assetStore, library.roleResolver, multicamIndex);
+            auto resolver = std::make_shared<TimelineResolver>(std::move(db), library.assetStore,
+                                                               library.roleResolver, multicamIndex);
             resolver->decodeBlobsThrough(library.decodedBlobs);
             for (const FCPTimelineInfo &timeline : event.timelines) {
                 keep(timeline.id, {resolver, timeline.collectionPK, timeline.name, watched.name,
-                                    event.name, event.path, timeline.editCount,
-                                    event.databaseURL});
+                                   event.name, event.path, timeline.editCount, event.databaseURL});
             }
         }
         // What the last reading did not use is let go; the readers decode as they are asked,
@@ -249,7 +248,8 @@ void QueryResolver::findServers() {
     }
 }
 
-std::shared_ptr<QueryResolver::Library> QueryResolver::serving(const std::string &timelineID) const {
+std::shared_ptr<QueryResolver::Library>
+QueryResolver::serving(const std::string &timelineID) const {
     std::lock_guard guard(lock_);
     const auto served = servedBy_.find(timelineID);
     if (served == servedBy_.end()) {
@@ -361,10 +361,10 @@ std::vector<TimelineChoice> QueryResolver::availableTimelines() const {
 }
 
 template <typename Answer>
-std::optional<Answer> QueryResolver::ask(
-    const std::string &timelineID,
-    const std::function<std::optional<Answer>(Library &, const Handle &)> &question,
-    std::string *failure) {
+std::optional<Answer>
+QueryResolver::ask(const std::string &timelineID,
+                   const std::function<std::optional<Answer>(Library &, const Handle &)> &question,
+                   std::string *failure) {
     const std::shared_ptr<Library> library = serving(timelineID);
     if (!library) {
         return std::nullopt;
@@ -393,12 +393,11 @@ std::optional<Size> QueryResolver::timelineResolution(const std::string &timelin
 }
 
 std::optional<std::string> QueryResolver::detectedStartTimecode(const std::string &timelineID) {
-    return ask<std::string>(timelineID,
-                            [](Library &, const Handle &handle) -> std::optional<std::string> {
-                                const auto info =
-                                    handle.resolver->projectTimecodeInfo(handle.collectionPK);
-                                return info ? info->startTimecodeString() : std::nullopt;
-                            });
+    return ask<std::string>(
+        timelineID, [](Library &, const Handle &handle) -> std::optional<std::string> {
+            const auto info = handle.resolver->projectTimecodeInfo(handle.collectionPK);
+            return info ? info->startTimecodeString() : std::nullopt;
+        });
 }
 
 std::optional<TandrelSnapshot> QueryResolver::completeSnapshot(const std::string &timelineID,
@@ -408,58 +407,58 @@ std::optional<TandrelSnapshot> QueryResolver::completeSnapshot(const std::string
     return ask<TandrelSnapshot>(
         timelineID,
         [&](Library &library, const Handle &handle) {
-        const auto unsettled = [&](const std::string &why) {
-            library.readingCutShort = true;
-            if (midSave) {
-                *midSave = handle.database.string() + " " + why;
+            const auto unsettled = [&](const std::string &why) {
+                library.readingCutShort = true;
+                if (midSave) {
+                    *midSave = handle.database.string() + " " + why;
+                }
+                return std::optional<TandrelSnapshot>();
+            };
+            // The edit list may be held from an earlier read, but that cannot be told from here:
+            // nothing is read, nor served, until the save is over.
+            const DatabaseFileState before = DatabaseFileState::of(handle.database);
+            if (const auto why = before.inTheMiddleOfASave()) {
+                return unsettled(*why);
             }
-            return std::optional<TandrelSnapshot>();
-        };
-        // The edit list may be held from an earlier read, but that cannot be told from here:
-        // nothing is read, nor served, until the save is over.
-        const DatabaseFileState before = DatabaseFileState::of(handle.database);
-        if (const auto why = before.inTheMiddleOfASave()) {
-            return unsettled(*why);
-        }
-        // The readers give what they cannot read as absent, and an edit list of what they
-        // could: a database that does not read as one gives no edit list, not an empty one.
-        const auto failed = [&](const std::string &why) {
-            if (failure) {
-                *failure = handle.database.string() + " " + why;
+            // The readers give what they cannot read as absent, and an edit list of what they
+            // could: a database that does not read as one gives no edit list, not an empty one.
+            const auto failed = [&](const std::string &why) {
+                if (failure) {
+                    *failure = handle.database.string() + " " + why;
+                }
+                return std::optional<TandrelSnapshot>();
+            };
+            if (before.notADatabase) {
+                return failed("is not a database");
             }
-            return std::optional<TandrelSnapshot>();
-        };
-        if (before.notADatabase) {
-            return failed("is not a database");
-        }
-        if (const auto cut = before.incomplete()) {
-            return failed(*cut);
-        }
-        handle.resolver->connection({})->query("SELECT 1 FROM sqlite_master LIMIT 1");
-        const auto list = handle.resolver->getEDL(handle.collectionPK);
-        const DatabaseFileState after = DatabaseFileState::of(handle.database);
-        if (after != before || after.inTheMiddleOfASave()) {
-            handle.resolver->invalidateCache();
-            return unsettled("was written while it was read");
-        }
-        if (!list) {
-            return std::optional<TandrelSnapshot>();
-        }
-        document.timelineID = timelineID;
-        document.timelineName = SnapshotTexts::held(handle.name);
-        document.libraryName = handle.libraryName;
-        document.timelineDropFrame = handle.resolver->timelineDropFrame(handle.collectionPK);
-        ConvertedList &converted = library.converted;
-        if (converted.list.lock() != list) {
-            converted = {list, {}};
-            for (const EditEntry &entry : list->entries()) {
-                for (SnapshotEntry &made : SnapshotWriter::snapshotEntries(entry)) {
-                    converted.entries.push_back(std::move(made));
+            if (const auto cut = before.incomplete()) {
+                return failed(*cut);
+            }
+            handle.resolver->connection({})->query("SELECT 1 FROM sqlite_master LIMIT 1");
+            const auto list = handle.resolver->getEDL(handle.collectionPK);
+            const DatabaseFileState after = DatabaseFileState::of(handle.database);
+            if (after != before || after.inTheMiddleOfASave()) {
+                handle.resolver->invalidateCache();
+                return unsettled("was written while it was read");
+            }
+            if (!list) {
+                return std::optional<TandrelSnapshot>();
+            }
+            document.timelineID = timelineID;
+            document.timelineName = SnapshotTexts::held(handle.name);
+            document.libraryName = handle.libraryName;
+            document.timelineDropFrame = handle.resolver->timelineDropFrame(handle.collectionPK);
+            ConvertedList &converted = library.converted;
+            if (converted.list.lock() != list) {
+                converted = {list, {}};
+                for (const EditEntry &entry : list->entries()) {
+                    for (SnapshotEntry &made : SnapshotWriter::snapshotEntries(entry)) {
+                        converted.entries.push_back(std::move(made));
+                    }
                 }
             }
-        }
-        document.entries = converted.entries;
-        return std::optional(std::move(document));
+            document.entries = converted.entries;
+            return std::optional(std::move(document));
         },
         failure);
 }

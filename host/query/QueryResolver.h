@@ -191,10 +191,10 @@ private:
     // Runs `question` on the timeline's handle under its library's lock; nothing for an
     // unknown timeline, or when the readers fail (`failure`, when given, then says why).
     template <typename Answer>
-    std::optional<Answer> ask(const std::string &timelineID,
-                              const std::function<std::optional<Answer>(Library &, const Handle &)>
-                                  &question,
-                              std::string *failure = nullptr);
+    std::optional<Answer>
+    ask(const std::string &timelineID,
+        const std::function<std::optional<Answer>(Library &, const Handle &)> &question,
+        std::string *failure = nullptr);
 
     const TextOrder order_;
     const std::shared_ptr<const ValidationServices> validation_;

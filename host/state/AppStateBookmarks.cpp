@@ -179,18 +179,18 @@ void AppState::lookAtBookmarks(const QVariantMap &bookmarks) {
             continue; // looked at already, and not answered yet
         }
         const std::filesystem::path shownAs = WatchedLibrary::folderOf(key.toStdString());
-        reading(libraryWorker(shownAs),
-                [this, bookmarks = services_.bookmarks, key, data = entry.value()] {
-                    std::optional<platform::SecurityScopedBookmarks::Resolved> resolved =
-                        resolve(*bookmarks, data);
-                    return std::function<void()>(
-                        [this, key, resolved] { takeBookmark(key, resolved); });
-                });
+        reading(libraryWorker(shownAs), [this, bookmarks = services_.bookmarks, key,
+                                         data = entry.value()] {
+            std::optional<platform::SecurityScopedBookmarks::Resolved> resolved =
+                resolve(*bookmarks, data);
+            return std::function<void()>([this, key, resolved] { takeBookmark(key, resolved); });
+        });
     }
 }
 
-void AppState::takeBookmark(const QString &key,
-                            const std::optional<platform::SecurityScopedBookmarks::Resolved> &resolved) {
+void AppState::takeBookmark(
+    const QString &key,
+    const std::optional<platform::SecurityScopedBookmarks::Resolved> &resolved) {
     const std::filesystem::path storedUnder = WatchedLibrary::folderOf(key.toStdString());
     const auto forget = [&] {
         bookmarkLooks_.erase(key);

@@ -71,6 +71,8 @@ void AppState::applyExtensionSelection() {
     if (!selection) {
         return;
     }
+    // The preset and the timeline the panel chose are one change of the settings.
+    const SettingsChange change(*this);
     // Only a choice the panel made since the last application moves the preset: a library
     // load re-applies the same selection to match its sequence, and the host's own choice
     // made in between must stand.
@@ -171,22 +173,22 @@ void AppState::validateActiveTimeline(const std::filesystem::path &fcpxmlURL, QO
     }
     // Nobody waits for it (a library that does not answer may hold it up for good): what it
     // gives comes back through the state object's mailbox.
-    validationWorker_->run(
-        [resolver = queryResolver_, timelineID = *activeTimelineID_, fcpxmlURL,
-         post = mailbox_.post(), receiver = QPointer<QObject>(context != nullptr ? context : this),
-         done = std::move(done)] {
-            ValidationResult result;
-            try {
-                result = resolver->validateAgainstFCPXML(timelineID, fcpxmlURL);
-            } catch (...) {
-                result = std::current_exception();
+    validationWorker_->run([resolver = queryResolver_, timelineID = *activeTimelineID_, fcpxmlURL,
+                            post = mailbox_.post(),
+                            receiver = QPointer<QObject>(context != nullptr ? context : this),
+                            done = std::move(done)] {
+        ValidationResult result;
+        try {
+            result = resolver->validateAgainstFCPXML(timelineID, fcpxmlURL);
+        } catch (...) {
+            result = std::current_exception();
+        }
+        post([receiver, done, result = std::move(result)] {
+            if (receiver) {
+                done(result);
             }
-            post([receiver, done, result = std::move(result)] {
-                if (receiver) {
-                    done(result);
-                }
-            });
         });
+    });
 }
 
 } // namespace tandrel

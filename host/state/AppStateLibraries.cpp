@@ -76,8 +76,7 @@ void AppState::loadLibrary(const std::filesystem::path &url, std::function<void(
     }
     const int generation = ++scanGeneration_[url];
     reading(libraryWorker(url), [this, scanLibrary = services_.scanLibrary, url, generation,
-                                 retried,
-             done = std::move(done)] {
+                                 retried, done = std::move(done)] {
         Read read;
         bool unsettled = false;
         try {

@@ -169,17 +169,17 @@ void AppState::refreshResolvers(const std::filesystem::path &url, std::function<
                                  then = std::move(then)]() mutable {
         resolver->reloadLibrary(library);
         QueryResolver::Offered offered = resolver->offered();
-        return std::function<void()>(
-            [this, url = library.url, offered = std::move(offered), then = std::move(then)]() mutable {
-                takeOffered(std::move(offered), [this, url, then = std::move(then)] {
-                    // The snapshot is out: what the reload replaced can be taken apart now.
-                    reading(libraryWorker(url), [resolver = queryResolver_, url] {
-                        resolver->releaseReplacedReaders(url);
-                        return std::function<void()>([] {});
-                    });
-                    runIfAny(then);
+        return std::function<void()>([this, url = library.url, offered = std::move(offered),
+                                      then = std::move(then)]() mutable {
+            takeOffered(std::move(offered), [this, url, then = std::move(then)] {
+                // The snapshot is out: what the reload replaced can be taken apart now.
+                reading(libraryWorker(url), [resolver = queryResolver_, url] {
+                    resolver->releaseReplacedReaders(url);
+                    return std::function<void()>([] {});
                 });
+                runIfAny(then);
             });
+        });
     });
 }
 
@@ -208,11 +208,10 @@ void AppState::takeOffered(QueryResolver::Offered offered, std::function<void()>
     // once every library has been read: libraries load one by one, and the first one read
     // may be alone only for now. It is no choice: it is not stored, and gives way to one. A
     // library that cannot be found is not waited for: its drive may never come.
-    const bool everyLibraryRead =
-        std::all_of(watchedLibraries_.begin(), watchedLibraries_.end(),
-                    [this](const WatchedLibrary &library) {
-                        return hasBeenReadWhole(library) || library.isMissing;
-                    });
+    const bool everyLibraryRead = std::all_of(
+        watchedLibraries_.begin(), watchedLibraries_.end(), [this](const WatchedLibrary &library) {
+            return hasBeenReadWhole(library) || library.isMissing;
+        });
     if (!activeTimelineID_ && !choice_ && availableTimelines_.size() == 1 && everyLibraryRead) {
         serveTimeline(availableTimelines_.front().id);
     }
@@ -254,39 +253,41 @@ void AppState::readSnapshot(bool withFacts, std::function<void()> then) {
     // the snapshot when the facts are.
     // Where its library is read: no other library's reading holds it up.
     reading(activeTimelineLibrary_ ? libraryWorker(*activeTimelineLibrary_) : resolverWorker(),
-            [this, resolver = queryResolver_, id, request, withFacts,
-             given = projectStartTimecode_, detected = detectedProjectStartTimecode_,
-             document = std::move(document), then = std::move(then)]() mutable {
-        std::optional<Size> resolution;
-        if (withFacts) {
-            resolution = resolver->timelineResolution(*id);
-            detected = resolver->detectedStartTimecode(*id);
-        }
-        document.timelineStartTimecode = startTimecode(given, detected);
-        std::string midSave;
-        std::string failure;
-        std::optional<TandrelSnapshot> snapshot =
-            resolver->completeSnapshot(*id, std::move(document), &midSave, &failure);
-        return [this, id, request, withFacts, resolution, detected, snapshot = std::move(snapshot),
-                midSave = std::move(midSave), failure = std::move(failure),
-                then = std::move(then)]() mutable {
-            // Another timeline made active meanwhile has its own reading on the way. Facts of
-            // a reading that did not read the timeline are none of its own: those it had stay.
-            if (withFacts && id == activeTimelineID_ && midSave.empty() && failure.empty()) {
-                publish(activeTimelineResolution_, resolution,
-                        &AppState::activeTimelineResolutionChanged);
-                publish(detectedProjectStartTimecode_, detected,
-                        &AppState::detectedProjectStartTimecodeChanged);
-            }
-            // A rewrite asked for later (another timeline, another preset) follows with what
-            // is now true.
-            if (request == snapshotRequests_ && id == activeTimelineID_) {
-                takeSnapshot(std::move(snapshot), midSave, failure, std::move(then));
-                return;
-            }
-            runIfAny(then);
-        };
-    });
+            [this, resolver = queryResolver_, id, request, withFacts, given = projectStartTimecode_,
+             detected = detectedProjectStartTimecode_, document = std::move(document),
+             then = std::move(then)]() mutable {
+                std::optional<Size> resolution;
+                if (withFacts) {
+                    resolution = resolver->timelineResolution(*id);
+                    detected = resolver->detectedStartTimecode(*id);
+                }
+                document.timelineStartTimecode = startTimecode(given, detected);
+                std::string midSave;
+                std::string failure;
+                std::optional<TandrelSnapshot> snapshot =
+                    resolver->completeSnapshot(*id, std::move(document), &midSave, &failure);
+                return [this, id, request, withFacts, resolution, detected,
+                        snapshot = std::move(snapshot), midSave = std::move(midSave),
+                        failure = std::move(failure), then = std::move(then)]() mutable {
+                    // Another timeline made active meanwhile has its own reading on the way. Facts
+                    // of a reading that did not read the timeline are none of its own: those it had
+                    // stay.
+                    if (withFacts && id == activeTimelineID_ && midSave.empty() &&
+                        failure.empty()) {
+                        publish(activeTimelineResolution_, resolution,
+                                &AppState::activeTimelineResolutionChanged);
+                        publish(detectedProjectStartTimecode_, detected,
+                                &AppState::detectedProjectStartTimecodeChanged);
+                    }
+                    // A rewrite asked for later (another timeline, another preset) follows with
+                    // what is now true.
+                    if (request == snapshotRequests_ && id == activeTimelineID_) {
+                        takeSnapshot(std::move(snapshot), midSave, failure, std::move(then));
+                        return;
+                    }
+                    runIfAny(then);
+                };
+            });
 }
 
 void AppState::takeSnapshot(std::optional<TandrelSnapshot> snapshot, const std::string &midSave,
@@ -362,9 +363,9 @@ void AppState::writeSnapshotFile(TandrelSnapshot snapshot, std::function<void()>
     const uint64_t operation = ++snapshotFileOperations_;
     servedTimelineID_ = snapshot.timelineID;
     reading(fileWorker(), [this, file = snapshotFile_, write = services_.writeSnapshot,
-             clear = services_.clearSnapshot, operation,
-             snapshot = std::make_shared<TandrelSnapshot>(std::move(snapshot)),
-             then = std::move(then)]() mutable {
+                           clear = services_.clearSnapshot, operation,
+                           snapshot = std::make_shared<TandrelSnapshot>(std::move(snapshot)),
+                           then = std::move(then)]() mutable {
         std::optional<std::string> failure;
         // The plug-in reads every new version of the file: one that says nothing new costs it
         // a reload for nothing.
@@ -385,8 +386,7 @@ void AppState::writeSnapshotFile(TandrelSnapshot snapshot, std::function<void()>
                 }
             }
         }
-        return [this, operation, same, failure, holds = file->timelineID,
-                then = std::move(then)] {
+        return [this, operation, same, failure, holds = file->timelineID, then = std::move(then)] {
             // A later operation on the file says what it holds.
             if (operation == snapshotFileOperations_) {
                 servedTimelineID_ = holds;
@@ -414,6 +414,14 @@ void AppState::writeSnapshotFile(TandrelSnapshot snapshot, std::function<void()>
     });
 }
 
+bool AppState::servesChosenTimeline() const {
+    const bool anyLoaded = std::ranges::any_of(
+        watchedLibraries_, [](const WatchedLibrary &library) { return library.isLoaded; });
+    const WatchedLibrary *awaited = libraryTheChoiceAwaits();
+    return anyLoaded && activeTimelineName() && snapshotWritten_ &&
+           (awaited == nullptr || !awaited->isMissing);
+}
+
 void AppState::updateStatus() {
     size_t loaded = 0;
     for (const WatchedLibrary &library : watchedLibraries_) {
@@ -425,7 +433,7 @@ void AppState::updateStatus() {
     const WatchedLibrary *awaited = libraryTheChoiceAwaits();
     if (settingsUnstored_) {
         status = settingsNotStoredStatus;
-    } else if (loaded > 0 && name && snapshotWritten_ && (awaited == nullptr || !awaited->isMissing)) {
+    } else if (servesChosenTimeline()) {
         // The name on the status line's one line, bounded, its controls shown and its
         // right-to-left letters kept from reordering the count after it.
         status = std::string("Serving '")

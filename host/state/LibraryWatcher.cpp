@@ -452,7 +452,8 @@ void LibraryWatcher::heard(const std::filesystem::path &libraryURL,
             }
             if (facts.all) {
                 // Events were lost: what changed is told by the stamps, and nothing else.
-                for (platform::FileSystemEvent &change : changesBetween(watched.stamps, *facts.all)) {
+                for (platform::FileSystemEvent &change :
+                     changesBetween(watched.stamps, *facts.all)) {
                     changes.push_back(std::move(change));
                 }
                 watched.stamps = *facts.all;
@@ -725,7 +726,7 @@ void LibraryWatcher::compareStamps(const std::filesystem::path &libraryURL) {
 }
 
 std::vector<platform::FileSystemEvent> LibraryWatcher::changesBetween(const FileStamps &before,
-                                                                     const FileStamps &now) {
+                                                                      const FileStamps &now) {
     std::vector<platform::FileSystemEvent> changes;
     for (const auto &[file, stamp] : now) {
         const auto was = before.find(file);
@@ -741,8 +742,9 @@ std::vector<platform::FileSystemEvent> LibraryWatcher::changesBetween(const File
     return changes;
 }
 
-LibraryWatcher::Facts LibraryWatcher::factsOf(const std::filesystem::path &libraryURL,
-                                              const std::vector<platform::FileSystemEvent> &events) {
+LibraryWatcher::Facts
+LibraryWatcher::factsOf(const std::filesystem::path &libraryURL,
+                        const std::vector<platform::FileSystemEvent> &events) {
     Facts facts;
     for (const platform::FileSystemEvent &event : events) {
         if (event.overflow) {

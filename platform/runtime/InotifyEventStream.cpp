@@ -203,8 +203,8 @@ public:
 
 private:
     explicit Instance(std::shared_ptr<Registry> registry)
-        : registry_(std::move(registry)),
-          notifier_(std::make_unique<QSocketNotifier>(registry_->descriptor, QSocketNotifier::Read)) {
+        : registry_(std::move(registry)), notifier_(std::make_unique<QSocketNotifier>(
+                                              registry_->descriptor, QSocketNotifier::Read)) {
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { readEvents(); });
     }
 
@@ -245,8 +245,8 @@ private:
                 }
                 for (const uint64_t id : ids) {
                     if (InotifyEventStream *found = stream(id)) {
-                        found->take(event->mask, event->len > 0 ? event->name : nullptr,
-                                    event->wd, batches[id]);
+                        found->take(event->mask, event->len > 0 ? event->name : nullptr, event->wd,
+                                    batches[id]);
                     }
                 }
             }

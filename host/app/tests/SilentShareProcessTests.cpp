@@ -9,7 +9,7 @@
 
 #include "core/tests/LibraryFixture.h"
 #include "host/query/tests/QueryFixture.h"
-#include "tools/testing/SilentShare.h"
+#include "testing/SilentShare.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -7,7 +7,7 @@
 
 #include "core/tests/LibraryFixture.h"
 #include "platform/runtime/LockFile.h"
-#include "tools/testing/OtherUser.h"
+#include "testing/OtherUser.h"
 
 #include <QElapsedTimer>
 #include <QLocalSocket>
@@ -27,8 +27,8 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <string>
 #include <iterator>
+#include <string>
 
 namespace tandrel {
 namespace {
@@ -467,8 +467,7 @@ TEST(SingleInstanceRequests, AnswersLeftUnreadAreBoundedInBytesAndTime) {
             return ::poll(&one, 1, 0) > 0 && (one.revents & (POLLHUP | POLLRDHUP));
         });
     };
-    EXPECT_TRUE(QTest::qWaitFor(closedByHost, 10'000))
-        << "a connection was held past its time";
+    EXPECT_TRUE(QTest::qWaitFor(closedByHost, 10'000)) << "a connection was held past its time";
     EXPECT_EQ(host.heldConnections(), 0u);
     for (const int fd : peers) {
         ::close(fd);
@@ -551,7 +550,8 @@ TEST(SingleInstanceRequests, AStartStopsReadingAnAnswerThatHasNoEnd) {
                 {QStringLiteral("flood"), QString::fromStdString(path)});
     ASSERT_TRUE(flood.waitForReadyRead(10'000));
     // As a host does, the flood holds the lock.
-    const platform::LockFile held = platform::LockFile::tryLock(path + ".lock", std::chrono::milliseconds(0));
+    const platform::LockFile held =
+        platform::LockFile::tryLock(path + ".lock", std::chrono::milliseconds(0));
     ASSERT_TRUE(held.isLocked());
     SingleInstance start(QString::fromStdString(path));
     EXPECT_EQ(start.claim("{}"), SingleInstance::Claim::handedOver);

@@ -6,9 +6,9 @@
 // a line break on each, all at once, saying "connected" once all are open and "done: N closed"
 // once every one has sent its bytes or been closed by the host; `burst PATH SECONDS RATE HELD`
 // makes RATE connections a second for SECONDS, closing each at once but every 100th, held open
-// without a byte (HELD at most), and says "done: N connections, M refused". Plain sockets, so that it needs
-// nothing of ours. It ends by itself two minutes after it started, whatever happened to the
-// test that started it.
+// without a byte (HELD at most), and says "done: N connections, M refused". Plain sockets, so that
+// it needs nothing of ours. It ends by itself two minutes after it started, whatever happened to
+// the test that started it.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>

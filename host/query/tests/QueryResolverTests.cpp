@@ -140,7 +140,8 @@ TEST_F(QueryResolverTest, SortsByLibraryThenEventThenNameWithoutRegardToCase) {
     const auto library = [&](std::string name,
                              std::vector<std::pair<std::string, std::vector<std::string>>> events) {
         // A library of its own (each is read apart), around the one real database.
-        WatchedLibrary made = WatchedLibrary::forURL(one_->url.parent_path() / (name + ".fcpbundle"));
+        WatchedLibrary made =
+            WatchedLibrary::forURL(one_->url.parent_path() / (name + ".fcpbundle"));
         made.name = name;
         for (auto &[eventName, timelines] : events) {
             WatchedEvent event{

@@ -9,7 +9,7 @@
 #include "host/state/AppState.h"
 #include "platform/runtime/InotifyEventStream.h"
 #include "platform/runtime/KeyValueStore.h"
-#include "tools/testing/EventLoopWatch.h"
+#include "testing/EventLoopWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +17,10 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
-#include <chrono>
 #include <thread>
 
 namespace tandrel {

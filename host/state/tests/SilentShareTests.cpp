@@ -13,9 +13,9 @@
 #include "platform/runtime/InotifyEventStream.h"
 #include "platform/runtime/KeyValueStore.h"
 #include "platform/runtime/MountInfoWatch.h"
-#include "tools/make-sample-library/EditorSaves.h"
-#include "tools/testing/EventLoopWatch.h"
-#include "tools/testing/SilentShare.h"
+#include "samples/EditorSaves.h"
+#include "testing/EventLoopWatch.h"
+#include "testing/SilentShare.h"
 
 #include <gtest/gtest.h>
 
@@ -60,9 +60,8 @@ TEST(SilentShare, NothingWaitsOnAShareThatStopsAnswering) {
         .userDefaults = std::make_shared<platform::MemoryKeyValueStore>(),
         .clock = platform::Clock::system(),
         .timers = platform::eventLoopTimers(),
-        .fileSystemEvents =
-            platform::InotifyEventStream::factory(platform::InotifyEventStream::Calls::system(),
-                                                  workers),
+        .fileSystemEvents = platform::InotifyEventStream::factory(
+            platform::InotifyEventStream::Calls::system(), workers),
         .mountChanges = platform::MountInfoWatch::factory(),
         .scanLibrary = &LibraryScanner::scanSettled,
         .readingWorkers = workers,
@@ -87,13 +86,12 @@ TEST(SilentShare, NothingWaitsOnAShareThatStopsAnswering) {
     state.start();
     state.addLibrary(onShare);
     state.addLibrary(library);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return state.availableTimelines().size() == 2; }, 120'000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.availableTimelines().size() == 2; }, 120'000))
         << [&] {
                std::string said;
                for (const WatchedLibrary &library : state.watchedLibraries()) {
-                   said += library.url.string() + (library.isLoaded ? " read" : " not read") +
-                           " " + library.errorMessage.value_or("") + "\n";
+                   said += library.url.string() + (library.isLoaded ? " read" : " not read") + " " +
+                           library.errorMessage.value_or("") + "\n";
                }
                return said + std::to_string(state.availableTimelines().size()) + " timelines";
            }();
@@ -121,19 +119,19 @@ TEST(SilentShare, NothingWaitsOnAShareThatStopsAnswering) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return served().first == "Shot 1 (retake)"; }, 10'000));
     const auto shownAfter = served().second - savedAt;
     watch.runFor(1s);
-    GTEST_LOG_(INFO) << "the save was shown after "
-                     << std::chrono::duration_cast<std::chrono::milliseconds>(shownAfter).count()
-                     << " ms; the event loop's longest gap was "
-                     << std::chrono::duration_cast<std::chrono::milliseconds>(watch.longestGap())
-                            .count()
-                     << " ms";
+    GTEST_LOG_(INFO)
+        << "the save was shown after "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(shownAfter).count()
+        << " ms; the event loop's longest gap was "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(watch.longestGap()).count()
+        << " ms";
     EXPECT_LT(shownAfter, 1s);
     EXPECT_LT(watch.longestGap(), 100ms);
 
     // Once it answers again, the note goes and the library is read again.
     share.answer();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !state.watchedLibraries().front().watchingNote; }, 30'000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !state.watchedLibraries().front().watchingNote; }, 30'000));
     EXPECT_EQ(state.availableTimelines().size(), 2u);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/query/WatchedLibrary.h"
+#include "host/views/common/Confirmation.h"
 #include "host/views/main/LibrariesBarContent.h"
 
 #include <QWidget>
@@ -22,8 +23,8 @@ class ElidedLabel;
 // One watched library: its badge, its name (shortened in the middle), whether it is read (and
 // whether its changes are only looked for on a timer), still being read or failed, and, while
 // the pointer is over the row, a button that removes it. From the keyboard the row is a Tab
-// stop: it shows the remove button while it has the keyboard, and Delete or Backspace removes
-// the library; the button itself is the mouse's, out of a stray Space's reach.
+// stop: it shows the remove button while it has the keyboard, and Delete or Backspace asks to
+// remove the library; the button itself is the mouse's, out of a stray Space's reach.
 class LibraryRow : public QWidget {
     Q_OBJECT
 
@@ -76,15 +77,17 @@ private:
 };
 
 // The libraries the host watches, one row each, in the order they were added. A row's remove
-// button removes the library it shows, found by its id at the click. The rows follow the
-// libraries once per turn of the event loop, however many changed in it (a thousand added in
-// one request): libraries added after the rows get rows of their own, the others keep theirs,
-// and a row is told of its library only when what it shows of it changed.
+// button, or Delete on the row, asks to remove the library it shows (RemovalQuestion), found by
+// its id when the user answers. The rows follow the libraries once per turn of the event loop,
+// however many changed in it (a thousand added in one request): libraries added after the rows
+// get rows of their own, the others keep theirs, and a row is told of its library only when
+// what it shows of it changed.
 class LibrariesBar : public QWidget {
     Q_OBJECT
 
 public:
-    explicit LibrariesBar(AppState &state, QWidget *parent = nullptr);
+    explicit LibrariesBar(AppState &state, Confirmation::Ask ask = Confirmation::standard(),
+                          QWidget *parent = nullptr);
 
     // The rows as the libraries are now (a change not followed yet is followed first).
     std::vector<LibraryRow *> rows() const;
@@ -95,6 +98,7 @@ private:
     void remove(const Uuid &id);
 
     AppState &state_;
+    Confirmation::Ask ask_;
     QVBoxLayout *stack_;
     std::vector<LibraryRow *> rows_;
     bool refreshPending_ = false;

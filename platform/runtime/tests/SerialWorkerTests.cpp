@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
-#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>

@@ -17,11 +17,11 @@
 //   TANDREL_TORTURE_ROUNDS=N   in a short run, each kind N times (2)
 
 #include "core/tests/LibraryFixture.h"
-#include "tools/make-sample-library/EditorSaves.h"
-#include "tools/make-sample-library/SampleLibrary.h"
-#include "tools/make-sample-library/SampleLibraryWriter.h"
+#include "samples/EditorSaves.h"
+#include "samples/SampleLibrary.h"
+#include "samples/SampleLibraryWriter.h"
+#include "testing/PrivateTmpfs.h"
 #include "tools/tandrel-serve/tests/RunningProgram.h"
-#include "tools/testing/PrivateTmpfs.h"
 
 #include <nlohmann/json.hpp>
 
@@ -652,8 +652,9 @@ private:
         std::ostringstream table;
         table << "[torture] " << step_ << " saves, " << checks_ << " checks, seed " << seed_
               << (onTmpfs_ ? ", on a tmpfs" : "") << "\n";
-        table << "[torture] after a kind:       saves  failed | snapshot: right  wrong  still wrong "
-                 "| files held\n";
+        table
+            << "[torture] after a kind:       saves  failed | snapshot: right  wrong  still wrong "
+               "| files held\n";
         for (const Kind &kind : allKinds) {
             const auto found = tallies_.find(kind.name);
             if (found == tallies_.end()) {
