@@ -1,7 +1,8 @@
 // tandrel_silent_fs SOURCE MOUNTPOINT DELAY_MS: a file system of the tests' own that shows the
 // folder SOURCE, read-only, at MOUNTPOINT, as a share does that answers every request after
 // DELAY_MS milliseconds; after the signal SIGRTMIN it answers nothing at all (as a share gone
-// silent: a sleeping server, a dropped network), and after SIGRTMIN+1 it answers again. A
+// silent: a sleeping server, a dropped network), and after SIGRTMIN+1 it answers again; at
+// SIGRTMIN+2 it says on its standard output how many requests it was asked ("requests N"). A
 // request whose process is killed meanwhile is given up (as a network file system's client
 // gives up a request when its process is killed), so that the process can end. It says
 // "mounted" on its standard output once it serves, and ends (unmounting) on SIGTERM or SIGINT,
@@ -31,6 +32,7 @@ std::string source;
 int delayMilliseconds = 0;
 std::atomic<bool> silent{false};
 std::atomic<bool> ending{false};
+std::atomic<long> requests{0};
 
 extern "C" void beSilent(int) {
     silent = true;
@@ -38,10 +40,26 @@ extern "C" void beSilent(int) {
 extern "C" void answerAgain(int) {
     silent = false;
 }
+// Written with write(2) alone, as a signal handler may.
+extern "C" void sayRequests(int) {
+    char line[32] = "requests ";
+    char digits[20];
+    int count = 0;
+    for (long left = requests.load(); count == 0 || left > 0; left /= 10) {
+        digits[count++] = static_cast<char>('0' + left % 10);
+    }
+    size_t length = 9;
+    while (count > 0) {
+        line[length++] = digits[--count];
+    }
+    line[length++] = '\n';
+    (void)!::write(STDOUT_FILENO, line, length);
+}
 
 // Every request waits here: the share's delay, or for as long as it is silent; -EINTR when the
 // request is given up (its process killed).
 int gate() {
+    ++requests;
     const auto until =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMilliseconds);
     while ((silent || std::chrono::steady_clock::now() < until) && !ending) {
@@ -172,6 +190,9 @@ int main(int argc, char **argv) {
     struct sigaction answer = {};
     answer.sa_handler = answerAgain;
     ::sigaction(SIGRTMIN + 1, &answer, nullptr);
+    struct sigaction count = {};
+    count.sa_handler = sayRequests;
+    ::sigaction(SIGRTMIN + 2, &count, nullptr);
     static fuse_operations operations = {};
     operations.getattr = fsGetattr;
     operations.readlink = fsReadlink;

@@ -4,8 +4,9 @@
 // tandrel_silent_fs (a FUSE file system, read-only) at `mountPoint`, each request answered
 // after `delay`, until silence() makes it answer nothing (as a share whose server sleeps or
 // whose network dropped) and answer() brings it back. Gone with the object: unmounted, and
-// every request still waiting fails. Where FUSE cannot be used (no /dev/fuse, no right to
-// mount) `refusal()` says why, and the test skips saying so.
+// every request still waiting fails. `requests()` counts what it was asked so far. Where FUSE
+// cannot be used (no /dev/fuse, no right to mount) `refusal()` says why, and the test skips
+// saying so.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -87,6 +88,34 @@ public:
     void silence() { ::kill(pid_, SIGRTMIN); }
     void answer() { ::kill(pid_, SIGRTMIN + 1); }
 
+    // How many requests the share was asked since it was mounted (its own look at what it
+    // serves included); -1 when it does not say within 5 s.
+    long requests() {
+        ::kill(pid_, SIGRTMIN + 2);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (;;) {
+            if (const size_t at = said_.find("requests "); at != std::string::npos) {
+                if (const size_t end = said_.find('\n', at); end != std::string::npos) {
+                    const long count = std::stol(said_.substr(at + 9, end - at - 9));
+                    said_.erase(0, end + 1);
+                    return count;
+                }
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            pollfd one{output_, POLLIN, 0};
+            char buffer[512];
+            if (left.count() <= 0 || ::poll(&one, 1, static_cast<int>(left.count())) <= 0) {
+                return -1;
+            }
+            const ssize_t n = ::read(output_, buffer, sizeof buffer);
+            if (n <= 0) {
+                return -1;
+            }
+            said_.append(buffer, static_cast<size_t>(n));
+        }
+    }
+
 private:
     void stop() {
         if (pid_ > 0) {
@@ -105,6 +134,8 @@ private:
     std::filesystem::path mountPoint_;
     pid_t pid_ = -1;
     int output_ = -1;
+    // What it said and was not read yet.
+    std::string said_;
     std::string refusal_;
 };
 

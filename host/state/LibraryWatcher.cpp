@@ -60,7 +60,6 @@ LibraryWatcher::LibraryWatcher(OnChange onChange, Environment environment, OnNot
     if (environment_.mountChanges) {
         mountTable_ = environment_.mountChanges([this] { lookAtFolders(); });
     }
-    pathLook_ = environment_.timers();
 }
 
 // Looks under way are not waited for: what they find is dropped with the mailbox.
@@ -95,9 +94,6 @@ void LibraryWatcher::watch(const std::filesystem::path &libraryURL) {
             known->second.lookForFolder->stop();
         }
         return;
-    }
-    if (!pathLook_->isActive()) {
-        pathLook_->start(longestFolderLookInterval, [this] { lookAtPaths(); });
     }
     Watched &watched = watched_[libraryURL];
     watched.epoch = ++lastEpoch_;
@@ -417,7 +413,25 @@ LibraryWatcher::quietFor(const std::filesystem::path &libraryURL,
 }
 
 void LibraryWatcher::heard(const std::filesystem::path &libraryURL,
-                           const std::vector<platform::FileSystemEvent> &events) {
+                           const std::vector<platform::FileSystemEvent> &delivered) {
+    std::vector<platform::FileSystemEvent> events;
+    bool pathChanged = false;
+    for (const platform::FileSystemEvent &event : delivered) {
+        if (event.pathChanged) {
+            pathChanged = true;
+        } else {
+            events.push_back(event);
+        }
+    }
+    heardFiles(libraryURL, events);
+    // Looked at after the files named: the two looks come back in turn.
+    if (pathChanged) {
+        lookAtFolder(libraryURL);
+    }
+}
+
+void LibraryWatcher::heardFiles(const std::filesystem::path &libraryURL,
+                                const std::vector<platform::FileSystemEvent> &events) {
     if (events.empty()) {
         return;
     }
@@ -635,20 +649,12 @@ bool LibraryWatcher::takeIdentity(const std::filesystem::path &libraryURL, uint6
     return false;
 }
 
-void LibraryWatcher::lookAtPaths() {
-    lookAtFolders();
-    if (!watched_.empty()) {
-        pathLook_->start(longestFolderLookInterval, [this] { lookAtPaths(); });
-    }
-}
-
 void LibraryWatcher::lookAtFolders() {
+    // Every library, those with a look under way too: that look may have passed the path
+    // before the change. One that does not answer is asked nothing (see look).
     std::vector<std::filesystem::path> libraries;
     for (const auto &[libraryURL, watched] : watched_) {
-        // A library whose last look has not come back yet would only queue another behind it.
-        if (watched.looksUnderWay == 0) {
-            libraries.push_back(libraryURL);
-        }
+        libraries.push_back(libraryURL);
     }
     for (const std::filesystem::path &libraryURL : libraries) {
         lookAtFolder(libraryURL);

@@ -33,13 +33,15 @@ namespace tandrel {
 // left unreported. A reader that found a save half done asks for the library again once its
 // writes settle, which comes sooner. A folder that goes (removed, moved away, its drive
 // unmounted) is looked for on a timer that backs off to a second, watched again once it is
-// back, and its library reported then. A drive can go or come without an event of the folders
-// on it (unmounted lazily while a program holds a file of it, and mounted again), and a path
-// can lead to another folder without an event of the one watched (a link on the way re-pointed
-// to another copy, a folder renamed into the path's place, or a folder above it renamed away):
-// at each change of the mount table, and once a second, each library's path is looked at, and
-// one that leads nowhere, or to another folder now (another device, inode or mount), is taken
-// as gone or as back. A folder whose stream
+// back, and its library reported then. A path can lead to another folder without an event of
+// the one watched (a link on the way re-pointed to another copy, a folder renamed into the
+// path's place, or a folder above it renamed away), which its stream tells as a change of the
+// path; and a drive can go or come without an event of the folders on it (unmounted lazily
+// while a program holds a file of it, and mounted again), which the mount table tells. Then the
+// library's path is looked at (at each change of the mount table, every library's), and one
+// that leads nowhere, or to another folder now (another device, inode or mount), is taken as
+// gone or as back. Nothing looks at a path while nothing changes: a share is asked nothing
+// and a disk may sleep. A folder whose stream
 // cannot hear every change (the system's inotify limits) is looked at on a timer, its
 // databases' stamps compared, and the watcher says so, once, through its note; at each look a
 // stream is tried again, and once one hears every change the looks end and the note goes, the
@@ -263,9 +265,12 @@ private:
     void stopStream(Watched &watched);
     // Looks at the folder on a timer while its stream cannot hear every change, and tells so.
     void followLimitation(const std::filesystem::path &libraryURL, Watched &watched);
-    // A delivery of the library's stream: the files it names are looked at, then handled.
+    // A delivery of the library's stream: the files it names are looked at, then handled;
+    // and the path, when it changed.
     void heard(const std::filesystem::path &libraryURL,
-               const std::vector<platform::FileSystemEvent> &events);
+               const std::vector<platform::FileSystemEvent> &delivered);
+    void heardFiles(const std::filesystem::path &libraryURL,
+                    const std::vector<platform::FileSystemEvent> &events);
     void handle(const std::filesystem::path &libraryURL,
                 const std::vector<platform::FileSystemEvent> &events,
                 const std::set<std::filesystem::path> &commitEnds = {});
@@ -279,10 +284,10 @@ private:
     bool takeIdentity(const std::filesystem::path &libraryURL, uint64_t streamStarts,
                       const std::optional<platform::FolderIdentity> &now);
     // Looks at each folder: one that is gone, or another folder at its path now, is taken as
-    // gone or as back. At each change of the mount table, and once a second.
+    // gone or as back. At each change of the mount table; one library's when its stream tells
+    // that its path changed.
     void lookAtFolders();
     void lookAtFolder(const std::filesystem::path &libraryURL);
-    void lookAtPaths();
     // A look at the databases of a folder whose stream cannot hear every change.
     void poll(const std::filesystem::path &libraryURL);
     // Compares the databases' stamps with those last heard of; what differs is a change.
@@ -304,8 +309,6 @@ private:
     uint64_t lastEpoch_ = 0;
     std::map<std::filesystem::path, platform::Clock::SteadyTime> lastFireTimes_;
     std::unique_ptr<platform::MountTableWatch> mountTable_;
-    // Armed while libraries are watched: their paths are looked at once a second.
-    std::unique_ptr<platform::Timer> pathLook_;
     // What the looks find comes back here, and is dropped once the watcher is gone.
     QObject receiver_;
     const platform::Mailbox mailbox_{&receiver_};

@@ -7,11 +7,15 @@
 #include <QSocketNotifier>
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -35,6 +39,14 @@ auto log() {
 // is reported as a modification of its own.
 constexpr uint32_t watchedChanges =
     IN_CREATE | IN_MODIFY | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+// What makes a path lead elsewhere, in a folder on its way: a name in it made, removed or
+// renamed, or the folder itself removed or renamed. Added to what a folder's watch hears
+// already (it may be watched below another stream's folder as well), never in its place.
+constexpr uint32_t wayChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW |
+                                IN_MASK_ADD;
+// As many links on one path as the kernel follows.
+constexpr int maxLinks = 40;
 
 // Why a stream hears less than it should: the system's limits, which a user may raise, named
 // as the system names them.
@@ -53,12 +65,13 @@ std::string limitationOf(int error, bool starting) {
 // Adds each event once, in the order first seen.
 struct InotifyEventStream::Batch {
     void add(FileSystemEvent event) {
-        if (seen.insert({event.path.native(), event.overflow, event.folderGone}).second) {
+        if (seen.insert({event.path.native(), event.overflow, event.folderGone, event.pathChanged})
+                .second) {
             events.push_back(std::move(event));
         }
     }
 
-    std::set<std::tuple<std::string, bool, bool>> seen;
+    std::set<std::tuple<std::string, bool, bool, bool>> seen;
     std::vector<FileSystemEvent> events;
 };
 
@@ -75,6 +88,10 @@ struct InotifyEventStream::Registry {
 
     struct Stream {
         std::unordered_map<int, Folder> folders;
+        // The folders on the way to the watched folder, links followed, each with the names
+        // looked up in it: a change of one of those names, or of the folder itself, may make
+        // the path lead elsewhere.
+        std::unordered_map<int, std::set<std::string>> way;
         std::optional<std::string> limitation;
     };
 
@@ -84,6 +101,144 @@ struct InotifyEventStream::Registry {
     std::unordered_map<int, std::vector<uint64_t>> subscribers;
     // The streams attached, by id.
     std::unordered_map<uint64_t, Stream> streams;
+
+    // Stream `id` hears of `watch` (the lock held).
+    void subscribe(uint64_t id, int watch) {
+        std::vector<uint64_t> &subscribed = subscribers[watch];
+        if (std::find(subscribed.begin(), subscribed.end(), id) == subscribed.end()) {
+            subscribed.push_back(id);
+        }
+    }
+
+    // Stream `id` no longer hears of `watch` unless it still watches that folder, below it or
+    // on its way; the watch goes with its last subscriber (the lock held).
+    void release(uint64_t id, int watch) {
+        if (const auto stream = streams.find(id);
+            stream != streams.end() &&
+            (stream->second.folders.contains(watch) || stream->second.way.contains(watch))) {
+            return;
+        }
+        const auto subscribed = subscribers.find(watch);
+        if (subscribed == subscribers.end()) {
+            return;
+        }
+        std::erase(subscribed->second, id);
+        if (subscribed->second.empty()) {
+            subscribers.erase(subscribed);
+            ::inotify_rm_watch(descriptor, watch);
+        }
+    }
+
+    // The limitation of stream `id`, said once (the lock not held).
+    void limit(uint64_t id, std::string why) {
+        const std::lock_guard guard(mutex);
+        if (const auto stream = streams.find(id);
+            stream != streams.end() && !stream->second.limitation) {
+            stream->second.limitation = std::move(why);
+        }
+    }
+
+    // Stream `id` hears of `watch` from now on, `note` telling it why (the lock not held);
+    // false, and the watch let go of unless another stream has it, when the stream went while
+    // a walk was under way.
+    bool hear(uint64_t id, int watch, const std::function<void(Stream &)> &note) {
+        const std::lock_guard guard(mutex);
+        const auto stream = streams.find(id);
+        if (stream == streams.end()) {
+            if (!subscribers.contains(watch)) {
+                ::inotify_rm_watch(descriptor, watch);
+            }
+            return false;
+        }
+        subscribe(id, watch);
+        note(stream->second);
+        return true;
+    }
+
+    // Watches the folders on the way to `root` for stream `id`, in place of those it watched
+    // on its way before: each folder in which a name of the path is looked up, as the kernel
+    // looks them up (links followed, a relative link from its own folder). Each is heard from
+    // before its name is looked up in it, so that no change falls between the walk and what
+    // is heard. Where the path leads nowhere now, the folder in which its next name is missing
+    // is the last one watched: that name's coming is heard there.
+    void watchWay(uint64_t id, const fs::path &root) {
+        std::unordered_map<int, std::set<std::string>> way;
+        std::error_code error;
+        const fs::path path = fs::absolute(root, error).lexically_normal();
+        std::deque<std::string> names;
+        for (const fs::path &name : path.relative_path()) {
+            names.push_back(name.string());
+        }
+        fs::path folder = path.root_path();
+        int links = 0;
+        while (!names.empty()) {
+            const std::string name = std::move(names.front());
+            names.pop_front();
+            if (name.empty() || name == ".") {
+                continue;
+            }
+            if (name == "..") {
+                folder = folder.parent_path();
+                continue;
+            }
+            const int watch = calls.addWatch(descriptor, folder.c_str(), wayChanges);
+            if (watch < 0) {
+                const int why = errno;
+                if (why == ENOSPC || why == ENOMEM) {
+                    limit(id, limitationOf(why, false));
+                } else if (why != ENOENT && why != ENOTDIR) {
+                    // Gone meanwhile, it is told by the folder before it; anything else leaves
+                    // the way unheard.
+                    limit(id, "inotify cannot watch " + folder.string() + " on its way (" +
+                                  std::strerror(why) + ")");
+                }
+                break;
+            }
+            if (!hear(id, watch,
+                      [&name, watch](Stream &stream) { stream.way[watch].insert(name); })) {
+                return;
+            }
+            way[watch].insert(name);
+            const fs::path next = folder / name;
+            struct stat status {};
+            if (::lstat(next.c_str(), &status) != 0) {
+                break;
+            }
+            if (S_ISLNK(status.st_mode)) {
+                std::string target(PATH_MAX, '\0');
+                const ssize_t length = ::readlink(next.c_str(), target.data(), target.size());
+                if (length <= 0 || ++links > maxLinks) {
+                    break;
+                }
+                target.resize(static_cast<size_t>(length));
+                const fs::path leadsTo(target);
+                std::vector<std::string> followed;
+                for (const fs::path &part : leadsTo.relative_path()) {
+                    followed.push_back(part.string());
+                }
+                names.insert(names.begin(), followed.begin(), followed.end());
+                if (leadsTo.is_absolute()) {
+                    folder = leadsTo.root_path();
+                }
+                continue;
+            }
+            // The watched folder itself is heard by its own watch.
+            if (names.empty() || !S_ISDIR(status.st_mode)) {
+                break;
+            }
+            folder = next;
+        }
+        const std::lock_guard guard(mutex);
+        const auto stream = streams.find(id);
+        if (stream == streams.end()) {
+            return; // gone meanwhile: its watches went with it
+        }
+        const std::unordered_map<int, std::set<std::string>> before =
+            std::exchange(stream->second.way, std::move(way));
+        for (const auto &[watch, looked] : before) {
+            release(id, watch);
+        }
+    }
 
     // Watches `folder` and those below it for stream `id`, adding what is in them to `found`
     // when given; false when `folder` itself got no watch.
@@ -98,31 +253,16 @@ struct InotifyEventStream::Registry {
             if (error == ENOSPC || error == ENOMEM) {
                 // Past the system's limits, every folder would be logged, at each overflow:
                 // the limitation is said once by whoever follows the stream.
-                const std::lock_guard guard(mutex);
-                if (const auto stream = streams.find(id);
-                    stream != streams.end() && !stream->second.limitation) {
-                    stream->second.limitation = limitationOf(error, false);
-                }
+                limit(id, limitationOf(error, false));
             } else {
                 log()->warn("Cannot watch {}: {}", folder.string(), std::strerror(error));
             }
             return false;
         }
-        {
-            const std::lock_guard guard(mutex);
-            const auto stream = streams.find(id);
-            if (stream == streams.end()) {
-                // The stream went while the walk was under way.
-                if (!subscribers.contains(watch)) {
-                    ::inotify_rm_watch(descriptor, watch);
-                }
-                return false;
-            }
-            std::vector<uint64_t> &subscribed = subscribers[watch];
-            if (std::find(subscribed.begin(), subscribed.end(), id) == subscribed.end()) {
-                subscribed.push_back(id);
-            }
-            stream->second.folders[watch] = {folder, depth};
+        if (!hear(id, watch, [&folder, depth, watch](Stream &stream) {
+                stream.folders[watch] = {folder, depth};
+            })) {
+            return false;
         }
         if (depth >= maxDepth) {
             return true;
@@ -182,18 +322,17 @@ public:
         if (stream == registry_->streams.end()) {
             return;
         }
+        std::vector<int> watches;
         for (const auto &[watch, folder] : stream->second.folders) {
-            const auto subscribed = registry_->subscribers.find(watch);
-            if (subscribed == registry_->subscribers.end()) {
-                continue;
-            }
-            std::erase(subscribed->second, id);
-            if (subscribed->second.empty()) {
-                registry_->subscribers.erase(subscribed);
-                ::inotify_rm_watch(registry_->descriptor, watch);
-            }
+            watches.push_back(watch);
+        }
+        for (const auto &[watch, names] : stream->second.way) {
+            watches.push_back(watch);
         }
         registry_->streams.erase(stream);
+        for (const int watch : watches) {
+            registry_->release(id, watch);
+        }
     }
 
     InotifyEventStream *stream(uint64_t id) const {
@@ -322,9 +461,11 @@ std::unique_ptr<FileSystemEventStream> InotifyEventStream::open(
     if (stream->worker_) {
         // Whether the folder can be watched is told by a delivery: gone when it cannot.
         stream->settingUp_ = true;
-        stream->walk(folder, 0, false);
+        stream->walk(folder, 0, false, true);
         return stream;
     }
+    // The way first: a change of it after the folder's own watch is set is heard.
+    stream->registry_->watchWay(stream->id_, folder);
     if (!stream->registry_->watchTree(stream->id_, folder, 0, nullptr) && !stream->limitation()) {
         return nullptr;
     }
@@ -365,9 +506,13 @@ std::optional<std::string> InotifyEventStream::limitation() const {
     return stream == registry_->streams.end() ? std::nullopt : stream->second.limitation;
 }
 
-void InotifyEventStream::walk(const fs::path &folder, int depth, bool report) {
+void InotifyEventStream::walk(const fs::path &folder, int depth, bool report, bool way) {
     worker_->run([registry = registry_, id = id_, post = instance_->post(), folder, depth, report,
-                  instance = std::weak_ptr<Instance>(instance_)] {
+                  way, instance = std::weak_ptr<Instance>(instance_)] {
+        // The way first: a change of it after the folder's own watch is set is heard.
+        if (way) {
+            registry->watchWay(id, folder);
+        }
         std::vector<FileSystemEvent> found;
         const bool refused = !registry->watchTree(id, folder, depth, report ? &found : nullptr);
         post([instance, id, refused, depth, found = std::move(found)]() mutable {
@@ -405,35 +550,75 @@ void InotifyEventStream::overflowed(Batch &batch) {
     if (gone_) {
         return;
     }
-    // Folders created meanwhile may have no watch yet.
+    // Folders created meanwhile may have no watch yet, and the way may have changed unheard.
     if (worker_) {
-        walk(root_, 0, false);
+        walk(root_, 0, false, false);
     } else {
         registry_->watchTree(id_, root_, 0, nullptr);
     }
     batch.add({root_, true});
+    wayChanged(batch);
+}
+
+void InotifyEventStream::wayChanged(Batch &batch) {
+    if (gone_) {
+        return;
+    }
+    if (!worker_) {
+        registry_->watchWay(id_, root_);
+        batch.add({root_, false, false, true});
+        return;
+    }
+    // Told once the new way is watched, so that a look at the path then misses nothing that
+    // comes after it.
+    worker_->run([registry = registry_, id = id_, root = root_, post = instance_->post(),
+                  instance = std::weak_ptr<Instance>(instance_)] {
+        registry->watchWay(id, root);
+        post([instance, id] {
+            if (const std::shared_ptr<Instance> alive = instance.lock()) {
+                if (InotifyEventStream *stream = alive->stream(id); stream && !stream->gone_) {
+                    const Callback callback = stream->callback_;
+                    callback({{stream->root_, false, false, true}});
+                }
+            }
+        });
+    });
 }
 
 void InotifyEventStream::take(uint32_t mask, const char *name, int watch, Batch &batch) {
     if (gone_) {
         return;
     }
-    Folder parent;
+    bool onTheWay = false;
+    std::optional<Folder> parent;
     {
         const std::lock_guard guard(registry_->mutex);
-        auto &folders = registry_->streams[id_].folders;
-        const auto folder = folders.find(watch);
-        if (folder == folders.end()) {
-            return;
+        Registry::Stream &stream = registry_->streams[id_];
+        if (const auto way = stream.way.find(watch); way != stream.way.end()) {
+            onTheWay = (mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED)) != 0 ||
+                       (name != nullptr &&
+                        (mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) != 0 &&
+                        way->second.contains(name));
+            if (mask & IN_IGNORED) {
+                stream.way.erase(way);
+            }
         }
-        parent = folder->second;
-        if ((mask & IN_IGNORED) && parent.depth > 0) {
-            folders.erase(folder);
+        if (const auto folder = stream.folders.find(watch); folder != stream.folders.end()) {
+            parent = folder->second;
+            if ((mask & IN_IGNORED) && parent->depth > 0) {
+                stream.folders.erase(folder);
+            }
         }
+    }
+    if (onTheWay) {
+        wayChanged(batch);
+    }
+    if (!parent) {
+        return;
     }
     // The watched folder removed, moved away or unmounted: a folder put back at its place later
     // is another folder, which this stream does not watch.
-    if (parent.depth == 0 && (mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED))) {
+    if (parent->depth == 0 && (mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED))) {
         batch.add({root_, false, true});
         gone_ = true;
         return;
@@ -441,14 +626,14 @@ void InotifyEventStream::take(uint32_t mask, const char *name, int watch, Batch 
     if (mask & IN_IGNORED) {
         return;
     }
-    const fs::path changed = name != nullptr ? parent.path / name : parent.path;
+    const fs::path changed = name != nullptr ? parent->path / name : parent->path;
     batch.add({changed});
-    if ((mask & IN_ISDIR) && (mask & (IN_CREATE | IN_MOVED_TO)) && parent.depth < maxDepth) {
+    if ((mask & IN_ISDIR) && (mask & (IN_CREATE | IN_MOVED_TO)) && parent->depth < maxDepth) {
         if (worker_) {
-            walk(changed, parent.depth + 1, true);
+            walk(changed, parent->depth + 1, true, false);
         } else {
             std::vector<FileSystemEvent> found;
-            registry_->watchTree(id_, changed, parent.depth + 1, &found);
+            registry_->watchTree(id_, changed, parent->depth + 1, &found);
             for (FileSystemEvent &event : found) {
                 batch.add(std::move(event));
             }

@@ -22,6 +22,13 @@ namespace platform {
 // below the folder are not followed, and folders deeper than `maxDepth` are not watched. When
 // the folder itself goes, that is reported and the stream reports nothing more.
 //
+// The path is watched on its way too, as the kernel follows it: each folder in which one of
+// its names is looked up (those a link on the way leads through included) is watched for that
+// name's making, removal and renaming, and for its own. Such a change is told as the path
+// changed once the way it leads now is watched in turn, so that nobody has to look at the
+// path while nothing changes (a share asked nothing, a disk let sleep). A drive mounted or
+// unmounted on the way raises no event: the mount table tells that.
+//
 // Setting watches walks the folders, which may wait on a drive or share that does not answer:
 // the streams of a factory given a worker maker walk on a worker of each stream's own, never
 // on the thread whose event loop reads the events, and report what the walk found (the files
@@ -92,13 +99,15 @@ private:
          const std::function<std::shared_ptr<Instance>(std::optional<std::string> &)> &instance,
          const Workers &workers);
 
-    // Watches `folder` and the folders below it, at once or on the stream's worker; with
-    // `report`, delivers what is in them.
-    void walk(const std::filesystem::path &folder, int depth, bool report);
-    // One event of the instance on a folder this stream watches (the registry held).
+    // Watches `folder` and the folders below it, on the stream's worker, and with `way` the
+    // folders on the root's way first; with `report`, delivers what is in them.
+    void walk(const std::filesystem::path &folder, int depth, bool report, bool way);
+    // One event of the instance on a folder this stream watches, below the root or on its way.
     void take(uint32_t mask, const char *name, int watch, Batch &batch);
     // The kernel's queue ran over.
     void overflowed(Batch &batch);
+    // The path may lead elsewhere: its way is watched anew, then that is told.
+    void wayChanged(Batch &batch);
     // What a walk found, on the thread that reads the events.
     void walked(bool root, bool refused, std::vector<FileSystemEvent> found);
 

@@ -1,14 +1,16 @@
 // The host and tandrel-serve as a user runs them, with a library on a share that stops
-// answering beside a local one: while the share is silent a second start of the host is
-// answered within a second, and a SIGTERM ends tandrel-serve and embrik-host within a second,
-// however many of their readings wait on the share. Skipped, saying why, where FUSE cannot be
-// mounted.
+// answering beside a local one: while the share is silent (and a drive mounted meanwhile has
+// them look at every library's path, the share's too) a second start of the host is answered
+// within a second, and a SIGTERM ends tandrel-serve and embrik-host within a second, however
+// many of their looks and readings wait on the share. Skipped, saying why, where FUSE cannot
+// be mounted.
 
 #include "host/app/SingleInstance.h"
 #include "host/app/tests/HostProcess.h"
 
 #include "core/tests/LibraryFixture.h"
 #include "host/query/tests/QueryFixture.h"
+#include "host/state/tests/RemoteLibraryFixture.h"
 #include "testing/SilentShare.h"
 
 #include <QElapsedTimer>
@@ -43,15 +45,9 @@ qint64 terminate(QProcess &process) {
     return took.elapsed();
 }
 
-TEST(SilentShareProcesses, AStartIsAnsweredAndAQuitEndsWhileAShareIsSilent) {
-    testing::ScratchFolder folder;
-    const fs::path remote = sample::SampleLibraryWriter::write(
-        testing::describedLibrary("Remote", {{"Far", 2}}), folder / "share");
-    testing::SilentShare share(TANDREL_SILENT_FS, folder / "share", folder / "mounted", 5ms);
-    if (!share.refusal().empty()) {
-        GTEST_SKIP() << share.refusal();
-    }
-    const fs::path onShare = folder / "mounted" / remote.filename();
+using SilentShareProcesses = testing::RemoteLibraryFixture;
+
+TEST_F(SilentShareProcesses, AStartIsAnsweredAndAQuitEndsWhileAShareIsSilent) {
     const fs::path local = sample::SampleLibraryWriter::write(
         testing::describedLibrary("Local", {{"Near", 3}}), folder / "local");
 
@@ -81,11 +77,13 @@ TEST(SilentShareProcesses, AStartIsAnsweredAndAQuitEndsWhileAShareIsSilent) {
     const QString socket = home.filePath(QStringLiteral("XDG_RUNTIME_DIR/") +
                                          QString::fromUtf8(SingleInstance::socketName));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(socket); }, 30'000));
-    // Both have read the share's library, and look at it once a second.
+    // Both have read the share's library.
     QTest::qWait(3000);
 
     share.silence();
-    // Long enough for their looks at the share, and a reading, to wait on it.
+    // A drive mounted: both look at every library's path, and their looks at the share wait.
+    testing::SilentShare drive(TANDREL_SILENT_FS, folder / "local", folder / "drive", 5ms);
+    ASSERT_TRUE(drive.refusal().empty()) << drive.refusal();
     QTest::qWait(3000);
     QProcess second;
     second.setProcessEnvironment(environment);

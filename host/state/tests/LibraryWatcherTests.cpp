@@ -559,6 +559,27 @@ TEST_F(WatcherTest, APathThatLeadsToAnotherFolderIsFollowedWithinASecond) {
     }
 }
 
+// The path is looked at when its stream says that it changed (or the mount table did), never
+// on a timer: while nothing is heard, a share holding the path is asked nothing and a disk may
+// sleep. So a folder put at the path's place unheard is not noticed; once the stream tells,
+// it is at once.
+TEST_F(WatcherTest, APathIsLookedAtWhenItsStreamSaysItChangedAndNeverOnATimer) {
+    testing::ScratchFolder folder;
+    const fs::path library = folder / "Show.fcpbundle";
+    fs::create_directories(library);
+    watcher.watch(library);
+    clock->advance(2s);
+    fs::rename(library, folder / "aside");
+    fs::create_directories(library);
+    clock->advance(30s);
+    EXPECT_TRUE(reports.empty()) << "the path was looked at while nothing was heard";
+    EXPECT_EQ(streams.opened, 1);
+
+    streams.deliver(library, {{library, false, false, true}});
+    EXPECT_EQ(reports, (std::vector<Report>{{32000, library.string()}}));
+    EXPECT_EQ(streams.opened, 2) << "the folder at the path's place now is watched";
+}
+
 // A reload that finds the library as it was asks for the rest of a save once it settles. A
 // library written every 0.1 s without end, changing nothing that is read, is then read twice a
 // second: on each interval's report and once more when writes settle, not after every write.

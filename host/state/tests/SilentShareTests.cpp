@@ -10,6 +10,8 @@
 #include "core/tests/ScopedEnvironmentVariable.h"
 #include "host/query/tests/QueryFixture.h"
 #include "host/state/AppState.h"
+#include "host/state/LibraryWatcher.h"
+#include "host/state/tests/RemoteLibraryFixture.h"
 #include "platform/runtime/InotifyEventStream.h"
 #include "platform/runtime/KeyValueStore.h"
 #include "platform/runtime/MountInfoWatch.h"
@@ -37,16 +39,10 @@ sample::LibraryDescription local(const std::string &firstClip) {
     return library;
 }
 
-TEST(SilentShare, NothingWaitsOnAShareThatStopsAnswering) {
-    testing::ScratchFolder folder;
+using SilentShare = testing::RemoteLibraryFixture;
+
+TEST_F(SilentShare, NothingWaitsOnAShareThatStopsAnswering) {
     testing::ScopedEnvironmentVariable cache{"XDG_CACHE_HOME", (folder / "cache").string()};
-    const fs::path remote = sample::SampleLibraryWriter::write(
-        testing::describedLibrary("Remote", {{"Far", 2}}), folder / "share");
-    testing::SilentShare share(TANDREL_SILENT_FS, folder / "share", folder / "mounted", 5ms);
-    if (!share.refusal().empty()) {
-        GTEST_SKIP() << share.refusal();
-    }
-    const fs::path onShare = folder / "mounted" / remote.filename();
     const fs::path library = sample::SampleLibraryWriter::write(local("Shot 1"), folder / "local");
     const fs::path database = library / "Day 1/CurrentVersion.fcpevent";
     const fs::path saved = folder / "saved.fcpevent";
@@ -103,8 +99,11 @@ TEST(SilentShare, NothingWaitsOnAShareThatStopsAnswering) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return served().first == "Shot 1"; }, 30'000));
 
     share.silence();
+    // A drive mounted meanwhile: every library's path is looked at, the share's too.
+    testing::SilentShare drive(TANDREL_SILENT_FS, folder / "local", folder / "drive", 5ms);
+    ASSERT_TRUE(drive.refusal().empty()) << drive.refusal();
     testing::EventLoopWatch watch;
-    // The watcher's looks at the share do not answer: it says so, once, and what was read of
+    // The watcher's look at the share does not answer: it says so, once, and what was read of
     // the library stays.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -133,6 +132,31 @@ TEST(SilentShare, NothingWaitsOnAShareThatStopsAnswering) {
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !state.watchedLibraries().front().watchingNote; }, 30'000));
     EXPECT_EQ(state.availableTimelines().size(), 2u);
+}
+
+// A library on a share costs it nothing while nothing changes: its path is watched through the
+// events of the folders on its way, never looked at on a timer, so the share is asked no
+// request and a disk that must answer may sleep.
+TEST_F(SilentShare, ALibraryOnAShareCostsItNoRequestWhileNothingChanges) {
+    const auto workers = [] { return std::make_shared<platform::SerialWorker>(); };
+    // The mount table left out: another test's mount would have the path looked at.
+    LibraryWatcher watcher([](const fs::path &) {},
+                           {platform::Clock::system(),
+                            platform::eventLoopTimers(),
+                            platform::InotifyEventStream::factory(
+                                platform::InotifyEventStream::Calls::system(), workers),
+                            {},
+                            workers});
+    watcher.watch(onShare);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.isSettingUp(onShare); }, 30'000));
+    // Its first look at the folder and its databases.
+    QTest::qWait(500);
+    const long before = share.requests();
+    QTest::qWait(3500);
+    const long after = share.requests();
+    ASSERT_GE(before, 0);
+    EXPECT_EQ(after, before) << "requests asked of the share while nothing changed";
+    EXPECT_TRUE(watcher.isWatching(onShare));
 }
 
 } // namespace
