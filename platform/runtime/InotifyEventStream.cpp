@@ -15,7 +15,6 @@
 #include <climits>
 #include <cstring>
 #include <deque>
-#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -95,36 +94,75 @@ struct InotifyEventStream::Registry {
         std::optional<std::string> limitation;
     };
 
+    // Who hears of one watch's events: the streams that watch its folder (below their folder,
+    // or it), each of every event; and those whose way passes through it, by the name they
+    // look up in it, each of the events of that name and of the folder itself. So an event in
+    // a busy folder on the way of many libraries (a home, /tmp) costs one look-up, not one
+    // per library.
+    struct Listeners {
+        std::vector<uint64_t> folder;
+        std::map<std::string, std::vector<uint64_t>> way;
+
+        // The streams that hear of an event (`name` absent for one of the folder itself).
+        std::vector<uint64_t> of(const char *name) const {
+            std::vector<uint64_t> ids = folder;
+            const auto add = [&ids](const std::vector<uint64_t> &more) {
+                for (const uint64_t id : more) {
+                    if (std::find(ids.begin(), ids.end(), id) == ids.end()) {
+                        ids.push_back(id);
+                    }
+                }
+            };
+            if (name == nullptr) {
+                for (const auto &[looked, streams] : way) {
+                    add(streams);
+                }
+            } else if (const auto named = way.find(name); named != way.end()) {
+                add(named->second);
+            }
+            return ids;
+        }
+    };
+
     const int descriptor;
     const Calls calls;
     std::mutex mutex;
-    std::unordered_map<int, std::vector<uint64_t>> subscribers;
+    std::unordered_map<int, Listeners> listeners;
     // The streams attached, by id.
     std::unordered_map<uint64_t, Stream> streams;
 
-    // Stream `id` hears of `watch` (the lock held).
-    void subscribe(uint64_t id, int watch) {
-        std::vector<uint64_t> &subscribed = subscribers[watch];
+    // Stream `id` hears of `watch` as a folder it watches, or on its way for `name` (the lock
+    // held).
+    void subscribe(uint64_t id, int watch, const std::string *name) {
+        Listeners &heard = listeners[watch];
+        std::vector<uint64_t> &subscribed = name ? heard.way[*name] : heard.folder;
         if (std::find(subscribed.begin(), subscribed.end(), id) == subscribed.end()) {
             subscribed.push_back(id);
         }
     }
 
-    // Stream `id` no longer hears of `watch` unless it still watches that folder, below it or
-    // on its way; the watch goes with its last subscriber (the lock held).
+    // Stream `id` hears of `watch` only as it still watches that folder, below it or on its
+    // way (not at all once the stream went); the watch goes with its last listener (the lock
+    // held).
     void release(uint64_t id, int watch) {
-        if (const auto stream = streams.find(id);
-            stream != streams.end() &&
-            (stream->second.folders.contains(watch) || stream->second.way.contains(watch))) {
+        const auto heard = listeners.find(watch);
+        if (heard == listeners.end()) {
             return;
         }
-        const auto subscribed = subscribers.find(watch);
-        if (subscribed == subscribers.end()) {
-            return;
+        const auto stream = streams.find(id);
+        const Stream *still = stream == streams.end() ? nullptr : &stream->second;
+        if (!still || !still->folders.contains(watch)) {
+            std::erase(heard->second.folder, id);
         }
-        std::erase(subscribed->second, id);
-        if (subscribed->second.empty()) {
-            subscribers.erase(subscribed);
+        const auto way = still ? still->way.find(watch) : decltype(still->way.find(watch)){};
+        for (auto named = heard->second.way.begin(); named != heard->second.way.end();) {
+            if (!still || way == still->way.end() || !way->second.contains(named->first)) {
+                std::erase(named->second, id);
+            }
+            named = named->second.empty() ? heard->second.way.erase(named) : std::next(named);
+        }
+        if (heard->second.folder.empty() && heard->second.way.empty()) {
+            listeners.erase(heard);
             ::inotify_rm_watch(descriptor, watch);
         }
     }
@@ -138,20 +176,24 @@ struct InotifyEventStream::Registry {
         }
     }
 
-    // Stream `id` hears of `watch` from now on, `note` telling it why (the lock not held);
-    // false, and the watch let go of unless another stream has it, when the stream went while
-    // a walk was under way.
-    bool hear(uint64_t id, int watch, const std::function<void(Stream &)> &note) {
+    // Stream `id` hears of `watch` from now on, as `folder` it watches, or on its way for
+    // `name` (the lock not held); false, and the watch let go of unless another stream has
+    // it, when the stream went while a walk was under way.
+    bool hear(uint64_t id, int watch, const Folder *folder, const std::string *name) {
         const std::lock_guard guard(mutex);
         const auto stream = streams.find(id);
         if (stream == streams.end()) {
-            if (!subscribers.contains(watch)) {
+            if (!listeners.contains(watch)) {
                 ::inotify_rm_watch(descriptor, watch);
             }
             return false;
         }
-        subscribe(id, watch);
-        note(stream->second);
+        subscribe(id, watch, name);
+        if (folder) {
+            stream->second.folders[watch] = *folder;
+        } else {
+            stream->second.way[watch].insert(*name);
+        }
         return true;
     }
 
@@ -194,8 +236,7 @@ struct InotifyEventStream::Registry {
                 }
                 break;
             }
-            if (!hear(id, watch,
-                      [&name, watch](Stream &stream) { stream.way[watch].insert(name); })) {
+            if (!hear(id, watch, nullptr, &name)) {
                 return;
             }
             way[watch].insert(name);
@@ -259,9 +300,7 @@ struct InotifyEventStream::Registry {
             }
             return false;
         }
-        if (!hear(id, watch, [&folder, depth, watch](Stream &stream) {
-                stream.folders[watch] = {folder, depth};
-            })) {
+        if (const Folder heard{folder, depth}; !hear(id, watch, &heard, nullptr)) {
             return false;
         }
         if (depth >= maxDepth) {
@@ -369,23 +408,23 @@ private:
                     }
                     continue;
                 }
+                const char *name = event->len > 0 ? event->name : nullptr;
                 std::vector<uint64_t> ids;
                 {
                     const std::lock_guard guard(registry_->mutex);
-                    const auto subscribed = registry_->subscribers.find(event->wd);
-                    if (subscribed == registry_->subscribers.end()) {
+                    const auto heard = registry_->listeners.find(event->wd);
+                    if (heard == registry_->listeners.end()) {
                         continue;
                     }
-                    ids = subscribed->second;
+                    ids = heard->second.of(name);
                     if (event->mask & IN_IGNORED) {
                         // The kernel let go of the watch (its folder removed, or unmounted).
-                        registry_->subscribers.erase(subscribed);
+                        registry_->listeners.erase(heard);
                     }
                 }
                 for (const uint64_t id : ids) {
                     if (InotifyEventStream *found = stream(id)) {
-                        found->take(event->mask, event->len > 0 ? event->name : nullptr, event->wd,
-                                    batches[id]);
+                        found->take(event->mask, name, event->wd, batches[id]);
                     }
                 }
             }
