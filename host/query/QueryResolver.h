@@ -29,11 +29,16 @@ namespace tandrel {
 // readers: which timelines there are, a timeline's frame size, start timecode and snapshot, and
 // the check of a timeline against an FCPXML export.
 //
-// The readers are not safe for concurrent use, so one lock guards them: every operation takes
-// it for its whole work with them and releases it before it returns; validation, which runs
-// off the main thread, holds it only while the edit list is resolved. No operation calls out
-// while it holds the lock. Uses standard-library types only, so that the ThreadSanitizer build
-// can test it.
+// Each library is read apart: its readers (its media, its roles, its multicam index, one
+// connection and reader per event database) are its own, reloaded alone, and guarded by a lock
+// of its own, so that a library whose reading is slow, or stuck on a drive that does not
+// answer, holds up questions about its own timelines only, and a save in one library reads no
+// other again. What the libraries offer together (the timelines, the roles for the picker) is
+// kept apart from the readers, under a lock that is held only to copy it. The readers are not
+// safe for concurrent use: every operation takes its library's lock for its whole work with
+// them and releases it before it returns; validation, which runs off the main thread, holds it
+// only while the edit list is resolved. No operation calls out while it holds a lock, nor
+// holds two. Uses standard-library types only, so that the ThreadSanitizer build can test it.
 class QueryResolver {
 public:
     class ValidationError : public std::runtime_error {
@@ -65,16 +70,22 @@ public:
     explicit QueryResolver(TextOrder order,
                            std::shared_ptr<const ValidationServices> validation = nullptr);
 
-    // Replaces every timeline by those of `libraries`: their media and roles in the shared
-    // stores, a multicam index per library, one connection and resolver per event database
-    // that opens (the others are skipped without a word). Of two timelines with the same id
-    // the one with more edits is kept, the first on a tie. A database in the middle of a save
-    // keeps the timelines and readers it had before, when it had any. Never fails.
+    // Replaces the library's timelines by those it holds now: its media and roles, a multicam
+    // index, one connection and resolver per event database that opens (the others are
+    // skipped without a word); the other libraries' stay as they are. Of two timelines with the
+    // same id the one with more edits is served, of the library reloaded first on a tie (a
+    // library's first reload puts it after those reloaded before). A database in the middle of
+    // a save keeps the timelines and readers it had before, when it had any. Never fails.
+    void reloadLibrary(const WatchedLibrary &library);
+    // Exactly these libraries, in this order, each reloaded; the others forgotten.
     void reload(const std::vector<WatchedLibrary> &libraries);
+    // Forgets the library, its timelines and its readers.
+    void remove(const std::filesystem::path &libraryURL);
 
-    // Lets go of the readers the last reload replaced (their connections, read models and
-    // edit lists). A reload keeps them until this call, or until the next reload, so that
-    // taking them apart does not delay the snapshot that follows it.
+    // Lets go of the readers the library's last reload replaced (their connections, read
+    // models and edit lists). A reload keeps them until this call, or until its next reload,
+    // so that taking them apart does not delay the snapshot that follows it.
+    void releaseReplacedReaders(const std::filesystem::path &libraryURL);
     void releaseReplacedReaders();
 
     // The blobs decoded and kept for the readings after this one.
@@ -87,6 +98,14 @@ public:
     // Every timeline, by library, then event name, then name, each in the text order; texts
     // in the same place keep the order of their ids.
     std::vector<TimelineChoice> availableTimelines() const;
+    // What the libraries offer together at one moment, and which: a later moment has a higher
+    // version, so that of two answers taken on different threads the later can be told.
+    struct Offered {
+        uint64_t version = 0;
+        std::vector<TimelineChoice> timelines;
+        std::vector<RoleGroup> roles;
+    };
+    Offered offered() const;
 
     // Nothing for an unknown timeline, or when the library does not say.
     std::optional<Size> timelineResolution(const std::string &timelineID);
@@ -111,14 +130,11 @@ public:
                                                     std::string *midSave = nullptr,
                                                     std::string *failure = nullptr);
 
-    // The role definitions of all watched libraries. A reload replaces them and a validation
-    // reads them, both under `lock()`: a reader holds it for each read and copies what it
-    // needs before letting go.
-    const RoleResolver &roleResolver() const { return *roleResolver_; }
-    // The role picker's list, copied under `lock()`: the top-level roles by name, each with its
-    // sub-roles by name, every name as the views show it (at most 300 characters).
+    // The role picker's list, of every library: the top-level roles by name, each with its
+    // sub-roles by name, every name as the views show it (at most 300 characters); of two
+    // libraries defining a role, the one reloaded later wins.
     std::vector<RoleGroup> roleGroups() const;
-    // The lock that guards the readers and the role definitions.
+    // The lock of what the libraries offer together (held only to copy it).
     SingleEntryMutex &lock() const { return lock_; }
 
 private:
@@ -132,34 +148,6 @@ private:
         int64_t editCount = 0;
         std::filesystem::path database;
     };
-
-    // Lets go of every file of the libraries the readers opened: none is held between two
-    // operations (the editor may want to change its database's mode, the user to eject the
-    // drive). What was read stays. Called with the lock held.
-    void closeFiles() noexcept;
-    // Closes the files as the operation that made it ends.
-    struct Reading;
-
-    // Runs `question` on the timeline's handle under the lock; nothing for an unknown
-    // timeline, or when the readers fail (`failure`, when given, then says why).
-    template <typename Answer>
-    std::optional<Answer> ask(const std::string &timelineID,
-                              const std::function<std::optional<Answer>(const Handle &)> &question,
-                              std::string *failure = nullptr);
-
-    const TextOrder order_;
-    const std::shared_ptr<const ValidationServices> validation_;
-    mutable SingleEntryMutex lock_;
-    bool closesFiles_ = true;
-    std::map<std::string, Handle> handles_;
-    std::map<std::string, Handle> replaced_;
-    const std::shared_ptr<AssetStore> assetStore_ = std::make_shared<AssetStore>();
-    const std::shared_ptr<RoleResolver> roleResolver_ = std::make_shared<RoleResolver>();
-    // Blobs decoded by the readers, kept from one reload to the next: a reload after a save
-    // decodes only what the save changed.
-    const std::shared_ptr<DecodedBlobCache> decodedBlobs_ = std::make_shared<DecodedBlobCache>();
-    // The reading of the blobs since the last reload met half a save.
-    bool readingCutShort_ = false;
     // The snapshot entries of the last edit list made into a snapshot, while that list is the
     // one its resolver holds: a rewrite for a preset or start timecode converts nothing again
     // (converting keeps every text of every entry as the snapshot keeps it).
@@ -167,7 +155,59 @@ private:
         std::weak_ptr<const EditDecisionList> list;
         std::vector<SnapshotEntry> entries;
     };
-    ConvertedList converted_;
+    // One library's readers, under its own lock.
+    struct Library {
+        mutable SingleEntryMutex lock;
+        // Its timelines by id; of two with one id in it, the one with more edits.
+        std::map<std::string, Handle> handles;
+        std::map<std::string, Handle> replaced;
+        const std::shared_ptr<AssetStore> assetStore = std::make_shared<AssetStore>();
+        const std::shared_ptr<RoleResolver> roleResolver = std::make_shared<RoleResolver>();
+        // Blobs decoded by the readers, kept from one reload to the next: a reload after a save
+        // decodes only what the save changed.
+        const std::shared_ptr<DecodedBlobCache> decodedBlobs = std::make_shared<DecodedBlobCache>();
+        // The reading of the blobs since the last reload met half a save.
+        bool readingCutShort = false;
+        ConvertedList converted;
+    };
+    // What a library offers, as its last reload left it.
+    struct Offer {
+        std::vector<TimelineChoice> timelines;
+        std::vector<RoleGroup> roles;
+    };
+
+    // Lets go of every file of the library the readers opened: none is held between two
+    // operations (the editor may want to change its database's mode, the user to eject the
+    // drive). What was read stays. Called with the library's lock held.
+    void closeFiles(Library &library) const noexcept;
+    // Closes the files as the operation that made it ends.
+    struct Reading;
+
+    // The library whose timeline answers to the id; null for an unknown timeline.
+    std::shared_ptr<Library> serving(const std::string &timelineID) const;
+    // Finds which library serves each timeline, by the order of the libraries (the lock held).
+    void findServers();
+
+    // Runs `question` on the timeline's handle under its library's lock; nothing for an
+    // unknown timeline, or when the readers fail (`failure`, when given, then says why).
+    template <typename Answer>
+    std::optional<Answer>
+    ask(const std::string &timelineID,
+        const std::function<std::optional<Answer>(Library &, const Handle &)> &question,
+        std::string *failure = nullptr);
+
+    const TextOrder order_;
+    const std::shared_ptr<const ValidationServices> validation_;
+    bool closesFiles_ = true;
+    // Guards what follows, and nothing of any library's readers.
+    mutable SingleEntryMutex lock_;
+    std::vector<std::filesystem::path> libraryOrder_;
+    std::map<std::filesystem::path, std::shared_ptr<Library>> libraries_;
+    std::map<std::filesystem::path, Offer> offers_;
+    // The library that serves each timeline id.
+    std::map<std::string, std::filesystem::path> servedBy_;
+    // Each change of what the libraries offer.
+    uint64_t offersVersion_ = 0;
 };
 
 } // namespace tandrel

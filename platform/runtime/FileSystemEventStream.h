@@ -20,14 +20,21 @@ struct FileSystemEvent {
     // The watched folder itself went (removed, moved away, its drive unmounted); `path` is the
     // folder. The stream reports nothing more.
     bool folderGone = false;
+    // The path the stream was opened with may lead to another folder now: a link on its way
+    // re-pointed, or a folder on its way renamed, removed or put in place (or a lost stretch
+    // of events may have hidden such a change). `path` is that path. The stream goes on
+    // hearing the folder it watches, and the path's new way.
+    bool pathChanged = false;
 
     friend bool operator==(const FileSystemEvent &, const FileSystemEvent &) = default;
 };
 
 // A stream of the changes below one folder, subfolders included, delivered on the event loop
 // of the thread that opened it, each path once per delivery, until the folder goes. Destroying the
-// stream stops it; no delivery comes after that. A stream that cannot hear every change (a
-// limit of the system reached) says so and why, and delivers what it does hear.
+// stream stops it; no delivery comes after that. The path it was opened with is watched as a
+// path too: a change on its way is told as `pathChanged`, so that nobody needs to look at the
+// path while nothing changes. A stream that cannot hear every change (a limit of the system
+// reached) says so and why, and delivers what it does hear.
 class FileSystemEventStream {
 public:
     // May destroy the stream that calls it.
@@ -42,6 +49,10 @@ public:
     // every change is heard. Once said, it stays for the life of the stream, and it may first
     // be said by a delivery (a folder created below that cannot be watched).
     virtual std::optional<std::string> limitation() const { return std::nullopt; }
+    // Whether the stream is still setting itself up (its watches being set on a thread of its
+    // own): until then, its limitation is not known. Once set up, it delivers (nothing, when
+    // it found nothing to tell).
+    virtual bool settingUp() const { return false; }
 };
 
 } // namespace platform

@@ -1,16 +1,22 @@
 #include "platform/runtime/InotifyEventStream.h"
 
 #include "core/support/Log.h"
+#include "platform/runtime/MainQueue.h"
 
+#include <QObject>
 #include <QSocketNotifier>
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <deque>
 #include <map>
+#include <mutex>
 #include <set>
 #include <system_error>
 #include <tuple>
@@ -32,6 +38,14 @@ auto log() {
 // is reported as a modification of its own.
 constexpr uint32_t watchedChanges =
     IN_CREATE | IN_MODIFY | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+// What makes a path lead elsewhere, in a folder on its way: a name in it made, removed or
+// renamed, or the folder itself removed or renamed. Added to what a folder's watch hears
+// already (it may be watched below another stream's folder as well), never in its place.
+constexpr uint32_t wayChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW |
+                                IN_MASK_ADD;
+// As many links on one path as the kernel follows.
+constexpr int maxLinks = 40;
 
 // Why a stream hears less than it should: the system's limits, which a user may raise, named
 // as the system names them.
@@ -50,18 +64,267 @@ std::string limitationOf(int error, bool starting) {
 // Adds each event once, in the order first seen.
 struct InotifyEventStream::Batch {
     void add(FileSystemEvent event) {
-        if (seen.insert({event.path.native(), event.overflow, event.folderGone}).second) {
+        if (seen.insert({event.path.native(), event.overflow, event.folderGone, event.pathChanged})
+                .second) {
             events.push_back(std::move(event));
         }
     }
 
-    std::set<std::tuple<std::string, bool, bool>> seen;
+    std::set<std::tuple<std::string, bool, bool, bool>> seen;
     std::vector<FileSystemEvent> events;
 };
 
-// One inotify descriptor, read on the event loop of the thread that made it, whose watches
-// serve every stream attached to it: a folder watched by two streams (the same folder reached
-// by two paths, say) has one watch, let go of when neither watches it any more.
+// The descriptor and its watches, shared by the thread that reads the events and the walks
+// that set watches on workers: a folder watched by two streams (the same folder reached by two
+// paths, say) has one watch, let go of when neither watches it any more. The lock is held only
+// around the maps, never across a call that may wait on a file system. The descriptor closes
+// with the last holder, so that a walk still under way never adds a watch to another file.
+struct InotifyEventStream::Registry {
+    Registry(int descriptor, Calls calls) : descriptor(descriptor), calls(std::move(calls)) {}
+    ~Registry() { ::close(descriptor); }
+    Registry(const Registry &) = delete;
+    Registry &operator=(const Registry &) = delete;
+
+    struct Stream {
+        std::unordered_map<int, Folder> folders;
+        // The folders on the way to the watched folder, links followed, each with the names
+        // looked up in it: a change of one of those names, or of the folder itself, may make
+        // the path lead elsewhere.
+        std::unordered_map<int, std::set<std::string>> way;
+        std::optional<std::string> limitation;
+    };
+
+    // Who hears of one watch's events: the streams that watch its folder (below their folder,
+    // or it), each of every event; and those whose way passes through it, by the name they
+    // look up in it, each of the events of that name and of the folder itself. So an event in
+    // a busy folder on the way of many libraries (a home, /tmp) costs one look-up, not one
+    // per library.
+    struct Listeners {
+        std::vector<uint64_t> folder;
+        std::map<std::string, std::vector<uint64_t>> way;
+
+        // The streams that hear of an event (`name` absent for one of the folder itself).
+        std::vector<uint64_t> of(const char *name) const {
+            std::vector<uint64_t> ids = folder;
+            const auto add = [&ids](const std::vector<uint64_t> &more) {
+                for (const uint64_t id : more) {
+                    if (std::find(ids.begin(), ids.end(), id) == ids.end()) {
+                        ids.push_back(id);
+                    }
+                }
+            };
+            if (name == nullptr) {
+                for (const auto &[looked, streams] : way) {
+                    add(streams);
+                }
+            } else if (const auto named = way.find(name); named != way.end()) {
+                add(named->second);
+            }
+            return ids;
+        }
+    };
+
+    const int descriptor;
+    const Calls calls;
+    std::mutex mutex;
+    std::unordered_map<int, Listeners> listeners;
+    // The streams attached, by id.
+    std::unordered_map<uint64_t, Stream> streams;
+
+    // Stream `id` hears of `watch` as a folder it watches, or on its way for `name` (the lock
+    // held).
+    void subscribe(uint64_t id, int watch, const std::string *name) {
+        Listeners &heard = listeners[watch];
+        std::vector<uint64_t> &subscribed = name ? heard.way[*name] : heard.folder;
+        if (std::find(subscribed.begin(), subscribed.end(), id) == subscribed.end()) {
+            subscribed.push_back(id);
+        }
+    }
+
+    // Stream `id` hears of `watch` only as it still watches that folder, below it or on its
+    // way (not at all once the stream went); the watch goes with its last listener (the lock
+    // held).
+    void release(uint64_t id, int watch) {
+        const auto heard = listeners.find(watch);
+        if (heard == listeners.end()) {
+            return;
+        }
+        const auto stream = streams.find(id);
+        const Stream *still = stream == streams.end() ? nullptr : &stream->second;
+        if (!still || !still->folders.contains(watch)) {
+            std::erase(heard->second.folder, id);
+        }
+        const auto way = still ? still->way.find(watch) : decltype(still->way.find(watch)){};
+        for (auto named = heard->second.way.begin(); named != heard->second.way.end();) {
+            if (!still || way == still->way.end() || !way->second.contains(named->first)) {
+                std::erase(named->second, id);
+            }
+            named = named->second.empty() ? heard->second.way.erase(named) : std::next(named);
+        }
+        if (heard->second.folder.empty() && heard->second.way.empty()) {
+            listeners.erase(heard);
+            ::inotify_rm_watch(descriptor, watch);
+        }
+    }
+
+    // The limitation of stream `id`, said once (the lock not held).
+    void limit(uint64_t id, std::string why) {
+        const std::lock_guard guard(mutex);
+        if (const auto stream = streams.find(id);
+            stream != streams.end() && !stream->second.limitation) {
+            stream->second.limitation = std::move(why);
+        }
+    }
+
+    // Stream `id` hears of `watch` from now on, as `folder` it watches, or on its way for
+    // `name` (the lock not held); false, and the watch let go of unless another stream has
+    // it, when the stream went while a walk was under way.
+    bool hear(uint64_t id, int watch, const Folder *folder, const std::string *name) {
+        const std::lock_guard guard(mutex);
+        const auto stream = streams.find(id);
+        if (stream == streams.end()) {
+            if (!listeners.contains(watch)) {
+                ::inotify_rm_watch(descriptor, watch);
+            }
+            return false;
+        }
+        subscribe(id, watch, name);
+        if (folder) {
+            stream->second.folders[watch] = *folder;
+        } else {
+            stream->second.way[watch].insert(*name);
+        }
+        return true;
+    }
+
+    // Watches the folders on the way to `root` for stream `id`, in place of those it watched
+    // on its way before: each folder in which a name of the path is looked up, as the kernel
+    // looks them up (links followed, a relative link from its own folder). Each is heard from
+    // before its name is looked up in it, so that no change falls between the walk and what
+    // is heard. Where the path leads nowhere now, the folder in which its next name is missing
+    // is the last one watched: that name's coming is heard there.
+    void watchWay(uint64_t id, const fs::path &root) {
+        std::unordered_map<int, std::set<std::string>> way;
+        std::error_code error;
+        const fs::path path = fs::absolute(root, error).lexically_normal();
+        std::deque<std::string> names;
+        for (const fs::path &name : path.relative_path()) {
+            names.push_back(name.string());
+        }
+        fs::path folder = path.root_path();
+        int links = 0;
+        while (!names.empty()) {
+            const std::string name = std::move(names.front());
+            names.pop_front();
+            if (name.empty() || name == ".") {
+                continue;
+            }
+            if (name == "..") {
+                folder = folder.parent_path();
+                continue;
+            }
+            const int watch = calls.addWatch(descriptor, folder.c_str(), wayChanges);
+            if (watch < 0) {
+                const int why = errno;
+                if (why == ENOSPC || why == ENOMEM) {
+                    limit(id, limitationOf(why, false));
+                } else if (why != ENOENT && why != ENOTDIR) {
+                    // Gone meanwhile, it is told by the folder before it; anything else leaves
+                    // the way unheard.
+                    limit(id, "inotify cannot watch " + folder.string() + " on its way (" +
+                                  std::strerror(why) + ")");
+                }
+                break;
+            }
+            if (!hear(id, watch, nullptr, &name)) {
+                return;
+            }
+            way[watch].insert(name);
+            const fs::path next = folder / name;
+            struct stat status {};
+            if (::lstat(next.c_str(), &status) != 0) {
+                break;
+            }
+            if (S_ISLNK(status.st_mode)) {
+                std::string target(PATH_MAX, '\0');
+                const ssize_t length = ::readlink(next.c_str(), target.data(), target.size());
+                if (length <= 0 || ++links > maxLinks) {
+                    break;
+                }
+                target.resize(static_cast<size_t>(length));
+                const fs::path leadsTo(target);
+                std::vector<std::string> followed;
+                for (const fs::path &part : leadsTo.relative_path()) {
+                    followed.push_back(part.string());
+                }
+                names.insert(names.begin(), followed.begin(), followed.end());
+                if (leadsTo.is_absolute()) {
+                    folder = leadsTo.root_path();
+                }
+                continue;
+            }
+            // The watched folder itself is heard by its own watch.
+            if (names.empty() || !S_ISDIR(status.st_mode)) {
+                break;
+            }
+            folder = next;
+        }
+        const std::lock_guard guard(mutex);
+        const auto stream = streams.find(id);
+        if (stream == streams.end()) {
+            return; // gone meanwhile: its watches went with it
+        }
+        const std::unordered_map<int, std::set<std::string>> before =
+            std::exchange(stream->second.way, std::move(way));
+        for (const auto &[watch, looked] : before) {
+            release(id, watch);
+        }
+    }
+
+    // Watches `folder` and those below it for stream `id`, adding what is in them to `found`
+    // when given; false when `folder` itself got no watch.
+    bool watchTree(uint64_t id, const fs::path &folder, int depth,
+                   std::vector<FileSystemEvent> *found) {
+        // Only the watched folder itself may be reached through a symbolic link.
+        const uint32_t mask =
+            watchedChanges | IN_ONLYDIR | IN_EXCL_UNLINK | (depth > 0 ? IN_DONT_FOLLOW : 0);
+        const int watch = calls.addWatch(descriptor, folder.c_str(), mask);
+        if (watch < 0) {
+            const int error = errno;
+            if (error == ENOSPC || error == ENOMEM) {
+                // Past the system's limits, every folder would be logged, at each overflow:
+                // the limitation is said once by whoever follows the stream.
+                limit(id, limitationOf(error, false));
+            } else {
+                log()->warn("Cannot watch {}: {}", folder.string(), std::strerror(error));
+            }
+            return false;
+        }
+        if (const Folder heard{folder, depth}; !hear(id, watch, &heard, nullptr)) {
+            return false;
+        }
+        if (depth >= maxDepth) {
+            return true;
+        }
+        // Listed once its watch is set: whatever is made after that is heard of.
+        std::error_code error;
+        for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied,
+                                       error);
+             !error && it != fs::directory_iterator(); it.increment(error)) {
+            const bool isFolder = it->is_directory(error) && !it->is_symlink(error);
+            if (found) {
+                found->push_back({it->path()});
+            }
+            if (isFolder) {
+                watchTree(id, it->path(), depth + 1, found);
+            }
+        }
+        return true;
+    }
+};
+
+// One inotify descriptor, read on the event loop of the thread that made it, serving every
+// stream attached to it.
 class InotifyEventStream::Instance : public std::enable_shared_from_this<Instance> {
 public:
     // Null, and why in `refusal`, when the system refuses an instance.
@@ -73,52 +336,53 @@ public:
             refusal = limitationOf(errno, true);
             return nullptr;
         }
-        return std::shared_ptr<Instance>(new Instance(descriptor, calls));
+        return std::shared_ptr<Instance>(
+            new Instance(std::make_shared<Registry>(descriptor, calls)));
     }
 
-    ~Instance() {
-        notifier_.reset();
-        ::close(descriptor_);
-    }
+    ~Instance() { notifier_.reset(); }
     Instance(const Instance &) = delete;
     Instance &operator=(const Instance &) = delete;
 
+    const std::shared_ptr<Registry> &registry() const { return registry_; }
+    Mailbox::Post post() const { return mailbox_.post(); }
+
     uint64_t attach(InotifyEventStream *stream) {
         streams_.emplace(++lastStream_, stream);
+        const std::lock_guard guard(registry_->mutex);
+        registry_->streams[lastStream_];
         return lastStream_;
     }
 
-    void detach(uint64_t id, const std::unordered_map<int, Folder> &folders) {
+    void detach(uint64_t id) {
         streams_.erase(id);
-        for (const auto &[watch, folder] : folders) {
-            const auto subscribed = subscribers_.find(watch);
-            if (subscribed == subscribers_.end()) {
-                continue;
-            }
-            std::erase(subscribed->second, id);
-            if (subscribed->second.empty()) {
-                subscribers_.erase(subscribed);
-                ::inotify_rm_watch(descriptor_, watch);
-            }
+        const std::lock_guard guard(registry_->mutex);
+        const auto stream = registry_->streams.find(id);
+        if (stream == registry_->streams.end()) {
+            return;
+        }
+        std::vector<int> watches;
+        for (const auto &[watch, folder] : stream->second.folders) {
+            watches.push_back(watch);
+        }
+        for (const auto &[watch, names] : stream->second.way) {
+            watches.push_back(watch);
+        }
+        registry_->streams.erase(stream);
+        for (const int watch : watches) {
+            registry_->release(id, watch);
         }
     }
 
-    // The watch of `folder` for the stream; -1 with errno set when there is none.
-    int watch(uint64_t id, const fs::path &folder, uint32_t mask) {
-        const int watch = calls_.addWatch(descriptor_, folder.c_str(), mask);
-        if (watch >= 0) {
-            std::vector<uint64_t> &subscribed = subscribers_[watch];
-            if (std::find(subscribed.begin(), subscribed.end(), id) == subscribed.end()) {
-                subscribed.push_back(id);
-            }
-        }
-        return watch;
+    InotifyEventStream *stream(uint64_t id) const {
+        const auto found = streams_.find(id);
+        return found == streams_.end() ? nullptr : found->second;
     }
 
 private:
-    Instance(int descriptor, Calls calls)
-        : descriptor_(descriptor), calls_(std::move(calls)),
-          notifier_(std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read)) {
+    explicit Instance(std::shared_ptr<Registry> registry)
+        : registry_(std::move(registry)), notifier_(std::make_unique<QSocketNotifier>(
+                                              registry_->descriptor, QSocketNotifier::Read)) {
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { readEvents(); });
     }
 
@@ -128,7 +392,7 @@ private:
         std::map<uint64_t, Batch> batches;
         alignas(inotify_event) char buffer[64 * 1024];
         for (;;) {
-            const ssize_t length = ::read(descriptor_, buffer, sizeof buffer);
+            const ssize_t length = ::read(registry_->descriptor, buffer, sizeof buffer);
             if (length < 0 && errno == EINTR) {
                 continue;
             }
@@ -144,175 +408,275 @@ private:
                     }
                     continue;
                 }
-                const auto subscribed = subscribers_.find(event->wd);
-                if (subscribed == subscribers_.end()) {
-                    continue;
-                }
-                // A stream may watch a folder made below anew meanwhile.
-                const std::vector<uint64_t> ids = subscribed->second;
-                for (const uint64_t id : ids) {
-                    if (const auto stream = streams_.find(id); stream != streams_.end()) {
-                        stream->second->take(event->mask, event->len > 0 ? event->name : nullptr,
-                                             event->wd, batches[id]);
+                const char *name = event->len > 0 ? event->name : nullptr;
+                std::vector<uint64_t> ids;
+                {
+                    const std::lock_guard guard(registry_->mutex);
+                    const auto heard = registry_->listeners.find(event->wd);
+                    if (heard == registry_->listeners.end()) {
+                        continue;
+                    }
+                    ids = heard->second.of(name);
+                    if (event->mask & IN_IGNORED) {
+                        // The kernel let go of the watch (its folder removed, or unmounted).
+                        registry_->listeners.erase(heard);
                     }
                 }
-                if (event->mask & IN_IGNORED) {
-                    // The kernel let go of the watch (its folder removed, or unmounted).
-                    subscribers_.erase(event->wd);
+                for (const uint64_t id : ids) {
+                    if (InotifyEventStream *found = stream(id)) {
+                        found->take(event->mask, name, event->wd, batches[id]);
+                    }
                 }
             }
         }
         for (auto &[id, batch] : batches) {
-            const auto stream = streams_.find(id);
-            if (stream == streams_.end() || batch.events.empty()) {
+            InotifyEventStream *found = stream(id);
+            if (found == nullptr || batch.events.empty()) {
                 continue;
             }
             // The callback may destroy its stream, or another: it runs from a copy, and the
             // next stream is looked up again.
-            const Callback callback = stream->second->callback_;
+            const Callback callback = found->callback_;
             callback(batch.events);
         }
     }
 
-    int descriptor_;
-    Calls calls_;
+    std::shared_ptr<Registry> registry_;
     std::unique_ptr<QSocketNotifier> notifier_;
+    // What the walks find comes back here; dropped once the instance is gone.
+    QObject receiver_;
+    const Mailbox mailbox_{&receiver_};
     std::map<uint64_t, InotifyEventStream *> streams_;
     uint64_t lastStream_ = 0;
-    std::unordered_map<int, std::vector<uint64_t>> subscribers_;
 };
 
 InotifyEventStream::Calls InotifyEventStream::Calls::system() {
     return {&::inotify_init1, &::inotify_add_watch};
 }
 
-InotifyEventStream::Factory InotifyEventStream::factory(Calls calls) {
+InotifyEventStream::Factory InotifyEventStream::factory(Calls calls, Workers workers) {
     struct Shared {
         Calls calls;
+        Workers workers;
         std::weak_ptr<Instance> instance;
     };
-    const auto shared = std::make_shared<Shared>(Shared{std::move(calls), {}});
+    const auto shared = std::make_shared<Shared>(Shared{std::move(calls), std::move(workers), {}});
     return [shared](const fs::path &folder, Callback callback) {
-        return open(folder, std::move(callback), [shared](std::optional<std::string> &refusal) {
-            std::shared_ptr<Instance> instance = shared->instance.lock();
-            if (!instance) {
-                // The first stream, or the first since the system refused one.
-                instance = Instance::make(shared->calls, refusal);
-                shared->instance = instance;
-            }
-            return instance;
-        });
+        return open(
+            folder, std::move(callback),
+            [shared](std::optional<std::string> &refusal) {
+                std::shared_ptr<Instance> instance = shared->instance.lock();
+                if (!instance) {
+                    // The first stream, or the first since the system refused one.
+                    instance = Instance::make(shared->calls, refusal);
+                    shared->instance = instance;
+                }
+                return instance;
+            },
+            shared->workers);
     };
 }
 
 std::unique_ptr<FileSystemEventStream>
 InotifyEventStream::open(const fs::path &folder, Callback callback, const Calls &calls) {
-    return open(folder, std::move(callback), [&calls](std::optional<std::string> &refusal) {
-        return Instance::make(calls, refusal);
-    });
+    return open(
+        folder, std::move(callback),
+        [&calls](std::optional<std::string> &refusal) { return Instance::make(calls, refusal); },
+        {});
 }
 
 std::unique_ptr<FileSystemEventStream> InotifyEventStream::open(
     const fs::path &folder, Callback callback,
-    const std::function<std::shared_ptr<Instance>(std::optional<std::string> &)> &instance) {
+    const std::function<std::shared_ptr<Instance>(std::optional<std::string> &)> &instance,
+    const Workers &workers) {
     std::optional<std::string> refusal;
     std::shared_ptr<Instance> shared = instance(refusal);
-    std::unique_ptr<InotifyEventStream> stream(
-        new InotifyEventStream(std::move(shared), folder, std::move(callback)));
+    std::unique_ptr<InotifyEventStream> stream(new InotifyEventStream(
+        std::move(shared), folder, std::move(callback), workers ? workers() : nullptr));
     if (!stream->instance_) {
-        stream->limitation_ = refusal;
+        stream->refusal_ = refusal;
         return stream;
     }
-    if (!stream->watchTree(folder, 0, nullptr) && !stream->limitation_) {
+    if (stream->worker_) {
+        // Whether the folder can be watched is told by a delivery: gone when it cannot.
+        stream->settingUp_ = true;
+        stream->walk(folder, 0, false, true);
+        return stream;
+    }
+    // The way first: a change of it after the folder's own watch is set is heard.
+    stream->registry_->watchWay(stream->id_, folder);
+    if (!stream->registry_->watchTree(stream->id_, folder, 0, nullptr) && !stream->limitation()) {
         return nullptr;
     }
     return stream;
 }
 
 InotifyEventStream::InotifyEventStream(std::shared_ptr<Instance> instance, fs::path root,
-                                       Callback callback)
-    : instance_(std::move(instance)), root_(std::move(root)), callback_(std::move(callback)) {
+                                       Callback callback, std::shared_ptr<SerialWorker> worker)
+    : instance_(std::move(instance)), root_(std::move(root)), callback_(std::move(callback)),
+      worker_(std::move(worker)) {
     if (instance_) {
+        registry_ = instance_->registry();
         id_ = instance_->attach(this);
     }
 }
 
 InotifyEventStream::~InotifyEventStream() {
     if (instance_) {
-        instance_->detach(id_, folders_);
+        instance_->detach(id_);
     }
 }
 
-bool InotifyEventStream::watchTree(const fs::path &folder, int depth, Batch *found) {
-    // Only the watched folder itself may be reached through a symbolic link.
-    const uint32_t mask =
-        watchedChanges | IN_ONLYDIR | IN_EXCL_UNLINK | (depth > 0 ? IN_DONT_FOLLOW : 0);
-    const int watch = instance_->watch(id_, folder, mask);
-    if (watch < 0) {
-        const int error = errno;
-        if (error == ENOSPC || error == ENOMEM) {
-            // Past the system's limits, every folder would be logged, at each overflow: the
-            // limitation is said once by whoever follows the stream.
-            if (!limitation_) {
-                limitation_ = limitationOf(error, false);
+size_t InotifyEventStream::watchedFolders() const {
+    if (!registry_) {
+        return 0;
+    }
+    const std::lock_guard guard(registry_->mutex);
+    const auto stream = registry_->streams.find(id_);
+    return stream == registry_->streams.end() ? 0 : stream->second.folders.size();
+}
+
+std::optional<std::string> InotifyEventStream::limitation() const {
+    if (!registry_) {
+        return refusal_;
+    }
+    const std::lock_guard guard(registry_->mutex);
+    const auto stream = registry_->streams.find(id_);
+    return stream == registry_->streams.end() ? std::nullopt : stream->second.limitation;
+}
+
+void InotifyEventStream::walk(const fs::path &folder, int depth, bool report, bool way) {
+    worker_->run([registry = registry_, id = id_, post = instance_->post(), folder, depth, report,
+                  way, instance = std::weak_ptr<Instance>(instance_)] {
+        // The way first: a change of it after the folder's own watch is set is heard.
+        if (way) {
+            registry->watchWay(id, folder);
+        }
+        std::vector<FileSystemEvent> found;
+        const bool refused = !registry->watchTree(id, folder, depth, report ? &found : nullptr);
+        post([instance, id, refused, depth, found = std::move(found)]() mutable {
+            if (const std::shared_ptr<Instance> alive = instance.lock()) {
+                if (InotifyEventStream *stream = alive->stream(id)) {
+                    stream->walked(depth == 0, refused, std::move(found));
+                }
             }
-        } else {
-            log()->warn("Cannot watch {}: {}", folder.string(), std::strerror(error));
-        }
-        return false;
+        });
+    });
+}
+
+void InotifyEventStream::walked(bool root, bool refused, std::vector<FileSystemEvent> found) {
+    if (root) {
+        settingUp_ = false;
     }
-    folders_[watch] = {folder, depth};
-    if (depth >= maxDepth) {
-        return true;
+    if (gone_) {
+        return;
     }
-    std::error_code error;
-    for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
-         !error && it != fs::directory_iterator(); it.increment(error)) {
-        const bool isFolder = it->is_directory(error) && !it->is_symlink(error);
-        if (found) {
-            found->add({it->path()});
-        }
-        if (isFolder) {
-            watchTree(it->path(), depth + 1, found);
-        }
+    const std::optional<std::string> limited = limitation();
+    if (root && refused && !limited) {
+        // Not there, not a folder, or not readable: as if it had gone.
+        gone_ = true;
+        found = {{root_, false, true}};
+    } else if (found.empty() && !limited && !root) {
+        return;
     }
-    return true;
+    // A delivery of nothing tells the one who follows the stream that it has set itself up,
+    // and to look at its limitation.
+    const Callback callback = callback_;
+    callback(found);
 }
 
 void InotifyEventStream::overflowed(Batch &batch) {
     if (gone_) {
         return;
     }
-    // Folders created meanwhile may have no watch yet.
-    watchTree(root_, 0, nullptr);
+    // Folders created meanwhile may have no watch yet, and the way may have changed unheard.
+    if (worker_) {
+        walk(root_, 0, false, false);
+    } else {
+        registry_->watchTree(id_, root_, 0, nullptr);
+    }
     batch.add({root_, true});
+    wayChanged(batch);
+}
+
+void InotifyEventStream::wayChanged(Batch &batch) {
+    if (gone_) {
+        return;
+    }
+    if (!worker_) {
+        registry_->watchWay(id_, root_);
+        batch.add({root_, false, false, true});
+        return;
+    }
+    // Told once the new way is watched, so that a look at the path then misses nothing that
+    // comes after it.
+    worker_->run([registry = registry_, id = id_, root = root_, post = instance_->post(),
+                  instance = std::weak_ptr<Instance>(instance_)] {
+        registry->watchWay(id, root);
+        post([instance, id] {
+            if (const std::shared_ptr<Instance> alive = instance.lock()) {
+                if (InotifyEventStream *stream = alive->stream(id); stream && !stream->gone_) {
+                    const Callback callback = stream->callback_;
+                    callback({{stream->root_, false, false, true}});
+                }
+            }
+        });
+    });
 }
 
 void InotifyEventStream::take(uint32_t mask, const char *name, int watch, Batch &batch) {
     if (gone_) {
         return;
     }
-    const auto folder = folders_.find(watch);
-    if (folder == folders_.end()) {
+    bool onTheWay = false;
+    std::optional<Folder> parent;
+    {
+        const std::lock_guard guard(registry_->mutex);
+        Registry::Stream &stream = registry_->streams[id_];
+        if (const auto way = stream.way.find(watch); way != stream.way.end()) {
+            onTheWay = (mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED)) != 0 ||
+                       (name != nullptr &&
+                        (mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) != 0 &&
+                        way->second.contains(name));
+            if (mask & IN_IGNORED) {
+                stream.way.erase(way);
+            }
+        }
+        if (const auto folder = stream.folders.find(watch); folder != stream.folders.end()) {
+            parent = folder->second;
+            if ((mask & IN_IGNORED) && parent->depth > 0) {
+                stream.folders.erase(folder);
+            }
+        }
+    }
+    if (onTheWay) {
+        wayChanged(batch);
+    }
+    if (!parent) {
         return;
     }
     // The watched folder removed, moved away or unmounted: a folder put back at its place later
     // is another folder, which this stream does not watch.
-    if (folder->second.depth == 0 &&
-        (mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED))) {
+    if (parent->depth == 0 && (mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED))) {
         batch.add({root_, false, true});
         gone_ = true;
         return;
     }
     if (mask & IN_IGNORED) {
-        folders_.erase(folder);
         return;
     }
-    const Folder parent = folder->second;
-    const fs::path changed = name != nullptr ? parent.path / name : parent.path;
+    const fs::path changed = name != nullptr ? parent->path / name : parent->path;
     batch.add({changed});
-    if ((mask & IN_ISDIR) && (mask & (IN_CREATE | IN_MOVED_TO)) && parent.depth < maxDepth) {
-        watchTree(changed, parent.depth + 1, &batch);
+    if ((mask & IN_ISDIR) && (mask & (IN_CREATE | IN_MOVED_TO)) && parent->depth < maxDepth) {
+        if (worker_) {
+            walk(changed, parent->depth + 1, true, false);
+        } else {
+            std::vector<FileSystemEvent> found;
+            registry_->watchTree(id_, changed, parent->depth + 1, &found);
+            for (FileSystemEvent &event : found) {
+                batch.add(std::move(event));
+            }
+        }
     }
 }
 

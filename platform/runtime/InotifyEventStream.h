@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/runtime/FileSystemEventStream.h"
+#include "platform/runtime/SerialWorker.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -21,6 +22,19 @@ namespace platform {
 // below the folder are not followed, and folders deeper than `maxDepth` are not watched. When
 // the folder itself goes, that is reported and the stream reports nothing more.
 //
+// The path is watched on its way too, as the kernel follows it: each folder in which one of
+// its names is looked up (those a link on the way leads through included) is watched for that
+// name's making, removal and renaming, and for its own. Such a change is told as the path
+// changed once the way it leads now is watched in turn, so that nobody has to look at the
+// path while nothing changes (a share asked nothing, a disk let sleep). A drive mounted or
+// unmounted on the way raises no event: the mount table tells that.
+//
+// Setting watches walks the folders, which may wait on a drive or share that does not answer:
+// the streams of a factory given a worker maker walk on a worker of each stream's own, never
+// on the thread whose event loop reads the events, and report what the walk found (the files
+// of a new folder, a limitation, a folder that cannot be watched: as gone) as a delivery.
+// Without one they walk at once, on the thread that asks.
+//
 // The streams of one factory share one inotify instance, however many folders they watch: a
 // user has few of them (128 by default, for every program of the user), and each takes a
 // descriptor. The system's limits (inotify instances and watches per user) may leave the
@@ -39,6 +53,8 @@ public:
 
         static Calls system();
     };
+    // Makes the worker a stream walks its folders on.
+    using Workers = std::function<std::shared_ptr<SerialWorker>()>;
 
     // The inotify instance the streams of a factory share; made with the first stream that
     // needs it, and closed with the last.
@@ -50,17 +66,18 @@ public:
     static std::unique_ptr<FileSystemEventStream> open(const std::filesystem::path &folder,
                                                        Callback callback,
                                                        const Calls &calls = Calls::system());
-    // Streams that share one instance.
-    static Factory factory(Calls calls = Calls::system());
+    // Streams that share one instance; with `workers`, each walks on a worker of its own.
+    static Factory factory(Calls calls = Calls::system(), Workers workers = {});
 
     ~InotifyEventStream() override;
     InotifyEventStream(const InotifyEventStream &) = delete;
     InotifyEventStream &operator=(const InotifyEventStream &) = delete;
 
     // The folders watched now.
-    size_t watchedFolders() const { return folders_.size(); }
+    size_t watchedFolders() const;
 
-    std::optional<std::string> limitation() const override { return limitation_; }
+    std::optional<std::string> limitation() const override;
+    bool settingUp() const override { return settingUp_; }
 
 private:
     friend class Instance;
@@ -71,29 +88,40 @@ private:
     };
     // The instance's events for this stream, collected until they are delivered.
     struct Batch;
+    // What the walks of every stream of an instance share with the thread that reads it.
+    struct Registry;
 
     InotifyEventStream(std::shared_ptr<Instance> instance, std::filesystem::path root,
-                       Callback callback);
+                       Callback callback, std::shared_ptr<SerialWorker> worker);
 
     static std::unique_ptr<FileSystemEventStream>
     open(const std::filesystem::path &folder, Callback callback,
-         const std::function<std::shared_ptr<Instance>(std::optional<std::string> &)> &instance);
+         const std::function<std::shared_ptr<Instance>(std::optional<std::string> &)> &instance,
+         const Workers &workers);
 
-    // Watches `folder` and the folders below it; with `found`, also reports what is in them.
-    bool watchTree(const std::filesystem::path &folder, int depth, Batch *found);
-    // One event of the instance on a folder this stream watches.
+    // Watches `folder` and the folders below it, on the stream's worker, and with `way` the
+    // folders on the root's way first; with `report`, delivers what is in them.
+    void walk(const std::filesystem::path &folder, int depth, bool report, bool way);
+    // One event of the instance on a folder this stream watches, below the root or on its way.
     void take(uint32_t mask, const char *name, int watch, Batch &batch);
     // The kernel's queue ran over.
     void overflowed(Batch &batch);
+    // The path may lead elsewhere: its way is watched anew, then that is told.
+    void wayChanged(Batch &batch);
+    // What a walk found, on the thread that reads the events.
+    void walked(bool root, bool refused, std::vector<FileSystemEvent> found);
 
     std::shared_ptr<Instance> instance_;
+    std::shared_ptr<Registry> registry_;
     // The stream's name on its instance.
     uint64_t id_ = 0;
     std::filesystem::path root_;
     Callback callback_;
-    std::unordered_map<int, Folder> folders_;
+    std::shared_ptr<SerialWorker> worker_;
     bool gone_ = false;
-    std::optional<std::string> limitation_;
+    bool settingUp_ = false;
+    // Why the instance was refused, when it was.
+    std::optional<std::string> refusal_;
 };
 
 } // namespace platform

@@ -110,7 +110,7 @@ constexpr const char *help =
     "    as above), lowers the namespace's limit of inotify instances to a few, takes every one\n"
     "    left (and each given back meanwhile), says \"holding N\", and gives them back and the\n"
     "    limit as it was when a line (or the end) comes on its standard input, saying \"given\n"
-    "    back\"\n";
+    "    back M\" (M those it held then)\n";
 
 using tandrel::sample::EditorSaves;
 using Rows = std::vector<EditorSaves::RowChange>;
@@ -662,7 +662,7 @@ int holdInotifyInstances(const char *pid) {
         ::close(instance);
     }
     writeTo(limit, before + "\n");
-    tandrel::tools::printText("given back\n");
+    tandrel::tools::printText("given back " + std::to_string(held.size()) + "\n");
     return 0;
 }
 

@@ -291,7 +291,7 @@ int render(int argc, char **argv, const Options &options) {
     // reading the builder asked for and did not wait for ends first, to be taken in them, and
     // so do the position preview's texts.
     for (int round = 0; round < 4; ++round) {
-        tandrel::screens::readingWorker()->waitUntilIdle();
+        tandrel::screens::waitForReadings();
         tandrel::ChipTexts::sharedWorker()->waitUntilIdle();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();

@@ -15,10 +15,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -117,16 +121,22 @@ TEST_F(InotifyStream, TheStreamsOfAFactoryShareOneInstance) {
     for (int i = 0; i < 20; ++i) {
         const std::string name = "Library " + std::to_string(i);
         fs::create_directories(folder / name / "Day 1");
+        // A folder made on a stream's way just before it opened may be told as a change of its
+        // path: the paths alone are asked about here.
         streams.push_back(factory(folder / name, [&heard, name](const auto &events) {
             for (const FileSystemEvent &event : events) {
-                heard[name].insert(event.path.filename().string());
+                if (!event.pathChanged) {
+                    heard[name].insert(event.path.filename().string());
+                }
             }
         }));
         ASSERT_TRUE(streams.back());
     }
     streams.push_back(factory(folder / "Library 3", [&heard](const auto &events) {
         for (const FileSystemEvent &event : events) {
-            heard["Library 3, again"].insert(event.path.filename().string());
+            if (!event.pathChanged) {
+                heard["Library 3, again"].insert(event.path.filename().string());
+            }
         }
     }));
     EXPECT_EQ(tandrel::testing::inotifyInstancesHeld(), before + 1);
@@ -164,7 +174,8 @@ TEST_F(InotifyStream, SaysWhenTheSystemsLimitsLeaveFoldersUnwatched) {
     struct Case {
         const char *what;
         bool instanceRefused;
-        // How many watches the system grants before it runs out.
+        // How many watches the system grants the folder and those below it before it runs
+        // out (those of the folders on its way aside).
         size_t watchesLeft;
         std::optional<std::string> limitation;
         // ...once a folder is made below it.
@@ -190,14 +201,15 @@ TEST_F(InotifyStream, SaysWhenTheSystemsLimitsLeaveFoldersUnwatched) {
                 return -1;
             };
         }
-        calls.addWatch = [&left](int descriptor, const char *path, uint32_t mask) {
-            if (left == 0) {
+        calls.addWatch = [&left, this](int descriptor, const char *path, uint32_t mask) {
+            const bool onTheWay = !std::string_view(path).starts_with(folder.path().string());
+            if (left == 0 && !onTheWay) {
                 errno = ENOSPC;
                 return -1;
             }
             const int watch = inotify_add_watch(descriptor, path, mask);
             // Watching a folder watched already takes no watch of the system's.
-            left -= watch >= 0 ? 1 : 0;
+            left -= watch >= 0 && !onTheWay ? 1 : 0;
             return watch;
         };
         const auto stream = InotifyEventStream::factory(calls)(
@@ -208,6 +220,112 @@ TEST_F(InotifyStream, SaysWhenTheSystemsLimitsLeaveFoldersUnwatched) {
         writeFile(folder / "CurrentVersion.fcpevent-wal", "log");
         EXPECT_EQ(delivered().contains("CurrentVersion.fcpevent-wal"), c.hearsTheFolder);
         EXPECT_EQ(stream->limitation(), c.limitationAfterANewFolder);
+    }
+}
+
+// The path is watched on its way, as the kernel follows it (links included): a change that may
+// make it lead elsewhere is told as the path changed, once the new way is watched, so that a
+// change of the new way is told as well; a change beside the way is not. So nobody has to look
+// at the path while nothing changes. As the host sets its watches: at once, and on a worker.
+TEST_F(InotifyStream, TellsWhenItsPathMayLeadElsewhere) {
+    struct Case {
+        const char *what;
+        // The path watched, relative to the scratch folder, and the change made.
+        const char *path;
+        std::function<void(const fs::path &)> change;
+        bool told;
+        // Whether the path leads through the folder copies/B then, whose renaming is told.
+        bool throughB = false;
+    };
+    const auto link = [](const fs::path &from, const fs::path &to) {
+        fs::remove(from);
+        fs::create_directory_symlink(to, from);
+    };
+    const Case cases[] = {
+        {"a link re-pointed by a rename over it", "drive/Show.fcpbundle",
+         [&](const fs::path &at) {
+             link(at / "drive/link.new", at / "copies/B/Show.fcpbundle");
+             fs::rename(at / "drive/link.new", at / "drive/Show.fcpbundle");
+         },
+         true, true},
+        {"a link removed and made anew", "drive/Show.fcpbundle",
+         [&](const fs::path &at) {
+             link(at / "drive/Show.fcpbundle", at / "copies/B/Show.fcpbundle");
+         },
+         true, true},
+        {"a folder renamed into the place of a link", "drive/Show.fcpbundle",
+         [](const fs::path &at) {
+             fs::remove(at / "drive/Show.fcpbundle");
+             fs::rename(at / "copies/B/Show.fcpbundle", at / "drive/Show.fcpbundle");
+         },
+         true},
+        {"a folder above the one a link leads to renamed away", "drive/Show.fcpbundle",
+         [](const fs::path &at) { fs::rename(at / "copies/A", at / "copies/A.old"); }, true},
+        {"a relative link on the way re-pointed", "via/Show.fcpbundle",
+         [&](const fs::path &at) { link(at / "via", "copies/B"); }, true, true},
+        {"a folder on the way renamed away", "copies/A/Show.fcpbundle",
+         [](const fs::path &at) { fs::rename(at / "copies", at / "moved"); }, true},
+        {"names beside the way made, renamed and removed", "drive/Show.fcpbundle",
+         [](const fs::path &at) {
+             fs::create_directories(at / "drive/Other.fcpbundle");
+             fs::rename(at / "drive/Other.fcpbundle", at / "drive/Else.fcpbundle");
+             fs::remove(at / "drive/Else.fcpbundle");
+             writeFile(at / "copies/A/notes.txt", "notes");
+             fs::rename(at / "copies/B", at / "copies/C");
+         },
+         false},
+    };
+    const InotifyEventStream::Workers workers = [] { return std::make_shared<SerialWorker>(); };
+    for (const bool onAWorker : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (onAWorker ? ", on a worker" : ""));
+            ScratchFolder at;
+            for (const char *copy : {"A", "B"}) {
+                writeFile(at / "copies" / copy / "Show.fcpbundle/Day 1/CurrentVersion.fcpevent",
+                          copy);
+            }
+            fs::create_directories(at / "drive");
+            link(at / "drive/Show.fcpbundle", at / "copies/A/Show.fcpbundle");
+            link(at / "via", "copies/A");
+            const fs::path path = at / c.path;
+            std::vector<FileSystemEvent> heard;
+            const auto stream = InotifyEventStream::factory(InotifyEventStream::Calls::system(),
+                                                            onAWorker ? workers : nullptr)(
+                path, [&heard](const auto &events) {
+                    heard.insert(heard.end(), events.begin(), events.end());
+                });
+            ASSERT_TRUE(stream);
+            while (stream->settingUp()) {
+                QCoreApplication::processEvents();
+            }
+            // Whether the path was told changed since the last call: waited for when it must
+            // be; on a worker, a quarter of a second given to what must not be.
+            const auto told = [&](bool expected) {
+                const auto until =
+                    std::chrono::steady_clock::now() + (expected ? std::chrono::milliseconds(10'000)
+                                                        : onAWorker ? std::chrono::milliseconds(250)
+                                                                    : std::chrono::milliseconds(0));
+                const auto tellsIt = [&] {
+                    return std::ranges::find(heard, FileSystemEvent{path, false, false, true}) !=
+                           heard.end();
+                };
+                QCoreApplication::processEvents();
+                while (!tellsIt() && std::chrono::steady_clock::now() < until) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    QCoreApplication::processEvents();
+                }
+                const bool was = tellsIt();
+                heard.clear();
+                return was;
+            };
+            EXPECT_FALSE(told(false)) << "nothing changed yet";
+            c.change(at.path());
+            EXPECT_EQ(told(c.told), c.told);
+            if (c.throughB) {
+                fs::rename(at / "copies/B", at / "copies/B.old");
+                EXPECT_TRUE(told(true)) << "the way the path leads now is watched";
+            }
+        }
     }
 }
 

@@ -430,8 +430,11 @@ private:
         ++step_;
         Tally &tally = tallies_[kind.name];
         ++tally.saves;
-        // Every inotify instance left taken while the library is away and back: tandrel-serve
-        // has to look at it on a timer until they are given back.
+        // Every inotify instance left taken while the library is away and back, and the one
+        // tandrel-serve gives up with the folder that went once the holder takes it: then
+        // tandrel-serve has to look at the library on a timer until they are given back. (One
+        // that tandrel-serve takes again at once, as a stream started anew does, is its own:
+        // it hears every change.)
         std::unique_ptr<RunningProgram> holder;
         std::string held;
         if (kind.name == "inotify-full") {
@@ -439,16 +442,23 @@ private:
                 LIBRARY_SAVER,
                 std::vector<std::string>{"--hold-inotify-instances", std::to_string(serve_->pid())},
                 scratch_ / "holder", true);
-            held = holder->lineStartingWith("") + ", ";
+            held = holder->lineStartingWith("");
             command = "remove-return" + command.substr(kind.name.size());
         }
         saver_->say(command);
         // Its answer, "done ..." or "failed ...".
-        std::string answer = held + saver_->lineStartingWith("");
+        std::string answer = (holder ? held + ", " : "") + saver_->lineStartingWith("");
         if (holder) {
             pause(2500);
             holder->say("give back");
-            answer += ", then " + holder->lineStartingWith("");
+            const std::string givenBack = holder->lineStartingWith("");
+            answer += ", then " + givenBack;
+            // "holding N", "given back M"
+            const auto count = [](const std::string &line) {
+                const size_t digits = line.find_last_of(' ');
+                return digits == std::string::npos ? -1 : std::atoi(line.c_str() + digits + 1);
+            };
+            serveWithoutInstance_ = serveWithoutInstance_ || count(givenBack) > count(held);
             heardAgainDue_ = true;
         }
         lastSave_ = Clock::now();
@@ -521,14 +531,15 @@ private:
         serveSaid_ += serve_->linesSoFar();
         Faults faults;
         const size_t limited = serveSaid_.find("limit of inotify instances is reached");
-        if (heardAgainDue_ && limited == std::string::npos) {
+        if (serveWithoutInstance_ && limited == std::string::npos) {
             faults.watching = "tandrel-serve never said that its inotify instances were used up";
-        } else if (heardAgainDue_ &&
+        } else if (heardAgainDue_ && limited != std::string::npos &&
                    serveSaid_.find("every change is heard again", limited) == std::string::npos) {
             faults.watching = "tandrel-serve never said that every change is heard again once "
                               "the inotify instances were given back";
         }
         heardAgainDue_ = false;
+        serveWithoutInstance_ = false;
         const std::optional<json> served = readJson(scratch_ / "data/Tandrel/current.json");
         const std::variant<json, std::string> expected = expectedSnapshot();
         if (const auto *failure = std::get_if<std::string>(&expected)) {
@@ -690,8 +701,11 @@ private:
     std::chrono::milliseconds servedWithin_{1000};
     bool namespaced_ = false;
     // The inotify instances were given back since the last check: tandrel-serve must say that
-    // it hears every change again.
+    // it hears every change again, if it said that they were used up.
     bool heardAgainDue_ = false;
+    // The holder took tandrel-serve's own instance since the last check: tandrel-serve must
+    // have said that they were used up.
+    bool serveWithoutInstance_ = false;
     int step_ = 0;
     int checks_ = 0;
 };
