@@ -492,6 +492,20 @@ void PositionPreviewCanvas::followPresets() {
 
 void PositionPreviewCanvas::rebuild() {
     const DisplayConfig &shownPreset = preset();
+    // The note first: shown, it takes room from the picture at once (its layout is laid out as
+    // it comes on screen), so that the picture is measured, and its texts asked for, at the
+    // size it is drawn at, rather than in a second pass for the resize.
+    const bool stackedLayers =
+        std::ranges::any_of(shownPreset.elements, [](const BurnInElement &e) {
+            return ChipLayout::isBlockField(e.field);
+        });
+    if (stackedLayers == stackedNote_->isHidden()) {
+        stackedNote_->setVisible(stackedLayers);
+        // This pass reads the picture's size as that layout left it.
+        if (posted_ == Pass::whole) {
+            posted_ = Pass::none;
+        }
+    }
     const PreviewGeometry geometry(state_.activeTimelineResolution());
     static_cast<AspectFitHolder *>(areaHolder_)->setAspect(geometry.frameAspect());
     const QRectF frame = geometry.fittedCanvasRect(QSizeF(area_->size()));
@@ -607,10 +621,6 @@ void PositionPreviewCanvas::rebuild() {
     texts_->endPass();
     area_->setChips(std::move(drawn), keyboardChip());
     nameOverlaps();
-
-    stackedNote_->setVisible(std::ranges::any_of(shownPreset.elements, [](const BurnInElement &e) {
-        return ChipLayout::isBlockField(e.field);
-    }));
 
     if (!shownCropRatio_ || *shownCropRatio_ != shownPreset.visiblePictureAspectRatio) {
         const bool changed = shownCropRatio_.has_value();

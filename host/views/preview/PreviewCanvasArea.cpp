@@ -561,9 +561,13 @@ const ChipStack &PreviewCanvasArea::stack() const {
 void PreviewCanvasArea::paintEvent(QPaintEvent *event) {
     settle();
     const double ratio = devicePixelRatioF();
-    if (const QSize pixels(static_cast<int>(std::ceil(width() * ratio)),
-                           static_cast<int>(std::ceil(height() * ratio)));
-        hatchStale_ || hatch_.size() != pixels || hatch_.devicePixelRatio() != ratio) {
+    if (std::ranges::none_of(stack_.overlapCounts(), [](std::size_t count) { return count > 0; })) {
+        // No boxes meet: nothing to hatch.
+        hatch_ = QImage();
+        hatchStale_ = false;
+    } else if (const QSize pixels(static_cast<int>(std::ceil(width() * ratio)),
+                                  static_cast<int>(std::ceil(height() * ratio)));
+               hatchStale_ || hatch_.size() != pixels || hatch_.devicePixelRatio() != ratio) {
         hatch_ = hatchOf(stack_.overlapMask(pixels, ratio), ratio);
         hatchStale_ = false;
     }
@@ -624,7 +628,7 @@ void PreviewCanvasArea::paintEvent(QPaintEvent *event) {
         clipRounded(false);
         bool hatched = false;
         const auto hatch = [&] {
-            if (!hatched) {
+            if (!hatched && !hatch_.isNull()) {
                 clipRounded(inCorner(redrawn));
                 painter.drawImage(QPointF(0, 0), hatch_);
                 hatched = true;
