@@ -1,6 +1,6 @@
 #include "core/database/DatabaseFileState.h"
 
-#include "core/database/LibraryVfs.h"
+#include "core/database/LibraryFile.h"
 #include "core/database/LogCommits.h"
 
 #include <fcntl.h>
@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 namespace tandrel {
 
@@ -89,34 +90,11 @@ FileDescriptor openNoting(const std::filesystem::path &file,
     return fd;
 }
 
-// SQLite's lock bytes: the pending byte at 1 GiB, the reserved one after it.
-constexpr off_t pendingByte = 0x40000000;
-constexpr off_t reservedByte = pendingByte + 1;
-
-// Whether a lock on the byte is held through another open file (by another process, or by
-// another connection of this one, which the lock query of a process's own locks would not
-// show).
-bool lockedByAnother(int fd, off_t byte) {
-    struct flock query {};
-    query.l_type = F_WRLCK;
-    query.l_whence = SEEK_SET;
-    query.l_start = byte;
-    query.l_len = 1;
-    query.l_pid = 0;
-    return ::fcntl(fd, F_OFD_GETLK, &query) == 0 && query.l_type != F_UNLCK;
-}
-
 bool allZeros(const std::string &bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == '\0'; });
 }
 
 } // namespace
-
-DatabaseFileState::Writer DatabaseFileState::writerOn(int fd) {
-    return lockedByAnother(fd, pendingByte)    ? Writer::pending
-           : lockedByAnother(fd, reservedByte) ? Writer::reserved
-                                               : Writer::none;
-}
 
 DatabaseFileState DatabaseFileState::of(const std::filesystem::path &database) {
     DatabaseFileState state;
@@ -167,7 +145,7 @@ DatabaseFileState DatabaseFileState::of(const std::filesystem::path &database) {
             openNoting(logFile, state.unreadable);
         }
         if (state.journalHoldsCommit && file.get() >= 0) {
-            state.writer = writerOn(file.get());
+            state.writer = writerLockOn(file.get());
         }
         const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                 std::chrono::system_clock::now().time_since_epoch())
@@ -208,7 +186,7 @@ std::optional<std::string> DatabaseFileState::incomplete() const {
 }
 
 std::optional<std::string> DatabaseFileState::halfWritten() const {
-    if (database && !notADatabase && journalHoldsCommit && writer == Writer::pending) {
+    if (database && !notADatabase && journalHoldsCommit && writer == WriterLock::pending) {
         // Its pages are being written: read now, it would be rolled back to the last commit in
         // the reading's memory, and read again at the journal's end; better wait for that.
         return "is being committed to";
@@ -246,8 +224,14 @@ bool DatabaseFileState::logEndsWithACommit(const std::filesystem::path &database
     if (log.get() < 0) {
         return false;
     }
-    const LogCommits commits = LogCommits::of(log.get(), lookedAtOnce);
-    return commits.complete && commits.endsWithACommit;
+    try {
+        const LogCommits commits = LogCommits::of(log.get(), lookedAtOnce);
+        return commits.complete && commits.endsWithACommit;
+    } catch (const std::system_error &) {
+        // A log that cannot be read now tells nothing of a save's end: the save is read as it
+        // stands once its writes are quiet.
+        return false;
+    }
 }
 
 } // namespace tandrel

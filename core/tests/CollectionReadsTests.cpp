@@ -55,7 +55,7 @@ TEST(CollectionReads, OrdersContainedItemsAsTheSlotListsThem) {
     EXPECT_TRUE(CollectionReads::slotItems(db, partly, "anchoredItems").empty());
     EXPECT_EQ(CollectionReads::type(db, one), "FFAnchoredCollection");
     EXPECT_EQ(CollectionReads::decodedBlob(db, one), std::nullopt);
-    EXPECT_EQ(CollectionReads::info(db, 999)->type, std::nullopt);
+    EXPECT_EQ(CollectionReads::kind(db, 999).type, std::nullopt);
 }
 
 // A walk enters a handful of collections in place and any number beyond them in a set: each

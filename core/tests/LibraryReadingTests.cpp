@@ -138,7 +138,19 @@ TEST(LibraryReading, ReadsTheLastCommitWhateverAWriterIsDoingOrLeftBehind) {
             writer.die();
         }
         const auto files = snapshotFiles(bundle);
-        EXPECT_EQ(nameRead(), "Edit");
+        if (c.committing) {
+            // As SQLite's own reader waits for the writer's lock, a reading waits for the commit
+            // to end: it refuses the database as in the middle of a save.
+            try {
+                nameRead();
+                ADD_FAILURE() << "read while its commit was written";
+            } catch (const FCPDatabaseError &error) {
+                EXPECT_TRUE(std::string(error.what()).ends_with("is being committed to"))
+                    << error.what();
+            }
+        } else {
+            EXPECT_EQ(nameRead(), "Edit");
+        }
         EXPECT_EQ(snapshotFiles(bundle), files) << "the library is read, never written";
         EXPECT_EQ(DatabaseFileState::of(database).inTheMiddleOfASave(),
                   c.committing ? std::optional<std::string>("is being committed to")
@@ -605,7 +617,7 @@ TEST(LibraryReading, AWriterOfThisProcessCountsAsAtWork) {
     bigTransaction(writer, EditorSaves::changedRows(database, renamed));
     const DatabaseFileState state = DatabaseFileState::of(database);
     EXPECT_TRUE(state.journalHoldsCommit);
-    EXPECT_EQ(state.writer, DatabaseFileState::Writer::pending);
+    EXPECT_EQ(state.writer, WriterLock::pending);
     EXPECT_EQ(state.inTheMiddleOfASave(), "is being committed to");
     runSql(writer, "ROLLBACK");
     sqlite3_close(writer);
@@ -627,9 +639,16 @@ TEST(LibraryReading, HoldsNoFileBetweenReadings) {
     db.closeFiles();
     EXPECT_FALSE(db.holdsFiles());
     EXPECT_EQ(openFilesBelow(bundle), editorsFiles);
+    // Opened again in its reading, it reads the same version as it started with, or nothing.
+    EXPECT_EQ(LibraryScanner::discoverTimelines(db).at(0).name, "Edit");
+    db.closeFiles();
     editor.commit(EditorSaves::changedRows(database, renamed));
-    EXPECT_EQ(LibraryScanner::discoverTimelines(db).at(0).name, "Edit, renamed");
-    EXPECT_TRUE(db.holdsFiles());
+    EXPECT_THROW(LibraryScanner::discoverTimelines(db), FCPDatabaseError);
+    EXPECT_FALSE(db.holdsFiles());
+    EXPECT_TRUE(db.reading().recorded(database.string())->midSave);
+    // A reading of its own reads the commit.
+    FCPDatabaseConnection again(database.string());
+    EXPECT_EQ(LibraryScanner::discoverTimelines(again).at(0).name, "Edit, renamed");
 }
 
 // A database written in pieces by something else than SQLite (a copy over it, an archive
@@ -741,30 +760,168 @@ TEST(LibraryReading, ReadsALibraryDeepInFoldersAndSaysWhenAPathIsTooLong) {
     }
 }
 
-// A rollback that would keep more of a database in memory than the database's own size is
-// refused, and the reading says why: a journal can hold no more than the pages a database had.
-TEST(LibraryReading, ARollbackKeepsNoMoreInMemoryThanTheDatabaseHolds) {
+// What SQLite's own reader makes of a private copy of the database's files (it rolls a hot
+// journal back, and may write beside the copy): the name of its timeline, or its error.
+std::string readBySQLite(const fs::path &database, const std::vector<std::string> &beside = {}) {
+    ScratchFolder copy;
+    const fs::path file = copy / "CurrentVersion.fcpevent";
+    fs::copy_file(database, file);
+    for (const std::string &suffix : {std::string("-journal"), std::string("-wal")}) {
+        if (fs::exists(database.string() + suffix)) {
+            fs::copy_file(database.string() + suffix, file.string() + suffix);
+        }
+    }
+    for (const std::string &name : beside) {
+        fs::copy_file(database.parent_path() / name, copy / name);
+    }
+    sqlite3 *db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_stmt *statement = nullptr;
+    std::string said;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM ZCOLLECTION", -1, &statement, nullptr) !=
+            SQLITE_OK ||
+        sqlite3_step(statement) != SQLITE_ROW) {
+        said = sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    if (said.empty()) {
+        FCPDatabaseConnection ours(file.string());
+        said = LibraryScanner::discoverTimelines(ours).at(0).name;
+    }
+    return said;
+}
+
+// A journal that rolls back more than a reading keeps in memory is refused before any of it is
+// kept; one that rolls back a commit that shrank the database is rolled back to the size the
+// journal says the database had, as SQLite's own reader rolls it back.
+TEST(LibraryReading, RollsBackAJournalAsSQLitesOwnReaderDoesWithinItsMemory) {
     ScratchFolder folder;
     const fs::path bundle = oneEventLibrary(folder.path(), "Bound");
     const fs::path database = eventDatabase(bundle);
+    const auto changes = EditorSaves::changedRows(database, renamedEvent(folder.path()));
+    // A writer that died with its transaction's pages in the database, and the file cut short
+    // (as a commit that gives pages back cuts it): the journal rolls it back to the size it
+    // says the database had, more than the file holds now.
     WriterProcess writer(database, [&](sqlite3 *db) {
         runSql(db, "PRAGMA journal_mode=DELETE");
-        bigTransaction(db, EditorSaves::changedRows(database, renamedEvent(folder.path())));
+        bigTransaction(db, changes);
     });
     writer.die();
-    const std::string whole = contentsOf(database);
+    fs::resize_file(database, 4096);
+    ASSERT_TRUE(fs::exists(database.string() + "-journal"));
+    const std::string bySQLite = readBySQLite(database);
+    std::string ours;
+    try {
+        FCPDatabaseConnection db(database.string());
+        ours = LibraryScanner::discoverTimelines(db).at(0).name;
+    } catch (const FCPDatabaseError &error) {
+        ours = error.what();
+    }
+    if (bySQLite == "Edit") {
+        EXPECT_EQ(ours, "Edit");
+    } else {
+        EXPECT_NE(ours.find(bySQLite), std::string::npos) << ours << " where SQLite says "
+                                                          << bySQLite;
+    }
+    EXPECT_EQ(ours.find("in memory"), std::string::npos) << ours;
+
+    // A journal of a commit of more pages than a reading keeps: a header that says so, before
+    // holes. It is refused at once, with next to nothing held.
+    const std::string journal = database.string() + "-journal";
+    std::string header(512, '\0');
+    const auto put = [&](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            header[at + static_cast<size_t>(i)] = static_cast<char>(value >> (24 - 8 * i));
+        }
+    };
+    constexpr uint32_t pages = 80000;
+    put(0, 0xd9d505f9);
+    put(4, 0x20a163d7);
+    put(8, pages);
+    put(12, 0);         // the checksums' start: a page of zeros sums to it
+    put(16, pages + 1); // the database's pages before the commit
+    put(20, 512);       // sector
+    put(24, 4096);      // page
+    testing::writeFile(journal, header);
+    fs::resize_file(journal, pages * (4096 + 8) + 512);
+    {
+        // Each record a page of zeros (a hole) under its page number.
+        const int fd = ::open(journal.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        for (uint32_t page = 0; page < pages; ++page) {
+            const uint32_t number = page + 2;
+            const unsigned char bytes[4] = {
+                static_cast<unsigned char>(number >> 24), static_cast<unsigned char>(number >> 16),
+                static_cast<unsigned char>(number >> 8), static_cast<unsigned char>(number)};
+            ASSERT_EQ(::pwrite(fd, bytes, 4, 512 + static_cast<off_t>(page) * (4096 + 8)), 4);
+        }
+        ::close(fd);
+    }
+    const ChildReading read = readInAChild(
+        [&]() -> std::string {
+            try {
+                FCPDatabaseConnection db(database.string());
+                return LibraryScanner::discoverTimelines(db).at(0).name;
+            } catch (const std::exception &error) {
+                return error.what();
+            }
+        },
+        std::nullopt);
+    EXPECT_NE(read.said.find("would keep more than 268435456 bytes in memory: its journal rolls "
+                             "back 327680000 bytes of pages"),
+              std::string::npos)
+        << read.said;
+    EXPECT_LT(read.peakKilobytes, 16 * 1024);
+}
+
+// A hot journal of a transaction over several databases names its super-journal: while that is
+// there, the transaction did not commit, and SQLite's own reader rolls the journal back. So does
+// a reading; once the super-journal is gone (the transaction committed) it keeps the commit.
+TEST(LibraryReading, RollsBackAHotJournalWhoseSuperJournalIsThere) {
+    ScratchFolder folder;
+    const fs::path bundle = oneEventLibrary(folder.path(), "Super");
+    const fs::path database = eventDatabase(bundle);
+    const auto changes = EditorSaves::changedRows(database, renamedEvent(folder.path()));
+    const fs::path other = database.parent_path() / "other.sqlite";
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
+        runSql(db, "CREATE TABLE t(x)");
+        sqlite3_close(db);
+    }
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        EditorSaves::commitAndDieAt(database, "-mj", [&](sqlite3 *db) {
+            runSql(db, "PRAGMA journal_mode=DELETE; ATTACH '" + other.string() +
+                           "' AS other; BEGIN");
+            EditorSaves::applyRows(db, changes);
+            runSql(db, "INSERT INTO other.t VALUES (1); COMMIT");
+        });
+    }
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::vector<std::string> supers;
+    for (const auto &entry : fs::directory_iterator(database.parent_path())) {
+        if (entry.path().filename().string().find("-mj") != std::string::npos) {
+            supers.push_back(entry.path().filename().string());
+        }
+    }
+    ASSERT_EQ(supers.size(), 1u) << "the super-journal is there";
+    const auto files = snapshotFiles(bundle);
+    // SQLite's own reader of a copy looks for the super-journal by the name the journal holds:
+    // the original's, which is there.
+    EXPECT_EQ(readBySQLite(database), "Edit");
     {
         FCPDatabaseConnection db(database.string());
         EXPECT_EQ(LibraryScanner::discoverTimelines(db).at(0).name, "Edit");
     }
-    // The database's pages taken away (as a vacuum does) by the writer that died.
-    fs::resize_file(database, 4096);
-    const FCPLibrary read = LibraryScanner::scanSettled(bundle);
-    ASSERT_TRUE(read.events.at(0).readFailure);
-    EXPECT_EQ(*read.events.at(0).readFailure,
-              "Failed to open FCP database: reading " + fs::canonical(database).string() +
-                  " would keep more than 4096 bytes in memory (the database's own size): its "
-                  "journal rolls back more than it can hold");
+    EXPECT_EQ(snapshotFiles(bundle), files) << "the library is read, never written";
+    fs::remove(database.parent_path() / supers.front());
+    EXPECT_EQ(readBySQLite(database), "Edit, renamed");
+    FCPDatabaseConnection db(database.string());
+    EXPECT_EQ(LibraryScanner::discoverTimelines(db).at(0).name, "Edit, renamed");
 }
 
 // What SQLite's own reader reads of a log is what a reading reads, whatever its frames are: a
@@ -891,7 +1048,9 @@ TEST(LibraryReading, ALogIsReadOnceHoweverOftenItIsOpenedOrLookedAt) {
     EXPECT_LT(firstRead + secondRead, fs::file_size(log) + (2 << 20));
     const auto [third, thirdRead] = look();
     EXPECT_FALSE(third);
-    EXPECT_LT(thirdRead, 4096) << "read of a log looked at before, unchanged";
+    // Only the headers of its frames, which say that it is as it was: never its pages.
+    const int64_t frameHeaders = logSize / 4096 * 24;
+    EXPECT_LT(thirdRead, frameHeaders + 4096) << "read of a log looked at before, unchanged";
 
     // A commit after them is read, and only it.
     sqlite3 *db = nullptr;

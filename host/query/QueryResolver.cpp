@@ -1,7 +1,8 @@
 #include "host/query/QueryResolver.h"
 
-#include "core/database/DatabaseFileState.h"
 #include "core/database/FCPDatabaseConnection.h"
+#include "core/database/LibraryFile.h"
+#include "core/database/LibraryScanner.h"
 #include "core/resolver/MulticamMediaIndex.h"
 #include "core/snapshot/SnapshotTexts.h"
 #include "core/snapshot/SnapshotWriter.h"
@@ -9,7 +10,9 @@
 #include "core/support/UnicodeText.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
+#include <set>
 
 namespace tandrel {
 
@@ -54,13 +57,93 @@ void QueryResolver::closeFiles() noexcept {
     }
     for (const auto *handles : {&handles_, &replaced_}) {
         for (const auto &[id, handle] : *handles) {
-            handle.resolver->closeFiles();
+            if (handle.resolver) {
+                handle.resolver->closeFiles();
+            }
         }
     }
+    reading_->closeFiles();
 }
 
 QueryResolver::QueryResolver(TextOrder order, std::shared_ptr<const ValidationServices> validation)
     : order_(std::move(order)), validation_(std::move(validation)) {}
+
+void QueryResolver::readLibrary(const WatchedLibrary &library, LibraryReading &reading,
+                                std::map<std::string, Piece> &pieces,
+                                std::vector<ReadingRecord::Outcome> &notRead) {
+    Listing listing;
+    try {
+        for (const std::filesystem::path &database : LibraryScanner::topLevelDatabases(library.url)) {
+            listing.topLevel.push_back(database.string());
+        }
+        for (const auto &event : LibraryScanner::eventDatabases(library.url)) {
+            listing.events.push_back(event.database.string());
+        }
+    } catch (const std::exception &error) {
+        // A folder that cannot be listed: what its databases gave stands for them. One that is
+        // not there is no failure of the reading (the library's absence is its scan's to judge).
+        const auto *listingError = dynamic_cast<const std::filesystem::filesystem_error *>(&error);
+        const bool away = listingError &&
+                          (listingError->code() == std::errc::no_such_file_or_directory ||
+                           listingError->code() == std::errc::not_a_directory);
+        if (!away) {
+            const ReadingRecord::Outcome outcome{error.what(), library.url.string(), false};
+            notRead.push_back(outcome);
+            if (!listings_.contains(library.url)) {
+                unknown_[library.url].push_back(outcome);
+            }
+        }
+        listing = listings_[library.url];
+    }
+    const auto in = [](const std::vector<std::string> &list, const std::string &database) {
+        return std::find(list.begin(), list.end(), database) != list.end();
+    };
+    std::vector<std::string> databases = listing.topLevel;
+    for (const std::string &database : listing.events) {
+        if (!in(databases, database)) {
+            databases.push_back(database);
+        }
+    }
+    std::vector<std::string> &whole = readWhole_[library.url];
+    for (const std::string &database : databases) {
+        if (pieces.contains(database)) {
+            continue; // read for a library before this one
+        }
+        Piece piece;
+        // Each database is read once, for all it gives; what goes wrong in it is recorded, and
+        // judged with the rest of it below.
+        try {
+            FCPDatabaseConnection &db = *reading.connection(database);
+            if (in(listing.topLevel, database)) {
+                auto assets = std::make_shared<AssetStore>();
+                assets->loadAssets(db);
+                piece.assets = std::move(assets);
+                auto roles = std::make_shared<RoleResolver>();
+                roles->loadRoles(db);
+                piece.roles = std::move(roles);
+            }
+            if (in(listing.events, database)) {
+                piece.sequences = MulticamMediaIndex::sequencesOf(db);
+            }
+            db.closeFiles();
+        } catch (const std::exception &error) {
+            reading.record().failed(database, error.what());
+        }
+        if (const auto outcome = reading.record().judge(database)) {
+            notRead.push_back(*outcome);
+            if (const auto last = pieces_.find(database); last != pieces_.end()) {
+                pieces.emplace(database, last->second);
+            } else {
+                // What it gives the library's readings is not known at all: none is whole.
+                unknown_[library.url].push_back(*outcome);
+            }
+        } else {
+            pieces.emplace(database, std::move(piece));
+            whole.push_back(database);
+        }
+    }
+    listings_[library.url] = std::move(listing);
+}
 
 void QueryResolver::reload(const std::vector<WatchedLibrary> &libraries) {
     std::lock_guard guard(lock_);
@@ -76,73 +159,81 @@ void QueryResolver::reload(const std::vector<WatchedLibrary> &libraries) {
             handles_[id] = std::move(handle);
         }
     };
-    assetStore_->clear();
-    roleResolver_->clear();
-    bool keptReaders = false;
-    // What a library cannot give shows later as missing metadata, not as an error.
+    reading_->closeFiles();
+    reading_ = std::make_shared<LibraryReading>();
+    readWhole_.clear();
+    unknown_.clear();
+    std::map<std::string, Piece> pieces;
+    std::vector<ReadingRecord::Outcome> notRead;
+    auto assets = std::make_shared<AssetStore>();
+    auto roles = std::make_shared<RoleResolver>();
     for (const WatchedLibrary &library : libraries) {
-        try {
-            assetStore_->loadAllAssets(library.url);
-        } catch (const std::exception &error) {
-            log()->info("Media of {} not fully read: {}", library.url.string(), error.what());
+        readLibrary(library, *reading_, pieces, notRead);
+        const Listing &listing = listings_[library.url];
+        for (const std::string &database : listing.topLevel) {
+            if (const auto piece = pieces.find(database);
+                piece != pieces.end() && piece->second.assets) {
+                assets->add(*piece->second.assets);
+                roles->add(*piece->second.roles);
+            }
         }
-        try {
-            roleResolver_->loadAllRoles(library.url);
-        } catch (const std::exception &error) {
-            log()->info("Roles of {} not fully read: {}", library.url.string(), error.what());
-        }
-        auto multicamIndex = std::make_shared<MulticamMediaIndex>();
-        try {
-            multicamIndex->scan(library.url);
-        } catch (const std::exception &error) {
-            log()->info("Multicams of {} not fully read: {}", library.url.string(), error.what());
+        auto multicamIndex = std::make_shared<MulticamMediaIndex>(reading_);
+        multicamIndex->markScanned(library.url);
+        for (const std::string &database : listing.events) {
+            if (const auto piece = pieces.find(database); piece != pieces.end()) {
+                multicamIndex->add(database, piece->second.sequences);
+            }
         }
         for (const WatchedEvent &event : library.events) {
-            // Half a save offers no timelines of its own, nor does a database that is away for
-            // a moment (removed and not written anew yet): the database's readers from before
-            // (and the edit lists they hold) serve on until it can be read again. The library
-            // lists the event only for as long as its loss is not believed.
-            const auto keepPrevious = [&] {
-                bool kept = false;
-                for (const auto &[id, handle] : previous) {
-                    if (handle.database == event.databaseURL) {
-                        offer(id, handle);
-                        kept = true;
-                    }
+            // A database that was not read whole offers the timelines its library lists, but
+            // no reader: asked, they answer nothing. One that is not there is no failure of the
+            // reading (its loss is the library's to judge): it offers what it offered before,
+            // if anything.
+            struct stat status {};
+            const bool there = libraryFileStatus(event.databaseURL, status) != ENOENT;
+            if (!there && std::none_of(previous.begin(), previous.end(), [&](const auto &held) {
+                    return held.second.database == event.databaseURL;
+                })) {
+                continue;
+            }
+            std::shared_ptr<TimelineResolver> resolver;
+            if (there && !reading_->record().recorded(event.databaseURL.string())) {
+                try {
+                    resolver = std::make_shared<TimelineResolver>(
+                        reading_->connection(event.databaseURL), assets, roles, multicamIndex);
+                    resolver->decodeBlobsThrough(decodedBlobs_);
+                } catch (const std::exception &error) {
+                    reading_->record().failed(event.databaseURL.string(), error.what());
+                    notRead.push_back({error.what(), event.databaseURL.string(), false});
                 }
-                return kept;
-            };
-            if (DatabaseFileState::of(event.databaseURL).inTheMiddleOfASave() && keepPrevious()) {
-                keptReaders = true;
-                continue;
             }
-            std::shared_ptr<FCPDatabaseConnection> db;
-            try {
-                db = std::make_shared<FCPDatabaseConnection>(event.databaseURL.string());
-            } catch (const std::exception &) {
-                // An event that does not open offers no timelines of its own.
-                keptReaders = keepPrevious() || keptReaders;
-                continue;
-            }
-            auto resolver = std::make_shared<TimelineResolver>(std::move(db), assetStore_,
-                                                               roleResolver_, multicamIndex);
-            resolver->decodeBlobsThrough(decodedBlobs_);
             for (const FCPTimelineInfo &timeline : event.timelines) {
                 offer(timeline.id, {resolver, timeline.collectionPK, timeline.name, library.name,
-                                    event.name, event.path, timeline.editCount, event.databaseURL});
+                                    event.name, event.path, timeline.editCount,
+                                    event.databaseURL, library.url});
             }
         }
     }
+    assetStore_ = std::move(assets);
+    roleResolver_ = std::move(roles);
+    pieces_ = std::move(pieces);
+    notRead_ = std::move(notRead);
+
     // What the last reading did not use is let go; the readers decode as they are asked, after
-    // this. A reading cut short by half a save (readers kept through it, which answer from what
-    // they hold, or a snapshot not read) used little or nothing: it goes on into this one, or
-    // the decodes that the reading after the save needs would be let go just before it.
+    // this. A reading cut short by half a save (a snapshot not read) used little or nothing: it
+    // goes on into this one, or the decodes that the reading after the save needs would be let
+    // go just before it.
     if (!readingCutShort_) {
         decodedBlobs_->beginReading();
     }
-    readingCutShort_ = keptReaders;
+    readingCutShort_ = !notRead_.empty();
     // Let go of later, once the snapshot that follows is written (see releaseReplacedReaders).
     replaced_ = std::move(previous);
+}
+
+std::vector<ReadingRecord::Outcome> QueryResolver::notRead() const {
+    std::lock_guard guard(lock_);
+    return notRead_;
 }
 
 size_t QueryResolver::keptDecodes() const {
@@ -203,26 +294,66 @@ std::vector<TimelineChoice> QueryResolver::availableTimelines() const {
     return timelines;
 }
 
+std::optional<ReadingRecord::Outcome>
+QueryResolver::judgeOperation(const std::filesystem::path &library) {
+    ReadingRecord &record = reading_->record();
+    std::set<std::string> judged = record.takeTouched();
+    if (const auto unknown = unknown_.find(library); unknown != unknown_.end()) {
+        return unknown->second.front();
+    }
+    const auto whole = readWhole_.find(library);
+    if (whole != readWhole_.end()) {
+        judged.insert(whole->second.begin(), whole->second.end());
+    }
+    for (const std::string &database : judged) {
+        if (auto outcome = record.judge(database)) {
+            return outcome;
+        }
+    }
+    return std::nullopt;
+}
+
 template <typename Answer>
 std::optional<Answer>
 QueryResolver::ask(const std::string &timelineID,
                    const std::function<std::optional<Answer>(const Handle &)> &question,
-                   std::string *failure) {
+                   std::optional<ReadingRecord::Outcome> *notWhole) {
     std::lock_guard guard(lock_);
     const Reading reading(*this);
     const auto handle = handles_.find(timelineID);
     if (handle == handles_.end()) {
         return std::nullopt;
     }
-    try {
-        return question(handle->second);
-    } catch (const std::exception &error) {
-        log()->warn("Reading timeline {} failed: {}", timelineID, error.what());
-        if (failure) {
-            *failure = handle->second.database.string() + " cannot be read: " + error.what();
+    ReadingRecord &record = reading_->record();
+    record.takeTouched();
+    const std::string database = handle->second.database.string();
+    std::optional<Answer> answer;
+    if (!handle->second.resolver) {
+        record.failed(database, database + " was not read whole");
+    } else {
+        try {
+            answer = question(handle->second);
+        } catch (const std::exception &error) {
+            // Recorded where it happened, as a rule; what was not is the timeline's.
+            record.failed(database, error.what());
         }
+    }
+    // The one check, at the reading's end: an answer of a reading that is not whole is none.
+    if (const auto outcome = judgeOperation(handle->second.library)) {
+        log()->info("Reading of timeline {} not whole: {}", timelineID, outcome->said());
+        if (notWhole) {
+            *notWhole = outcome;
+        }
+        // What was read of it is forgotten. A reading cut short by half a save used little:
+        // the decodes it kept serve the reading after the save.
+        if (handle->second.resolver) {
+            handle->second.resolver->invalidateCache();
+        }
+        converted_ = {};
+        readingCutShort_ = readingCutShort_ || outcome->midSave;
         return std::nullopt;
     }
+    return answer;
 }
 
 std::optional<Size> QueryResolver::timelineResolution(const std::string &timelineID) {
@@ -238,66 +369,56 @@ std::optional<std::string> QueryResolver::detectedStartTimecode(const std::strin
     });
 }
 
+QueryResolver::TimelineReading QueryResolver::readTimeline(
+    const std::string &timelineID, TandrelSnapshot document,
+    const std::function<void(TandrelSnapshot &, const std::optional<std::string> &)> &complete) {
+    TimelineReading read;
+    const auto answer = ask<TimelineReading>(
+        timelineID,
+        [&](const Handle &handle) {
+            TimelineResolver &resolver = *handle.resolver;
+            TimelineReading timeline;
+            timeline.resolution = resolver.timelineResolution(handle.collectionPK);
+            const auto info = resolver.projectTimecodeInfo(handle.collectionPK);
+            timeline.detectedStartTimecode = info ? info->startTimecodeString() : std::nullopt;
+            if (complete) {
+                complete(document, timeline.detectedStartTimecode);
+            }
+            const auto list = resolver.getEDL(handle.collectionPK);
+            document.timelineID = timelineID;
+            document.timelineName = SnapshotTexts::held(handle.name);
+            document.libraryName = handle.libraryName;
+            document.timelineDropFrame = resolver.timelineDropFrame(handle.collectionPK);
+            if (converted_.list.lock() != list) {
+                converted_ = {list, {}};
+                for (const EditEntry &entry : list->entries()) {
+                    for (SnapshotEntry &converted : SnapshotWriter::snapshotEntries(entry)) {
+                        converted_.entries.push_back(std::move(converted));
+                    }
+                }
+            }
+            document.entries = converted_.entries;
+            timeline.snapshot = std::move(document);
+            return std::optional(std::move(timeline));
+        },
+        &read.notWhole);
+    if (answer) {
+        read = *answer;
+    }
+    return read;
+}
+
 std::optional<TandrelSnapshot> QueryResolver::completeSnapshot(const std::string &timelineID,
                                                                TandrelSnapshot document,
                                                                std::string *midSave,
                                                                std::string *failure) {
-    return ask<TandrelSnapshot>(
-        timelineID,
-        [&](const Handle &handle) {
-        const auto unsettled = [&](const std::string &why) {
-            readingCutShort_ = true;
-            if (midSave) {
-                *midSave = handle.database.string() + " " + why;
-            }
-            return std::optional<TandrelSnapshot>();
-        };
-        // The edit list may be held from an earlier read, but that cannot be told from here:
-        // nothing is read, nor served, until the save is over.
-        const DatabaseFileState before = DatabaseFileState::of(handle.database);
-        if (const auto why = before.inTheMiddleOfASave()) {
-            return unsettled(*why);
+    TimelineReading read = readTimeline(timelineID, std::move(document));
+    if (read.notWhole) {
+        if (std::string *why = read.notWhole->midSave ? midSave : failure) {
+            *why = read.notWhole->said();
         }
-        // The readers give what they cannot read as absent, and an edit list of what they
-        // could: a database that does not read as one gives no edit list, not an empty one.
-        const auto failed = [&](const std::string &why) {
-            if (failure) {
-                *failure = handle.database.string() + " " + why;
-            }
-            return std::optional<TandrelSnapshot>();
-        };
-        if (before.notADatabase) {
-            return failed("is not a database");
-        }
-        if (const auto cut = before.incomplete()) {
-            return failed(*cut);
-        }
-        handle.resolver->connection({})->query("SELECT 1 FROM sqlite_master LIMIT 1");
-        const auto list = handle.resolver->getEDL(handle.collectionPK);
-        const DatabaseFileState after = DatabaseFileState::of(handle.database);
-        if (after != before || after.inTheMiddleOfASave()) {
-            handle.resolver->invalidateCache();
-            return unsettled("was written while it was read");
-        }
-        if (!list) {
-            return std::optional<TandrelSnapshot>();
-        }
-        document.timelineID = timelineID;
-        document.timelineName = SnapshotTexts::held(handle.name);
-        document.libraryName = handle.libraryName;
-        document.timelineDropFrame = handle.resolver->timelineDropFrame(handle.collectionPK);
-        if (converted_.list.lock() != list) {
-            converted_ = {list, {}};
-            for (const EditEntry &entry : list->entries()) {
-                for (SnapshotEntry &converted : SnapshotWriter::snapshotEntries(entry)) {
-                    converted_.entries.push_back(std::move(converted));
-                }
-            }
-        }
-        document.entries = converted_.entries;
-        return std::optional(std::move(document));
-        },
-        failure);
+    }
+    return std::move(read.snapshot);
 }
 
 TimelineValidator::ValidationReport
@@ -307,19 +428,21 @@ QueryResolver::validateAgainstFCPXML(const std::string &timelineID,
     std::shared_ptr<const EditDecisionList> list;
     {
         std::lock_guard guard(lock_);
-        const Reading reading(*this);
         const auto handle = handles_.find(timelineID);
         if (handle == handles_.end()) {
             throw ValidationError::timelineNotFound();
         }
         timelineName = handle->second.name;
-        try {
-            list = handle->second.resolver->getEDL(handle->second.collectionPK);
-        } catch (const std::exception &) {
-        }
-        if (!list) {
-            throw ValidationError::edlUnavailable();
-        }
+    }
+    // The edit list as the snapshot's reading reads it: whole, or not at all.
+    list = ask<std::shared_ptr<const EditDecisionList>>(
+               timelineID,
+               [](const Handle &handle) {
+                   return std::optional(handle.resolver->getEDL(handle.collectionPK));
+               })
+               .value_or(nullptr);
+    if (!list) {
+        throw ValidationError::edlUnavailable();
     }
     // The edit list is immutable and shared: reading and comparing need no lock.
     if (!validation_) {

@@ -2,6 +2,7 @@
 
 #include "core/database/AssetStore.h"
 #include "core/database/DecodedBlobCache.h"
+#include "core/database/LibraryReading.h"
 #include "core/database/RoleResolver.h"
 #include "core/model/Size.h"
 #include "core/resolver/TimelineResolver.h"
@@ -28,6 +29,14 @@ namespace tandrel {
 // The host's questions about the timelines of all watched libraries, answered by the library
 // readers: which timelines there are, a timeline's frame size, start timecode and snapshot, and
 // the check of a timeline against an FCPXML export.
+//
+// A reload is a reading of every database of the libraries (see LibraryReading), judged
+// database by database at its end: a database read whole gives its media, roles and sequences
+// (and its timelines' readers) to the stores; one that was not keeps what its last whole reading
+// gave, and `notRead()` says why. Every later operation goes on in that reading, and is judged at
+// its end too: what it opened, and the databases of the timeline's library, must be whole and
+// still at the versions the reload read; else it answers nothing and says why, and the reading
+// is tried again with the next reload. No answer is made of a part of a reading.
 //
 // The readers are not safe for concurrent use, so one lock guards them: every operation takes
 // it for its whole work with them and releases it before it returns; validation, which runs
@@ -66,11 +75,15 @@ public:
                            std::shared_ptr<const ValidationServices> validation = nullptr);
 
     // Replaces every timeline by those of `libraries`: their media and roles in the shared
-    // stores, a multicam index per library, one connection and resolver per event database
-    // that opens (the others are skipped without a word). Of two timelines with the same id
-    // the one with more edits is kept, the first on a tie. A database in the middle of a save
-    // keeps the timelines and readers it had before, when it had any. Never fails.
+    // stores, a multicam index per library, one connection and resolver per event database.
+    // Of two timelines with the same id the one with more edits is kept, the first on a tie. A
+    // database not read whole gives what its last whole reading gave, and its timelines no
+    // answer (`notRead` says why). Never fails.
     void reload(const std::vector<WatchedLibrary> &libraries);
+
+    // Why the databases that the last reload did not read whole were not (a library folder
+    // that could not be listed is one too); empty when it read every database whole.
+    std::vector<ReadingRecord::Outcome> notRead() const;
 
     // Lets go of the readers the last reload replaced (their connections, read models and
     // edit lists). A reload keeps them until this call, or until the next reload, so that
@@ -98,14 +111,26 @@ public:
     TimelineValidator::ValidationReport
     validateAgainstFCPXML(const std::string &timelineID, const std::filesystem::path &fcpxmlURL);
 
-    // `document` completed for the timeline: its id, name, library, drop-frame flag and the
-    // snapshot entries of its edit list; the caller fills the rest. Nothing when the timeline
-    // is unknown, and nothing either when its database is in the middle of a save, or was
-    // written while it was read: part of a save is no edit list (and what was read of it is
-    // forgotten); `midSave`, when given, then says why. Nothing too when the reading fails
-    // (the database does not open or read as one, a reader's error): what it would give is
-    // no edit list of the timeline, and `failure`, when given, says why ("PATH " and the
-    // reason). Each is left alone otherwise.
+    // One reading of a timeline for its snapshot: its facts and the snapshot, from one reading
+    // judged at its end. All of it, or nothing and why.
+    struct TimelineReading {
+        std::optional<TandrelSnapshot> snapshot;
+        std::optional<Size> resolution;
+        std::optional<std::string> detectedStartTimecode;
+        // Why nothing was read: a database of it was not read whole (in the middle of a save,
+        // or it could not be read). Nothing for a timeline that is not known.
+        std::optional<ReadingRecord::Outcome> notWhole;
+    };
+    // `document` completed for the timeline: its id, name, library, drop-frame flag, the start
+    // timecode `complete` gives it from the detected one, and the snapshot entries of its edit
+    // list; the caller fills the rest.
+    TimelineReading readTimeline(
+        const std::string &timelineID, TandrelSnapshot document,
+        const std::function<void(TandrelSnapshot &, const std::optional<std::string> &detected)>
+            &complete = {});
+    // The snapshot of `readTimeline`. When there is none for a known timeline, `midSave` (a
+    // save under way) or `failure` (any other reason), when given, says why ("PATH " and the
+    // reason); each is left alone otherwise.
     std::optional<TandrelSnapshot> completeSnapshot(const std::string &timelineID,
                                                     TandrelSnapshot document,
                                                     std::string *midSave = nullptr,
@@ -131,7 +156,28 @@ private:
         std::string eventPath;
         int64_t editCount = 0;
         std::filesystem::path database;
+        std::filesystem::path library;
     };
+    // What one database gave the last reading that read it whole.
+    struct Piece {
+        std::shared_ptr<const AssetStore> assets;
+        std::shared_ptr<const RoleResolver> roles;
+        MulticamMediaIndex::Sequences sequences;
+    };
+    // A library's databases as its folder was last listed: those at its top (media and roles)
+    // and those of its events (sequences), in order.
+    struct Listing {
+        std::vector<std::string> topLevel;
+        std::vector<std::string> events;
+    };
+    // Reads the library's databases in `reading`: a new piece for each read whole, the last
+    // one for the others.
+    void readLibrary(const WatchedLibrary &library, LibraryReading &reading,
+                     std::map<std::string, Piece> &pieces,
+                     std::vector<ReadingRecord::Outcome> &notRead);
+    // The end of an operation in the reading: why what it touched, or the library's databases
+    // read whole, are not whole now; nothing when they are.
+    std::optional<ReadingRecord::Outcome> judgeOperation(const std::filesystem::path &library);
 
     // Lets go of every file of the libraries the readers opened: none is held between two
     // operations (the editor may want to change its database's mode, the user to eject the
@@ -140,12 +186,13 @@ private:
     // Closes the files as the operation that made it ends.
     struct Reading;
 
-    // Runs `question` on the timeline's handle under the lock; nothing for an unknown
-    // timeline, or when the readers fail (`failure`, when given, then says why).
+    // Runs `question` on the timeline's handle under the lock, as an operation of the reading:
+    // nothing for an unknown timeline, or when the reading is not whole at its end (`notWhole`,
+    // when given, then says why).
     template <typename Answer>
     std::optional<Answer> ask(const std::string &timelineID,
                               const std::function<std::optional<Answer>(const Handle &)> &question,
-                              std::string *failure = nullptr);
+                              std::optional<ReadingRecord::Outcome> *notWhole = nullptr);
 
     const TextOrder order_;
     const std::shared_ptr<const ValidationServices> validation_;
@@ -153,8 +200,18 @@ private:
     bool closesFiles_ = true;
     std::map<std::string, Handle> handles_;
     std::map<std::string, Handle> replaced_;
-    const std::shared_ptr<AssetStore> assetStore_ = std::make_shared<AssetStore>();
-    const std::shared_ptr<RoleResolver> roleResolver_ = std::make_shared<RoleResolver>();
+    std::shared_ptr<const AssetStore> assetStore_ = std::make_shared<AssetStore>();
+    std::shared_ptr<const RoleResolver> roleResolver_ = std::make_shared<RoleResolver>();
+    // The reading of the last reload, which every operation goes on in.
+    std::shared_ptr<LibraryReading> reading_ = std::make_shared<LibraryReading>();
+    // What each database gave its last reading read whole, by path.
+    std::map<std::string, Piece> pieces_;
+    std::map<std::filesystem::path, Listing> listings_;
+    // The databases of each library that the last reload read whole, and those that it did
+    // not and that no reading ever read whole (what they give the library is not known).
+    std::map<std::filesystem::path, std::vector<std::string>> readWhole_;
+    std::map<std::filesystem::path, std::vector<ReadingRecord::Outcome>> unknown_;
+    std::vector<ReadingRecord::Outcome> notRead_;
     // Blobs decoded by the readers, kept from one reload to the next: a reload after a save
     // decodes only what the save changed.
     const std::shared_ptr<DecodedBlobCache> decodedBlobs_ = std::make_shared<DecodedBlobCache>();

@@ -517,10 +517,19 @@ private:
     void readActiveTimeline(std::function<void()> then = {});
     // The snapshot's reading, with the timeline's facts or without (they are read already).
     void readSnapshot(bool withFacts, std::function<void()> then);
-    // What follows a snapshot built for `timelineID`: it is written, kept or removed.
-    // `then` runs once that is done.
-    void takeSnapshot(std::optional<TandrelSnapshot> snapshot, const std::string &midSave,
-                      const std::string &failure, std::function<void()> then);
+    // What follows a snapshot built for `timelineID`: it is written, kept or removed (kept
+    // when its reading was not whole: `notWhole` says why). `then` runs once that is done.
+    void takeSnapshot(std::optional<TandrelSnapshot> snapshot,
+                      const std::optional<ReadingRecord::Outcome> &notWhole,
+                      std::function<void()> then);
+    // Takes why a reading did not read databases whole: each is said once, on its library's
+    // row (a failure, not a save under way) and in the log, and read again (once its save
+    // settles, or later); `replacing`: what a reload found replaces all that was said before.
+    void sayNotRead(const std::vector<ReadingRecord::Outcome> &notRead, bool replacing);
+    // The rows of the libraries with the lines of what was said not read whole.
+    void showNotRead();
+    // The watched library a database (or the library itself) is of.
+    std::optional<std::filesystem::path> libraryOfDatabase(const std::string &database) const;
     // The snapshot file's changes, made where the libraries are read, in the order asked for.
     void writeSnapshotFile(TandrelSnapshot snapshot, std::function<void()> then);
     void removeSnapshotFile();
@@ -610,6 +619,10 @@ private:
     bool keepsSnapshotWithoutChoice_ = false;
     // The last reading of the active timeline failed: it is read again with its library.
     bool snapshotReadingFailed_ = false;
+    // Why the databases that the last readings did not read whole were not, by database, as
+    // said; and the lines of the libraries' rows that say it.
+    std::map<std::string, ReadingRecord::Outcome> notRead_;
+    std::set<std::string> notReadLines_;
     // Snapshots written by this run.
     int snapshotWrites_ = 0;
     // Rewrites of the snapshot, and reloads of the resolvers, asked for so far: what a reading

@@ -174,8 +174,10 @@ void AppState::refreshResolvers(std::function<void()> then) {
         resolver->reload(libraries);
         std::vector<TimelineChoice> timelines = resolver->availableTimelines();
         std::vector<RoleGroup> roles = resolver->roleGroups();
+        std::vector<ReadingRecord::Outcome> notRead = resolver->notRead();
         return std::function<void()>([this, request, timelines = std::move(timelines),
-                                      roles = std::move(roles), then = std::move(then)]() {
+                                      roles = std::move(roles), notRead = std::move(notRead),
+                                      then = std::move(then)]() {
             reloadUnderWay_ = false;
             if (request != reloadRequests_) {
                 // Asked for again meanwhile: the libraries as they are now are read next.
@@ -189,6 +191,7 @@ void AppState::refreshResolvers(std::function<void()> then) {
             }
             publish(availableTimelines_, timelines, &AppState::availableTimelinesChanged);
             publish(libraryRoles_, roles, &AppState::libraryRolesChanged);
+            sayNotRead(notRead, true);
             const auto offered = [this](const std::string &id) { return offers(id); };
             // A timeline restored from the last run waits for its library to be read. One that
             // is gone stops being served; the choice stays.
@@ -249,7 +252,7 @@ void AppState::readSnapshot(bool withFacts, std::function<void()> then) {
             publish(detectedProjectStartTimecode_, std::optional<std::string>(),
                     &AppState::detectedProjectStartTimecodeChanged);
         }
-        takeSnapshot(std::nullopt, "", "", std::move(then));
+        takeSnapshot(std::nullopt, std::nullopt, std::move(then));
         return;
     }
     TandrelSnapshot document;
@@ -258,35 +261,32 @@ void AppState::readSnapshot(bool withFacts, std::function<void()> then) {
     const std::optional<size_t> active = activePresetIndex();
     document.displayConfig = active ? presets_[*active] : DisplayConfig();
     // The start timecode as effectiveProjectStartTimecode gives it, the detected one read with
-    // the snapshot when the facts are.
+    // the snapshot (the detected one known before when the facts are not read again).
     reading([this, resolver = queryResolver_, id, request, withFacts,
              given = projectStartTimecode_, detected = detectedProjectStartTimecode_,
              document = std::move(document), then = std::move(then)]() mutable {
-        std::optional<Size> resolution;
-        if (withFacts) {
-            resolution = resolver->timelineResolution(*id);
-            detected = resolver->detectedStartTimecode(*id);
-        }
-        document.timelineStartTimecode = startTimecode(given, detected);
-        std::string midSave;
-        std::string failure;
-        std::optional<TandrelSnapshot> snapshot =
-            resolver->completeSnapshot(*id, std::move(document), &midSave, &failure);
-        return [this, id, request, withFacts, resolution, detected, snapshot = std::move(snapshot),
-                midSave = std::move(midSave), failure = std::move(failure),
+        QueryResolver::TimelineReading read = resolver->readTimeline(
+            *id, std::move(document),
+            [&](TandrelSnapshot &snapshot, const std::optional<std::string> &found) {
+                if (withFacts) {
+                    detected = found;
+                }
+                snapshot.timelineStartTimecode = startTimecode(given, detected);
+            });
+        return [this, id, request, withFacts, read = std::move(read),
                 then = std::move(then)]() mutable {
             // Another timeline made active meanwhile has its own reading on the way. Facts of
             // a reading that did not read the timeline are none of its own: those it had stay.
-            if (withFacts && id == activeTimelineID_ && midSave.empty() && failure.empty()) {
-                publish(activeTimelineResolution_, resolution,
+            if (withFacts && id == activeTimelineID_ && !read.notWhole) {
+                publish(activeTimelineResolution_, read.resolution,
                         &AppState::activeTimelineResolutionChanged);
-                publish(detectedProjectStartTimecode_, detected,
+                publish(detectedProjectStartTimecode_, read.detectedStartTimecode,
                         &AppState::detectedProjectStartTimecodeChanged);
             }
             // A rewrite asked for later (another timeline, another preset) follows with what
             // is now true.
             if (request == snapshotRequests_ && id == activeTimelineID_) {
-                takeSnapshot(std::move(snapshot), midSave, failure, std::move(then));
+                takeSnapshot(std::move(read.snapshot), read.notWhole, std::move(then));
                 return;
             }
             runIfAny(then);
@@ -294,26 +294,15 @@ void AppState::readSnapshot(bool withFacts, std::function<void()> then) {
     });
 }
 
-void AppState::takeSnapshot(std::optional<TandrelSnapshot> snapshot, const std::string &midSave,
-                            const std::string &failure, std::function<void()> then) {
-    if (!midSave.empty() || !failure.empty()) {
+void AppState::takeSnapshot(std::optional<TandrelSnapshot> snapshot,
+                            const std::optional<ReadingRecord::Outcome> &notWhole,
+                            std::function<void()> then) {
+    if (notWhole) {
         // A database caught in the middle of a save, or one whose reading failed, cannot say
         // what the timeline holds now, nor whether it is gone: it is read again once the save
         // is over, or later, and meanwhile the file keeps the timeline's last snapshot.
-        if (!midSave.empty()) {
-            log()->info("Snapshot of {} not rewritten: {}", *activeTimelineID_, midSave);
-        } else {
-            log()->warn("Snapshot of {} not rewritten: {}", *activeTimelineID_, failure);
-        }
-        snapshotReadingFailed_ = !failure.empty();
-        if (libraryWatcher_ && activeTimelineLibrary_) {
-            if (!midSave.empty()) {
-                libraryWatcher_->reportWhenSettled(*activeTimelineLibrary_,
-                                                   databasesOf(*activeTimelineLibrary_));
-            } else {
-                libraryWatcher_->readAgainLater(*activeTimelineLibrary_);
-            }
-        }
+        snapshotReadingFailed_ = !notWhole->midSave;
+        sayNotRead({*notWhole}, false);
         if (servedTimelineID_ == activeTimelineID_) {
             updateStatus();
             runIfAny(then);

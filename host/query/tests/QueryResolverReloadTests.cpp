@@ -59,7 +59,8 @@ void renameInDatabase(const std::filesystem::path &database, const std::string &
 
 // A save that the watcher reports reloads the query layer; what it read of the library before
 // (its edit lists, and the read models they were read through) goes with the reload, and the
-// timeline resolves as saved. Until the change is reported, the lists read stand.
+// timeline resolves as saved. Until then no list is made of the library read before: what the
+// reading had read is of another version than the database is now, and the reading says so.
 TEST(QueryResolverReload, ResolvesAClipRenamedInTheLibraryOnceTheChangeIsReported) {
     ScratchFolder folder;
     const WatchedLibrary library = loadedLibrary(sample::standardSampleLibrary(), folder.path());
@@ -85,7 +86,10 @@ TEST(QueryResolverReload, ResolvesAClipRenamedInTheLibraryOnceTheChangeIsReporte
                      [&](const WatchedEvent &e) { return e.path == sample->eventPath; });
     ASSERT_NE(event, library.events.end());
     renameInDatabase(event->databaseURL, "Kitchen Slow", "Kitchen Fast");
-    EXPECT_EQ(clipNames(), before);
+    std::string midSave;
+    EXPECT_EQ(resolver.completeSnapshot(sample->id, TandrelSnapshot{}, &midSave), std::nullopt);
+    EXPECT_EQ(midSave, event->databaseURL.string() +
+                           " changed while it was read (its database file)");
 
     resolver.reload({library});
     std::vector<std::string> expected = before;

@@ -1,0 +1,327 @@
+// A reading is whole or it is nothing. The sample library is read by tandrel-cli (scan, edl,
+// snapshot) and by the host's reading (the library scanned, the query layer reloaded, the
+// timeline's snapshot read, tried once more when it was not whole) while one read fails: each
+// read it makes, in turn, failing once or for good with EIO; and while one page of a database
+// is damaged, each page in turn. Every answer is the whole one (what the library gives with
+// nothing wrong) or a refusal that says why; never less with status 0.
+
+#include "core/database/LibraryScanner.h"
+#include "core/snapshot/SnapshotWriter.h"
+#include "core/tests/LibraryFixture.h"
+#include "host/query/QueryResolver.h"
+#include "host/query/tests/QueryFixture.h"
+#include "tools/make-sample-library/SampleLibrary.h"
+#include "tools/make-sample-library/SampleLibraryWriter.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern "C" {
+void tandrel_fail_reads(const char *folder, long at, int forGood);
+long tandrel_reads_counted();
+}
+
+extern char **environ;
+
+namespace tandrel {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::ScratchFolder;
+
+std::string contentsOf(const fs::path &file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What a command gave: its exit status, what it printed, and the snapshot it wrote (all but its
+// date), if any.
+struct Answer {
+    int status = -1;
+    std::string out;
+    std::string err;
+    std::optional<json> snapshot;
+    // The host's.
+    std::optional<TandrelSnapshot> read;
+};
+
+// All but the snapshot's date, and the ids each process gives the built-in presets afresh.
+json withoutDate(json snapshot) {
+    snapshot.erase("updatedAt");
+    const auto dropIds = [](json &value, const auto &self) -> void {
+        if (value.is_object()) {
+            value.erase("id");
+        }
+        if (value.is_object() || value.is_array()) {
+            for (json &item : value) {
+                self(item, self);
+            }
+        }
+    };
+    dropIds(snapshot["displayConfig"], dropIds);
+    return snapshot;
+}
+
+// How reads fail: none, the `at`-th once, or it and every one after it.
+struct Fault {
+    long at = 0;
+    bool forGood = false;
+};
+
+class ReadingFaults : public ::testing::Test {
+protected:
+    ReadingFaults()
+        : library_(sample::SampleLibraryWriter::write(sample::standardSampleLibrary(),
+                                                      scratch_ / "library")) {}
+
+    // tandrel-cli run to its end with the reads of the library failing as `fault` says; with
+    // `counted`, how many reads of the library it made.
+    Answer cli(const std::vector<std::string> &arguments, Fault fault,
+               long *counted = nullptr) const {
+        const fs::path data = scratch_ / "data";
+        fs::remove_all(data);
+        fs::create_directories(data);
+        std::vector<std::string> environment = {
+            "XDG_DATA_HOME=" + data.string(),
+            "HOME=" + data.string(),
+            "LD_PRELOAD=" + std::string(TANDREL_FAILING_READS),
+            // The sanitizers' runtime need not come first for a layer under the reads.
+            "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0",
+            "TANDREL_FAIL_READS_UNDER=" + library_.parent_path().string(),
+            "TANDREL_FAIL_READ=" + std::to_string(fault.at),
+            std::string("TANDREL_FAIL_READS=") + (fault.forGood ? "always" : "once"),
+            "TANDREL_COUNT_READS_TO=" + (data / "reads").string(),
+        };
+        std::vector<std::string> words = {TANDREL_CLI};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        const fs::path out = data / "out";
+        const fs::path err = data / "err";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            std::vector<char *> argv;
+            for (const std::string &word : words) {
+                argv.push_back(const_cast<char *>(word.c_str()));
+            }
+            argv.push_back(nullptr);
+            std::vector<char *> envp;
+            for (const std::string &variable : environment) {
+                envp.push_back(const_cast<char *>(variable.c_str()));
+            }
+            envp.push_back(nullptr);
+            const int outFile = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int errFile = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (outFile < 0 || errFile < 0 || ::dup2(outFile, 1) < 0 || ::dup2(errFile, 2) < 0) {
+                ::_exit(120);
+            }
+            ::execve(TANDREL_CLI, argv.data(), envp.data());
+            ::_exit(121);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        Answer answer;
+        answer.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        answer.out = contentsOf(out);
+        answer.err = contentsOf(err);
+        if (fs::exists(data / "Tandrel/current.json")) {
+            answer.snapshot = withoutDate(json::parse(contentsOf(data / "Tandrel/current.json")));
+        }
+        if (counted) {
+            *counted = std::stol("0" + contentsOf(data / "reads"));
+        }
+        return answer;
+    }
+
+    // The host's reading of the timeline: the library scanned, the query layer reloaded, the
+    // snapshot read; the snapshot, or why there is none. The reads fail as `fault` says, in
+    // the first reading; a reading that was not whole is tried again (with nothing failing
+    // any more, unless for good).
+    Answer host(Fault fault, long *counted = nullptr) const {
+        tandrel_fail_reads(library_.parent_path().c_str(), fault.at, fault.forGood ? 1 : 0);
+        Answer answer = hostReading();
+        if (counted) {
+            *counted = tandrel_reads_counted();
+        }
+        if (answer.status != 0) {
+            tandrel_fail_reads(library_.parent_path().c_str(), fault.forGood ? 1 : 0,
+                               fault.forGood ? 1 : 0);
+            answer = hostReading();
+            answer.err += "; tried again";
+        }
+        tandrel_fail_reads(nullptr, 0, 0);
+        return answer;
+    }
+
+    Answer hostReading() const {
+        Answer answer;
+        WatchedLibrary library;
+        try {
+            library = WatchedLibrary::forURL(library_).loadedWith(
+                LibraryScanner::scanSettled(library_));
+        } catch (const std::exception &error) {
+            answer.err = error.what();
+            return answer;
+        }
+        QueryResolver resolver(testing::caseInsensitiveOrder);
+        resolver.reload({library});
+        const auto timelines = resolver.availableTimelines();
+        const auto sample = std::find_if(timelines.begin(), timelines.end(),
+                                         [](const TimelineChoice &t) { return t.name == "Sample"; });
+        if (sample == timelines.end()) {
+            // Its event was not read: the scan says why.
+            for (const FCPEvent &event : LibraryScanner::scan(library_).events) {
+                answer.err += event.readFailure.value_or("");
+            }
+            answer.err += "; no timeline Sample";
+            return answer;
+        }
+        TandrelSnapshot document;
+        document.updatedAt = 0;
+        const QueryResolver::TimelineReading read = resolver.readTimeline(sample->id, document);
+        if (!read.snapshot) {
+            answer.err = read.notWhole ? read.notWhole->said() : "no snapshot, and no reason";
+            return answer;
+        }
+        answer.status = 0;
+        answer.read = read.snapshot;
+        // One preset for all: a new one has an identity of its own.
+        static const DisplayConfig preset;
+        answer.read->displayConfig = preset;
+        return answer;
+    }
+
+    // Every answer to every fault: the whole one, or a refusal with a reason.
+    void expectWholeOrRefused(const std::string &what, const Answer &answer,
+                              const Answer &whole, const std::string &reason) {
+        if (answer.status == 0) {
+            EXPECT_EQ(answer.out, whole.out) << what << ": less served with status 0";
+            EXPECT_TRUE(answer.snapshot == whole.snapshot)
+                << what << ": less served with status 0: "
+                << (answer.snapshot && whole.snapshot
+                        ? json::diff(*whole.snapshot, *answer.snapshot).dump().substr(0, 600)
+                        : std::string(answer.snapshot ? "a snapshot" : "none"));
+            EXPECT_TRUE(answer.read == whole.read) << what << ": less served with status 0";
+        } else {
+            EXPECT_FALSE(answer.snapshot) << what << ": a snapshot written by a refusal";
+            EXPECT_FALSE(answer.read) << what << ": a snapshot read by a refusal";
+            EXPECT_NE(answer.err.find(reason), std::string::npos)
+                << what << ": a refusal that does not say why: " << answer.err;
+        }
+    }
+
+    ScratchFolder scratch_;
+    fs::path library_;
+};
+
+const std::vector<std::vector<std::string>> commands(const fs::path &library) {
+    return {{"scan", library.string()},
+            {"edl", library.string(), "Sample"},
+            {"snapshot", library.string(), "Sample", "--preset", "Conform"}};
+}
+
+TEST_F(ReadingFaults, EveryReadFailingOnceOrForGoodGivesTheWholeAnswerOrSaysWhy) {
+    for (const std::vector<std::string> &command : commands(library_)) {
+        SCOPED_TRACE(command.front());
+        long reads = 0;
+        const Answer whole = cli(command, {}, &reads);
+        ASSERT_EQ(whole.status, 0) << whole.err;
+        ASSERT_GT(reads, 10);
+        for (long at = 1; at <= reads; ++at) {
+            for (const bool forGood : {false, true}) {
+                const Answer answer = cli(command, {at, forGood});
+                expectWholeOrRefused("read " + std::to_string(at) + (forGood ? " for good" : ""),
+                                     answer, whole, "Input/output error");
+            }
+        }
+    }
+    long reads = 0;
+    const Answer whole = host({}, &reads);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    for (long at = 1; at <= reads; ++at) {
+        // Once: the reading is tried again, and whole. For good: said.
+        const Answer once = host({at, false});
+        EXPECT_EQ(once.status, 0) << "read " << at << ": " << once.err;
+        expectWholeOrRefused("host, read " + std::to_string(at), once, whole,
+                             "Input/output error");
+        expectWholeOrRefused("host, read " + std::to_string(at) + " for good", host({at, true}),
+                             whole, "Input/output error");
+    }
+}
+
+// The pages of each database of the library, in turn, damaged (written over with 0xFF, which no
+// page of SQLite's holds throughout): SQLite's own reader of a private copy finds the damage;
+// each answer is the whole one, or a refusal that says why.
+TEST_F(ReadingFaults, EveryPageDamagedGivesTheWholeAnswerOrSaysWhy) {
+    std::map<std::string, Answer> whole;
+    for (const std::vector<std::string> &command : commands(library_)) {
+        whole[command.front()] = cli(command, {});
+        ASSERT_EQ(whole[command.front()].status, 0);
+    }
+    const Answer wholeOfHost = host({});
+    ASSERT_EQ(wholeOfHost.status, 0) << wholeOfHost.err;
+    for (const auto &entry : fs::recursive_directory_iterator(library_)) {
+        if (entry.path().filename() != LibraryScanner::eventDatabaseName) {
+            continue;
+        }
+        const fs::path database = entry.path();
+        const std::string intact = contentsOf(database);
+        const size_t pageSize = 4096;
+        ASSERT_EQ(intact.size() % pageSize, 0u);
+        for (size_t page = 0; page < intact.size() / pageSize; ++page) {
+            const std::string what = database.lexically_relative(library_).string() + " page " +
+                                     std::to_string(page + 1);
+            SCOPED_TRACE(what);
+            std::string damaged = intact;
+            std::fill_n(damaged.begin() + static_cast<std::ptrdiff_t>(page * pageSize), pageSize,
+                        '\xff');
+            testing::writeFile(database, damaged);
+            // Long left alone: nothing of a save about it.
+            fs::last_write_time(database, fs::file_time_type::clock::now() - std::chrono::seconds(5));
+            {
+                // SQLite's own reader of a private copy finds what is wrong with it.
+                ScratchFolder copy;
+                fs::copy_file(database, copy / "db");
+                sqlite3 *db = nullptr;
+                sqlite3_open((copy / "db").c_str(), &db);
+                char *error = nullptr;
+                std::string check;
+                sqlite3_exec(
+                    db, "PRAGMA integrity_check",
+                    [](void *into, int, char **values, char **) {
+                        static_cast<std::string *>(into)->append(values[0] ? values[0] : "");
+                        return 0;
+                    },
+                    &check, &error);
+                if (error) {
+                    check = error;
+                    sqlite3_free(error);
+                }
+                sqlite3_close(db);
+                EXPECT_NE(check, "ok") << "SQLite's own reader finds nothing wrong";
+            }
+            for (const std::vector<std::string> &command : commands(library_)) {
+                expectWholeOrRefused(command.front(), cli(command, {}), whole[command.front()],
+                                     LibraryScanner::eventDatabaseName.data());
+            }
+            expectWholeOrRefused("host", host({}), wholeOfHost,
+                                 LibraryScanner::eventDatabaseName.data());
+        }
+        testing::writeFile(database, intact);
+    }
+}
+
+} // namespace
+} // namespace tandrel
