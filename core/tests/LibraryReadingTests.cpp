@@ -18,6 +18,7 @@
 #include "tools/make-sample-library/EventDatabaseWriter.h"
 #include "tools/make-sample-library/SampleLibrary.h"
 #include "tools/make-sample-library/SampleLibraryWriter.h"
+#include "tools/testing/PrivateTmpfs.h"
 
 #include <gtest/gtest.h>
 
@@ -875,6 +876,71 @@ TEST(LibraryReading, RollsBackAJournalAsSQLitesOwnReaderDoesWithinItsMemory) {
     EXPECT_LT(read.peakKilobytes, 16 * 1024);
 }
 
+// A journal of no more than its header (shorter than a 4,096-byte sector) that says the database
+// had fewer pages is rolled back as SQLite's own reader rolls it back: to that many pages.
+TEST(LibraryReading, RollsBackAJournalOfItsHeaderAloneAsSQLitesOwnReaderDoes) {
+    ScratchFolder folder;
+    const fs::path bundle = oneEventLibrary(folder.path(), "Short");
+    const fs::path database = eventDatabase(bundle);
+    const auto pages = [&] { return static_cast<uint32_t>(fs::file_size(database) / 4096); };
+    const uint32_t before = pages();
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+        runSql(db, "PRAGMA journal_mode=DELETE; CREATE TABLE tail(x); INSERT INTO tail SELECT "
+                   "randomblob(3000) FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT "
+                   "i + 1 FROM n WHERE i < 20) SELECT i FROM n)");
+        sqlite3_close(db);
+    }
+    ASSERT_GT(pages(), before);
+    std::string header(512, '\0');
+    const auto put = [&](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            header[at + static_cast<size_t>(i)] = static_cast<char>(value >> (24 - 8 * i));
+        }
+    };
+    put(0, 0xd9d505f9);
+    put(4, 0x20a163d7);
+    put(16, before); // the database's pages before the transaction
+    put(20, 512);
+    put(24, 4096);
+    testing::writeFile(database.string() + "-journal", header);
+    const std::string bySQLite = readBySQLite(database);
+    std::string ours;
+    try {
+        FCPDatabaseConnection db(database.string());
+        ours = LibraryScanner::discoverTimelines(db).at(0).name;
+    } catch (const FCPDatabaseError &error) {
+        ours = error.what();
+    }
+    ASSERT_NE(bySQLite, "Edit") << "SQLite's own reader cut the database to its pages before";
+    EXPECT_NE(ours.find(bySQLite), std::string::npos) << ours << " where SQLite says " << bySQLite;
+}
+
+// A database cut while a reading reads it: a page read past its new end comes back short, and
+// SQLite would take the missing bytes for zeros (the last page of a blob read as nothing, with
+// no error). The reading fails instead, and says why.
+TEST(LibraryReading, APageThatComesBackShortFailsItsReading) {
+    ScratchFolder folder;
+    const fs::path database = folder / "CurrentVersion.fcpevent";
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+        runSql(db, "PRAGMA journal_mode=DELETE; CREATE TABLE b(x); "
+                   "INSERT INTO b VALUES (randomblob(20000))");
+        sqlite3_close(db);
+    }
+    FCPDatabaseConnection db(database.string());
+    EXPECT_EQ(std::get<int64_t>(db.query("SELECT count(*) AS n FROM b").at(0).at("n")), 1);
+    // Its last page, the blob's last, cut off.
+    fs::resize_file(database, fs::file_size(database) - 4096);
+    EXPECT_THROW(db.query("SELECT x FROM b"), FCPDatabaseError);
+    const auto recorded = db.reading().recorded(database.string());
+    ASSERT_TRUE(recorded);
+    EXPECT_NE(recorded->why.find("was cut short while it was read"), std::string::npos)
+        << recorded->why;
+}
+
 // A hot journal of a transaction over several databases names its super-journal: while that is
 // there, the transaction did not commit, and SQLite's own reader rolls the journal back. So does
 // a reading; once the super-journal is gone (the transaction committed) it keeps the commit.
@@ -928,9 +994,10 @@ TEST(LibraryReading, RollsBackAHotJournalWhoseSuperJournalIsThere) {
 // log of several commits, one with frames of a transaction spilled and rolled back after them
 // and a commit written over those, and a log begun anew after a checkpoint with the old
 // round's frames behind its own. Its own reader reads a copy of the files (it would make an
-// index beside them).
-TEST(LibraryReading, ReadsEveryRoundOfALogAsSQLitesOwnReaderDoes) {
-    ScratchFolder folder;
+// index beside them). Also where the file system's clock ticks once in milliseconds (a ramfs,
+// as root): a commit written over the rolled-back frames within a tick leaves the log's size and
+// times as they were, and is read all the same.
+void readsEveryRoundOfALogAsSQLitesOwnReaderDoes(const fs::path &folder) {
     const fs::path database = folder / "CurrentVersion.fcpevent";
     sqlite3 *writer = nullptr;
     ASSERT_EQ(sqlite3_open(database.c_str(), &writer), SQLITE_OK);
@@ -986,6 +1053,138 @@ TEST(LibraryReading, ReadsEveryRoundOfALogAsSQLitesOwnReaderDoes) {
     runSql(writer, "COMMIT");
     EXPECT_EQ(readsAsSQLite("and committed", true), "6: 1,2,3,4,5,6");
     sqlite3_close(writer);
+}
+
+TEST(LibraryReading, ReadsEveryRoundOfALogAsSQLitesOwnReaderDoes) {
+    ScratchFolder folder;
+    readsEveryRoundOfALogAsSQLitesOwnReaderDoes(folder.path());
+    if (const std::string unavailable = testing::PrivateTmpfs::unavailable();
+        !unavailable.empty()) {
+        GTEST_SKIP() << "no ramfs: " << unavailable;
+    }
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE("on a ramfs, round " + std::to_string(round));
+        ScratchFolder mount;
+        const testing::PrivateTmpfs ramfs(mount.path(), "ramfs");
+        ASSERT_TRUE(ramfs.mounted()) << ramfs.error();
+        readsEveryRoundOfALogAsSQLitesOwnReaderDoes(mount.path());
+    }
+}
+
+// Two copies of a library that went their own ways, one brought back over the other in place
+// (cp, rsync --inplace, tar x on a file system that gives the inode back): the log holds another
+// history of the same round, the same header, and frames of both where they agree. It is read
+// as SQLite's own reader reads it, and so are the commits that the editor makes after it.
+TEST(LibraryReading, ReadsALogCopiedInPlaceFromAnotherHistoryOfItsRound) {
+    ScratchFolder folder;
+    const fs::path database = folder / "CurrentVersion.fcpevent";
+    const fs::path side = folder / "side";
+    fs::create_directories(side);
+    const auto open = [](const fs::path &file) {
+        sqlite3 *db = nullptr;
+        EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        runSql(db, "PRAGMA wal_autocheckpoint=0");
+        return db;
+    };
+    const auto rows = [](sqlite3 *db) {
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(db, "SELECT group_concat(x) FROM t", -1, &statement, nullptr);
+        std::string text = "?";
+        if (sqlite3_step(statement) == SQLITE_ROW) {
+            const auto *values = sqlite3_column_text(statement, 0);
+            text = values ? reinterpret_cast<const char *>(values) : "";
+        }
+        sqlite3_finalize(statement);
+        return text;
+    };
+    const auto copyFiles = [](const fs::path &from, const fs::path &to) {
+        for (const char *suffix : {"", "-wal"}) {
+            // In place: the file keeps its inode.
+            testing::writeFile(to.string() + suffix, contentsOf(from.string() + suffix));
+        }
+    };
+    sqlite3 *editor = open(database);
+    runSql(editor, "PRAGMA journal_mode=WAL; CREATE TABLE t(x); INSERT INTO t VALUES (1)");
+    copyFiles(database, side / "db");
+    // This copy's history: one more commit, read.
+    runSql(editor, "INSERT INTO t VALUES (2)");
+    const auto ours = [&] {
+        FCPDatabaseConnection db(database.string());
+        return std::get<std::string>(db.query("SELECT group_concat(x) AS x FROM t").at(0).at("x"));
+    };
+    EXPECT_EQ(ours(), "1,2");
+    sqlite3_close(editor);
+    // The other's: a commit of the same size, then another.
+    sqlite3 *other = open(side / "db");
+    runSql(other, "INSERT INTO t VALUES (3); INSERT INTO t VALUES (4)");
+    sqlite3_close(other);
+    fs::remove(database.string() + "-shm");
+    copyFiles(side / "db", database);
+    const auto bySQLite = [&] {
+        ScratchFolder copy;
+        fs::copy_file(database, copy / "db");
+        fs::copy_file(database.string() + "-wal", copy / "db-wal");
+        sqlite3 *own = nullptr;
+        sqlite3_open((copy / "db").c_str(), &own);
+        const std::string text = rows(own);
+        sqlite3_close(own);
+        return text;
+    };
+    ASSERT_EQ(bySQLite(), "1,3,4");
+    EXPECT_EQ(ours(), "1,3,4");
+    // The editor goes on with the history brought back.
+    editor = open(database);
+    runSql(editor, "INSERT INTO t VALUES (5)");
+    EXPECT_EQ(bySQLite(), "1,3,4,5");
+    EXPECT_EQ(ours(), "1,3,4,5");
+    sqlite3_close(editor);
+}
+
+// A database and its log replaced as a pair by another pair, and back, within one reading: what
+// the reading opened in between is another version than its start's, whatever the files look
+// like at its end (the same inodes, sizes and times as at its start). The reading is not whole,
+// and says so; the next one reads what is there.
+TEST(LibraryReading, APairExchangedBackAndForthWithinAReadingIsNoReadingOfEither) {
+    ScratchFolder folder;
+    const fs::path database = folder / "CurrentVersion.fcpevent";
+    const fs::path other = folder / "other.fcpevent";
+    const auto write = [](const fs::path &file, const std::string &rows) {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        runSql(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE t(x); " +
+                       rows);
+        sqlite3_close(db);
+        fs::remove(file.string() + "-shm");
+    };
+    write(database, "INSERT INTO t VALUES (1)");
+    write(other, "INSERT INTO t VALUES (2)");
+    const auto exchange = [&] {
+        for (const char *suffix : {"", "-wal"}) {
+            ASSERT_EQ(::renameat2(AT_FDCWD, (database.string() + suffix).c_str(), AT_FDCWD,
+                                  (other.string() + suffix).c_str(), RENAME_EXCHANGE),
+                      0);
+        }
+    };
+    const auto rows = [](FCPDatabaseConnection &db) {
+        return std::get<std::string>(db.query("SELECT group_concat(x) AS x FROM t").at(0).at("x"));
+    };
+    LibraryReading reading;
+    const auto db = reading.connection(database);
+    EXPECT_EQ(rows(*db), "1");
+    db->closeFiles();
+    exchange();
+    EXPECT_THROW(rows(*db), FCPDatabaseError) << "opened at another version than its start";
+    exchange();
+    const auto outcome = reading.judge();
+    ASSERT_TRUE(outcome) << "a reading of two versions taken for whole";
+    EXPECT_TRUE(outcome->midSave);
+    EXPECT_EQ(outcome->why, database.string() +
+                                " changed while it was read (its database file and its log)");
+    LibraryReading next;
+    EXPECT_EQ(rows(*next.connection(database)), "1");
+    EXPECT_FALSE(next.judge());
 }
 
 // The bytes this process has read from files so far.

@@ -231,5 +231,54 @@ TEST(QueryResolverReload, ADatabaseThatNoLongerReadsGivesNoSnapshotAndSaysWhy) {
     }
 }
 
+// The bytes this process has read from files so far.
+int64_t bytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    int64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") {
+            return value;
+        }
+    }
+    return 0;
+}
+
+// SQLite reads a log whole at every connection that opens it (no connection of ours keeps its
+// index): a reading opens each database once, whatever reads it (its timelines, media, roles
+// and sequences), so a large committed log is read once for the scan, once for the reload, and
+// once for the snapshot that follows (and once more, the first time, to find its last commit),
+// not at every reader's opening.
+TEST(QueryResolverReload, ALargeCommittedLogIsReadOnceAReading) {
+    ScratchFolder folder;
+    const std::filesystem::path bundle =
+        sample::SampleLibraryWriter::write(sample::standardSampleLibrary(), folder.path());
+    const std::filesystem::path database = bundle / "Day 1" / "CurrentVersion.fcpevent";
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
+                               "CREATE TABLE junk(x); INSERT INTO junk VALUES (randomblob(32000000))",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const auto log = static_cast<int64_t>(std::filesystem::file_size(database.string() + "-wal"));
+    ASSERT_GT(log, 30'000'000);
+    const int64_t before = bytesRead();
+    const WatchedLibrary library =
+        WatchedLibrary::forURL(bundle).loadedWith(LibraryScanner::scanSettled(bundle));
+    QueryResolver resolver(caseInsensitiveOrder);
+    resolver.reload({library});
+    const auto timelines = resolver.availableTimelines();
+    const auto sample = std::find_if(timelines.begin(), timelines.end(),
+                                     [](const TimelineChoice &t) { return t.name == "Sample"; });
+    ASSERT_NE(sample, timelines.end());
+    ASSERT_TRUE(resolver.readTimeline(sample->id, TandrelSnapshot{}).snapshot);
+    EXPECT_LT(bytesRead() - before, 4 * log + log / 2) << "a log of " << log;
+}
+
 } // namespace
 } // namespace tandrel
