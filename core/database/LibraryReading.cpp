@@ -2,6 +2,7 @@
 
 #include "core/database/FCPDatabaseConnection.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -67,6 +68,12 @@ std::vector<std::string> ReadingRecord::databases() const {
         databases.push_back(database);
     }
     return databases;
+}
+
+size_t ReadingRecord::failures() const {
+    return static_cast<size_t>(
+        std::count_if(databases_.begin(), databases_.end(),
+                      [](const auto &database) { return database.second.failure.has_value(); }));
 }
 
 std::set<std::string> ReadingRecord::takeTouched() {

@@ -52,6 +52,8 @@ public:
     std::optional<Outcome> judge(const std::string &database) const;
     // The databases the reading opened or tried to.
     std::vector<std::string> databases() const;
+    // How many databases have something recorded.
+    size_t failures() const;
 
     // The databases opened or recorded since the last call (each operation on readers kept
     // from one reading to the next judges what it touched).

@@ -295,9 +295,10 @@ std::vector<TimelineChoice> QueryResolver::availableTimelines() const {
 }
 
 std::optional<ReadingRecord::Outcome>
-QueryResolver::judgeOperation(const std::filesystem::path &library) {
+QueryResolver::judgeOperation(const std::filesystem::path &library, const std::string &database) {
     ReadingRecord &record = reading_->record();
     std::set<std::string> judged = record.takeTouched();
+    judged.insert(database);
     if (const auto unknown = unknown_.find(library); unknown != unknown_.end()) {
         return unknown->second.front();
     }
@@ -329,17 +330,23 @@ QueryResolver::ask(const std::string &timelineID,
     const std::string database = handle->second.database.string();
     std::optional<Answer> answer;
     if (!handle->second.resolver) {
-        record.failed(database, database + " was not read whole");
+        // Why it was not is what the reload recorded of it.
+        if (!record.recorded(database)) {
+            record.failed(database, database + " was not read whole");
+        }
     } else {
+        const size_t failures = record.failures();
         try {
             answer = question(handle->second);
         } catch (const std::exception &error) {
             // Recorded where it happened, as a rule; what was not is the timeline's.
-            record.failed(database, error.what());
+            if (record.failures() == failures) {
+                record.failed(database, error.what());
+            }
         }
     }
     // The one check, at the reading's end: an answer of a reading that is not whole is none.
-    if (const auto outcome = judgeOperation(handle->second.library)) {
+    if (const auto outcome = judgeOperation(handle->second.library, database)) {
         log()->info("Reading of timeline {} not whole: {}", timelineID, outcome->said());
         if (notWhole) {
             *notWhole = outcome;

@@ -175,9 +175,11 @@ private:
     void readLibrary(const WatchedLibrary &library, LibraryReading &reading,
                      std::map<std::string, Piece> &pieces,
                      std::vector<ReadingRecord::Outcome> &notRead);
-    // The end of an operation in the reading: why what it touched, or the library's databases
-    // read whole, are not whole now; nothing when they are.
-    std::optional<ReadingRecord::Outcome> judgeOperation(const std::filesystem::path &library);
+    // The end of an operation in the reading on the timeline of `database`: why that database,
+    // what the operation touched, or the library's databases read whole, are not whole now;
+    // nothing when they are.
+    std::optional<ReadingRecord::Outcome> judgeOperation(const std::filesystem::path &library,
+                                                         const std::string &database);
 
     // Lets go of every file of the libraries the readers opened: none is held between two
     // operations (the editor may want to change its database's mode, the user to eject the
