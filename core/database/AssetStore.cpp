@@ -98,9 +98,7 @@ void AssetStore::loadAllAssets(const std::filesystem::path &libraryURL, LibraryR
 void AssetStore::loadAllAssets(const std::filesystem::path &libraryURL) {
     LibraryReading reading;
     loadAllAssets(libraryURL, reading);
-    if (const auto notWhole = reading.judge()) {
-        throw FCPDatabaseError(FCPDatabaseError::Case::queryFailed, notWhole->why);
-    }
+    reading.requireWhole();
 }
 
 void AssetStore::add(const AssetStore &other) {

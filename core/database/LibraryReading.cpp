@@ -112,6 +112,12 @@ std::optional<ReadingRecord::Outcome> LibraryReading::judge() const {
     return std::nullopt;
 }
 
+void LibraryReading::requireWhole() const {
+    if (const auto outcome = judge()) {
+        throw FCPDatabaseError(FCPDatabaseError::Case::queryFailed, outcome->said());
+    }
+}
+
 void LibraryReading::closeFiles() noexcept {
     for (const auto &[path, connection] : connections_) {
         connection->closeFiles();

@@ -88,6 +88,8 @@ public:
     // The check at the reading's end, over every database it read: why the first one that was
     // not read whole was not; nothing when every one was.
     std::optional<ReadingRecord::Outcome> judge() const;
+    // The same, failing with `FCPDatabaseError` (`queryFailed`) to say why when it is not whole.
+    void requireWhole() const;
     // Lets go of the files of every connection (they open again when next used).
     void closeFiles() noexcept;
 

@@ -118,9 +118,7 @@ void RoleResolver::loadAllRoles(const std::filesystem::path &libraryURL, Library
 void RoleResolver::loadAllRoles(const std::filesystem::path &libraryURL) {
     LibraryReading reading;
     loadAllRoles(libraryURL, reading);
-    if (const auto notWhole = reading.judge()) {
-        throw FCPDatabaseError(FCPDatabaseError::Case::queryFailed, notWhole->why);
-    }
+    reading.requireWhole();
 }
 
 void RoleResolver::add(const RoleResolver &other) {

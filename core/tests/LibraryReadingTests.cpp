@@ -793,6 +793,24 @@ std::string readBySQLite(const fs::path &database, const std::vector<std::string
     return said;
 }
 
+// A rollback journal's header in a sector of 512 bytes, for pages of 4 KiB: `records` pages
+// follow it, and the database had `pages` pages before the transaction; checksums start at 0.
+std::string journalHeader(uint32_t records, uint32_t pages) {
+    std::string header(512, '\0');
+    const auto put = [&](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            header[at + static_cast<size_t>(i)] = static_cast<char>(value >> (24 - 8 * i));
+        }
+    };
+    put(0, 0xd9d505f9);
+    put(4, 0x20a163d7);
+    put(8, records);
+    put(16, pages);
+    put(20, 512);
+    put(24, 4096);
+    return header;
+}
+
 // A journal that rolls back more than a reading keeps in memory is refused before any of it is
 // kept; one that rolls back a commit that shrank the database is rolled back to the size the
 // journal says the database had, as SQLite's own reader rolls it back.
@@ -830,21 +848,9 @@ TEST(LibraryReading, RollsBackAJournalAsSQLitesOwnReaderDoesWithinItsMemory) {
     // A journal of a commit of more pages than a reading keeps: a header that says so, before
     // holes. It is refused at once, with next to nothing held.
     const std::string journal = database.string() + "-journal";
-    std::string header(512, '\0');
-    const auto put = [&](size_t at, uint32_t value) {
-        for (int i = 0; i < 4; ++i) {
-            header[at + static_cast<size_t>(i)] = static_cast<char>(value >> (24 - 8 * i));
-        }
-    };
     constexpr uint32_t pages = 80000;
-    put(0, 0xd9d505f9);
-    put(4, 0x20a163d7);
-    put(8, pages);
-    put(12, 0);         // the checksums' start: a page of zeros sums to it
-    put(16, pages + 1); // the database's pages before the commit
-    put(20, 512);       // sector
-    put(24, 4096);      // page
-    testing::writeFile(journal, header);
+    // The checksums start at 0: a page of zeros sums to it.
+    testing::writeFile(journal, journalHeader(pages, pages + 1));
     fs::resize_file(journal, pages * (4096 + 8) + 512);
     {
         // Each record a page of zeros (a hole) under its page number.
@@ -893,18 +899,7 @@ TEST(LibraryReading, RollsBackAJournalOfItsHeaderAloneAsSQLitesOwnReaderDoes) {
         sqlite3_close(db);
     }
     ASSERT_GT(pages(), before);
-    std::string header(512, '\0');
-    const auto put = [&](size_t at, uint32_t value) {
-        for (int i = 0; i < 4; ++i) {
-            header[at + static_cast<size_t>(i)] = static_cast<char>(value >> (24 - 8 * i));
-        }
-    };
-    put(0, 0xd9d505f9);
-    put(4, 0x20a163d7);
-    put(16, before); // the database's pages before the transaction
-    put(20, 512);
-    put(24, 4096);
-    testing::writeFile(database.string() + "-journal", header);
+    testing::writeFile(database.string() + "-journal", journalHeader(0, before));
     const std::string bySQLite = readBySQLite(database);
     std::string ours;
     try {
@@ -1187,19 +1182,6 @@ TEST(LibraryReading, APairExchangedBackAndForthWithinAReadingIsNoReadingOfEither
     EXPECT_FALSE(next.judge());
 }
 
-// The bytes this process has read from files so far.
-int64_t bytesRead() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    int64_t value = 0;
-    while (io >> key >> value) {
-        if (key == "rchar:") {
-            return value;
-        }
-    }
-    return 0;
-}
-
 // A log whose frames no commit ends is of no use to a reader: SQLite's recovery reads it
 // whole at each connection that opens it, and the query layer opens a database many times
 // (its scan, its media, roles, multicams, the timeline's resolver...). It is read once, then
@@ -1224,20 +1206,20 @@ TEST(LibraryReading, ALogIsReadOnceHoweverOftenItIsOpenedOrLookedAt) {
     const int64_t logSize = static_cast<int64_t>(fs::file_size(log));
     ASSERT_GT(logSize, DatabaseFileState::lookedAtOnce + (4 << 20));
 
-    int64_t before = bytesRead();
+    int64_t before = testing::bytesRead();
     for (int opening = 0; opening < 7; ++opening) {
         FCPDatabaseConnection db(database.string());
         EXPECT_EQ(LibraryScanner::discoverTimelines(db).at(0).name, "Edit");
     }
-    EXPECT_LT(bytesRead() - before, logSize + logSize / 2) << "read of a log of " << logSize;
+    EXPECT_LT(testing::bytesRead() - before, logSize + logSize / 2) << "read of a log of " << logSize;
 
     // The watcher's looks at another log of the same kind.
     fs::remove(log);
     leaveAnUncommittedLog();
     const auto look = [&] {
-        before = bytesRead();
+        before = testing::bytesRead();
         const bool endsWithACommit = DatabaseFileState::logEndsWithACommit(database);
-        return std::pair(endsWithACommit, bytesRead() - before);
+        return std::pair(endsWithACommit, testing::bytesRead() - before);
     };
     const auto [first, firstRead] = look();
     EXPECT_FALSE(first);

@@ -203,6 +203,17 @@ void AppState::takeRead(const std::filesystem::path &url, Read read, std::functi
         return verdict.take == LibraryReadRule::Take::whole;
     };
     std::set<std::filesystem::path> found;
+    // What the scan could not read is said at once, as a reading's failure (whether it is a
+    // moment of a save or not is judged below, for what the library shows).
+    std::vector<ReadingRecord::Outcome> notRead;
+    for (const FCPEvent &event : scan.events) {
+        if (event.readFailure && !halfSaved(event.databaseURL)) {
+            notRead.push_back({*event.readFailure, event.databaseURL.string(), false});
+        }
+    }
+    if (!notRead.empty()) {
+        sayNotRead(notRead, false);
+    }
     for (FCPEvent &event : scan.events) {
         found.insert(event.databaseURL);
         const auto before = heldEvent(event.databaseURL);

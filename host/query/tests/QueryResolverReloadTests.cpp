@@ -231,19 +231,6 @@ TEST(QueryResolverReload, ADatabaseThatNoLongerReadsGivesNoSnapshotAndSaysWhy) {
     }
 }
 
-// The bytes this process has read from files so far.
-int64_t bytesRead() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    int64_t value = 0;
-    while (io >> key >> value) {
-        if (key == "rchar:") {
-            return value;
-        }
-    }
-    return 0;
-}
-
 // SQLite reads a log whole at every connection that opens it (no connection of ours keeps its
 // index): a reading opens each database once, whatever reads it (its timelines, media, roles
 // and sequences), so a large committed log is read once for the scan, once for the reload, and
@@ -267,7 +254,7 @@ TEST(QueryResolverReload, ALargeCommittedLogIsReadOnceAReading) {
     }
     const auto log = static_cast<int64_t>(std::filesystem::file_size(database.string() + "-wal"));
     ASSERT_GT(log, 30'000'000);
-    const int64_t before = bytesRead();
+    const int64_t before = testing::bytesRead();
     const WatchedLibrary library =
         WatchedLibrary::forURL(bundle).loadedWith(LibraryScanner::scanSettled(bundle));
     QueryResolver resolver(caseInsensitiveOrder);
@@ -277,7 +264,7 @@ TEST(QueryResolverReload, ALargeCommittedLogIsReadOnceAReading) {
                                      [](const TimelineChoice &t) { return t.name == "Sample"; });
     ASSERT_NE(sample, timelines.end());
     ASSERT_TRUE(resolver.readTimeline(sample->id, TandrelSnapshot{}).snapshot);
-    EXPECT_LT(bytesRead() - before, 4 * log + log / 2) << "a log of " << log;
+    EXPECT_LT(testing::bytesRead() - before, 4 * log + log / 2) << "a log of " << log;
 }
 
 } // namespace
