@@ -246,16 +246,19 @@ void compareLookups(FCPDatabaseConnection &db, CollectionReadModel &model, int64
                outcome([&] { return db.fetchChildPKs(pk); }));
         expect(outcome([&] { return model.fetchBlob(pk); }) ==
                outcome([&] { return db.fetchBlob(pk); }));
-        expect(model.resolveActivePick(pk) == db.resolveActivePick(pk));
+        expect(outcome([&] { return model.resolveActivePick(pk); }) ==
+               outcome([&] { return db.resolveActivePick(pk); }));
         for (const auto &name : names()) {
             if (name) {
-                expect(model.childPK(pk, *name) == db.childPK(pk, *name));
+                expect(outcome([&] { return model.childPK(pk, *name); }) ==
+                       outcome([&] { return db.childPK(pk, *name); }));
             }
         }
     }
     for (const auto &id : identifiers()) {
         if (id) {
-            expect(model.pkForIdentifier(*id) == db.pkForIdentifier(*id));
+            expect(outcome([&] { return model.pkForIdentifier(*id); }) ==
+                   outcome([&] { return db.pkForIdentifier(*id); }));
         }
     }
 }
@@ -308,11 +311,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         kept->beginReading();
         const auto cached = resolverOf(true);
         cached->decodeBlobsThrough(kept);
+        // A walk's list, or that it failed: a lookup that fails fails the walk, whichever way
+        // the database is read.
+        const auto walked = [](TimelineResolver &resolver, int64_t pk) -> std::optional<Json> {
+            try {
+                return resolution(resolver, pk);
+            } catch (const FCPDatabaseError &) {
+                return std::nullopt;
+            }
+        };
         for (int64_t pk = 1; pk <= keys; ++pk) {
             if (db->fetchCollectionInfo(pk).type == "FFAnchoredSequence") {
-                const auto expected = resolution(*statementwise, pk);
-                expect(resolution(*modelled, pk) == expected);
-                expect(resolution(*cached, pk) == expected);
+                const auto expected = walked(*statementwise, pk);
+                expect(walked(*modelled, pk) == expected);
+                expect(walked(*cached, pk) == expected);
             }
         }
     } catch (const FCPDatabaseError &) {

@@ -62,10 +62,9 @@ public:
         std::fill(values_.begin(), values_.end(), nullptr);
         step_ = sqlite3_step(statement_);
         if (step_ != SQLITE_ROW && step_ != SQLITE_DONE && reading_) {
-            reading_->reading().failed(reading_->path(),
-                                       "cannot read " + reading_->path() + ": " +
-                                           sqlite3_errstr(step_) + " (" +
-                                           sqlite3_errmsg(sqlite3_db_handle(statement_)) + ")");
+            reading_->reading().failed(
+                reading_->path(), "cannot read " + reading_->path() + ": " + sqlite3_errstr(step_) +
+                                      " (" + sqlite3_errmsg(sqlite3_db_handle(statement_)) + ")");
         }
         return step_ == SQLITE_ROW;
     }
@@ -557,8 +556,7 @@ CollectionReadModel::CollectionInfo CollectionReadModel::fetchCollectionInfo(int
     return {text(found->type), identifier(*found), text(found->name)};
 }
 
-std::optional<int64_t> CollectionReadModel::childPK(int64_t ofParent,
-                                                    std::string_view named) {
+std::optional<int64_t> CollectionReadModel::childPK(int64_t ofParent, std::string_view named) {
     if (!collectionsHeld_ || !childrenHeld_) {
         return db_.childPK(ofParent, named);
     }

@@ -51,8 +51,7 @@ CollectionKind CollectionSource::kind(int64_t pk) const {
     return kind;
 }
 
-std::optional<int64_t> CollectionSource::childPK(int64_t ofParent,
-                                                 std::string_view named) const {
+std::optional<int64_t> CollectionSource::childPK(int64_t ofParent, std::string_view named) const {
     return lookups_->childPK(ofParent, named);
 }
 

@@ -49,9 +49,8 @@ bool DatabaseVersion::isHot(int journal, int database) {
     struct stat status {};
     std::array<unsigned char, 8> start{};
     size_t got = 0;
-    return journal >= 0 && database >= 0 && ::fstat(database, &status) == 0 &&
-           status.st_size > 0 && readJournalStart(journal, start, got) && got == start.size() &&
-           start == journalMagic &&
+    return journal >= 0 && database >= 0 && ::fstat(database, &status) == 0 && status.st_size > 0 &&
+           readJournalStart(journal, start, got) && got == start.size() && start == journalMagic &&
            writerLockOn(database) != WriterLock::reserved;
 }
 

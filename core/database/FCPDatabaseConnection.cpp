@@ -128,8 +128,8 @@ void FCPDatabaseConnection::openFiles() {
     }
     // Half a copy of a database (or a failed one) gives pages of nothing: no answer to trust.
     // An empty file is a database without tables, as SQLite reads it.
-    if (const auto why = state.database && state.database->size > 0 ? state.incomplete()
-                                                                     : std::nullopt) {
+    if (const auto why =
+            state.database && state.database->size > 0 ? state.incomplete() : std::nullopt) {
         fail(FCPDatabaseError::Case::connectionFailed, path_ + " " + *why);
     }
     files_ = std::make_unique<LibraryVfs>(reading_, path_);
@@ -166,8 +166,8 @@ void FCPDatabaseConnection::openFiles() {
         }
     }
     const std::string message = files_->failure() ? *files_->failure()
-                                : db_ ? path_ + ": " + std::string(sqlite3_errmsg(db_))
-                                      : std::string("Unknown error");
+                                : db_             ? path_ + ": " + std::string(sqlite3_errmsg(db_))
+                                                  : std::string("Unknown error");
     closeFiles();
     fail(FCPDatabaseError::Case::connectionFailed, message);
 }
@@ -254,9 +254,9 @@ void FCPDatabaseConnection::eachRow(std::string_view sql,
         fail(FCPDatabaseError::Case::queryFailed, *files_->failure());
     }
     if (stepped != SQLITE_DONE) {
-        fail(FCPDatabaseError::Case::queryFailed,
-             "cannot read " + path_ + ": " + sqlite3_errstr(stepped) + " (" +
-                 sqlite3_errmsg(handle) + ")");
+        fail(FCPDatabaseError::Case::queryFailed, "cannot read " + path_ + ": " +
+                                                      sqlite3_errstr(stepped) + " (" +
+                                                      sqlite3_errmsg(handle) + ")");
     }
 }
 

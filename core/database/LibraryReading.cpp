@@ -23,8 +23,8 @@ void ReadingRecord::opened(const std::string &database, const DatabaseVersion &v
         recorded.start = version;
     } else if (*recorded.start != version) {
         failed(database,
-               database + " changed while it was read (" +
-                   version.differenceFrom(*recorded.start) + ")",
+               database + " changed while it was read (" + version.differenceFrom(*recorded.start) +
+                   ")",
                true);
     }
 }
@@ -49,8 +49,8 @@ std::optional<ReadingRecord::Outcome> ReadingRecord::judge(const std::string &da
             now = recorded.start->now(database);
         } catch (const std::system_error &error) {
             // What cannot be read now may have changed too: not read whole.
-            return Outcome{"cannot read " + database + " at the reading's end: " +
-                               error.code().message(),
+            return Outcome{"cannot read " + database +
+                               " at the reading's end: " + error.code().message(),
                            database, false};
         }
         if (now != *recorded.start) {
@@ -93,10 +93,9 @@ LibraryReading::connection(const std::filesystem::path &database) {
     if (const auto failure = record_->recorded(path)) {
         // Said as it was the first time.
         const std::string opening = "Failed to open FCP database: ";
-        throw FCPDatabaseError(FCPDatabaseError::Case::connectionFailed,
-                               failure->why.starts_with(opening)
-                                   ? failure->why.substr(opening.size())
-                                   : failure->why);
+        throw FCPDatabaseError(
+            FCPDatabaseError::Case::connectionFailed,
+            failure->why.starts_with(opening) ? failure->why.substr(opening.size()) : failure->why);
     }
     auto opened = std::make_shared<FCPDatabaseConnection>(path, record_);
     connections_.emplace(path, opened);

@@ -276,7 +276,7 @@ std::vector<fs::path> LibraryScanner::topLevelDatabases(const fs::path &libraryU
 }
 
 std::vector<fs::path> LibraryScanner::findMediaFilesDatabases(const fs::path &libraryURL,
-                                                               LibraryReading &reading) {
+                                                              LibraryReading &reading) {
     std::vector<fs::path> databases;
     for (const fs::path &database : topLevelDatabases(libraryURL)) {
         if (!reading.connection(database)->fetchCollections("FFAsset").empty()) {

@@ -83,8 +83,8 @@ struct LibraryScanner {
     findMediaFilesDatabases(const std::filesystem::path &libraryURL);
     // The databases of the library's folders directly inside it ("EVENT/CurrentVersion.fcpevent"
     // that exists, links followed, and is no named pipe, device or folder), in listing order:
-    // those whose media and roles the library holds. Fails with std::filesystem::filesystem_error when the library folder cannot be
-    // listed.
+    // those whose media and roles the library holds. Fails with std::filesystem::filesystem_error
+    // when the library folder cannot be listed.
     static std::vector<std::filesystem::path>
     topLevelDatabases(const std::filesystem::path &libraryURL);
 

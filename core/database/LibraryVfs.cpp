@@ -230,8 +230,7 @@ int readFile(sqlite3_file *handle, void *buffer, int amount, sqlite3_int64 offse
         }
     }
     // Once SQLite wrote to the file or cut it, its size is the one SQLite gave it.
-    const bool pastTheEnd =
-        overlay.size ? end > *overlay.size : static_cast<int64_t>(got) < amount;
+    const bool pastTheEnd = overlay.size ? end > *overlay.size : static_cast<int64_t>(got) < amount;
     return pastTheEnd ? SQLITE_IOERR_SHORT_READ : SQLITE_OK;
 }
 
@@ -419,8 +418,8 @@ int openFile(sqlite3_vfs *vfs, const char *name, sqlite3_file *handle, int flags
         size_t got = 0;
         struct stat status {};
         if (readLibraryFile(fd.get(), start.data(), start.size(), 0, got) && got == 8 &&
-            bigEndianAt(start.data()) == 0xd9d505f9 && bigEndianAt(start.data() + 4) == 0x20a163d7 &&
-            ::fstat(fd.get(), &status) == 0) {
+            bigEndianAt(start.data()) == 0xd9d505f9 &&
+            bigEndianAt(start.data() + 4) == 0x20a163d7 && ::fstat(fd.get(), &status) == 0) {
             files.version.hotJournal = DatabaseVersion::File::of(status);
         }
     }

@@ -316,9 +316,9 @@ LogCommits::Version LogCommits::versionLike(int fd, const Version &was) {
     }
     now.framesEnd = was.framesEnd;
     const int64_t commitEnd = was.committedSize > 0 ? was.committedSize : headerSize;
-    now.framesAfterCommit = withHeader(
-        headersBetween(fd, commitEnd, was.framesEnd, frameSize).value_or(0),
-        frameHeaderAt(fd, was.framesEnd).data());
+    now.framesAfterCommit =
+        withHeader(headersBetween(fd, commitEnd, was.framesEnd, frameSize).value_or(0),
+                   frameHeaderAt(fd, was.framesEnd).data());
     return now;
 }
 

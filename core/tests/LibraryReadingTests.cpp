@@ -41,12 +41,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace sample;
-using testing::ScratchFolder;
-using testing::snapshotFiles;
-using testing::WriterProcess;
 using testing::bigTransaction;
 using testing::openFilesBelow;
 using testing::runSql;
+using testing::ScratchFolder;
+using testing::snapshotFiles;
+using testing::WriterProcess;
 
 // A library of one event "A" with one timeline, written into `folder`.
 fs::path oneEventLibrary(const fs::path &folder, const std::string &name,
@@ -98,10 +98,9 @@ TEST(LibraryReading, ReadsTheLastCommitWhateverAWriterIsDoingOrLeftBehind) {
              runSql(db, "BEGIN");
          },
          false},
-        {"pages spilled into the database, its writer at work", "DELETE", spill, true, true,
-         true},
-        {"pages spilled into the database, its writer dead (a hot journal)", "DELETE", spill,
-         false, false, true},
+        {"pages spilled into the database, its writer at work", "DELETE", spill, true, true, true},
+        {"pages spilled into the database, its writer dead (a hot journal)", "DELETE", spill, false,
+         false, true},
         {"a journal being filled, the database as the last commit left it", "DELETE",
          [](sqlite3 *db, const std::vector<EditorSaves::RowChange> &changes) {
              runSql(db, "BEGIN");
@@ -690,9 +689,8 @@ TEST(LibraryReading, AFileWrittenInPiecesIsReadAsItStandsOnceLeftAlone) {
         EXPECT_EQ(DatabaseFileState::of(database).inTheMiddleOfASave(), std::nullopt);
         const FCPLibrary read = LibraryScanner::scanSettled(bundle);
         const FCPEvent &event = read.events.at(0);
-        const std::string found = event.readFailure
-                                      ? std::string(*event.readFailure)
-                                      : event.timelines.at(0).name;
+        const std::string found =
+            event.readFailure ? std::string(*event.readFailure) : event.timelines.at(0).name;
         EXPECT_NE(found.find(c.afterwards), std::string::npos) << found;
     }
 }
@@ -840,8 +838,8 @@ TEST(LibraryReading, RollsBackAJournalAsSQLitesOwnReaderDoesWithinItsMemory) {
     if (bySQLite == "Edit") {
         EXPECT_EQ(ours, "Edit");
     } else {
-        EXPECT_NE(ours.find(bySQLite), std::string::npos) << ours << " where SQLite says "
-                                                          << bySQLite;
+        EXPECT_NE(ours.find(bySQLite), std::string::npos)
+            << ours << " where SQLite says " << bySQLite;
     }
     EXPECT_EQ(ours.find("in memory"), std::string::npos) << ours;
 
@@ -954,8 +952,8 @@ TEST(LibraryReading, RollsBackAHotJournalWhoseSuperJournalIsThere) {
     const pid_t writer = ::fork();
     if (writer == 0) {
         EditorSaves::commitAndDieAt(database, "-mj", [&](sqlite3 *db) {
-            runSql(db, "PRAGMA journal_mode=DELETE; ATTACH '" + other.string() +
-                           "' AS other; BEGIN");
+            runSql(db,
+                   "PRAGMA journal_mode=DELETE; ATTACH '" + other.string() + "' AS other; BEGIN");
             EditorSaves::applyRows(db, changes);
             runSql(db, "INSERT INTO other.t VALUES (1); COMMIT");
         });
@@ -1148,8 +1146,8 @@ TEST(LibraryReading, APairExchangedBackAndForthWithinAReadingIsNoReadingOfEither
         sqlite3 *db = nullptr;
         ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        runSql(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE t(x); " +
-                       rows);
+        runSql(db,
+               "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE t(x); " + rows);
         sqlite3_close(db);
         fs::remove(file.string() + "-shm");
     };
@@ -1175,8 +1173,8 @@ TEST(LibraryReading, APairExchangedBackAndForthWithinAReadingIsNoReadingOfEither
     const auto outcome = reading.judge();
     ASSERT_TRUE(outcome) << "a reading of two versions taken for whole";
     EXPECT_TRUE(outcome->midSave);
-    EXPECT_EQ(outcome->why, database.string() +
-                                " changed while it was read (its database file and its log)");
+    EXPECT_EQ(outcome->why,
+              database.string() + " changed while it was read (its database file and its log)");
     LibraryReading next;
     EXPECT_EQ(rows(*next.connection(database)), "1");
     EXPECT_FALSE(next.judge());
@@ -1211,7 +1209,8 @@ TEST(LibraryReading, ALogIsReadOnceHoweverOftenItIsOpenedOrLookedAt) {
         FCPDatabaseConnection db(database.string());
         EXPECT_EQ(LibraryScanner::discoverTimelines(db).at(0).name, "Edit");
     }
-    EXPECT_LT(testing::bytesRead() - before, logSize + logSize / 2) << "read of a log of " << logSize;
+    EXPECT_LT(testing::bytesRead() - before, logSize + logSize / 2)
+        << "read of a log of " << logSize;
 
     // The watcher's looks at another log of the same kind.
     fs::remove(log);

@@ -23,8 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace sample;
-using testing::ScratchFolder;
 using testing::eventWithTimeline;
+using testing::ScratchFolder;
 using testing::snapshotFiles;
 
 // name: edits, in discovery order.
@@ -388,8 +388,9 @@ TEST(LibraryScanner, TellsADatabaseInTheMiddleOfASaveFromOneThatCanBeRead) {
             EXPECT_TRUE(settled) << c.what;
         } catch (const LibraryScanner::UnsettledLibrary &unsettled) {
             EXPECT_FALSE(settled) << c.what;
-            EXPECT_NE(std::string(unsettled.what()).find("A: Failed to open FCP database: " +
-                                                         database.string() + " " + *c.midSave),
+            EXPECT_NE(std::string(unsettled.what())
+                          .find("A: Failed to open FCP database: " + database.string() + " " +
+                                *c.midSave),
                       std::string::npos)
                 << unsettled.what();
             // What was read comes with it.

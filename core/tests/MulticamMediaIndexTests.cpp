@@ -151,8 +151,7 @@ TEST(MulticamMediaIndex, ReadsNoSequenceFromADatabaseThatIsNoRegularFile) {
     const std::string path = library.databasePath("Cams");
     std::filesystem::remove(path);
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    EXPECT_THROW(index.resolve("MC", "GAP", library.assets, std::nullopt, 0.0),
-                 FCPDatabaseError);
+    EXPECT_THROW(index.resolve("MC", "GAP", library.assets, std::nullopt, 0.0), FCPDatabaseError);
     EXPECT_TRUE(index.reading()->record().recorded(path));
 }
 

@@ -151,7 +151,8 @@ TEST(RoleResolver, ReadsNoRolesFromANonArchiveAndFailsOnADatabaseThatCannotBeRea
     RoleResolver roles;
     FCPDatabaseConnection good((bundle / "Good" / "CurrentVersion.fcpevent").string());
     roles.loadRoles(good);
-    FCPDatabaseConnection noArchive((bundle / "Not an archive" / "CurrentVersion.fcpevent").string());
+    FCPDatabaseConnection noArchive(
+        (bundle / "Not an archive" / "CurrentVersion.fcpevent").string());
     roles.loadRoles(noArchive);
     EXPECT_EQ(roles.topLevelRoles(), (std::vector<RoleInfo>{{"G", "Good"}}));
     FCPDatabaseConnection noTables((bundle / "No tables" / "CurrentVersion.fcpevent").string());

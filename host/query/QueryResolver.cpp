@@ -73,7 +73,8 @@ void QueryResolver::readLibrary(const WatchedLibrary &library, LibraryReading &r
                                 std::vector<ReadingRecord::Outcome> &notRead) {
     Listing listing;
     try {
-        for (const std::filesystem::path &database : LibraryScanner::topLevelDatabases(library.url)) {
+        for (const std::filesystem::path &database :
+             LibraryScanner::topLevelDatabases(library.url)) {
             listing.topLevel.push_back(database.string());
         }
         for (const auto &event : LibraryScanner::eventDatabases(library.url)) {
@@ -83,9 +84,9 @@ void QueryResolver::readLibrary(const WatchedLibrary &library, LibraryReading &r
         // A folder that cannot be listed: what its databases gave stands for them. One that is
         // not there is no failure of the reading (the library's absence is its scan's to judge).
         const auto *listingError = dynamic_cast<const std::filesystem::filesystem_error *>(&error);
-        const bool away = listingError &&
-                          (listingError->code() == std::errc::no_such_file_or_directory ||
-                           listingError->code() == std::errc::not_a_directory);
+        const bool away =
+            listingError && (listingError->code() == std::errc::no_such_file_or_directory ||
+                             listingError->code() == std::errc::not_a_directory);
         if (!away) {
             const ReadingRecord::Outcome outcome{error.what(), library.url.string(), false};
             notRead.push_back(outcome);
@@ -208,9 +209,9 @@ void QueryResolver::reload(const std::vector<WatchedLibrary> &libraries) {
                 }
             }
             for (const FCPTimelineInfo &timeline : event.timelines) {
-                offer(timeline.id, {resolver, timeline.collectionPK, timeline.name, library.name,
-                                    event.name, event.path, timeline.editCount,
-                                    event.databaseURL, library.url});
+                offer(timeline.id,
+                      {resolver, timeline.collectionPK, timeline.name, library.name, event.name,
+                       event.path, timeline.editCount, event.databaseURL, library.url});
             }
         }
     }
@@ -442,12 +443,9 @@ QueryResolver::validateAgainstFCPXML(const std::string &timelineID,
         timelineName = handle->second.name;
     }
     // The edit list as the snapshot's reading reads it: whole, or not at all.
-    list = ask<std::shared_ptr<const EditDecisionList>>(
-               timelineID,
-               [](const Handle &handle) {
-                   return std::optional(handle.resolver->getEDL(handle.collectionPK));
-               })
-               .value_or(nullptr);
+    list = ask<std::shared_ptr<const EditDecisionList>>(timelineID, [](const Handle &handle) {
+               return std::optional(handle.resolver->getEDL(handle.collectionPK));
+           }).value_or(nullptr);
     if (!list) {
         throw ValidationError::edlUnavailable();
     }

@@ -406,8 +406,7 @@ void AppState::sayNotRead(const std::vector<ReadingRecord::Outcome> &notRead, bo
         const auto before = notRead_.find(outcome.database);
         if (before == notRead_.end() || before->second.why != outcome.why) {
             if (outcome.midSave) {
-                log()->info("Not read whole, read again once the save is over: {}",
-                            outcome.said());
+                log()->info("Not read whole, read again once the save is over: {}", outcome.said());
             } else {
                 log()->warn("Not read whole, read again later: {}", outcome.said());
             }
@@ -438,18 +437,15 @@ void AppState::showNotRead() {
                 // What may be a moment of a save (a file written anew) shows once the writes
                 // of the database have been quiet longer than a save pauses, as the scan's
                 // losses do.
-                const bool quiet =
-                    !libraryWatcher_ ||
-                    libraryWatcher_->quietFor(url, std::filesystem::path(database)) >=
-                        LibraryWatcher::longestSavePause;
+                const bool quiet = !libraryWatcher_ || libraryWatcher_->quietFor(
+                                                           url, std::filesystem::path(database)) >=
+                                                           LibraryWatcher::longestSavePause;
                 if (outcome.midSave || !quiet || libraryOfDatabase(database) != url) {
                     continue;
                 }
                 // The event's path, as the scan names it ("Day 1 / Selects").
-                std::string event = std::filesystem::path(database)
-                                        .parent_path()
-                                        .lexically_relative(url)
-                                        .string();
+                std::string event =
+                    std::filesystem::path(database).parent_path().lexically_relative(url).string();
                 for (size_t slash = event.find('/'); slash != std::string::npos;
                      slash = event.find('/', slash + 3)) {
                     event.replace(slash, 1, " / ");

@@ -262,9 +262,9 @@ void AppState::readSnapshot(bool withFacts, std::function<void()> then) {
     document.displayConfig = active ? presets_[*active] : DisplayConfig();
     // The start timecode as effectiveProjectStartTimecode gives it, the detected one read with
     // the snapshot (the detected one known before when the facts are not read again).
-    reading([this, resolver = queryResolver_, id, request, withFacts,
-             given = projectStartTimecode_, detected = detectedProjectStartTimecode_,
-             document = std::move(document), then = std::move(then)]() mutable {
+    reading([this, resolver = queryResolver_, id, request, withFacts, given = projectStartTimecode_,
+             detected = detectedProjectStartTimecode_, document = std::move(document),
+             then = std::move(then)]() mutable {
         QueryResolver::TimelineReading read = resolver->readTimeline(
             *id, std::move(document),
             [&](TandrelSnapshot &snapshot, const std::optional<std::string> &found) {
@@ -379,8 +379,7 @@ void AppState::writeSnapshotFile(TandrelSnapshot snapshot, std::function<void()>
                 }
             }
         }
-        return [this, operation, same, failure, holds = file->timelineID,
-                then = std::move(then)] {
+        return [this, operation, same, failure, holds = file->timelineID, then = std::move(then)] {
             // A later operation on the file says what it holds.
             if (operation == snapshotFileOperations_) {
                 servedTimelineID_ = holds;
@@ -419,7 +418,8 @@ void AppState::updateStatus() {
     const WatchedLibrary *awaited = libraryTheChoiceAwaits();
     if (settingsUnstored_) {
         status = settingsNotStoredStatus;
-    } else if (loaded > 0 && name && snapshotWritten_ && (awaited == nullptr || !awaited->isMissing)) {
+    } else if (loaded > 0 && name && snapshotWritten_ &&
+               (awaited == nullptr || !awaited->isMissing)) {
         // The name on the status line's one line, bounded, its controls shown and its
         // right-to-left letters kept from reordering the count after it.
         status = std::string("Serving '")

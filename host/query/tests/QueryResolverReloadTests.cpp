@@ -88,8 +88,8 @@ TEST(QueryResolverReload, ResolvesAClipRenamedInTheLibraryOnceTheChangeIsReporte
     renameInDatabase(event->databaseURL, "Kitchen Slow", "Kitchen Fast");
     std::string midSave;
     EXPECT_EQ(resolver.completeSnapshot(sample->id, TandrelSnapshot{}, &midSave), std::nullopt);
-    EXPECT_EQ(midSave, event->databaseURL.string() +
-                           " changed while it was read (its database file)");
+    EXPECT_EQ(midSave,
+              event->databaseURL.string() + " changed while it was read (its database file)");
 
     resolver.reload({library});
     std::vector<std::string> expected = before;
@@ -245,11 +245,12 @@ TEST(QueryResolverReload, ALargeCommittedLogIsReadOnceAReading) {
         sqlite3 *db = nullptr;
         ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        ASSERT_EQ(sqlite3_exec(db,
-                               "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
-                               "CREATE TABLE junk(x); INSERT INTO junk VALUES (randomblob(32000000))",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(db,
+                         "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
+                         "CREATE TABLE junk(x); INSERT INTO junk VALUES (randomblob(32000000))",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
         sqlite3_close(db);
     }
     const auto log = static_cast<int64_t>(std::filesystem::file_size(database.string() + "-wal"));

@@ -194,8 +194,7 @@ TEST_F(QueryResolverTest, AnEventWhoseDatabaseCannotBeReadAnswersNothingAndSaysW
     ASSERT_EQ(resolver.availableTimelines().size(), 2u);
     std::string failure;
     EXPECT_EQ(resolver.completeSnapshot("broken#1", {}, nullptr, &failure), std::nullopt);
-    EXPECT_TRUE(failure.starts_with(broken.databaseURL.string() + " cannot be read: "))
-        << failure;
+    EXPECT_TRUE(failure.starts_with(broken.databaseURL.string() + " cannot be read: ")) << failure;
     EXPECT_TRUE(resolver.completeSnapshot(reel(*one_).id, {}));
     ASSERT_EQ(resolver.notRead().size(), 1u);
     EXPECT_EQ(resolver.notRead().at(0).database, broken.databaseURL.string());

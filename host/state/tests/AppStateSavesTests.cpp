@@ -354,9 +354,8 @@ TEST_F(LibrarySaves, AnInPlaceCommitWritesTheSnapshotOnce) {
 // there, and the save's rest, coming within the debounce interval, is read once it settles,
 // not a second after the first reload.
 TEST_F(LibrarySaves, TheRestOfASaveThatShowedItselfEarlyIsReadOnceItSettles) {
-    readsTheRestOnceItSettles(
-        [&] { streams.deliver(library, {{database.string() + "-journal"}}); },
-        [&] { EditorSaves::commitThroughJournal(database, changes); });
+    readsTheRestOnceItSettles([&] { streams.deliver(library, {{database.string() + "-journal"}}); },
+                              [&] { EditorSaves::commitThroughJournal(database, changes); });
 }
 
 // A save that removes the database and then writes the new one, read between the two: the
@@ -638,8 +637,8 @@ TEST_F(LibrarySaves, NoStateOfOneDatabaseFreezesItsLibraryAndEachEndsAsItReads) 
             }
         };
         shown(host);
-        EXPECT_EQ(host.statusMessage(), c.unreadable ? "Serving 'Beta' (2 timelines)"
-                                                     : "Serving 'Beta' (3 timelines)");
+        EXPECT_EQ(host.statusMessage(),
+                  c.unreadable ? "Serving 'Beta' (2 timelines)" : "Serving 'Beta' (3 timelines)");
 
         // A restart finds the library as it reads.
         state_ = std::make_unique<AppState>(services(platform::InotifyEventStream::factory()));
@@ -705,7 +704,8 @@ TEST_F(LibrarySaves, OneUnreadableDatabaseDelaysNoSaveOfTheLibrarysOtherEvents) 
             EXPECT_LE(shownAfter[save], 1s) << "save " << save;
         }
         EXPECT_EQ(host.activeTimelineID(), beta);
-        const std::vector<std::string> unreadable = host.watchedLibraries().at(0).unreadableDatabases;
+        const std::vector<std::string> unreadable =
+            host.watchedLibraries().at(0).unreadableDatabases;
         if (c.unreadable) {
             ASSERT_EQ(unreadable.size(), 1u);
             EXPECT_TRUE(unreadable[0].starts_with("Day 2: ")) << unreadable[0];

@@ -23,8 +23,8 @@ namespace tandrel::testing {
 
 // The program, its data and settings under `dataHome` (and `environment` added to the test's),
 // with its output (standard output and error) read line by line while it runs, and (when
-// `withInput`) its standard input written by the test. Waiting for a line gives up after a minute, so that a program that never says it
-// fails the test instead of hanging it.
+// `withInput`) its standard input written by the test. Waiting for a line gives up after a minute,
+// so that a program that never says it fails the test instead of hanging it.
 class RunningProgram {
 public:
     RunningProgram(const std::string &program, const std::vector<std::string> &arguments,

@@ -711,11 +711,10 @@ private:
                     faults.snapshot = "tandrel-serve serves nothing; the copy's snapshot shows " +
                                       described(right);
                 } else if (!wasAState(*shown)) {
-                    faults.snapshot = "served: " + described(*served) +
-                                      ", a state the library never was in" +
-                                      "\n    the copy's: " + described(right) +
-                                      "\n    differences (copy's to served):" +
-                                      differences(right, *shown);
+                    faults.snapshot =
+                        "served: " + described(*served) + ", a state the library never was in" +
+                        "\n    the copy's: " + described(right) +
+                        "\n    differences (copy's to served):" + differences(right, *shown);
                 } else if (late) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
                     continue;
@@ -767,10 +766,10 @@ private:
         const bool newHeldFault = !newlyHeld.empty();
         for (const std::string &kind : burstKinds_) {
             Tally &tally = tallies_[kind];
-            ++(!faults.snapshot.empty() ? (newSnapshotFault ? tally.snapshotWrong
-                                                            : tally.snapshotStillWrong)
-               : faults.late            ? tally.snapshotLate
-                                        : tally.snapshotRight);
+            ++(!faults.snapshot.empty()
+                   ? (newSnapshotFault ? tally.snapshotWrong : tally.snapshotStillWrong)
+               : faults.late ? tally.snapshotLate
+                             : tally.snapshotRight);
             if (faults.late) {
                 tally.latest = std::max(tally.latest, *faults.late);
             }
@@ -780,10 +779,10 @@ private:
                                       ? "at the start"
                                       : "after steps " + std::to_string(step_ - steps.size() + 1) +
                                             "-" + std::to_string(step_);
-        std::string verdict =
-            faults.any() ? ""
-            : faults.late ? "ok, " + std::to_string(faults.late->count()) + " ms late"
-                          : "ok";
+        std::string verdict = faults.any() ? ""
+                              : faults.late
+                                  ? "ok, " + std::to_string(faults.late->count()) + " ms late"
+                                  : "ok";
         if (!faults.snapshot.empty()) {
             verdict += newSnapshotFault ? "SNAPSHOT WRONG" : "snapshot still wrong";
             verdict += " (" + faults.snapshot.substr(0, faults.snapshot.find('\n')) + ")";

@@ -169,8 +169,8 @@ protected:
         Answer answer;
         WatchedLibrary library;
         try {
-            library = WatchedLibrary::forURL(library_).loadedWith(
-                LibraryScanner::scanSettled(library_));
+            library =
+                WatchedLibrary::forURL(library_).loadedWith(LibraryScanner::scanSettled(library_));
         } catch (const std::exception &error) {
             answer.err = error.what();
             return answer;
@@ -178,8 +178,9 @@ protected:
         QueryResolver resolver(testing::caseInsensitiveOrder);
         resolver.reload({library});
         const auto timelines = resolver.availableTimelines();
-        const auto sample = std::find_if(timelines.begin(), timelines.end(),
-                                         [](const TimelineChoice &t) { return t.name == "Sample"; });
+        const auto sample =
+            std::find_if(timelines.begin(), timelines.end(),
+                         [](const TimelineChoice &t) { return t.name == "Sample"; });
         if (sample == timelines.end()) {
             // Its event was not read: the scan says why.
             for (const FCPEvent &event : LibraryScanner::scan(library_).events) {
@@ -204,8 +205,8 @@ protected:
     }
 
     // Every answer to every fault: the whole one, or a refusal with a reason.
-    void expectWholeOrRefused(const std::string &what, const Answer &answer,
-                              const Answer &whole, const std::string &reason) {
+    void expectWholeOrRefused(const std::string &what, const Answer &answer, const Answer &whole,
+                              const std::string &reason) {
         if (answer.status == 0) {
             EXPECT_EQ(answer.out, whole.out) << what << ": less served with status 0";
             EXPECT_TRUE(answer.snapshot == whole.snapshot)
@@ -254,8 +255,7 @@ TEST_F(ReadingFaults, EveryReadFailingOnceOrForGoodGivesTheWholeAnswerOrSaysWhy)
         // Once: the reading is tried again, and whole. For good: said.
         const Answer once = host({at, false});
         EXPECT_EQ(once.status, 0) << "read " << at << ": " << once.err;
-        expectWholeOrRefused("host, read " + std::to_string(at), once, whole,
-                             "Input/output error");
+        expectWholeOrRefused("host, read " + std::to_string(at), once, whole, "Input/output error");
         expectWholeOrRefused("host, read " + std::to_string(at) + " for good", host({at, true}),
                              whole, "Input/output error");
     }
@@ -289,7 +289,8 @@ TEST_F(ReadingFaults, EveryPageDamagedGivesTheWholeAnswerOrSaysWhy) {
                         '\xff');
             testing::writeFile(database, damaged);
             // Long left alone: nothing of a save about it.
-            fs::last_write_time(database, fs::file_time_type::clock::now() - std::chrono::seconds(5));
+            fs::last_write_time(database,
+                                fs::file_time_type::clock::now() - std::chrono::seconds(5));
             {
                 // SQLite's own reader of a private copy finds what is wrong with it.
                 ScratchFolder copy;
