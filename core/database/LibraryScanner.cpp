@@ -135,18 +135,10 @@ void LibraryScanner::collectEvents(const fs::path &folder, const std::string &na
     if (depth > maxWalkDepth) {
         return;
     }
-    std::vector<fs::directory_entry> entries;
-    try {
-        entries = visibleEntries(folder);
-    } catch (const std::exception &) {
-        // A library that is gone (an unmounted drive, a deleted bundle) is a failure, not a
-        // library without events: its watcher must not show it as read. Folders inside it
-        // that cannot be listed only give fewer events.
-        if (depth == 0) {
-            throw;
-        }
-        return;
-    }
+    // A library that is gone (an unmounted drive, a deleted bundle) is a failure, not a library
+    // without events: its watcher must not show it as read. So is a folder inside it that
+    // cannot be listed: the events in it would be missing, and what they hold with them.
+    const std::vector<fs::directory_entry> entries = visibleEntries(folder);
     for (const auto &entry : entries) {
         std::error_code error;
         // Properties of the entry itself: a link to a folder is not a folder here.

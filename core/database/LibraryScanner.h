@@ -34,10 +34,10 @@ struct LibraryScanner {
     // Folders deeper than this below the library are not entered.
     static constexpr int maxWalkDepth = 7;
 
-    // Fails with std::filesystem::filesystem_error when the library folder itself cannot be
-    // listed (missing, not a folder, no permission); folders inside it that cannot be listed
-    // give fewer events. Each event database is read whole, or its event says why it was not
-    // (FCPEvent::readFailure) and lists no timeline. Read in a reading of its own.
+    // Fails with std::filesystem::filesystem_error when the library folder, or a folder inside
+    // it, cannot be listed (missing, not a folder, no permission). Each event database is read
+    // whole, or its event says why it was not (FCPEvent::readFailure) and lists no timeline.
+    // Read in a reading of its own.
     static FCPLibrary scan(const std::filesystem::path &libraryURL);
     // What `scanSettled` read of a library while one of its databases was in the middle of a
     // save: transient, not the library's content.
@@ -97,7 +97,7 @@ struct LibraryScanner {
     // The library's events as the scan finds them, in scan order, without reading their
     // databases: every folder below the library (internal media folders and links not entered,
     // `maxWalkDepth` at most) that holds an event database, each database once. Fails with
-    // std::filesystem::filesystem_error when the library folder cannot be listed.
+    // std::filesystem::filesystem_error when a folder of the library cannot be listed.
     static std::vector<EventDatabase> eventDatabases(const std::filesystem::path &libraryURL);
     static std::vector<FCPEvent> suppressShadowedStubs(std::vector<FCPEvent> events);
 

@@ -809,6 +809,47 @@ std::string journalHeader(uint32_t records, uint32_t pages) {
     return header;
 }
 
+// A folder of the library that its reader may not list (another user's, 0700) may hold events:
+// the library cannot be read, and says so, rather than read as one without them.
+TEST(LibraryReading, AFolderThatCannotBeListedIsNoFolderWithoutEvents) {
+    ScratchFolder folder;
+    LibraryDescription description;
+    description.name = "Hidden";
+    description.events = {testing::eventWithTimeline("A", "Edit"),
+                          testing::eventWithTimeline("A/Inner", "Inner")};
+    const fs::path bundle = SampleLibraryWriter::write(description, folder.path());
+    // Everything another user's and open to all, but the inner event's folder.
+    const auto share = [](const fs::path &path) {
+        ::chown(path.c_str(), ownerUid, ownerUid);
+        fs::permissions(path, fs::is_directory(path) ? fs::perms::owner_all | fs::perms::group_read |
+                                                           fs::perms::group_exec |
+                                                           fs::perms::others_read |
+                                                           fs::perms::others_exec
+                                                     : fs::perms::owner_read | fs::perms::owner_write |
+                                                           fs::perms::group_read |
+                                                           fs::perms::others_read);
+    };
+    share(folder.path());
+    for (const auto &entry : fs::recursive_directory_iterator(folder.path())) {
+        share(entry.path());
+    }
+    fs::permissions(bundle / "A" / "Inner", fs::perms::owner_all);
+    const ChildReading read = readInAChild(
+        [&]() -> std::string {
+            try {
+                const FCPLibrary library = LibraryScanner::scan(bundle);
+                return std::to_string(library.events.size()) + " events";
+            } catch (const std::exception &error) {
+                return error.what();
+            }
+        },
+        readerUid);
+    if (read.said == "cannot become another user") {
+        GTEST_SKIP() << read.said;
+    }
+    EXPECT_NE(read.said.find("Permission denied"), std::string::npos) << read.said;
+}
+
 // A journal that rolls back more than a reading keeps in memory is refused before any of it is
 // kept; one that rolls back a commit that shrank the database is rolled back to the size the
 // journal says the database had, as SQLite's own reader rolls it back.
