@@ -9,6 +9,7 @@
 #include "core/resolver/TimelineResolver.h"
 #include "core/snapshot/SnapshotWriter.h"
 #include "core/support/Json.h"
+#include "fuzz/FuzzInput.h"
 #include "tools/make-sample-library/EventDatabaseWriter.h"
 #include "tools/make-sample-library/KeyedArchiver.h"
 
@@ -28,22 +29,6 @@ namespace fs = std::filesystem;
 using P = PlistValue;
 
 namespace {
-
-// The bytes of the input, one at a time; zeros once they run out.
-class Input {
-public:
-    Input(const uint8_t *data, size_t size) : data_(data), size_(size) {}
-    bool more() const { return at_ < size_; }
-    uint8_t next() { return at_ < size_ ? data_[at_++] : 0; }
-    template <typename T> const T &pick(const std::vector<T> &from) {
-        return from[next() % from.size()];
-    }
-
-private:
-    const uint8_t *data_;
-    size_t size_;
-    size_t at_ = 0;
-};
 
 const std::vector<std::optional<std::string>> &types() {
     static const std::vector<std::optional<std::string>> values{"FFAnchoredSequence",
@@ -95,7 +80,7 @@ const std::vector<std::string> &ranges() {
 }
 
 // One blob of the kinds the walks read; nothing for no metadata row.
-std::optional<Bytes> blob(Input &in) {
+std::optional<Bytes> blob(FuzzInput &in) {
     switch (in.next() % 8) {
     case 0:
         return std::nullopt;
@@ -183,7 +168,7 @@ fs::path freshDatabase() {
     return file;
 }
 
-int64_t write(Input &in, const fs::path &file) {
+int64_t write(FuzzInput &in, const fs::path &file) {
     sample::EventDatabaseWriter writer(file);
     int64_t keys = 0;
     while (in.more() && keys < 64) {
@@ -283,7 +268,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    Input in(data, size);
+    FuzzInput in(data, size);
     const fs::path file = freshDatabase();
     int64_t keys = 0;
     try {

@@ -5,6 +5,7 @@
 // what is taken for committed lies within the log and ends at a frame's end.
 
 #include "core/database/LogCommits.h"
+#include "fuzz/FuzzInput.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -17,25 +18,6 @@
 using namespace tandrel;
 
 namespace {
-
-class Input {
-public:
-    Input(const uint8_t *data, size_t size) : data_(data), size_(size) {}
-    bool more() const { return at_ < size_; }
-    uint8_t next() { return at_ < size_ ? data_[at_++] : 0; }
-    uint32_t word() {
-        uint32_t value = 0;
-        for (int i = 0; i < 4; ++i) {
-            value = value << 8 | next();
-        }
-        return value;
-    }
-
-private:
-    const uint8_t *data_;
-    size_t size_;
-    size_t at_ = 0;
-};
 
 void put(std::string &bytes, size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i) {
@@ -62,7 +44,7 @@ void sum(const std::string &bytes, size_t from, size_t size, uint32_t &s1, uint3
 constexpr size_t pageSize = 512;
 
 // A log of the input's frames, its round's salts from the input.
-std::string log(Input &in) {
+std::string log(FuzzInput &in) {
     std::string bytes(32, '\0');
     put(bytes, 0, 0x377f0683);
     put(bytes, 4, 3007000);
@@ -120,7 +102,7 @@ void look(int fd) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    Input in(data, size);
+    FuzzInput in(data, size);
     const int fd = ::memfd_create("log", MFD_CLOEXEC);
     if (fd < 0) {
         return 0;

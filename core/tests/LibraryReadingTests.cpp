@@ -791,6 +791,17 @@ std::string readBySQLite(const fs::path &database, const std::vector<std::string
     return said;
 }
 
+// What our reader makes of the database's files as they stand: the name of its timeline, or why
+// it read nothing.
+std::string readByUs(const fs::path &database) {
+    try {
+        FCPDatabaseConnection db(database.string());
+        return LibraryScanner::discoverTimelines(db).at(0).name;
+    } catch (const FCPDatabaseError &error) {
+        return error.what();
+    }
+}
+
 // A rollback journal's header in a sector of 512 bytes, for pages of 4 KiB: `records` pages
 // follow it, and the database had `pages` pages before the transaction; checksums start at 0.
 std::string journalHeader(uint32_t records, uint32_t pages) {
@@ -821,13 +832,12 @@ TEST(LibraryReading, AFolderThatCannotBeListedIsNoFolderWithoutEvents) {
     // Everything another user's and open to all, but the inner event's folder.
     const auto share = [](const fs::path &path) {
         ::chown(path.c_str(), ownerUid, ownerUid);
-        fs::permissions(path, fs::is_directory(path) ? fs::perms::owner_all | fs::perms::group_read |
-                                                           fs::perms::group_exec |
-                                                           fs::perms::others_read |
-                                                           fs::perms::others_exec
-                                                     : fs::perms::owner_read | fs::perms::owner_write |
-                                                           fs::perms::group_read |
-                                                           fs::perms::others_read);
+        fs::permissions(path, fs::is_directory(path)
+                                  ? fs::perms::owner_all | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read |
+                                        fs::perms::others_exec
+                                  : fs::perms::owner_read | fs::perms::owner_write |
+                                        fs::perms::group_read | fs::perms::others_read);
     };
     share(folder.path());
     for (const auto &entry : fs::recursive_directory_iterator(folder.path())) {
@@ -869,13 +879,7 @@ TEST(LibraryReading, RollsBackAJournalAsSQLitesOwnReaderDoesWithinItsMemory) {
     fs::resize_file(database, 4096);
     ASSERT_TRUE(fs::exists(database.string() + "-journal"));
     const std::string bySQLite = readBySQLite(database);
-    std::string ours;
-    try {
-        FCPDatabaseConnection db(database.string());
-        ours = LibraryScanner::discoverTimelines(db).at(0).name;
-    } catch (const FCPDatabaseError &error) {
-        ours = error.what();
-    }
+    const std::string ours = readByUs(database);
     if (bySQLite == "Edit") {
         EXPECT_EQ(ours, "Edit");
     } else {
@@ -940,13 +944,7 @@ TEST(LibraryReading, RollsBackAJournalOfItsHeaderAloneAsSQLitesOwnReaderDoes) {
     ASSERT_GT(pages(), before);
     testing::writeFile(database.string() + "-journal", journalHeader(0, before));
     const std::string bySQLite = readBySQLite(database);
-    std::string ours;
-    try {
-        FCPDatabaseConnection db(database.string());
-        ours = LibraryScanner::discoverTimelines(db).at(0).name;
-    } catch (const FCPDatabaseError &error) {
-        ours = error.what();
-    }
+    const std::string ours = readByUs(database);
     ASSERT_NE(bySQLite, "Edit") << "SQLite's own reader cut the database to its pages before";
     EXPECT_NE(ours.find(bySQLite), std::string::npos) << ours << " where SQLite says " << bySQLite;
 }

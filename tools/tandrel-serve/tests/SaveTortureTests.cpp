@@ -30,6 +30,7 @@
 #include "tools/make-sample-library/SampleLibrary.h"
 #include "tools/make-sample-library/SampleLibraryWriter.h"
 #include "tools/tandrel-serve/tests/RunningProgram.h"
+#include "tools/testing/ComparableSnapshot.h"
 #include "tools/testing/PrivateTmpfs.h"
 
 #include <nlohmann/json.hpp>
@@ -137,34 +138,6 @@ std::optional<json> readJson(const fs::path &file) {
     } catch (const std::exception &) {
         return std::nullopt;
     }
-}
-
-// What must agree between two snapshots of the same timeline: all but when it was written, the
-// library's folder in the timeline's id, and the ids the built-in presets are given afresh by
-// each process.
-json comparable(json snapshot, const fs::path &library) {
-    snapshot.erase("updatedAt");
-    if (snapshot.contains("timelineID") && snapshot["timelineID"].is_string()) {
-        std::string id = snapshot["timelineID"];
-        if (id.starts_with(library.string())) {
-            id.replace(0, library.string().size(), "LIBRARY");
-        }
-        snapshot["timelineID"] = id;
-    }
-    const auto dropIds = [](json &value, const auto &self) -> void {
-        if (value.is_object()) {
-            value.erase("id");
-        }
-        if (value.is_object() || value.is_array()) {
-            for (json &item : value) {
-                self(item, self);
-            }
-        }
-    };
-    if (snapshot.contains("displayConfig")) {
-        dropIds(snapshot["displayConfig"], dropIds);
-    }
-    return snapshot;
 }
 
 // The versions a snapshot shows: "Day 1 at 2, Selects at 0" from the takes of "Arrival" and
@@ -572,7 +545,7 @@ private:
         if (cli.status != 0 || !written) {
             return "tandrel-cli wrote no snapshot of the copy: " + cli.output;
         }
-        return comparable(*written, copy);
+        return testing::comparableSnapshot(*written, copy);
     }
 
     // The snapshot of the library with "Day 1" at version `day1` and "Day 1/Selects" at
@@ -600,7 +573,7 @@ private:
         const std::optional<json> written = readJson(folder / "data/Tandrel/current.json");
         std::optional<json> state;
         if (cli.status == 0 && written) {
-            state = comparable(*written, copy);
+            state = testing::comparableSnapshot(*written, copy);
         }
         states_[key] = state;
         return state;
@@ -685,7 +658,7 @@ private:
             if (!served) {
                 faults.nothingServed = true;
                 faults.snapshot = "tandrel-serve serves nothing for a damaged database";
-            } else if (!wasAState(comparable(*served, library_))) {
+            } else if (!wasAState(testing::comparableSnapshot(*served, library_))) {
                 faults.snapshot = "served: " + described(*served) +
                                   ", a state the library never was in, for a damaged database";
             }
@@ -697,7 +670,8 @@ private:
                 serveSaid_ += serve_->linesSoFar();
                 const std::optional<json> served = readJson(scratch_ / "data/Tandrel/current.json");
                 const std::optional<json> shown =
-                    served ? std::optional(comparable(*served, library_)) : std::nullopt;
+                    served ? std::optional(testing::comparableSnapshot(*served, library_))
+                           : std::nullopt;
                 if (shown == right) {
                     if (Clock::now() - firstLook > std::chrono::milliseconds(50)) {
                         faults.late = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -12,6 +12,7 @@
 #include "host/query/tests/QueryFixture.h"
 #include "tools/make-sample-library/SampleLibrary.h"
 #include "tools/make-sample-library/SampleLibraryWriter.h"
+#include "tools/testing/ComparableSnapshot.h"
 
 #include <nlohmann/json.hpp>
 
@@ -58,23 +59,6 @@ struct Answer {
     // The host's.
     std::optional<TandrelSnapshot> read;
 };
-
-// All but the snapshot's date, and the ids each process gives the built-in presets afresh.
-json withoutDate(json snapshot) {
-    snapshot.erase("updatedAt");
-    const auto dropIds = [](json &value, const auto &self) -> void {
-        if (value.is_object()) {
-            value.erase("id");
-        }
-        if (value.is_object() || value.is_array()) {
-            for (json &item : value) {
-                self(item, self);
-            }
-        }
-    };
-    dropIds(snapshot["displayConfig"], dropIds);
-    return snapshot;
-}
 
 // How reads fail: none, the `at`-th once, or it and every one after it.
 struct Fault {
@@ -137,7 +121,8 @@ protected:
         answer.out = contentsOf(out);
         answer.err = contentsOf(err);
         if (fs::exists(data / "Tandrel/current.json")) {
-            answer.snapshot = withoutDate(json::parse(contentsOf(data / "Tandrel/current.json")));
+            answer.snapshot = testing::comparableSnapshot(
+                json::parse(contentsOf(data / "Tandrel/current.json")), library_);
         }
         if (counted) {
             *counted = std::stol("0" + contentsOf(data / "reads"));
