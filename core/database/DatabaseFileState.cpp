@@ -57,8 +57,10 @@ uint32_t bigEndian(const std::string &bytes, size_t at, size_t width) {
     return value;
 }
 
-// Up to `size` bytes of an open file from `offset` on; the error when reading failed.
-std::string bytesAt(int fd, size_t size, int64_t offset, int *error = nullptr) {
+// Up to `size` bytes of `file`, open as `fd`, from `offset` on; when reading fails, why is noted
+// (and the bytes read before are all there is).
+std::string bytesAt(int fd, const std::filesystem::path &file, size_t size, int64_t offset,
+                    std::optional<std::string> &unreadable) {
     std::string bytes(size, '\0');
     size_t got = 0;
     while (got < size) {
@@ -67,8 +69,8 @@ std::string bytesAt(int fd, size_t size, int64_t offset, int *error = nullptr) {
         if (read < 0 && errno == EINTR) {
             continue;
         }
-        if (read < 0 && error) {
-            *error = errno;
+        if (read < 0 && !unreadable) {
+            unreadable = "cannot read " + file.string() + ": " + std::strerror(errno);
         }
         if (read <= 0) {
             break;
@@ -106,12 +108,8 @@ DatabaseFileState DatabaseFileState::of(const std::filesystem::path &database) {
     state.logHoldsFrames = state.log && state.log->size > static_cast<int64_t>(logHeaderSize);
     if (state.database) {
         const FileDescriptor file = openNoting(database, state.unreadable);
-        int error = 0;
         const std::string header =
-            file.get() >= 0 ? bytesAt(file.get(), headerSize, 0, &error) : "";
-        if (error != 0) {
-            state.unreadable = "cannot read " + database.string() + ": " + std::strerror(error);
-        }
+            file.get() >= 0 ? bytesAt(file.get(), database, headerSize, 0, state.unreadable) : "";
         const size_t compared = std::min(header.size(), sizeof headerMagic);
         state.notADatabase = std::memcmp(header.data(), headerMagic, compared) != 0;
         if (!state.notADatabase && header.size() == headerSize) {
@@ -129,14 +127,18 @@ DatabaseFileState DatabaseFileState::of(const std::filesystem::path &database) {
             const int64_t past = state.database->size - *state.declaredSize;
             const size_t looked = static_cast<size_t>(std::min<int64_t>(past, zerosLookedAt));
             state.zerosPastDeclaredSize =
-                allZeros(bytesAt(file.get(), looked, *state.declaredSize)) &&
-                allZeros(bytesAt(file.get(), looked,
-                                 state.database->size - static_cast<int64_t>(looked)));
+                allZeros(
+                    bytesAt(file.get(), database, looked, *state.declaredSize, state.unreadable)) &&
+                allZeros(bytesAt(file.get(), database, looked,
+                                 state.database->size - static_cast<int64_t>(looked),
+                                 state.unreadable));
         }
         if (state.journal) {
             const FileDescriptor journal = openNoting(journalFile, state.unreadable);
             const std::string start =
-                journal.get() >= 0 ? bytesAt(journal.get(), journalMagic.size(), 0) : "";
+                journal.get() >= 0
+                    ? bytesAt(journal.get(), journalFile, journalMagic.size(), 0, state.unreadable)
+                    : "";
             state.journalHoldsCommit =
                 start.size() == journalMagic.size() &&
                 std::memcmp(start.data(), journalMagic.data(), journalMagic.size()) == 0;

@@ -123,6 +123,10 @@ void FCPDatabaseConnection::openFiles() {
     // Half a save gives pages of two versions, or of nothing: no answer to trust. It is read
     // once the save is over, or once it has been left alone long enough to be what it is.
     const DatabaseFileState state = DatabaseFileState::of(path_);
+    // A look at the files that failed is a read of the reading that failed.
+    if (state.unreadable) {
+        fail(FCPDatabaseError::Case::connectionFailed, *state.unreadable);
+    }
     if (const auto midSave = state.inTheMiddleOfASave()) {
         fail(FCPDatabaseError::Case::connectionFailed, path_ + " " + *midSave, true);
     }

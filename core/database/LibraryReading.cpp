@@ -34,32 +34,30 @@ std::optional<ReadingRecord::Outcome> ReadingRecord::recorded(const std::string 
     return found == databases_.end() ? std::nullopt : found->second.failure;
 }
 
-std::optional<ReadingRecord::Outcome> ReadingRecord::judge(const std::string &database) const {
+std::optional<ReadingRecord::Outcome> ReadingRecord::judge(const std::string &database) {
     const auto found = databases_.find(database);
     if (found == databases_.end()) {
         return std::nullopt;
     }
     const Database &recorded = found->second;
-    if (recorded.failure) {
-        return recorded.failure;
-    }
-    if (recorded.start) {
-        DatabaseVersion now;
+    if (!recorded.failure && recorded.start) {
+        // What is found here is recorded too: a later judge of the reading finds it again,
+        // also once the files are back at the start's version.
         try {
-            now = recorded.start->now(database);
+            const DatabaseVersion now = recorded.start->now(database);
+            if (now != *recorded.start) {
+                failed(database,
+                       database + " changed while it was read (" +
+                           now.differenceFrom(*recorded.start) + ")",
+                       true);
+            }
         } catch (const std::system_error &error) {
             // What cannot be read now may have changed too: not read whole.
-            return Outcome{"cannot read " + database +
-                               " at the reading's end: " + error.code().message(),
-                           database, false};
-        }
-        if (now != *recorded.start) {
-            return Outcome{database + " changed while it was read (" +
-                               now.differenceFrom(*recorded.start) + ")",
-                           database, true};
+            failed(database,
+                   "cannot read " + database + " at the reading's end: " + error.code().message());
         }
     }
-    return std::nullopt;
+    return recorded.failure;
 }
 
 std::vector<std::string> ReadingRecord::databases() const {
@@ -102,7 +100,7 @@ LibraryReading::connection(const std::filesystem::path &database) {
     return opened;
 }
 
-std::optional<ReadingRecord::Outcome> LibraryReading::judge() const {
+std::optional<ReadingRecord::Outcome> LibraryReading::judge() {
     for (const std::string &database : record_->databases()) {
         if (auto outcome = record_->judge(database)) {
             return outcome;
@@ -111,7 +109,7 @@ std::optional<ReadingRecord::Outcome> LibraryReading::judge() const {
     return std::nullopt;
 }
 
-void LibraryReading::requireWhole() const {
+void LibraryReading::requireWhole() {
     if (const auto outcome = judge()) {
         throw FCPDatabaseError(FCPDatabaseError::Case::queryFailed, outcome->said());
     }

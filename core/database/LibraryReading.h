@@ -48,8 +48,9 @@ public:
     std::optional<Outcome> recorded(const std::string &database) const;
     // The check at the reading's end, for one database: what was recorded of it, else whether
     // its files are still at the version the reading started from (reading only the headers
-    // and frame headers that version names). Nothing when it was read whole, or not at all.
-    std::optional<Outcome> judge(const std::string &database) const;
+    // and frame headers that version names; what it finds is recorded). Nothing when it was
+    // read whole, or not at all.
+    std::optional<Outcome> judge(const std::string &database);
     // The databases the reading opened or tried to.
     std::vector<std::string> databases() const;
     // How many databases have something recorded.
@@ -87,9 +88,9 @@ public:
 
     // The check at the reading's end, over every database it read: why the first one that was
     // not read whole was not; nothing when every one was.
-    std::optional<ReadingRecord::Outcome> judge() const;
+    std::optional<ReadingRecord::Outcome> judge();
     // The same, failing with `FCPDatabaseError` (`queryFailed`) to say why when it is not whole.
-    void requireWhole() const;
+    void requireWhole();
     // Lets go of the files of every connection (they open again when next used).
     void closeFiles() noexcept;
 

@@ -640,7 +640,9 @@ private:
             }
         }
         if (std::exchange(failedReadDue_, false)) {
-            // The read that failed was said (and the reading it was of thrown away).
+            // The read that failed was said (and the reading it was of thrown away). The layer
+            // under tandrel-serve's reads says when it made one fail: one that tandrel-serve
+            // never came to is no fault of its, and is called off.
             const auto said = [&] {
                 serveSaid_ += serve_->linesSoFar();
                 return serveSaid_.find("Input/output error") != std::string::npos;
@@ -648,7 +650,13 @@ private:
             for (int look = 0; look < 30 && !said(); ++look) {
                 pause(100);
             }
-            if (!said()) {
+            if (serveSaid_.find("failing reads: read") == std::string::npos) {
+                sigval none{};
+                ::sigqueue(serve_->pid(), SIGUSR2, none);
+                ++unmadeFailures_;
+                std::cout << "[torture] check " << checks_ << ": the read to fail was not made"
+                          << std::endl;
+            } else if (!said()) {
                 faults.snapshot = "tandrel-serve never said that a read failed";
             }
         }
@@ -814,7 +822,8 @@ private:
     void report() const {
         std::ostringstream table;
         table << "[torture] " << step_ << " saves, " << checks_ << " checks, seed " << seed_
-              << (onTmpfs_ ? ", on a tmpfs" : "") << "\n";
+              << (onTmpfs_ ? ", on a tmpfs" : "") << ", " << unmadeFailures_
+              << " reads to fail not made\n";
         table << "[torture] after a kind:       saves  failed | snapshot: right  late (latest ms)  "
                  "wrong  still wrong | files held\n";
         for (const Kind &kind : allKinds) {
@@ -852,6 +861,8 @@ private:
     // to fail since.
     std::optional<std::string> damaged_;
     bool failedReadDue_ = false;
+    // Reads to fail that tandrel-serve did not come to before the check.
+    int unmadeFailures_ = 0;
     std::map<std::string, Tally> tallies_;
     std::vector<std::string> burstKinds_;
     Faults lastFaults_;

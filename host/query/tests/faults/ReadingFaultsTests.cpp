@@ -58,6 +58,10 @@ struct Answer {
     std::optional<json> snapshot;
     // The host's.
     std::optional<TandrelSnapshot> read;
+    // What the host's first readings (the scan, the reload, the timeline's) said was not read
+    // whole, when they said anything; this answer is then the next readings' (as the host
+    // reads again).
+    std::optional<std::string> saidFirst;
 };
 
 // How reads fail: none, the `at`-th once, or it and every one after it.
@@ -130,48 +134,55 @@ protected:
         return answer;
     }
 
-    // The host's reading of the timeline: the library scanned, the query layer reloaded, the
+    // The host's readings of the timeline: the library scanned, the query layer reloaded, the
     // snapshot read; the snapshot, or why there is none. The reads fail as `fault` says, in
-    // the first reading; a reading that was not whole is tried again (with nothing failing
-    // any more, unless for good).
+    // the first readings; when any of them said it was not whole, they are tried again (with
+    // nothing failing any more, unless for good).
     Answer host(Fault fault, long *counted = nullptr) const {
         tandrel_fail_reads(library_.parent_path().c_str(), fault.at, fault.forGood ? 1 : 0);
-        Answer answer = hostReading();
+        std::string said;
+        Answer answer = hostReading(said);
         if (counted) {
             *counted = tandrel_reads_counted();
         }
-        if (answer.status != 0) {
+        if (!said.empty()) {
             tandrel_fail_reads(library_.parent_path().c_str(), fault.forGood ? 1 : 0,
                                fault.forGood ? 1 : 0);
-            answer = hostReading();
-            answer.err += "; tried again";
+            std::string saidAgain;
+            answer = hostReading(saidAgain);
+            answer.saidFirst = said;
         }
         tandrel_fail_reads(nullptr, 0, 0);
         return answer;
     }
 
-    Answer hostReading() const {
+    // One round of the host's readings; what any of them said was not read whole goes to `said`.
+    Answer hostReading(std::string &said) const {
         Answer answer;
         WatchedLibrary library;
         try {
-            library =
-                WatchedLibrary::forURL(library_).loadedWith(LibraryScanner::scanSettled(library_));
+            const FCPLibrary scanned = LibraryScanner::scanSettled(library_);
+            for (const FCPEvent &event : scanned.events) {
+                said += event.readFailure.value_or("");
+            }
+            library = WatchedLibrary::forURL(library_).loadedWith(scanned);
         } catch (const std::exception &error) {
+            said += error.what();
             answer.err = error.what();
             return answer;
         }
         QueryResolver resolver(testing::caseInsensitiveOrder);
         resolver.reload({library});
+        for (const ReadingRecord::Outcome &outcome : resolver.notRead()) {
+            said += outcome.said();
+        }
         const auto timelines = resolver.availableTimelines();
         const auto sample =
             std::find_if(timelines.begin(), timelines.end(),
                          [](const TimelineChoice &t) { return t.name == "Sample"; });
         if (sample == timelines.end()) {
-            // Its event was not read: the scan says why.
-            for (const FCPEvent &event : LibraryScanner::scan(library_).events) {
-                answer.err += event.readFailure.value_or("");
-            }
-            answer.err += "; no timeline Sample";
+            // Its event was not read: the scan or the reload said why.
+            answer.err = said + "; no timeline Sample";
             return answer;
         }
         TandrelSnapshot document;
@@ -179,6 +190,7 @@ protected:
         const QueryResolver::TimelineReading read = resolver.readTimeline(sample->id, document);
         if (!read.snapshot) {
             answer.err = read.notWhole ? read.notWhole->said() : "no snapshot, and no reason";
+            said += answer.err;
             return answer;
         }
         answer.status = 0;
@@ -228,6 +240,8 @@ TEST_F(ReadingFaults, EveryReadFailingOnceOrForGoodGivesTheWholeAnswerOrSaysWhy)
         for (long at = 1; at <= reads; ++at) {
             for (const bool forGood : {false, true}) {
                 const Answer answer = cli(command, {at, forGood});
+                // A read of the reading failed: the reading is not whole.
+                EXPECT_NE(answer.status, 0) << "read " << at << ": served as if whole";
                 expectWholeOrRefused("read " + std::to_string(at) + (forGood ? " for good" : ""),
                                      answer, whole, "Input/output error");
             }
@@ -237,8 +251,12 @@ TEST_F(ReadingFaults, EveryReadFailingOnceOrForGoodGivesTheWholeAnswerOrSaysWhy)
     const Answer whole = host({}, &reads);
     ASSERT_EQ(whole.status, 0) << whole.err;
     for (long at = 1; at <= reads; ++at) {
-        // Once: the reading is tried again, and whole. For good: said.
+        // Once: the reading it fails says so (and serves nothing of itself), and the readings
+        // tried again are whole. For good: refused, and said.
         const Answer once = host({at, false});
+        EXPECT_NE(once.saidFirst.value_or("nothing said").find("Input/output error"),
+                  std::string::npos)
+            << "read " << at << ": " << once.saidFirst.value_or("nothing said");
         EXPECT_EQ(once.status, 0) << "read " << at << ": " << once.err;
         expectWholeOrRefused("host, read " + std::to_string(at), once, whole, "Input/output error");
         expectWholeOrRefused("host, read " + std::to_string(at) + " for good", host({at, true}),

@@ -7,7 +7,8 @@
 //   TANDREL_FAIL_READS=always         ...and every one after it (else only that one)
 //   TANDREL_COUNT_READS_TO=FILE       at the program's end, how many there were is written there
 //   TANDREL_FAIL_READS_ON_SIGNAL=1    SIGUSR2 with a value N (sigqueue) makes the N-th read
-//                                     counted from then on fail, once
+//                                     counted from then on fail, once; the program's standard
+//                                     error then says "failing reads: read N failed"
 // or, in the process that links it, by tandrel_fail_reads() and tandrel_reads_counted().
 
 #include <dlfcn.h>
@@ -34,6 +35,7 @@ char under[4096];
 std::atomic<long> counted{0};
 std::atomic<long> failAt{0};
 std::atomic<bool> always{false};
+std::atomic<bool> armedBySignal{false};
 const char *countTo = nullptr;
 
 bool isUnder(int fd) {
@@ -61,7 +63,12 @@ bool failsNow(int fd) {
     }
     const long read = ++counted;
     const long at = failAt.load();
-    return at > 0 && (read == at || (always.load() && read > at));
+    const bool fails = at > 0 && (read == at || (always.load() && read > at));
+    if (fails && armedBySignal.exchange(false)) {
+        const std::string line = "failing reads: read " + std::to_string(read) + " failed\n";
+        (void)!::write(2, line.data(), line.size());
+    }
+    return fails;
 }
 
 ssize_t realPread(int fd, void *buffer, size_t size, off_t offset) {
@@ -84,6 +91,7 @@ void reportCount() {
 void armed(int, siginfo_t *info, void *) {
     always = false;
     failAt = counted.load() + info->si_value.sival_int;
+    armedBySignal = true;
 }
 
 __attribute__((constructor)) void fromTheEnvironment() {
