@@ -11,10 +11,10 @@
 
 #include "core/database/LibraryScanner.h"
 #include "core/tests/HostileTexts.h"
-#include "tools/make-sample-library/HostileLibrary.h"
-#include "tools/make-sample-library/SampleLibrary.h"
-#include "tools/make-sample-library/SampleLibraryWriter.h"
-#include "tools/testing/ChildProcess.h"
+#include "samples/HostileLibrary.h"
+#include "samples/SampleLibrary.h"
+#include "samples/SampleLibraryWriter.h"
+#include "testing/ChildProcess.h"
 
 #include <benchmark/benchmark.h>
 

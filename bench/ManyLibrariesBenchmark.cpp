@@ -15,9 +15,9 @@
 #include "host/state/AppState.h"
 #include "host/state/TimelineTextOrder.h"
 #include "platform/runtime/KeyValueStore.h"
-#include "tools/make-sample-library/SampleLibrary.h"
-#include "tools/make-sample-library/SampleLibraryWriter.h"
-#include "tools/testing/InotifyInstances.h"
+#include "samples/SampleLibrary.h"
+#include "samples/SampleLibraryWriter.h"
+#include "testing/InotifyInstances.h"
 
 #include <benchmark/benchmark.h>
 

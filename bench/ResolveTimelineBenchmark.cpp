@@ -16,8 +16,8 @@
 #include "core/database/RoleResolver.h"
 #include "core/resolver/TimelineResolver.h"
 #include "core/snapshot/SnapshotWriter.h"
-#include "tools/make-sample-library/SampleLibrary.h"
-#include "tools/make-sample-library/SampleLibraryWriter.h"
+#include "samples/SampleLibrary.h"
+#include "samples/SampleLibraryWriter.h"
 
 #include <benchmark/benchmark.h>
 #include <plist/plist.h>
@@ -218,8 +218,7 @@ const bool registered = [] {
     for (int clips : {3000, 10000}) {
         for (const auto &[name, run] : runs) {
             const std::string full = "ResolveTimeline/" + std::to_string(clips) + "_clips/" + name;
-            benchmark::RegisterBenchmark(full.c_str(), run, clips)
-                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(full.c_str(), run, clips)->Unit(benchmark::kMillisecond);
         }
     }
     return true;

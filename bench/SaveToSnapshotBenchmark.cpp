@@ -48,9 +48,9 @@
 #include "host/state/AppState.h"
 #include "host/state/TimelineTextOrder.h"
 #include "platform/runtime/KeyValueStore.h"
-#include "tools/make-sample-library/EditorSaves.h"
-#include "tools/make-sample-library/SampleLibrary.h"
-#include "tools/make-sample-library/SampleLibraryWriter.h"
+#include "samples/EditorSaves.h"
+#include "samples/SampleLibrary.h"
+#include "samples/SampleLibraryWriter.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

@@ -11,7 +11,7 @@
 // After each commit it prints "done T S", T the steady clock's time in nanoseconds once the
 // commit returned (the clock of the benchmark's process too), S the syncs made so far.
 
-#include "tools/make-sample-library/EditorSaves.h"
+#include "samples/EditorSaves.h"
 
 #include <sqlite3.h>
 

@@ -3,6 +3,7 @@
 #include "designkit/CorvaneAnimation.h"
 #include "designkit/CorvaneFloatingPanel.h"
 #include "designkit/CorvaneScrollArea.h"
+#include "designkit/PanelColumnGeometry.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QVBoxLayout>
@@ -172,8 +173,8 @@ private:
     }
 
     // Each shown panel at what its content asks at `width`, and the least it gives way to: a
-    // panel that scrolls keeps leastScrollingHeight (or all it asks, when less, and never less
-    // than a whole row of its own), the others all they ask.
+    // panel that scrolls keeps leastScrollingHeight and every row of its that begins within it
+    // (PanelColumnGeometry; all it asks, when less), the others all they ask.
     std::vector<Share> sharesAt(int width) const {
         std::vector<Share> shares;
         for (int i = 0; i < count(); ++i) {
@@ -189,13 +190,15 @@ private:
                                        item->maximumSize().height());
             // A panel that scrolls keeps a few rows in view (whole ones, where it shows only
             // those): the column scrolls rather than leave a panel one row to work in.
-            int floor = CorvaneFloatingPanelColumn::leastScrollingHeight;
             int chrome = 0;
-            if (const CorvaneScrollArea *rows = wholeRows(item, chrome)) {
-                floor = chrome + rows->heightShowingWholeRows(floor - chrome);
+            std::vector<QRect> rows;
+            if (const CorvaneScrollArea *view = wholeRows(item, chrome);
+                view != nullptr && view->showsWholeRowsOnly() && view->widget() != nullptr) {
+                rows = CorvaneScrollArea::rowsOf(view->widget());
             }
             const int least = sizing == Sizing::scrolls
-                                  ? std::min(std::max(item->minimumSize().height(), floor), asked)
+                                  ? PanelColumnGeometry::leastScrolling(
+                                        rows, chrome, item->minimumSize().height(), asked)
                                   : asked;
             shares.push_back({item, least, asked, asked});
         }

@@ -2,6 +2,7 @@
 
 #include "designkit/CorvaneClock.h"
 #include "designkit/Edge.h"
+#include "designkit/PanelColumnGeometry.h"
 
 #include <QList>
 #include <QPointer>
@@ -32,10 +33,11 @@ class CorvaneScrollArea;
 // is as tall as its content asks at the column's width and no taller (a panel is never
 // stretched into an empty band; the column's glass shows below the last one). When they do
 // not, the height missing is taken from the panels that scroll, the tallest first, each down to
-// its least (leastScrollingHeight, a few rows of its content, or all it asks when less);
-// never from a fixed one. Where even that is too tall, the column itself scrolls, in the kit's
-// look: no panel is ever cut mid-row, nor left a row to work in. So a panel that only holds a
-// line does not take the room a panel beside it needs to show its rows.
+// its least (a few rows of its content: every row that begins within leastScrollingHeight,
+// whole; all it asks when less); never from a fixed one. Where even that is too tall, the
+// column itself scrolls, in the kit's look: no panel is ever cut mid-row, nor left a row or
+// two to work in. So a panel that only holds a line does not take the room a panel beside it
+// needs to show its rows.
 class CorvaneFloatingPanelColumn : public QWidget {
     Q_OBJECT
 
@@ -44,8 +46,9 @@ public:
     static constexpr int spacing = 8;
     static constexpr CorvaneClock::Duration defaultSlide{200};
     static constexpr CorvaneClock::Duration panelTransition{200};
-    // The least a panel that scrolls gives way to, in points.
-    static constexpr int leastScrollingHeight = 200;
+    // The least a panel that scrolls gives way to, in points, before it grows to show whole
+    // the rows that begin within it (PanelColumnGeometry).
+    static constexpr int leastScrollingHeight = PanelColumnGeometry::leastScrollingHeight;
 
     // How a panel takes its share of the column's height.
     enum class Sizing {

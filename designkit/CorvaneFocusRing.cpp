@@ -1,19 +1,24 @@
 #include "designkit/CorvaneFocusRing.h"
 
 #include "designkit/Color.h"
+#include "designkit/CorvaneReadingOrder.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace corvane {
 
 namespace {
 
 constexpr const char *focusRectProperty = "corvaneFocusRect";
+constexpr const char *fromTheStartProperty = "corvaneFocusRingFromTheStart";
 constexpr const char *ringName = "corvaneFocusRing";
 // The corners of the widget the ring follows; a round control gets a round ring.
 constexpr double largestCorner = 8;
@@ -22,7 +27,135 @@ bool takesTyping(const QWidget *widget) {
     return widget->testAttribute(Qt::WA_InputMethodEnabled);
 }
 
+// A key that acts on the control that has the keyboard, rather than moving the keyboard
+// (Tab), cancelling (Esc) or asking the window for a command (a function key, or a key held
+// with Ctrl, Alt or Meta).
+bool actsOnControl(const QKeyEvent &key) {
+    if ((key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) !=
+        Qt::NoModifier) {
+        return false;
+    }
+    switch (key.key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Escape:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_unknown:
+        return false;
+    default:
+        return !(key.key() >= Qt::Key_F1 && key.key() <= Qt::Key_F35);
+    }
+}
+
 } // namespace
+
+// What reaches a control from the keyboard, a press on a disabled control, and where the
+// keyboard goes back to after a dialog, for the whole application.
+class KeyGate : public QObject {
+public:
+    explicit KeyGate(QApplication *application) : QObject(application) {
+        application->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress: {
+            QWidget *focus = QApplication::focusWidget();
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (focus != nullptr && watched == focus && event->type() == QEvent::KeyPress) {
+                // The keyboard is in use: a dialog it opens is opened from where it is.
+                remember(focus->window(), pressedProperty, nullptr);
+            }
+            if (auto *widget = qobject_cast<QWidget *>(watched);
+                widget != nullptr && event->type() == QEvent::KeyPress &&
+                (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+                (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == Qt::NoModifier) {
+                // Tab shows where the keyboard is, also where it stays on the one control of
+                // a window (Qt marks only a move).
+                CorvaneFocusRing::keyboardMovedFocus(widget->window());
+            }
+            if (watched != focus || focus == nullptr || focus->isWindow() || !actsOnControl(*key) ||
+                CorvaneFocusRing::isShownAround(focus)) {
+                return false;
+            }
+            if (event->type() == QEvent::ShortcutOverride) {
+                // Taken here, so that no shortcut of the window acts for the control either;
+                // the press that follows goes nowhere.
+                event->accept();
+                return true;
+            }
+            if (!key->isAutoRepeat() && focus->isVisible()) {
+                CorvaneFocusRing::keyboardMovedFocus(focus->window());
+            }
+            return true;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (auto *pressed = qobject_cast<QWidget *>(watched);
+                pressed != nullptr && !pressed->isWindow()) {
+                if (!pressed->isEnabled()) {
+                    if (QWidget *focus = pressed->window()->focusWidget(); focus != nullptr) {
+                        focus->clearFocus();
+                    }
+                } else {
+                    remember(pressed->window(), pressedProperty, pressed);
+                }
+            }
+            return false;
+        case QEvent::WindowBlocked:
+            // A dialog opened over the window: by the control pressed last, unless the
+            // keyboard was used since (then it is on the control that opened it already).
+            if (auto *window = qobject_cast<QWidget *>(watched);
+                window != nullptr && window->isWindow()) {
+                remember(window, openerProperty, recalled(window, pressedProperty));
+            }
+            return false;
+        case QEvent::WindowUnblocked:
+            if (auto *window = qobject_cast<QWidget *>(watched);
+                window != nullptr && window->isWindow()) {
+                giveBack(window);
+            }
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    static constexpr const char *pressedProperty = "corvanePressedControl";
+    static constexpr const char *openerProperty = "corvaneDialogOpener";
+
+    static void remember(QWidget *window, const char *name, QWidget *widget) {
+        window->setProperty(name, QVariant::fromValue(QPointer<QWidget>(widget)));
+    }
+    static QWidget *recalled(const QWidget *window, const char *name) {
+        return window->property(name).value<QPointer<QWidget>>();
+    }
+
+    // The keyboard goes back to the control whose press opened the dialog (or the control
+    // that holds what was pressed): not to wherever it was before.
+    static void giveBack(QWidget *window) {
+        QWidget *opener = recalled(window, openerProperty);
+        remember(window, openerProperty, nullptr);
+        while (opener != nullptr && opener != window &&
+               (opener->focusPolicy() & Qt::TabFocus) != Qt::TabFocus) {
+            opener = opener->parentWidget();
+        }
+        if (opener != nullptr && opener != window && opener->isVisible() && opener->isEnabled()) {
+            opener->setFocus(Qt::OtherFocusReason);
+        }
+    }
+};
 
 // Follows the application's focus: the ring of the focus widget's window goes where it is,
 // for as long as it and the widgets around it move, and away when the focus leaves.
@@ -37,6 +170,11 @@ public:
     }
 
     void refresh() { follow(QApplication::focusWidget()); }
+
+    bool isShownAround(const QWidget *widget) const {
+        return widget != nullptr && ring_ != nullptr && ring_->target_ == widget &&
+               ring_->isVisible();
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
@@ -67,6 +205,7 @@ private:
     explicit FocusRingTracker(QObject *parent) : QObject(parent) {
         connect(qApp, &QApplication::focusChanged, this,
                 [this](QWidget *, QWidget *now) { follow(now); });
+        new KeyGate(qApp);
     }
 
     void follow(QWidget *now) {
@@ -92,7 +231,8 @@ private:
     void place() {
         QWidget *target = target_;
         CorvaneFocusRing *ring = nullptr;
-        if (target != nullptr && CorvaneFocusRing::showsAround(target)) {
+        if (target != nullptr && CorvaneFocusRing::showsAround(target) &&
+            !CorvaneReadingOrder::isCovered(target, target->property(focusRectProperty).toRect())) {
             QWidget *window = target->window();
             ring = window->findChild<CorvaneFocusRing *>(QString::fromUtf8(ringName),
                                                          Qt::FindDirectChildrenOnly);
@@ -129,7 +269,21 @@ bool CorvaneFocusRing::showsAround(const QWidget *widget) {
     if (widget == nullptr || widget->isWindow() || !widget->isVisible()) {
         return false;
     }
-    return takesTyping(widget) || widget->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+    const QWidget *window = widget->window();
+    return takesTyping(widget) || window->testAttribute(Qt::WA_KeyboardFocusChange) ||
+           window->property(fromTheStartProperty).toBool();
+}
+
+void CorvaneFocusRing::showFromTheStart(QWidget *window) {
+    window->setProperty(fromTheStartProperty, true);
+    if (FocusRingTracker *tracker = FocusRingTracker::shared()) {
+        tracker->refresh();
+    }
+}
+
+bool CorvaneFocusRing::isShownAround(const QWidget *widget) {
+    const FocusRingTracker *tracker = FocusRingTracker::shared();
+    return tracker != nullptr && tracker->isShownAround(widget);
 }
 
 void CorvaneFocusRing::keyboardMovedFocus(QWidget *window) {
@@ -172,8 +326,11 @@ void CorvaneFocusRing::follow(QWidget *target) {
             continue;
         }
         const QPoint origin = up->mapTo(window, QPoint(0, 0));
-        visible &= up->mask().isEmpty() ? QRegion(QRect(origin, up->size()))
-                                        : up->mask().translated(origin);
+        // The ring of a control at the edge of what the view shows (a row of controls that
+        // scrolls sideways, rows cut where one would show only in part) reaches past it.
+        const QRect shown = up->mask().isEmpty() ? up->rect() : up->mask().boundingRect();
+        const int room = static_cast<int>(std::ceil(outset));
+        visible &= QRegion(shown.adjusted(-room, -room, room, room)).translated(origin);
     }
     const QRect area = ring_.toAlignedRect() & window->rect();
     if (area.isEmpty() || !visible.intersects(area)) {
@@ -196,16 +353,16 @@ void CorvaneFocusRing::paintEvent(QPaintEvent *) {
     painter.setClipRegion(clip_);
     painter.setBrush(Qt::NoBrush);
     const QRectF ring = ring_.translated(-QPointF(pos()));
-    // The accent band, then the light hairline between it and the widget's edge.
-    const double accentInset = accentWidth / 2;
-    painter.setPen(QPen(Color::corvaneAccent(), accentWidth));
-    painter.drawRoundedRect(ring.adjusted(accentInset, accentInset, -accentInset, -accentInset),
-                            radius_ - accentInset, radius_ - accentInset);
-    const double hairlineInset = accentWidth + hairlineWidth / 2;
-    painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.9f), hairlineWidth));
-    painter.drawRoundedRect(
-        ring.adjusted(hairlineInset, hairlineInset, -hairlineInset, -hairlineInset),
-        std::max(0.0, radius_ - hairlineInset), std::max(0.0, radius_ - hairlineInset));
+    // Each band stroked along its middle, from the outside in.
+    const auto band = [&painter, &ring, this](double from, double width, const QColor &colour) {
+        const double inset = from + width / 2;
+        painter.setPen(QPen(colour, width));
+        painter.drawRoundedRect(ring.adjusted(inset, inset, -inset, -inset),
+                                std::max(0.0, radius_ - inset), std::max(0.0, radius_ - inset));
+    };
+    band(0, contourWidth, QColor::fromRgbF(0, 0, 0, 0.85f));
+    band(contourWidth, accentWidth, Color::corvaneAccent());
+    band(contourWidth + accentWidth, contourWidth, QColor::fromRgbF(1, 1, 1, 0.95f));
 }
 
 } // namespace corvane

@@ -9,12 +9,23 @@
 namespace corvane {
 
 // Where the keyboard is, seen: a ring around the widget that has the keyboard focus, drawn
-// over its window in the accent colour with a light hairline inside it, so that it reads on
-// the dark glass of every appearance and on whatever a translucent window lets through. It
+// over its window in the accent colour between a dark and a light contour, so that it reads on
+// the dark glass of every appearance, on light grounds and on whatever a translucent window
+// lets through. It
 // shows once the keyboard has moved the focus in that window (Tab, Shift+Tab, a shortcut or
 // the arrows of a group of controls), and always around a field that takes typing; the mouse
 // alone shows none on a button. It follows the widget as it moves, scrolls or resizes, and is
-// cut where a scroll view around it cuts the widget.
+// cut where a scroll view around it cuts the widget; it shows nowhere while something else
+// lies over the widget (CorvaneReadingOrder::isCovered).
+//
+// No key acts on what cannot be seen: a key that would act on the control that has the
+// keyboard reaches it only while its ring shows. Without the ring the key goes nowhere and
+// the ring comes (where the control can be seen), so that the next key acts on what the user
+// sees. Tab and Shift+Tab, Esc, the function keys and the keys held with Ctrl, Alt or Meta
+// (the windows' commands) pass as they are. A press on a control that is disabled takes the
+// keyboard from wherever it was: what is typed then goes nowhere. When a dialog that a press of
+// the mouse opened closes (a file dialog, a question), the keyboard goes back to the control
+// pressed, not to wherever it was before.
 //
 // One ring serves the application: install() (idempotent) starts it, and installPalette()
 // and every window of the host call it.
@@ -22,17 +33,27 @@ class CorvaneFocusRing : public QWidget {
     Q_OBJECT
 
 public:
-    // Outside the widget's edge, and the ring's strokes.
-    static constexpr double outset = 3;
+    // The ring lies wholly outside the widget's edge, a point clear of it (never over its
+    // letters): from the outside in, a dark contour, the accent band and a light contour, so
+    // that on any ground, the light status bar of Soft as the dark glass, one of them stands
+    // out from what lies under it by 3:1 at least all round.
+    static constexpr double gap = 1;
+    static constexpr double contourWidth = 1;
     static constexpr double accentWidth = 2;
-    static constexpr double hairlineWidth = 1;
+    static constexpr double outset = gap + 2 * contourWidth + accentWidth;
 
     static void install();
     // Whether the ring shows around `widget` when it has the focus.
     static bool showsAround(const QWidget *widget);
+    // Whether the ring is on screen around `widget` now: it has the keyboard, the ring shows
+    // around it and is not cut away, and nothing lies over it.
+    static bool isShownAround(const QWidget *widget);
     // The keyboard moved the focus in `window` (a group of controls that moves it with its
     // arrows says so): rings show there from now on.
     static void keyboardMovedFocus(QWidget *window);
+    // Rings show in `window` from the start, whatever moved the focus: a question whose
+    // answer the keyboard gives (its default button seen, and taking Space or Return).
+    static void showFromTheStart(QWidget *window);
     // Where the ring goes around a widget that is more than its control (a chip with room
     // around it): a rectangle in the widget's coordinates. The ring follows a change.
     static void setFocusRect(QWidget *widget, const QRect &rect);

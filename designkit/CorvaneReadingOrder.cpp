@@ -2,6 +2,7 @@
 
 #include "designkit/CorvaneScrollArea.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QLayout>
 #include <QPointer>
@@ -15,6 +16,7 @@ namespace corvane {
 namespace {
 
 constexpr const char *orderName = "corvaneReadingOrder";
+constexpr const char *guestsName = "corvaneReadAfter";
 
 // The order a container names for its children.
 class NamedOrder : public QObject {
@@ -24,6 +26,25 @@ public:
     }
     std::vector<QPointer<QWidget>> children;
 };
+
+// The widgets read right after their anchor, held by the anchor.
+class Guests : public QObject {
+public:
+    explicit Guests(QObject *parent) : QObject(parent) {
+        setObjectName(QString::fromUtf8(guestsName));
+    }
+    std::vector<QPointer<QWidget>> widgets;
+};
+
+const Guests *guestsOf(const QWidget *anchor) {
+    return anchor->findChild<Guests *>(QString::fromUtf8(guestsName), Qt::FindDirectChildrenOnly);
+}
+
+// Read after its anchor rather than in its place.
+bool readsElsewhere(const QWidget *widget) {
+    const auto anchor = widget->property(guestsName).value<QPointer<QWidget>>();
+    return anchor != nullptr && anchor->isVisible();
+}
 
 bool isStop(const QWidget *widget) {
     return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
@@ -77,15 +98,32 @@ struct Read {
     bool stop;
 };
 
+void readOne(QWidget *widget, std::vector<Read> &out);
+
 void read(const QWidget *container, std::vector<Read> &out) {
     for (QWidget *child : childrenInOrder(container)) {
-        if (child->isWindow() || child->isHidden() || !child->isEnabled()) {
-            continue;
+        if (!readsElsewhere(child)) {
+            readOne(child, out);
         }
-        const bool stop = isStop(child);
-        out.push_back({child, stop});
+    }
+}
+
+void readOne(QWidget *widget, std::vector<Read> &out) {
+    if (widget->isWindow() || widget->isHidden() || !widget->isEnabled()) {
+        return;
+    }
+    const bool stop = isStop(widget);
+    if (!(stop && CorvaneReadingOrder::isCovered(widget))) {
+        out.push_back({widget, stop});
         if (!stop) {
-            read(child, out);
+            read(widget, out);
+        }
+    }
+    if (const Guests *guests = guestsOf(widget)) {
+        for (const QPointer<QWidget> &guest : guests->widgets) {
+            if (guest != nullptr) {
+                readOne(guest, out);
+            }
         }
     }
 }
@@ -158,6 +196,46 @@ void CorvaneReadingOrder::setReadingOrder(QWidget *container,
         named = new NamedOrder(container);
     }
     named->children.assign(children.begin(), children.end());
+}
+
+bool CorvaneReadingOrder::isCovered(const QWidget *widget, const QRect &inWidget) {
+    QPoint middle = (inWidget.isValid() ? inWidget : widget->rect()).center();
+    for (const QWidget *up = widget; up != nullptr && !up->isWindow(); up = up->parentWidget()) {
+        const QWidget *parent = up->parentWidget();
+        if (parent == nullptr) {
+            break;
+        }
+        if (qobject_cast<const QAbstractScrollArea *>(parent) != nullptr) {
+            // Out of the view's sight it is only scrolled away: where Tab would scroll it to,
+            // the view's own bars and corners are no cover.
+            const QRect sight = up->rect().adjusted(0, 0, -1, -1);
+            middle = up->mapToParent(QPoint(std::clamp(middle.x(), sight.left(), sight.right()),
+                                            std::clamp(middle.y(), sight.top(), sight.bottom())));
+            continue;
+        }
+        middle = up->mapToParent(middle);
+        // Siblings are kept in the order they are drawn: those after it lie over it.
+        const QObjectList &siblings = parent->children();
+        for (qsizetype i = siblings.indexOf(up) + 1; i < siblings.size(); ++i) {
+            const auto *over = qobject_cast<const QWidget *>(siblings[i]);
+            if (over != nullptr && !over->isWindow() && !over->isHidden() &&
+                !over->testAttribute(Qt::WA_TransparentForMouseEvents) && !isStop(over) &&
+                over->geometry().contains(middle)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void CorvaneReadingOrder::readAfter(QWidget *widget, QWidget *anchor) {
+    auto *guests =
+        anchor->findChild<Guests *>(QString::fromUtf8(guestsName), Qt::FindDirectChildrenOnly);
+    if (guests == nullptr) {
+        guests = new Guests(anchor);
+    }
+    guests->widgets.emplace_back(widget);
+    widget->setProperty(guestsName, QVariant::fromValue(QPointer<QWidget>(anchor)));
 }
 
 void CorvaneReadingOrder::scrollIntoView(QWidget *widget) {

@@ -36,6 +36,8 @@ public:
 
     // Puts the content in the view, keeping it clear.
     void setContent(QWidget *content);
+    // Whether it shows whole rows only.
+    bool showsWholeRowsOnly() const { return rows_ == Rows::wholeOnly; }
 
     // Marks a widget of a content's layout whose own layout's widgets are rows.
     static void markRowGroup(QWidget *group);

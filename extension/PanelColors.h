@@ -11,7 +11,9 @@ struct PanelColors {
     static QColor secondaryLabel(const QPalette &palette) { return faded(palette, 0.55); }
     static QColor tertiaryLabel(const QPalette &palette) { return faded(palette, 0.3); }
     static QColor separator(const QPalette &palette) { return faded(palette, 0.18); }
-    static QColor controlAccent(const QPalette &palette) { return palette.color(QPalette::Highlight); }
+    static QColor controlAccent(const QPalette &palette) {
+        return palette.color(QPalette::Highlight);
+    }
 
 private:
     static QColor faded(const QPalette &palette, double alpha) {

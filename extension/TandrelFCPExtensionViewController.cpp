@@ -313,9 +313,9 @@ void TandrelFCPExtensionViewController::presetPicked() {
     }
     selectedPresetID_ = availablePresets_[static_cast<size_t>(index)].id;
     const auto sequence = timeline_ ? timeline_->activeSequence() : nullptr;
-    lastPublishedSequenceName_ = sequence ? std::optional<std::string>(ExtensionBridge::keptName(
-                                                sequence->name()))
-                                          : std::nullopt;
+    lastPublishedSequenceName_ =
+        sequence ? std::optional<std::string>(ExtensionBridge::keptName(sequence->name()))
+                 : std::nullopt;
     ExtensionBridge::publishActiveSelection(lastPublishedSequenceName_, selectedPresetID_);
 }
 

@@ -70,7 +70,8 @@ void XMLDropZoneView::paintEvent(QPaintEvent *) {
     fill.setAlphaF(0.12f);
     // The border's width straddles the outline: keep all of it inside the view.
     constexpr double border = 1.5;
-    const QRectF outline = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
+    const QRectF outline =
+        QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
     painter.setPen(QPen(isDraggingOver_ ? accent : PanelColors::separator(palette()), border));
     painter.setBrush(isDraggingOver_ ? QBrush(fill) : QBrush(Qt::NoBrush));
     painter.drawRoundedRect(outline, 8, 8);

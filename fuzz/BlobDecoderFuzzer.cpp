@@ -26,8 +26,8 @@ bool same(const PlistValue &a, const PlistValue &b) {
         return (std::isnan(*x) && std::isnan(*b.asReal())) || *x == *b.asReal();
     }
     if (const auto *items = a.asArray()) {
-        return std::equal(items->begin(), items->end(), b.asArray()->begin(),
-                          b.asArray()->end(), same);
+        return std::equal(items->begin(), items->end(), b.asArray()->begin(), b.asArray()->end(),
+                          same);
     }
     if (const auto *entries = a.asDictionary()) {
         return std::equal(entries->begin(), entries->end(), b.asDictionary()->begin(),

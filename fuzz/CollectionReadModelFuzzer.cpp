@@ -10,8 +10,8 @@
 #include "core/snapshot/SnapshotWriter.h"
 #include "core/support/Json.h"
 #include "fuzz/FuzzInput.h"
-#include "tools/make-sample-library/EventDatabaseWriter.h"
-#include "tools/make-sample-library/KeyedArchiver.h"
+#include "samples/EventDatabaseWriter.h"
+#include "samples/KeyedArchiver.h"
 
 #include <cstddef>
 #include <cstdint>

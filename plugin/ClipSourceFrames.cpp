@@ -62,8 +62,9 @@ void ClipSourceFrames::assign(std::vector<PluginSnapshotEntry> &entries) {
         while (end < entries.size() && continues(entries[start], entries[end - 1], entries[end])) {
             ++end;
         }
-        const auto range =
-            of(entries[start], secondsBetween(entries[start].tlStart, entries[end - 1].tlEnd));
+        // From the start of the first entry's clip, which it names when it starts inside it.
+        const PluginSnapshotEntry &first = entries[start];
+        const auto range = of(first, secondsBetween(first.clipStart(), entries[end - 1].tlEnd));
         for (std::size_t i = start; i < end; ++i) {
             entries[i].usedSourceFrames = range;
         }
@@ -78,9 +79,9 @@ std::optional<SourceFrameRange> ClipSourceFrames::of(const PluginSnapshotEntry &
     }
     const double fps = SnapshotLimits::framesPerSecond(first.srcFpsNum, first.srcFpsDen);
     SourceFrameRange::Builder used;
-    const auto &keypoints = first.srcTimeMapKeypoints;
+    const auto &keypoints = first.clipKeypoints();
     if (!keypoints || keypoints->size() < 2) {
-        const double start = static_cast<double>(first.srcStartFrame);
+        const double start = static_cast<double>(first.clipStartFrame());
         const double end = start + first.srcSpeed * seconds * fps;
         start == end ? used.holding(start) : used.moving(start, end);
         return used.range();

@@ -19,11 +19,11 @@ struct ClipSourceFrames {
     // continue one line of source frames (or one retime curve).
     static void assign(std::vector<PluginSnapshotEntry> &entries);
 
-    // The range of a clip that starts as `first` does and lasts `seconds`: over its length its
-    // source position moves from `srcStartFrame` at `srcSpeed` (a reversed clip starts at the
-    // end of its range, which it never shows), or follows its retime curve, held before the
-    // first keypoint and after the last. Nothing for a clip of no length, or a curve whose
-    // keypoints are out of order.
+    // The range of the clip of `first` over `seconds` from the clip's start: over that length
+    // its source position moves from its first frame (`clipSrcStartFrame`, else
+    // `srcStartFrame`) at `srcSpeed` (a reversed clip starts at the end of its range, which it
+    // never shows), or follows its retime curve, held before the first keypoint and after the
+    // last. Nothing for a clip of no length, or a curve whose keypoints are out of order.
     static std::optional<SourceFrameRange> of(const PluginSnapshotEntry &first, double seconds);
 };
 

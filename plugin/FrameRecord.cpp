@@ -26,10 +26,12 @@ std::optional<int64_t> plus(int64_t a, std::optional<int64_t> b) {
     return sum;
 }
 
+// The source frame `offset` timeline frames after the start of the entry's clip.
 std::optional<int64_t> sourceFrame(const PluginSnapshotEntry &entry, int64_t offset, double tlFps,
                                    uint64_t rateNum, uint64_t rateDen) {
     const double srcFps = SnapshotLimits::framesPerSecond(entry.srcFpsNum, entry.srcFpsDen);
-    const auto &keypoints = entry.srcTimeMapKeypoints;
+    const int64_t startFrame = entry.clipStartFrame();
+    const auto &keypoints = entry.clipKeypoints();
     if (keypoints && keypoints->size() > 1) {
         // The keypoints carry source time: the start frame is already in them.
         const double seconds =
@@ -40,13 +42,13 @@ std::optional<int64_t> sourceFrame(const PluginSnapshotEntry &entry, int64_t off
                           static_cast<uint64_t>(entry.srcFpsNum) == rateNum &&
                           static_cast<uint64_t>(entry.srcFpsDen) == rateDen;
     if (entry.srcSpeed == 1 && sameRate) {
-        return plus(entry.srcStartFrame, offset);
+        return plus(startFrame, offset);
     }
     // A negative speed counts backwards, on a line that starts at the end of the used range: the
     // boundary after the clip's last frame, which is the frame shown first.
     const double advance =
         std::floor(entry.srcSpeed * static_cast<double>(offset) * (srcFps / tlFps) + 0.5);
-    const auto start = entry.srcSpeed < 0 ? plus(entry.srcStartFrame, -1) : entry.srcStartFrame;
+    const auto start = entry.srcSpeed < 0 ? plus(startFrame, -1) : startFrame;
     return start ? plus(*start, truncateToInt64(advance)) : std::nullopt;
 }
 
@@ -78,8 +80,12 @@ PluginStackedLayerInfo layerAt(const PluginStackedLayerInfo &layer, int64_t tlFr
 TandrelMetadata FrameRecord::build(const PluginSnapshotEntry &entry, int64_t tlFrame,
                                    int64_t absoluteFrame, TimecodeFrameRate tlRate,
                                    uint64_t rateNum, uint64_t rateDen) {
-    const int64_t entryStart = Timecoding::wholeFrames(entry.tlStart, tlRate);
-    const int64_t offset = std::max<int64_t>(0, tlFrame - entryStart);
+    // Counted from the start of the entry's clip, with the clip's first frame and curve, so
+    // that the frame is the one an entry over the whole clip gives, wherever the host split
+    // it. Without the clip's own values (a stretch at its clip's start, or a host that does
+    // not write them), the entry's are the clip's.
+    const int64_t clipStart = Timecoding::wholeFrames(entry.clipStart(), tlRate);
+    const int64_t offset = std::max<int64_t>(0, tlFrame - clipStart);
     const double tlFps = timelineFramesPerSecond(rateNum, rateDen);
 
     TandrelMetadata record = entry.metadata;

@@ -17,14 +17,15 @@ namespace tandrel {
 struct FrameRecord {
     // The record of timeline frame `tlFrame` (absolute frame `absoluteFrame`) inside `entry`,
     // on a timeline of `rateNum`/`rateDen` frames per second whose timecode rate is `tlRate`.
-    // Source frames follow the entry's retime keypoints when it has more than one, else its
-    // speed and the ratio of source and timeline rates, rounded to the nearest frame and kept
-    // within the source frames its clip uses (`usedSourceFrames`, when known); when the
-    // entry's source rate is not
-    // known, or its source frame is not a number a 64-bit integer holds (a timeline rate of
-    // 0 fps, say), the source timecode is empty and the source frame absent. A stacked layer
-    // with all five timing fields gets the source position of the frame too, unless that is
-    // no such number either.
+    // Source frames are counted from the start of the entry's clip (clipTlStart, when the
+    // entry starts inside it, so that they are the same however the clip is split): they
+    // follow the clip's retime keypoints when it has more than one, else its speed and the
+    // ratio of source and timeline rates from the clip's first frame, rounded to the nearest
+    // frame and kept within the source frames the clip uses (`usedSourceFrames`, when
+    // known); when the entry's source rate is not known, or its source frame is not a number
+    // a 64-bit integer holds (a timeline rate of 0 fps, say), the source timecode is empty
+    // and the source frame absent. A stacked layer with all five timing fields gets the
+    // source position of the frame too, unless that is no such number either.
     static TandrelMetadata build(const PluginSnapshotEntry &entry, int64_t tlFrame,
                                  int64_t absoluteFrame, timecode::TimecodeFrameRate tlRate,
                                  uint64_t rateNum, uint64_t rateDen);

@@ -8,9 +8,9 @@
 namespace tandrel {
 
 // One timeline span [tlStart, tlEnd) of the snapshot as the plug-in reads it: the host's
-// entry with the plug-in's metadata record. Everything but the keypoints and the
-// unresolved-rate flag is required, and reading enforces SnapshotLimits on the times, rates,
-// speed, start frame and keypoints.
+// entry with the plug-in's metadata record. Everything but the keypoints, the unresolved-rate
+// flag and the clip's own start, start frame and keypoints is required, and reading enforces
+// SnapshotLimits on the times, rates, speed, start frames and keypoints.
 struct PluginSnapshotEntry : SnapshotEntryRecord<TandrelMetadata> {
     // Not in the document: the lowest and highest source frames the entry's clip uses, which
     // reading a whole snapshot works out (SourceFrameRange). Absent, the frames are not kept

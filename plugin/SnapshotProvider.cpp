@@ -90,59 +90,14 @@ PrivateFolder SnapshotProvider::folderOf(const std::filesystem::path &url) {
     return PrivateFolder::open(url.parent_path(), PrivateFolder::Missing::fail);
 }
 
-std::optional<std::string> SnapshotProvider::whyNotReadable(const PrivateFolder &folder,
-                                                            const std::string &name) {
-    // Opened without blocking, and looked at on the descriptor: a pipe is refused, never
-    // waited on, and a file past the cap is never read into memory.
-    const FileDescriptor fd(
-        ::openat(folder.descriptor(), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat status {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0) {
-        return "it cannot be read (" + std::error_code(errno, std::generic_category()).message() +
-               ")";
-    }
-    if (!S_ISREG(status.st_mode)) {
-        return std::string("it is no regular file");
-    }
-    if (status.st_size < 0 || static_cast<std::uintmax_t>(status.st_size) > maxSnapshotBytes) {
-        return "it holds " + std::to_string(status.st_size) + " bytes, more than the " +
-               std::to_string(maxSnapshotBytes) + " a snapshot may";
-    }
-    return std::nullopt;
-}
-
-std::optional<std::filesystem::path> SnapshotProvider::defaultSnapshotURL() {
-    if (auto url = appGroupSnapshotURL()) {
-        // The app group's copy is drawn only when it can be: a readable regular file within
-        // the cap, in folders of the user's own, and the user's own. Anything else (another
-        // user's copy, a pipe, a file too large to read) is passed over for the host's own.
-        std::optional<std::string> passedOver;
-        try {
-            const PrivateFolder folder = folderOf(*url);
-            if (folder.checkEntry(url->filename().string())) {
-                passedOver = whyNotReadable(folder, url->filename().string());
-                if (!passedOver) {
-                    return url;
-                }
-                passedOver = "\"" + url->string() + "\" is passed over: " + *passedOver;
-            }
-        } catch (const NotOursError &error) {
-            passedOver = error.what();
-        } catch (const std::exception &) {
-            // No container, or no copy in it.
+std::vector<std::filesystem::path> SnapshotProvider::defaultSnapshotURLs() {
+    std::vector<std::filesystem::path> places;
+    for (const auto &place : {appGroupSnapshotURL(), legacySnapshotURL()}) {
+        if (place) {
+            places.push_back(*place);
         }
-        // Said once per reason, since the place is looked up at every examination.
-        static std::mutex lock;
-        static std::optional<std::string> told;
-        const std::lock_guard guard(lock);
-        if (passedOver && passedOver != told) {
-            logger("com.ostrevale.tandrel.plugin", "snapshot")
-                ->error("Snapshot in the app group not read, the host's own is drawn: {}",
-                        *passedOver);
-        }
-        told = passedOver;
     }
-    return legacySnapshotURL();
+    return places;
 }
 
 const PluginSnapshotEntry *
@@ -190,14 +145,17 @@ SnapshotProvider::Decoded
 SnapshotProvider::decodeSnapshotFile(const std::filesystem::path &url) const {
     const Examined examined = examine(url);
     if (examined.refusal) {
-        return {nullptr, true, examined.refusal};
+        return {nullptr, true, examined.refusal, *examined.refusal};
     }
     const auto &date = examined.date;
     const bool tooLarge =
         date && (date->size < 0 || static_cast<std::uintmax_t>(date->size) > maxSnapshotBytes);
     if (!date || tooLarge) {
         logger_->error("Snapshot at {} missing or exceeds size cap \u2014 rejecting", url.string());
-        return {nullptr, tooLarge};
+        return {nullptr, tooLarge, std::nullopt,
+                date ? "it holds " + std::to_string(date->size) + " bytes, more than the " +
+                           std::to_string(maxSnapshotBytes) + " a snapshot may"
+                     : std::string("it is gone")};
     }
     // Whatever else stops the read (memory refused for a large file, say) leaves nothing to
     // apply and refuses nothing, so the same file is tried again at the next examination, and
@@ -208,20 +166,31 @@ SnapshotProvider::decodeSnapshotFile(const std::filesystem::path &url) const {
         // render thread, for as long as nobody writes to it. Only a file of the user's own, in
         // folders of the user's own, is read.
         RegularFileRead read = folderOf(url).read(url.filename().string(), maxSnapshotBytes);
-        if (read.status != RegularFileRead::Status::read) {
+        switch (read.status) {
+        case RegularFileRead::Status::read:
+            break;
+        case RegularFileRead::Status::tooLarge:
             // Grown past the cap since it was measured: refused like one measured so.
-            return {nullptr, read.status == RegularFileRead::Status::tooLarge};
+            return {nullptr, true, std::nullopt,
+                    "it holds more than the " + std::to_string(maxSnapshotBytes) +
+                        " bytes a snapshot may"};
+        case RegularFileRead::Status::notReadable:
+            if (read.error == std::errc::invalid_argument) {
+                return {nullptr, true, std::nullopt, "it is no regular file"};
+            }
+            return {nullptr, false, std::nullopt,
+                    "it cannot be read (" + read.error.message() + ")"};
         }
         return {std::make_shared<const PluginSnapshot>(environment_.decode(read.bytes)), false};
     } catch (const NotOursError &error) {
-        return {nullptr, true, std::string(error.what())};
+        return {nullptr, true, std::string(error.what()), error.what()};
     } catch (const DecodingError &error) {
-        logger_->debug("Snapshot at {} does not decode: {}", url.string(), error.what());
-        return {nullptr, true};
+        return {nullptr, true, std::nullopt,
+                std::string("it is no snapshot (") + error.what() + ")"};
     } catch (const std::exception &error) {
-        logger_->debug("Snapshot at {} not read: {}", url.string(), error.what());
+        return {nullptr, false, std::nullopt,
+                std::string("it was not read (") + error.what() + ")"};
     }
-    return {};
 }
 
 void SnapshotProvider::maybeReloadLocked() {
@@ -230,63 +199,95 @@ void SnapshotProvider::maybeReloadLocked() {
         return;
     }
     lastStatCheck_ = now;
-    const std::optional<std::filesystem::path> url = environment_.snapshotURL();
-    const Examined examined = url ? examine(*url) : Examined{};
-    if (examined.refusal) {
-        // Another user's file, or one in another user's folder: never drawn. The snapshot
-        // before it goes too, as with any refused version.
-        if (examined.refusal != refusal_) {
-            logger_->error("Failed to read/decode snapshot: {}", *examined.refusal);
+    const std::vector<std::filesystem::path> places = environment_.snapshotURLs();
+    std::optional<std::string> lastRefusal;
+    // The first place whose file decodes is drawn: each place's version is looked at in turn,
+    // passing over what is missing, refused, or known not to decode.
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const std::filesystem::path &place = places[i];
+        const Examined examined = examine(place);
+        if (examined.refusal) {
+            // Another user's file, or one in another user's folder: never drawn. The snapshot
+            // from it goes too, as with any refused version.
+            if (toldRefusals_[place] != *examined.refusal) {
+                logger_->error("Failed to read/decode snapshot: {}", *examined.refusal);
+                toldRefusals_[place] = *examined.refusal;
+            }
+            if (loadedURL_ == place) {
+                clearSnapshotLocked();
+            }
+            if (i + 1 == places.size()) {
+                lastRefusal = examined.refusal;
+            }
+            continue;
         }
-        refusal_ = examined.refusal;
-        clearSnapshotLocked();
-        refusedModDate_.reset();
-        return;
-    }
-    refusal_.reset();
-    const std::optional<ModificationDate> &date = examined.date;
-    if (!date) {
-        if (snapshot_) {
-            logger_->info("Snapshot disappeared");
+        toldRefusals_.erase(place);
+        if (!examined.date) {
+            if (loadedURL_ == place) {
+                logger_->info("Snapshot disappeared");
+                clearSnapshotLocked();
+            }
+            refusedModDates_.erase(place);
+            continue;
         }
-        clearSnapshotLocked();
-        refusedModDate_.reset();
-        return;
-    }
-    if (loadedModDate_ == date || refusedModDate_ == date || isReloading_) {
-        return;
-    }
-    isReloading_ = true;
-    if (!snapshot_) {
-        applySnapshotLocked(decodeSnapshotFile(*url), *url, *date);
-        return;
-    }
-    reloadQueue_.async([weak = self_, url = *url, date = *date] {
-        const std::shared_ptr<SnapshotProvider> self = weak.lock();
-        if (!self) {
+        const ModificationDate &date = *examined.date;
+        if (loadedURL_ == place && loadedModDate_ == date) {
+            refusal_.reset();
+            return; // the snapshot in use is still the first that decodes
+        }
+        const auto refused = refusedModDates_.find(place);
+        if (refused != refusedModDates_.end() && refused->second == date) {
+            continue;
+        }
+        // A version not read yet: the first load is read here, later ones off the caller.
+        if (isReloading_) {
             return;
         }
-        auto decoded = self->decodeSnapshotFile(url);
-        std::lock_guard guard(self->lock_);
-        self->applySnapshotLocked(std::move(decoded), url, date);
-    });
+        isReloading_ = true;
+        if (!snapshot_) {
+            applySnapshotLocked(decodeSnapshotFile(place), place, date);
+            if (snapshot_) {
+                return;
+            }
+            if (i + 1 == places.size()) {
+                lastRefusal = refusal_;
+            }
+            continue;
+        }
+        reloadQueue_.async([weak = self_, place, date] {
+            const std::shared_ptr<SnapshotProvider> self = weak.lock();
+            if (!self) {
+                return;
+            }
+            auto decoded = self->decodeSnapshotFile(place);
+            std::lock_guard guard(self->lock_);
+            self->applySnapshotLocked(std::move(decoded), place, date);
+        });
+        return;
+    }
+    // No place holds a snapshot that decodes.
+    refusal_ = lastRefusal;
+    clearSnapshotLocked();
 }
 
 void SnapshotProvider::applySnapshotLocked(Decoded decoded, const std::filesystem::path &url,
                                            const ModificationDate &modDate) {
     isReloading_ = false;
     if (!decoded.snapshot) {
-        logger_->error("Failed to read/decode snapshot at {}{}", url.string(),
-                       decoded.refusal ? ": " + *decoded.refusal : std::string());
+        logger_->error("Failed to read/decode snapshot at {}: {}", url.string(), decoded.why);
         refusal_ = decoded.refusal;
         if (decoded.refused) {
             // Read once: without a snapshot every frame examines the file, and parsing up to
             // the size cap each time would stall every render thread behind the lock. The
-            // snapshot before it goes too: the host wrote this version because the timeline,
-            // preset or start changed, so the old one may burn another timeline's clips and
-            // timecodes into this one.
-            refusedModDate_ = modDate;
-            clearSnapshotLocked();
+            // snapshot read before from this place goes too: the host wrote this version
+            // because the timeline, preset or start changed, so the old one may burn another
+            // timeline's clips and timecodes into this one. The next place is looked in at the
+            // next call.
+            refusedModDates_[url] = modDate;
+            if (loadedURL_ == url) {
+                clearSnapshotLocked();
+            }
+            lastStatCheck_.reset();
         }
         // Otherwise the date is not taken, so the same file is tried again at the next
         // examination.
@@ -299,7 +300,12 @@ void SnapshotProvider::applySnapshotLocked(Decoded decoded, const std::filesyste
     snapshot_ = std::move(decoded.snapshot);
     loadedModDate_ = modDate;
     loadedURL_ = url;
-    refusedModDate_.reset();
+    refusedModDates_.erase(url);
+    refusal_.reset();
+    if (toldDrawn_ != url) {
+        logger_->info("Snapshot drawn from {}", url.string());
+        toldDrawn_ = url;
+    }
     // The name comes from a library: one line of the log, whatever it holds.
     logger_->info("Loaded snapshot '{}' ({} entries)", shownLine(snapshot_->timelineName, 120),
                   snapshot_->entries.size());

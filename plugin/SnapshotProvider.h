@@ -14,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,12 +26,15 @@
 namespace tandrel {
 
 // The plug-in's only source of burn-in data: the snapshot file "Tandrel/current.json" that
-// the host writes. The provider notices a new file by its modification stamp (examined at most
-// every 0.25 s while a snapshot is loaded, at every call while none is), decodes the first one
-// on the calling thread and later ones on its reload queue, and answers, per frame, which
-// metadata record applies at a timeline time and rate, or why none does. A version of the
-// file that is refused (over the size cap, or not a snapshot) is read once, and ends the use of
-// the snapshot before it, which may belong to another timeline.
+// the host writes. It may stand in two places, looked in in order: the app-group container,
+// then Application Support; the first place whose file decodes is drawn, and the log says once
+// which. The provider notices a new file by its modification stamp (examined at most every
+// 0.25 s while a snapshot is loaded, at every call while none is), decodes the first one on the
+// calling thread and later ones on its reload queue, and answers, per frame, which metadata
+// record applies at a timeline time and rate, or why none does. A version of a place's file
+// that is refused (over the size cap, no regular file, or not a snapshot) is read once and
+// passed over for the next place; it ends the use of the snapshot before it from that place,
+// which may belong to another timeline.
 //
 // Safe to call from many threads: one lock guards all of its state and is held for the whole
 // of a frame's answer (a first, synchronous decode included); background decoding runs without
@@ -41,8 +45,9 @@ public:
 
     // Where the provider looks and what time it is; the shared provider's are the system's.
     struct Environment {
-        // The snapshot file to examine, or nothing when there is no place to look.
-        std::function<std::optional<std::filesystem::path>()> snapshotURL = defaultSnapshotURL;
+        // The snapshot files to examine, in the order they are looked in; none when there is
+        // no place to look.
+        std::function<std::vector<std::filesystem::path>()> snapshotURLs = defaultSnapshotURLs;
         std::function<Clock::time_point()> now = Clock::now;
         // The document of a snapshot file's text (fails with DecodingError for a bad one).
         std::function<PluginSnapshot(std::string_view)> decode = PluginSnapshot::decode;
@@ -91,11 +96,11 @@ public:
     // the frames, which never need it.
     std::optional<std::filesystem::path> drawnFrom() const;
 
-    // The file in the app-group container when it exists there and can be read: a regular
-    // file within the size cap, it and its folders the user's own; else the one in Application
-    // Support; nothing when neither folder can be named. A copy in the container that is
-    // passed over (another user's, a pipe, a file past the cap) is said in the log, once.
-    static std::optional<std::filesystem::path> defaultSnapshotURL();
+    // The places the plug-in looks in: the app-group container's file, then the one in
+    // Application Support (those whose folders can be named). A copy that is passed over
+    // (another user's, a pipe, a file past the cap, one that does not decode) is said in the
+    // log, once.
+    static std::vector<std::filesystem::path> defaultSnapshotURLs();
     static std::optional<std::filesystem::path> appGroupSnapshotURL();
     static std::optional<std::filesystem::path> legacySnapshotURL();
 
@@ -130,12 +135,14 @@ private:
     struct Decoded {
         // Nothing when the file gave no snapshot.
         std::shared_ptr<const PluginSnapshot> snapshot;
-        // The file itself is unusable (over the size cap, or not a snapshot document): reading
-        // it again gives the same answer until it changes. A read stopped for want of memory,
-        // or by the file going away, is worth trying again.
+        // The file itself is unusable (over the size cap, no regular file, or not a snapshot
+        // document): reading it again gives the same answer until it changes. A read stopped
+        // for want of memory, or by the file going away, is worth trying again.
         bool refused = false;
         // Why a file or folder was not read at all: it is not the user's alone.
         std::optional<std::string> refusal{};
+        // Why the file gave no snapshot, for the log.
+        std::string why{};
     };
 
     // What examining the file found: its version, nothing when it is not there, or why it is
@@ -150,10 +157,6 @@ private:
     // The file's folder, opened and checked to be the user's own (every folder below the data
     // folder, for a file there); fails with NotOursError or a filesystem_error.
     static PrivateFolder folderOf(const std::filesystem::path &url);
-    // Why the file `name` of the folder cannot be read as a snapshot (it is no regular file, it
-    // is past the size cap, it cannot be opened); nothing when it can.
-    static std::optional<std::string> whyNotReadable(const PrivateFolder &folder,
-                                                     const std::string &name);
     static Examined examine(const std::filesystem::path &url);
     Decoded decodeSnapshotFile(const std::filesystem::path &url) const;
 
@@ -175,10 +178,13 @@ private:
     std::optional<ModificationDate> loadedModDate_;
     // The file `snapshot_` came from.
     std::optional<std::filesystem::path> loadedURL_;
-    // The version of the file last refused, skipped until the file changes.
-    std::optional<ModificationDate> refusedModDate_;
-    // Why the file in use was not read, while it is not the user's alone.
+    // For each place, the version of its file last refused, skipped until the file changes.
+    std::map<std::filesystem::path, ModificationDate> refusedModDates_;
+    // Why the last place's file was not read, while it is not the user's alone.
     std::optional<std::string> refusal_;
+    // What the log said last: the place drawn, and why a place was passed over.
+    std::optional<std::filesystem::path> toldDrawn_;
+    std::map<std::filesystem::path, std::string> toldRefusals_;
     std::optional<Clock::time_point> lastStatCheck_; // nothing: never examined
     bool isReloading_ = false;
     std::optional<StartFrameDetector> startDetector_;

@@ -1,5 +1,6 @@
 #include "wrapper/AppDelegate.h"
 
+#include "support/StandardOutput.h"
 #include "wrapper/StatusWindow.h"
 
 #include <QGuiApplication>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace tandrel {
 
@@ -50,9 +52,13 @@ void AppDelegate::writeInstalledVersionMarker() {
 void AppDelegate::showStatusWindow(bool templateInstalled,
                                    const std::optional<std::string> &errorDetail) {
     if (environment_.headless) {
-        std::FILE *stream = templateInstalled ? stdout : stderr;
-        std::fprintf(stream, "%s\n", StatusWindow::text(templateInstalled, errorDetail).c_str());
-        std::fflush(stream);
+        const std::string text = StatusWindow::text(templateInstalled, errorDetail) + "\n";
+        if (templateInstalled) {
+            // An output that could not be written is said as the program ends.
+            tools::printText(text);
+        } else {
+            std::fputs(text.c_str(), stderr);
+        }
         environment_.terminate(templateInstalled ? 0 : 1);
         return;
     }

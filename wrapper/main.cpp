@@ -1,7 +1,7 @@
 // Embrik: installs the effect's Motion template for the user, records the installed plug-in
 // version for the host, shows the result unless a silent installation succeeded, and quits.
-#include "tools/support/ToolCommandLine.h"
-#include "tools/support/WindowSystem.h"
+#include "support/ToolCommandLine.h"
+#include "support/WindowSystem.h"
 #include "wrapper/AppDelegate.h"
 
 #include <QApplication>

@@ -154,8 +154,7 @@ PlistValue PropertyListReader::read(std::span<const uint8_t> data) {
     return convert(handle.get(), 0);
 }
 
-PropertyListReader::ListedItems::ListedItems(std::span<const uint8_t> data)
-    : root_(parsed(data)) {}
+PropertyListReader::ListedItems::ListedItems(std::span<const uint8_t> data) : root_(parsed(data)) {}
 
 PropertyListReader::ListedItems::~ListedItems() {
     plist_free(root_);

@@ -28,7 +28,25 @@ template <typename Metadata> struct SnapshotEntryRecord {
     std::optional<std::vector<SnapshotTimeMapKeypoint>> srcTimeMapKeypoints = {};
     // True when the clip's rate was not determined and 24 fps stood in for it.
     std::optional<bool> srcRateUnresolved = {};
+    // On a stretch that starts inside its clip (where a connected clip, a role or a layer
+    // ends), the tlStart, srcStartFrame and srcTimeMapKeypoints of the whole clip, as an entry
+    // over all of it carries them. Counted from them, the clip's source frames are the same
+    // however it is split; counted from the stretch's own first frame, itself rounded to a
+    // whole frame, a slowed clip shows the next frame wherever its source position is whole.
+    // Absent on a stretch at its clip's start, where they are the stretch's own; readers that
+    // do not know them read the stretch as before.
+    std::optional<RationalTime> clipTlStart = {};
+    std::optional<int64_t> clipSrcStartFrame = {};
+    std::optional<std::vector<SnapshotTimeMapKeypoint>> clipSrcTimeMapKeypoints = {};
     Metadata metadata = {};
+
+    // The start, first source frame and retime curve of the stretch's clip: those it names,
+    // else its own.
+    const RationalTime &clipStart() const { return clipTlStart ? *clipTlStart : tlStart; }
+    int64_t clipStartFrame() const { return clipSrcStartFrame.value_or(srcStartFrame); }
+    const std::optional<std::vector<SnapshotTimeMapKeypoint>> &clipKeypoints() const {
+        return clipSrcTimeMapKeypoints ? clipSrcTimeMapKeypoints : srcTimeMapKeypoints;
+    }
 
     friend bool operator==(const SnapshotEntryRecord &, const SnapshotEntryRecord &) = default;
 
@@ -43,6 +61,9 @@ template <typename Metadata> struct SnapshotEntryRecord {
         visit("srcFpsDen", self.srcFpsDen);
         visit("srcTimeMapKeypoints", self.srcTimeMapKeypoints);
         visit("srcRateUnresolved", self.srcRateUnresolved);
+        visit("clipTlStart", self.clipTlStart);
+        visit("clipSrcStartFrame", self.clipSrcStartFrame);
+        visit("clipSrcTimeMapKeypoints", self.clipSrcTimeMapKeypoints);
         visit("metadata", self.metadata);
     }
 };

@@ -22,15 +22,15 @@ namespace tandrel {
 // whole timeline.
 //
 // What a decoded snapshot guarantees:
-// - every RationalTime (an entry's tlStart and tlEnd) has a timescale of at least 1 and lies
-//   within ±maxSeconds, so converting it to frames never divides by zero and gives at most
-//   100 days of frames;
+// - every RationalTime (an entry's tlStart, tlEnd and clipTlStart) has a timescale of at
+//   least 1 and lies within ±maxSeconds, so converting it to frames never divides by zero and
+//   gives at most 100 days of frames;
 // - every keypoint's timelineSeconds and sourceSeconds, and every stacked layer's
 //   layerTimelineStart and correctedSourceStart, lie within ±maxSeconds;
 // - framesPerSecond(srcFpsNum, srcFpsDen), and the same of a layer's sourceFpsNum and
 //   sourceFpsDen when both are present, lie within ±maxFramesPerSecond (0 is allowed: such a
 //   source never advances);
-// - |srcSpeed| ≤ maxSpeed and |srcStartFrame| ≤ maxSourceFrame.
+// - |srcSpeed| ≤ maxSpeed, and |srcStartFrame| and |clipSrcStartFrame| ≤ maxSourceFrame.
 // Hence, for a timeline rate of at least 1 fps and frame offsets below 2^31, every source
 // frame a reader computes (srcStartFrame + speed × offset × source fps ÷ timeline fps, a
 // keypoint's source seconds × source fps, or a layer's seconds × fps) stays below 2^62 in
@@ -55,7 +55,7 @@ struct SnapshotLimits {
     static void checkSourceFrame(int64_t frame);
 
     // The bounds of one entry's own timing: tlStart, tlEnd, srcStartFrame, srcSpeed, the source
-    // rate and the keypoints.
+    // rate and the keypoints, and its clip's start, start frame and keypoints.
     template <typename Metadata>
     static void checkTiming(const SnapshotEntryRecord<Metadata> &entry);
     static void checkKeypoints(const std::vector<SnapshotTimeMapKeypoint> &keypoints);
@@ -91,6 +91,15 @@ void SnapshotLimits::checkTiming(const SnapshotEntryRecord<Metadata> &entry) {
     under("srcFpsNum", [&] { checkFramesPerSecond(entry.srcFpsNum, entry.srcFpsDen); });
     if (entry.srcTimeMapKeypoints) {
         under("srcTimeMapKeypoints", [&] { checkKeypoints(*entry.srcTimeMapKeypoints); });
+    }
+    if (entry.clipTlStart) {
+        under("clipTlStart", [&] { checkTime(*entry.clipTlStart); });
+    }
+    if (entry.clipSrcStartFrame) {
+        under("clipSrcStartFrame", [&] { checkSourceFrame(*entry.clipSrcStartFrame); });
+    }
+    if (entry.clipSrcTimeMapKeypoints) {
+        under("clipSrcTimeMapKeypoints", [&] { checkKeypoints(*entry.clipSrcTimeMapKeypoints); });
     }
 }
 

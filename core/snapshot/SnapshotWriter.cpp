@@ -169,6 +169,10 @@ std::vector<SnapshotEntry> SnapshotWriter::snapshotEntries(const EditEntry &from
             }
         }
 
+        // Where the whole clip starts: a stretch that starts later carries it, with the
+        // clip's base frame and keypoints, so that a reader counts every frame from there.
+        const RationalTime clipStart = snapshotTime(from.timelineIn);
+
         // What every stretch of the entry shares, its texts kept once for all of them.
         const FCPMetadata shared = metadata(from, rate);
         std::vector<SnapshotEntry> result;
@@ -198,6 +202,11 @@ std::vector<SnapshotEntry> SnapshotWriter::snapshotEntries(const EditEntry &from
                 for (SnapshotTimeMapKeypoint &keypoint : *snapshotEntry.srcTimeMapKeypoints) {
                     keypoint.timelineSeconds = finite(keypoint.timelineSeconds - offset);
                 }
+            }
+            if (offset != 0) {
+                snapshotEntry.clipTlStart = clipStart;
+                snapshotEntry.clipSrcStartFrame = base;
+                snapshotEntry.clipSrcTimeMapKeypoints = keypoints;
             }
             // The plug-in refuses a whole document for one entry beyond its bounds.
             try {

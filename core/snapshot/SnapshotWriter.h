@@ -43,7 +43,9 @@ struct SnapshotWriter {
 
     // The snapshot entries of one edit entry: one per display segment, in order, or one over
     // the whole entry when it has none. All entries of an edit entry lie on one line of
-    // source frames starting at its first source frame (its last, when reversed).
+    // source frames starting at its first source frame (its last, when reversed); an entry
+    // that starts inside the edit entry also carries the edit entry's own start, first frame
+    // and keypoints, from which a reader finds the same source frames however it is split.
     //
     // Every time, frame and speed must be finite and every frame and time in 1/240000 s must
     // fit 64 bits. An edit entry outside those limits yields no entries (and a logged error):

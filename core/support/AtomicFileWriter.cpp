@@ -40,6 +40,12 @@ void writeAll(int fd, std::string_view bytes, const std::filesystem::path &targe
 // write in the folder, and a failure before the rename leaves nothing.
 void replace(int folder, const std::filesystem::path &target, std::string_view bytes,
              FileAccess access, const std::function<void()> &flushFolder) {
+    // What stands there and is no regular file (a pipe, a device, a folder, or a link to one)
+    // is no version of the file: it is refused, not replaced.
+    struct stat there {};
+    if (::fstatat(folder, target.filename().c_str(), &there, 0) == 0 && !S_ISREG(there.st_mode)) {
+        fail(EINVAL, "Cannot replace what is no regular file:", target);
+    }
     ScratchFiles::sweep(folder);
     ScratchFiles::Entry scratch = [&] {
         try {

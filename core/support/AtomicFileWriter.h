@@ -16,7 +16,9 @@ namespace tandrel {
 // scratch file beside the target (ScratchFiles), are flushed to disk and renamed over the
 // target, and then the folder itself is flushed so the rename survives a crash.
 //
-// Fails with std::system_error (std::filesystem::filesystem_error for the folder). On any
+// Fails with std::system_error (std::filesystem::filesystem_error for the folder), also where
+// what stands at the target is no regular file (a pipe, a device, a folder, or a link to one:
+// invalid_argument), which is never replaced. On any
 // failure before the rename the previous file is untouched and the new version is gone; one
 // that a writer killed on its way left behind goes with the next write into the folder. A file
 // written for the user alone goes into a folder that is the user's alone (PrivateFolder): one

@@ -76,7 +76,29 @@ std::string userName(uid_t uid) {
     return "uid " + std::to_string(uid);
 }
 
+// The mode's permission bits as "0664".
+std::string modeText(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
 } // namespace
+
+void sayNarrowed(const std::filesystem::path &path, mode_t before, mode_t after) noexcept {
+    try {
+        logger("com.ostrevale.tandrel", "files")
+            ->warn("Narrowed {} from {} to {}: only its owner may change it now", path.string(),
+                   modeText(before), modeText(after));
+    } catch (...) {
+        // Logging is no reason to leave a mode wider.
+    }
+}
+
+std::string whyNotNarrowed(const std::error_code &error) {
+    return error == std::errc::too_many_links ? std::string("it has another name")
+                                              : error.message();
+}
 
 std::optional<std::string> othersMayWrite(const std::filesystem::path &folder) {
     std::error_code error;
@@ -127,10 +149,8 @@ std::optional<std::string> whyNotOursAlone(const struct stat &status) {
         return "it belongs to another user (" + userName(status.st_uid) + ")";
     }
     if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
         return std::string((status.st_mode & S_IWOTH) != 0 ? "others" : "its group") +
-               " may write it (permissions " + mode + ")";
+               " may write it (permissions " + modeText(status.st_mode) + ")";
     }
     return std::nullopt;
 }
@@ -201,10 +221,18 @@ bool narrowAccess(const std::filesystem::path &path, FileAccess access,
     if ((status.st_mode & taken) == 0) {
         return true;
     }
-    if (const int failure = changeMode(path, fd.get(), status, status.st_mode & 07777 & ~taken)) {
+    // A file with another name is that other file too: narrowing it would narrow a file of
+    // somebody else's choosing (a hard link planted where ours goes).
+    if (!S_ISDIR(status.st_mode) && status.st_nlink != 1) {
+        error = std::make_error_code(std::errc::too_many_links);
+        return false;
+    }
+    const mode_t narrowed = status.st_mode & 07777 & ~taken;
+    if (const int failure = changeMode(path, fd.get(), status, narrowed)) {
         error.assign(failure, std::generic_category());
         return false;
     }
+    sayNarrowed(path, status.st_mode, narrowed);
     return true;
 }
 
@@ -226,7 +254,7 @@ void narrowAtStart(
             try {
                 logger("com.ostrevale.tandrel", "files")
                     ->warn("{} may be open to others: its mode was not narrowed ({})",
-                           path.string(), error.message());
+                           path.string(), whyNotNarrowed(error));
             } catch (...) {
                 // Logging is no reason to stop a start.
             }

@@ -37,11 +37,18 @@ mode_t bitsTakenBy(FileAccess access) noexcept;
 void createFolders(const std::filesystem::path &folder, FileAccess access);
 
 // Takes the bits that the access does not allow (bitsTakenBy) from an existing file or folder,
-// so that it is as one made anew would be; a missing path is left missing. A symbolic link at
-// the path is never followed: it is refused (too_many_symbolic_link_levels) and what it
-// names keeps its mode. False, with the reason in `error`, when the mode was not narrowed.
+// so that it is as one made anew would be, and says so in the log; a missing path is left
+// missing. Only a file with one name is narrowed: one with another (a hard link) is refused
+// (too_many_links), since narrowing it would narrow that other file. A symbolic link at the
+// path is never followed: it is refused (too_many_symbolic_link_levels) and what it names
+// keeps its mode. False, with the reason in `error`, when the mode was not narrowed.
 bool narrowAccess(const std::filesystem::path &path, FileAccess access,
                   std::error_code &error) noexcept;
+// Says in the log that the file or folder at `path` was narrowed from one mode to the other
+// (every narrowing of the suite says so).
+void sayNarrowed(const std::filesystem::path &path, mode_t before, mode_t after) noexcept;
+// Why narrowAccess did not narrow, as a log line says it ("it has another name").
+std::string whyNotNarrowed(const std::error_code &error);
 
 // Why a folder or file that should be this user's alone is not: another user owns it ("it
 // belongs to another user (nobody)"), or its group or others may write it ("others may write it
@@ -55,9 +62,10 @@ bool restrictToUser(const std::filesystem::path &path, std::error_code &error) n
 
 // Narrows, as a program starts, folders (and files) of its own that an earlier run, another
 // program of the suite or an older release may have made wider, each to the access given;
-// missing ones are left missing. Only what the user owns is narrowed, and never a folder with
-// the sticky bit (one shared by everybody, as the temporary folder is). What is not narrowed
-// (a link in its place, another owner's) is logged as a warning, never a failure.
+// missing ones are left missing. Only what the user owns is narrowed, never a file with another
+// name, and never a folder with the sticky bit (one shared by everybody, as the temporary
+// folder is). What is narrowed is said in the log; what is not (a link in its place, another
+// owner's, a file with another name) is logged as a warning, never a failure.
 void narrowAtStart(const std::vector<std::pair<std::filesystem::path, FileAccess>> &paths) noexcept;
 
 // Why a user other than this one (root aside) may change what is in the folder, or put another

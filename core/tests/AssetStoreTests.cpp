@@ -1,9 +1,9 @@
 #include "core/database/AssetStore.h"
 #include "core/tests/LibraryFixture.h"
-#include "tools/make-sample-library/EventDatabaseWriter.h"
-#include "tools/make-sample-library/KeyedArchiver.h"
-#include "tools/make-sample-library/SampleLibrary.h"
-#include "tools/make-sample-library/SampleLibraryWriter.h"
+#include "samples/EventDatabaseWriter.h"
+#include "samples/KeyedArchiver.h"
+#include "samples/SampleLibrary.h"
+#include "samples/SampleLibraryWriter.h"
 
 #include <gtest/gtest.h>
 

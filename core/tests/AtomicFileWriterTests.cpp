@@ -193,8 +193,18 @@ TEST(FileAccess, NarrowsWithoutFollowingLinks) {
         EXPECT_EQ(modeOf(c.path), c.after);
     }
 
-    // At a start, what is not narrowed is said in the log; a folder everybody shares through
-    // the sticky bit is left as it is.
+    // A file with another name is that other file too: neither is narrowed.
+    const auto theirs = temp.path() / "their file";
+    std::ofstream(theirs) << "theirs";
+    std::filesystem::permissions(theirs, std::filesystem::perms(0664));
+    std::filesystem::create_hard_link(theirs, temp.path() / "hard link");
+    std::error_code error;
+    EXPECT_FALSE(narrowAccess(temp.path() / "hard link", FileAccess::userOnly, error));
+    EXPECT_EQ(error, std::errc::too_many_links);
+    EXPECT_EQ(modeOf(theirs), 0664u);
+
+    // At a start, what is narrowed and what is not are said in the log; a folder everybody
+    // shares through the sticky bit is left as it is.
     const auto shared = temp.path() / "shared";
     std::filesystem::create_directory(shared);
     ::chmod(shared.c_str(), 01777);
@@ -204,11 +214,20 @@ TEST(FileAccess, NarrowsWithoutFollowingLinks) {
     narrowAtStart({{temp.path() / "link to folder", FileAccess::userOnly},
                    {shared, FileAccess::standard},
                    {file, FileAccess::userOnly},
+                   {temp.path() / "hard link", FileAccess::userOnly},
                    {temp.path() / "missing", FileAccess::userOnly}});
     EXPECT_EQ(modeOf(folder), 0777u);
     EXPECT_EQ(modeOf(shared), 01777u);
     EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(modeOf(theirs), 0664u);
     EXPECT_NE(log.text().find("link to folder may be open to others"), std::string::npos)
+        << log.text();
+    EXPECT_NE(log.text().find("Narrowed " + file.string() + " from 0666 to 0600"),
+              std::string::npos)
+        << log.text();
+    EXPECT_NE(log.text().find("hard link may be open to others: its mode was not narrowed (it "
+                              "has another name)"),
+              std::string::npos)
         << log.text();
     EXPECT_EQ(log.text().find("shared"), std::string::npos) << log.text();
 }

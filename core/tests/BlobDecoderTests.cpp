@@ -1,6 +1,6 @@
 #include "core/database/BlobDecoder.h"
 #include "core/database/PropertyListReader.h"
-#include "tools/make-sample-library/KeyedArchiver.h"
+#include "samples/KeyedArchiver.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 #include "core/database/FCPDatabaseConnection.h"
 #include "core/database/LibraryScanner.h"
 #include "core/tests/LibraryFixture.h"
-#include "tools/make-sample-library/EventDatabaseWriter.h"
-#include "tools/make-sample-library/KeyedArchiver.h"
-#include "tools/make-sample-library/SampleLibraryWriter.h"
+#include "samples/EventDatabaseWriter.h"
+#include "samples/KeyedArchiver.h"
+#include "samples/SampleLibraryWriter.h"
 
 #include <map>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "core/database/CollectionReadModel.h"
 #include "core/database/CollectionReadModels.h"
 #include "core/tests/ClipFixture.h"
-#include "tools/make-sample-library/SampleLibrary.h"
+#include "samples/SampleLibrary.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

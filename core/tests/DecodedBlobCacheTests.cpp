@@ -1,6 +1,6 @@
 #include "core/database/DecodedBlobCache.h"
 
-#include "tools/make-sample-library/KeyedArchiver.h"
+#include "samples/KeyedArchiver.h"
 
 #include <gtest/gtest.h>
 

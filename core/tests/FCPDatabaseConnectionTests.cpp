@@ -1,8 +1,8 @@
 #include "core/database/FCPDatabaseConnection.h"
 #include "core/tests/LibraryFixture.h"
-#include "tools/make-sample-library/EventDatabaseWriter.h"
-#include "tools/make-sample-library/SampleLibrary.h"
-#include "tools/make-sample-library/SampleLibraryWriter.h"
+#include "samples/EventDatabaseWriter.h"
+#include "samples/SampleLibrary.h"
+#include "samples/SampleLibraryWriter.h"
 
 #include <gtest/gtest.h>
 

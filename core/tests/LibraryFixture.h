@@ -3,7 +3,7 @@
 // Helpers of the library-reading tests: a scratch folder per test, and a snapshot of every
 // file below a folder to show that reading changed nothing.
 
-#include "tools/make-sample-library/SampleLibrary.h"
+#include "samples/SampleLibrary.h"
 
 #include <gtest/gtest.h>
 

@@ -14,11 +14,11 @@
 #include "core/tests/LibraryFixture.h"
 #include "core/tests/ScopedEnvironmentVariable.h"
 #include "core/tests/WriterProcess.h"
-#include "tools/make-sample-library/EditorSaves.h"
-#include "tools/make-sample-library/EventDatabaseWriter.h"
-#include "tools/make-sample-library/SampleLibrary.h"
-#include "tools/make-sample-library/SampleLibraryWriter.h"
-#include "tools/testing/PrivateTmpfs.h"
+#include "samples/EditorSaves.h"
+#include "samples/EventDatabaseWriter.h"
+#include "samples/SampleLibrary.h"
+#include "samples/SampleLibraryWriter.h"
+#include "testing/PrivateTmpfs.h"
 
 #include <gtest/gtest.h>
 
@@ -1097,7 +1097,7 @@ TEST(LibraryReading, ReadsEveryRoundOfALogAsSQLitesOwnReaderDoes) {
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE("on a ramfs, round " + std::to_string(round));
         ScratchFolder mount;
-        const testing::PrivateTmpfs ramfs(mount.path(), "ramfs");
+        const testing::PrivateTmpfs ramfs(mount.path(), {}, "ramfs");
         ASSERT_TRUE(ramfs.mounted()) << ramfs.error();
         readsEveryRoundOfALogAsSQLitesOwnReaderDoes(mount.path());
     }

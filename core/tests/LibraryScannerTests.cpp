@@ -3,11 +3,11 @@
 #include "core/database/LibraryScanner.h"
 #include "core/tests/LibraryFixture.h"
 #include "core/tests/LogCapture.h"
-#include "tools/make-sample-library/EditorSaves.h"
-#include "tools/make-sample-library/EventDatabaseWriter.h"
-#include "tools/make-sample-library/KeyedArchiver.h"
-#include "tools/make-sample-library/SampleLibrary.h"
-#include "tools/make-sample-library/SampleLibraryWriter.h"
+#include "samples/EditorSaves.h"
+#include "samples/EventDatabaseWriter.h"
+#include "samples/KeyedArchiver.h"
+#include "samples/SampleLibrary.h"
+#include "samples/SampleLibraryWriter.h"
 
 #include <gtest/gtest.h>
 

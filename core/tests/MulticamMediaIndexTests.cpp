@@ -1,6 +1,6 @@
 #include "core/resolver/MulticamMediaIndex.h"
 #include "core/tests/ClipFixture.h"
-#include "tools/make-sample-library/SampleLibrary.h"
+#include "samples/SampleLibrary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "core/database/PropertyListCheck.h"
 #include "core/database/PropertyListReader.h"
-#include "tools/make-sample-library/PlistWriter.h"
+#include "samples/PlistWriter.h"
 
 #include <gtest/gtest.h>
 

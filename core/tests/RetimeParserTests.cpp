@@ -1,7 +1,7 @@
 #include "core/database/RetimeParser.h"
 #include "core/tests/ClipFixture.h"
 #include "core/tests/XMLFixture.h"
-#include "tools/make-sample-library/SampleLibrary.h"
+#include "samples/SampleLibrary.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,8 @@
 namespace tandrel {
 namespace {
 
-// A document as the host writes it: one entry with keypoints and one with an unresolved rate.
+// A document as the host writes it: one entry with keypoints, and a clip with an unresolved
+// rate in two stretches, the second of which names where the clip starts.
 constexpr const char *document = R"({
   "schemaVersion": 8, "timelineID": "/L.fcpbundle/E/CurrentVersion.fcpevent#42",
   "timelineName": "Reel 1", "libraryName": "L", "timelineStartTimecode": "01:00:00:00",
@@ -22,10 +23,17 @@ constexpr const char *document = R"({
                   "frameRate": 23.976023976023978, "isReversed": false}},
     {"tlStart": {"value": 480000, "timescale": 240000},
      "tlEnd": {"value": 720000, "timescale": 240000},
-     "srcStartFrame": 0, "srcSpeed": -1.0, "srcRate": "24", "srcFpsNum": 24, "srcFpsDen": 1,
+     "srcStartFrame": 48, "srcSpeed": -1.0, "srcRate": "24", "srcFpsNum": 24, "srcFpsDen": 1,
      "srcRateUnresolved": true,
      "metadata": {"sourceClipName": "B", "sourceTimecode": "", "projectTimecode": "",
-                  "frameRate": 24.0}}
+                  "frameRate": 24.0}},
+    {"tlStart": {"value": 720000, "timescale": 240000},
+     "tlEnd": {"value": 960000, "timescale": 240000},
+     "srcStartFrame": 24, "srcSpeed": -1.0, "srcRate": "24", "srcFpsNum": 24, "srcFpsDen": 1,
+     "srcRateUnresolved": true,
+     "clipTlStart": {"value": 480000, "timescale": 240000}, "clipSrcStartFrame": 48,
+     "metadata": {"sourceClipName": "B", "sourceTimecode": "", "projectTimecode": "",
+                  "frameRate": 24.0, "stackedVideoClips": ["Title"]}}
   ],
   "displayConfig": {"id": "0A0B0C0D-0000-4000-8000-000000000001", "name": "QC",
                     "isBuiltIn": false, "elements": [], "hideOnGeneratorClips": true}
@@ -43,13 +51,17 @@ bool reads(const Json &json) {
 TEST(TandrelSnapshot, ReadsAndWritesBackTheSameDocument) {
     const Json original = parseJsonText(document);
     const TandrelSnapshot snapshot = original.get<TandrelSnapshot>();
-    ASSERT_EQ(snapshot.entries.size(), 2u);
+    ASSERT_EQ(snapshot.entries.size(), 3u);
     EXPECT_EQ(snapshot.entries[0].tlEnd, (RationalTime{480000, 240000}));
     EXPECT_EQ(snapshot.entries[0].tlEnd.seconds(), 2.0);
     EXPECT_EQ(snapshot.entries[0].srcTimeMapKeypoints->size(), 1u);
     EXPECT_FALSE(snapshot.entries[0].srcRateUnresolved);
     EXPECT_EQ(snapshot.entries[1].srcRateUnresolved, true);
     EXPECT_FALSE(snapshot.entries[1].srcTimeMapKeypoints);
+    EXPECT_FALSE(snapshot.entries[1].clipTlStart || snapshot.entries[1].clipSrcStartFrame);
+    EXPECT_EQ(snapshot.entries[2].clipTlStart, snapshot.entries[1].tlStart);
+    EXPECT_EQ(snapshot.entries[2].clipSrcStartFrame, 48);
+    EXPECT_FALSE(snapshot.entries[2].clipSrcTimeMapKeypoints);
     EXPECT_EQ(snapshot.displayConfig.hideOnGeneratorClips, true);
     EXPECT_EQ(snapshot.timelineDropFrame, false);
     EXPECT_EQ(encodeJsonText(Json(snapshot)), original.dump());
@@ -84,6 +96,9 @@ TEST(TandrelSnapshot, AMissingOrWrongRequiredKeyRejectsTheWholeDocument) {
         {"/entries/0/srcTimeMapKeypoints", Json::object()},
         {"/entries/1/srcRateUnresolved", "true"},
         {"/entries/1/metadata/clipType", "clip"},
+        {"/entries/2/clipTlStart/timescale", nullptr},
+        {"/entries/2/clipSrcStartFrame", 1.5},
+        {"/entries/2/clipSrcTimeMapKeypoints", Json::object()},
         {"/timelineDropFrame", "true"},
     };
     for (const Case &c : cases) {
@@ -100,6 +115,8 @@ TEST(TandrelSnapshot, AMissingOrWrongRequiredKeyRejectsTheWholeDocument) {
     Json json = parseJsonText(document);
     json["entries"][1]["srcRateUnresolved"] = nullptr;
     json["entries"][0]["srcTimeMapKeypoints"] = Json::array();
+    json["entries"][2]["clipTlStart"] = nullptr;
+    json["entries"][2].erase("clipSrcStartFrame");
     json["future"] = {{"x", 1}};
     EXPECT_TRUE(reads(json));
 }

@@ -107,6 +107,16 @@ TEST(SnapshotWriter, SourceFramesLieOnOneLineFromTheFirstSourceFrame) {
         for (const SnapshotEntry &entry : entries) {
             EXPECT_EQ(entry.srcSpeed, c.speed) << c.what;
         }
+        // A stretch that starts inside the clip names the clip's start and first frame, from
+        // which a reader counts the clip's frames whatever its stretches; the first carries
+        // neither.
+        ASSERT_FALSE(entries.empty()) << c.what;
+        EXPECT_FALSE(entries[0].clipTlStart || entries[0].clipSrcStartFrame) << c.what;
+        for (size_t i = 1; i < entries.size(); ++i) {
+            EXPECT_EQ(entries[i].clipTlStart, entries[0].tlStart) << c.what;
+            EXPECT_EQ(entries[i].clipSrcStartFrame, c.frames[0]) << c.what;
+            EXPECT_FALSE(entries[i].clipSrcTimeMapKeypoints) << c.what;
+        }
     }
 }
 
@@ -163,10 +173,14 @@ TEST(SnapshotWriter, KeypointsAreMeasuredFromEachEntrysStart) {
     EXPECT_EQ(entries[1].srcTimeMapKeypoints,
               (std::vector<SnapshotTimeMapKeypoint>{{-0.25, 3}, {0.25, 4}}));
     EXPECT_EQ(entries[1].metadata.isSpeedRamp, true);
+    // The later stretch also carries the curve of the whole clip, measured from its start.
+    EXPECT_FALSE(entries[0].clipSrcTimeMapKeypoints);
+    EXPECT_EQ(entries[1].clipSrcTimeMapKeypoints, entries[0].srcTimeMapKeypoints);
 
     entry.timeMapKeypoints = std::vector<TimeMapKeypoint>{};
     entries = SnapshotWriter::snapshotEntries(entry);
     EXPECT_EQ(entries[0].srcTimeMapKeypoints, std::vector<SnapshotTimeMapKeypoint>{});
+    EXPECT_EQ(entries[1].clipSrcTimeMapKeypoints, std::vector<SnapshotTimeMapKeypoint>{});
     EXPECT_EQ(entries[0].metadata.isSpeedRamp, true);
 
     entry.timeMapKeypoints.reset();
@@ -397,6 +411,7 @@ constexpr const char *expectedDocument = R"({
     {"tlStart": {"value": 2520000, "timescale": 240000},
      "tlEnd": {"value": 2700000, "timescale": 240000},
      "srcStartFrame": 90137, "srcSpeed": -1.0, "srcRate": "25", "srcFpsNum": 25, "srcFpsDen": 1,
+     "clipTlStart": {"value": 2400000, "timescale": 240000}, "clipSrcStartFrame": 90150,
      "metadata": {"sourceClipName": "A001C003", "sourceFileName": "A001C003.mov",
                   "sourceTimecode": "", "projectTimecode": "", "frameRate": 25.0,
                   "reelName": "A001", "scene": "12", "shot": "3", "clipType": "simple",
@@ -409,6 +424,7 @@ constexpr const char *expectedDocument = R"({
     {"tlStart": {"value": 2700000, "timescale": 240000},
      "tlEnd": {"value": 2880000, "timescale": 240000},
      "srcStartFrame": 90119, "srcSpeed": -1.0, "srcRate": "25", "srcFpsNum": 25, "srcFpsDen": 1,
+     "clipTlStart": {"value": 2400000, "timescale": 240000}, "clipSrcStartFrame": 90150,
      "metadata": {"sourceClipName": "A001C003", "sourceFileName": "A001C003.mov",
                   "sourceTimecode": "", "projectTimecode": "", "frameRate": 25.0,
                   "reelName": "A001", "scene": "12", "shot": "3", "clipType": "simple",

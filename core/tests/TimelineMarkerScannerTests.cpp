@@ -1,6 +1,6 @@
 #include "core/resolver/TimelineMarkerScanner.h"
 #include "core/tests/ResolverFixture.h"
-#include "tools/make-sample-library/SampleLibrary.h"
+#include "samples/SampleLibrary.h"
 
 #include <gtest/gtest.h>
 

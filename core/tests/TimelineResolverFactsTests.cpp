@@ -3,7 +3,7 @@
 
 #include "core/model/TimecodeCalculator.h"
 #include "core/tests/ResolverFixture.h"
-#include "tools/make-sample-library/SampleLibrary.h"
+#include "samples/SampleLibrary.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "core/support/Json.h"
 #include "core/tests/LogCapture.h"
 #include "core/tests/ResolverFixture.h"
-#include "tools/make-sample-library/SampleLibrary.h"
+#include "samples/SampleLibrary.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -343,11 +343,10 @@ Json resolution(TimelineResolver &resolver, int64_t key) {
     }
     Json markers = Json::array();
     for (const ScannedMarker &marker : TimelineMarkerScanner::scan(key, resolver.db(), resolver)) {
-        markers.push_back({marker.markerPK,
-                           MarkerInfo{marker.text, marker.type, marker.chapterNote},
-                           marker.completed ? Json(*marker.completed) : Json(),
-                           marker.timelinePositionSeconds, marker.containingClipName.value_or("-"),
-                           marker.roleUID.value_or("-")});
+        markers.push_back(
+            {marker.markerPK, MarkerInfo{marker.text, marker.type, marker.chapterNote},
+             marker.completed ? Json(*marker.completed) : Json(), marker.timelinePositionSeconds,
+             marker.containingClipName.value_or("-"), marker.roleUID.value_or("-")});
     }
     const auto size = resolver.timelineResolution(key);
     const auto start = resolver.projectTimecodeInfo(key);
@@ -427,8 +426,8 @@ TEST(TimelineResolver, ReadModelsChangeNoList) {
 // and reads the same through the read model as through the statements.
 TEST(TimelineResolver, ReadModelsChangeNoListOfACyclicGraph) {
     HandMadeEvent event;
-    const auto clip = [&](const std::string &name, const char *range,
-                          std::optional<int64_t> parent, P::Dictionary more = {}) {
+    const auto clip = [&](const std::string &name, const char *range, std::optional<int64_t> parent,
+                          P::Dictionary more = {}) {
         more.insert({{"displayName", P::string(name)}, {"clippedRange", P::string(range)}});
         return event.add("FFAnchoredCollection", std::move(more), parent);
     };

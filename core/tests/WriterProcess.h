@@ -3,7 +3,7 @@
 // Writers of event databases in processes of their own, for the tests of what the library's
 // readers read while a writer works or after it died, and a look at the files a process holds.
 
-#include "tools/make-sample-library/EditorSaves.h"
+#include "samples/EditorSaves.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,8 @@ inline void runSql(sqlite3 *db, const std::string &sql) {
 // would (leaving its files as they are).
 class WriterProcess {
 public:
-    WriterProcess(const std::filesystem::path &database, const std::function<void(sqlite3 *)> &work) {
+    WriterProcess(const std::filesystem::path &database,
+                  const std::function<void(sqlite3 *)> &work) {
         int ready[2];
         EXPECT_EQ(::pipe(ready), 0);
         EXPECT_EQ(::pipe(orders_), 0);
@@ -79,14 +80,15 @@ private:
 
 // A transaction that outgrows the writer's page cache, so that its pages go to disk before it
 // ends: into the log, or into the database itself (its originals into the journal first).
-inline void bigTransaction(sqlite3 *db, const std::vector<sample::EditorSaves::RowChange> &changes) {
+inline void bigTransaction(sqlite3 *db,
+                           const std::vector<sample::EditorSaves::RowChange> &changes) {
     runSql(db, "PRAGMA cache_size=2");
     runSql(db, "BEGIN");
     sample::EditorSaves::applyRows(db, changes);
     runSql(db, "CREATE TABLE junk(x)");
     runSql(db, "INSERT INTO junk SELECT randomblob(3000) FROM "
-            "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
-            "SELECT i FROM n)");
+               "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+               "SELECT i FROM n)");
 }
 
 // The paths of the files below `folder` that this process holds open.

@@ -10,6 +10,7 @@
 #include "designkit/CorvaneTooltip.h"
 #include "designkit/FloatingPanelHeader.h"
 #include "designkit/Palette.h"
+#include "designkit/PanelColumnGeometry.h"
 
 #include "TestSupport.h"
 
@@ -268,6 +269,57 @@ TEST(CorvaneFloatingPanel, ColumnSharesItsHeightByWhatThePanelsHold) {
         const auto *scroll = column->findChild<QScrollArea *>();
         ASSERT_NE(scroll, nullptr);
         EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, c.scrolls);
+    }
+}
+
+// Where the column is short, a panel that scrolls keeps a few rows to work in, counted in its
+// own rows: a row that begins within its least shows whole, so a tall row near its top (a block
+// of check boxes, a list) does not leave it the one or two rows above.
+TEST(CorvaneFloatingPanel, APanelThatScrollsKeepsWholeTheRowsThatBeginWithinItsLeast) {
+    constexpr int least = PanelColumnGeometry::leastScrollingHeight;
+    constexpr int most = PanelColumnGeometry::mostScrollingHeight;
+    // A header and margins of 48 points: 152 points of rows within the least.
+    constexpr int chrome = 48;
+    const auto row = [](int top, int height) { return QRect(0, top, 300, height); };
+    struct Case {
+        const char *what;
+        std::vector<QRect> rows;
+        int ownLeast;
+        int asked;
+        int expected;
+    };
+    const Case cases[] = {
+        {"a view that may cut a row anywhere: the least", {}, 60, 900, least},
+        {"rows that end at the least: the least",
+         {row(0, 50), row(50, 50), row(100, 52)},
+         60,
+         900,
+         least},
+        {"a row across the least: whole, below the rows above it",
+         {row(0, 24), row(32, 68), row(108, 20), row(136, 20), row(164, 24)},
+         60,
+         900,
+         chrome + 156},
+        {"a tall row beginning within: whole",
+         {row(0, 24), row(32, 20), row(56, 27), row(87, 80), row(171, 24)},
+         60,
+         900,
+         chrome + 167},
+        {"a row that begins at the least: left out", {row(0, 100), row(152, 60)}, 60, 900, least},
+        {"a row that would end beyond the most: the least, the row in part",
+         {row(0, 30), row(40, 500)},
+         60,
+         900,
+         least},
+        {"up to the most", {row(0, 100), row(110, most - chrome - 110)}, 60, 900, most},
+        {"never below the panel's own least", {row(0, 100), row(110, 60)}, 260, 900, 260},
+        {"never above what it asks", {row(0, 100), row(110, 60)}, 60, 210, 210},
+        {"content shorter than the least: all it asks", {row(0, 40), row(48, 40)}, 60, 150, 150},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(PanelColumnGeometry::leastScrolling(c.rows, chrome, c.ownLeast, c.asked),
+                  c.expected);
     }
 }
 

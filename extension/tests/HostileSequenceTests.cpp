@@ -5,7 +5,7 @@
 #include "core/tests/HostileTexts.h"
 #include "designkit/CorvaneElidingComboBox.h"
 #include "extension/tests/PanelFixture.h"
-#include "tools/testing/EventLoopWatch.h"
+#include "testing/EventLoopWatch.h"
 
 #include <QTimer>
 

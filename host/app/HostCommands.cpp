@@ -43,12 +43,13 @@ QList<QAction *> HostCommands::all() const {
 }
 
 void HostCommands::fillMenuBar(QMenuBar *menuBar) const {
-    QMenu *file = menuBar->addMenu(QStringLiteral("File"));
+    // Alt and the underlined letter open each from the keyboard (F10 opens the first).
+    QMenu *file = menuBar->addMenu(QStringLiteral("&File"));
     file->addAction(newWindow_);
     file->addAction(settings_);
     file->addSeparator();
     file->addAction(quit_);
-    QMenu *help = menuBar->addMenu(QStringLiteral("Help"));
+    QMenu *help = menuBar->addMenu(QStringLiteral("&Help"));
     help->addAction(sendFeedback_);
     help->addSeparator();
     help->addAction(checkForUpdates_);

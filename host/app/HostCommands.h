@@ -38,7 +38,8 @@ public:
     QAction *quit() const { return quit_; }
     QList<QAction *> all() const;
 
-    // "File": New Window, Settings…, Quit; "Help": Send Feedback…, Check for Updates….
+    // "File" (Alt+F): New Window, Settings…, Quit; "Help" (Alt+H): Send Feedback…, Check for
+    // Updates….
     void fillMenuBar(QMenuBar *menuBar) const;
 
 private:

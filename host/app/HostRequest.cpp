@@ -1,7 +1,7 @@
 #include "host/app/HostRequest.h"
 
 #include "host/query/WatchedLibrary.h"
-#include "tools/support/ToolCommandLine.h"
+#include "support/ToolCommandLine.h"
 
 #include "core/support/UnicodeText.h"
 
@@ -170,6 +170,10 @@ HostArguments HostArguments::parse(const std::vector<std::string> &arguments) {
     HostArguments parsed;
     try {
         const tools::GivenArguments given = tools::parseArguments(arguments, options);
+        parsed.asked = given.asked;
+        if (given.asked != tools::Asked::work) {
+            return parsed;
+        }
         if (!given.operands.empty()) {
             parsed.error = "takes no argument " + tools::quotedWord(given.operands.front()) +
                            "; a library follows --add-library";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ToolCommandLine.h"
+
 #include <QByteArray>
 
 #include <filesystem>
@@ -76,6 +78,8 @@ struct HostArguments {
     std::vector<std::filesystem::path> libraries;
     // Why the command line was refused.
     std::optional<std::string> error;
+    // --help or --version: nothing else is read.
+    tools::Asked asked = tools::Asked::work;
 
     static constexpr const char *usage =
         "usage: embrik-host [--add-library PATH]...\n"

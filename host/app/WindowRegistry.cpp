@@ -161,8 +161,41 @@ void bringForward(QWidget *window) {
     } else {
         window->show();
     }
+    bringOnScreen(window);
     window->raise();
     window->activateWindow();
+}
+
+void bringOnScreen(QWidget *window) {
+    // The screen it lies on most, else the first.
+    const QRect frame = window->frameGeometry();
+    QScreen *best = nullptr;
+    qint64 most = 0;
+    for (QScreen *screen : QGuiApplication::screens()) {
+        const QRect shared = screen->availableGeometry() & frame;
+        const qint64 area = qint64(shared.width()) * shared.height();
+        if (!shared.isEmpty() && area > most) {
+            most = area;
+            best = screen;
+        }
+    }
+    if (best == nullptr) {
+        best = QGuiApplication::primaryScreen();
+    }
+    if (best == nullptr || best->availableGeometry().contains(frame)) {
+        return;
+    }
+    // As near to where it was as the screen allows, whole.
+    const QMargins margins(
+        window->geometry().left() - frame.left(), window->geometry().top() - frame.top(),
+        frame.right() - window->geometry().right(), frame.bottom() - window->geometry().bottom());
+    // Its least size gives way to the screen, as when it opened (fitLeastTo).
+    window->setMinimumSize(
+        window->minimumSize().boundedTo(best->availableGeometry().marginsRemoved(margins).size()));
+    const QRect placed = WindowRegistry::placement(window->size(), window->minimumSize(),
+                                                   best->availableGeometry(), frame, margins);
+    window->resize(placed.size());
+    window->move(placed.topLeft() - QPoint(margins.left(), margins.top()));
 }
 
 void closeWithKeys(QWidget *window, bool escapeCloses) {

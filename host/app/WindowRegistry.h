@@ -67,8 +67,12 @@ private:
     std::vector<QPointer<QWidget>> mainWindows_;
 };
 
-// Brings a shown window to the front and gives it the keyboard.
+// Brings a shown window to the front, whole on a screen, and gives it the keyboard.
 void bringForward(QWidget *window);
+// Moves a window that lies off its screen, in part or whole (moved away, or left where a
+// screen was), back onto the screen it lies on most (else the first), as near to where it
+// was as it fits.
+void bringOnScreen(QWidget *window);
 
 // Lets `window` be closed from the keyboard: the desktop's Close keys (Ctrl+W) anywhere in
 // it, and, with `escapeCloses`, Esc when nothing in the window takes that key for itself (an

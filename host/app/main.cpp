@@ -7,8 +7,8 @@
 #include "host/app/SingleInstance.h"
 #include "host/app/TandrelHostApp.h"
 #include "host/query/WatchedLibrary.h"
-#include "tools/support/ToolCommandLine.h"
-#include "tools/support/WindowSystem.h"
+#include "support/ToolCommandLine.h"
+#include "support/WindowSystem.h"
 
 #include "core/support/Log.h"
 
@@ -73,13 +73,13 @@ int handedOverStatus(const SingleInstance &instance, const HostRequest &request)
 
 int main(int argc, char **argv) {
     const tools::ToolCommandLine line("embrik-host", HostArguments::usage);
-    const std::vector<std::string> words = tools::ToolCommandLine::wordsOf(argc, argv);
-    if (const std::optional<int> answered = line.answered(words)) {
-        return *answered;
-    }
-    const HostArguments arguments = HostArguments::parse(words);
+    const HostArguments arguments =
+        HostArguments::parse(tools::ToolCommandLine::wordsOf(argc, argv));
     if (arguments.error) {
         return line.wrong(*arguments.error);
+    }
+    if (arguments.asked != tools::Asked::work) {
+        return line.answer(arguments.asked);
     }
     // Like the other tools: a command line that cannot be done as given is not done in part,
     // and is said so with or without a display, before any path of it is looked up.

@@ -129,19 +129,26 @@ PublishedPresets readPresets() {
     return published;
 }
 
-void publishActiveSelection(const std::optional<std::string> &sequenceName,
-                            const std::optional<Uuid> &selectedPresetID) {
-    const auto store = suite();
+std::optional<std::string> publishActiveSelection(const std::optional<std::string> &sequenceName,
+                                                  const std::optional<Uuid> &selectedPresetID) {
+    std::string problem;
+    const auto store = platform::AppGroup::suite(suiteName, &problem);
     if (!store) {
-        return;
+        return problem.empty() ? std::string("the app group's folder cannot be made") : problem;
     }
     const ActiveSelection selection{
         sequenceName ? std::optional(keptName(*sequenceName)) : std::nullopt, selectedPresetID,
         ActiveSelection::secondsSinceReferenceDate(std::chrono::system_clock::now())};
+    std::optional<std::string> notStored;
     if (const auto data = encoded(selection, "Selection")) {
-        store->setValue(activeSelectionKey, *data);
+        if (!store->setValue(activeSelectionKey, *data)) {
+            notStored = store->whyNotStored();
+        }
+    } else {
+        notStored = "it does not encode";
     }
     post(DarwinNotification::selectionChanged);
+    return notStored;
 }
 
 PanelSize readPanelSize(PanelSize defaultSize) {

@@ -60,9 +60,11 @@ struct PublishedPresets {
 // The host's presets (empty when none or undecodable) and its active preset (nothing when the
 // stored text is no UUID).
 PublishedPresets readPresets();
-// Stores the selection, dated now, then posts selectionChanged.
-void publishActiveSelection(const std::optional<std::string> &sequenceName,
-                            const std::optional<Uuid> &selectedPresetID);
+// Stores the selection, dated now, then posts selectionChanged. Why it was not stored (the app
+// group's folder cannot be used or written), for one line; nothing when it was. The panel goes
+// on without it, as with every failure of the bridge; a tool says it.
+std::optional<std::string> publishActiveSelection(const std::optional<std::string> &sequenceName,
+                                                  const std::optional<Uuid> &selectedPresetID);
 
 struct PanelSize {
     double width = 0;

@@ -104,11 +104,14 @@ public:
     std::size_t deadLetterCount() const { return machine_->deadLetter.size(); }
     const std::deque<Entry> &pendingEntries() const { return machine_->entries; }
     // Why the queue does not keep its file, while it does not ("is held by another queue", or
-    // a refused folder or file); empty while it does, or has no file.
+    // a refused folder or file), or why its last write failed ("could not be written: ...");
+    // empty while it does, or has no file.
     std::string fileProblem() const {
         const Machine &m = *machine_;
         if (m.file) {
-            return m.file->refusal();
+            return !m.file->refusal().empty() || m.file->writeFailure().empty()
+                       ? m.file->refusal()
+                       : "could not be written: " + m.file->writeFailure();
         }
         return m.storeURL ? m.lockProblem : std::string();
     }

@@ -129,6 +129,7 @@ bool RetryQueueFile::writeBytes(std::string_view bytes) {
     try {
         AtomicFileWriter::write(path_, bytes, FileAccess::userOnly);
         refusal_.clear();
+        writeFailure_.clear();
         return true;
     } catch (const NotOursError &error) {
         refuse(error.what());
@@ -136,6 +137,7 @@ bool RetryQueueFile::writeBytes(std::string_view bytes) {
     } catch (const std::exception &error) {
         feedbackLog()->error("Cannot write retry queue file '{}': {}", path_.string(),
                              error.what());
+        writeFailure_ = error.what();
         return false;
     }
 }

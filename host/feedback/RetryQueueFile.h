@@ -53,6 +53,8 @@ public:
     // Why the file is neither read nor written, once a read or a write found that it, or its
     // folder, is not the user's alone; empty otherwise.
     const std::string &refusal() const { return refusal_; }
+    // Why the last write failed (a full disk, say); empty once one succeeded.
+    const std::string &writeFailure() const { return writeFailure_; }
 
     template <typename Operation> std::vector<RetryQueueEntry<Operation>> load() {
         std::string bytes;
@@ -140,6 +142,7 @@ private:
     std::size_t maxBytes_;
     bool setAside_ = false;
     std::string refusal_;
+    std::string writeFailure_;
 };
 
 } // namespace tandrel

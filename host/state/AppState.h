@@ -200,6 +200,11 @@ public:
     // Whether this run's snapshot of the active timeline is on disk. False while the file a
     // restart found waits for its timeline's library.
     bool snapshotWritten() const { return snapshotWritten_; }
+    // Whether the chosen timeline is served as the status line says ("Serving '…'"): a library
+    // read, the snapshot written, and the library it comes from not gone. What shows the
+    // burn-in in green (the status bar's dot, the tray's "Active:" line) shows it only then,
+    // never beside "Waiting for library …".
+    bool servesChosenTimeline() const;
     const std::string &statusMessage() const { return statusMessage_; }
     const std::optional<platform::Clock::WallTime> &lastSnapshotTime() const {
         return lastSnapshotTime_;

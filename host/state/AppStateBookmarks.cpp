@@ -45,7 +45,8 @@ void AppState::saveBookmark(const std::filesystem::path &url) {
     if (pendingBookmarks_.isEmpty()) {
         platform::MainQueue::async(this, [this] { storePendingBookmarks(); });
     }
-    pendingBookmarks_.insert(QString::fromStdString(url.string()), QByteArray::fromStdString(*data));
+    pendingBookmarks_.insert(QString::fromStdString(url.string()),
+                             QByteArray::fromStdString(*data));
 }
 
 QVariantMap AppState::bookmarksWithPending() {

@@ -72,6 +72,8 @@ void AppState::applyExtensionSelection() {
     if (!selection) {
         return;
     }
+    // The preset and the timeline the panel chose are one change of the settings.
+    const SettingsChange change(*this);
     // Only a choice the panel made since the last application moves the preset: a library
     // load re-applies the same selection to match its sequence, and the host's own choice
     // made in between must stand.

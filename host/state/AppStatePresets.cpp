@@ -52,18 +52,18 @@ void AppState::loadPresets() {
             presets.push_back(std::move(preset));
         }
     }
-    setPresets(std::move(presets));
-
+    // The list and the preset the last run left active, as one change: stored, published and
+    // written once, never with an active preset of no run's.
     const std::optional<QString> storedActive = services_.userDefaults->string(activePresetIDKey);
-    const std::optional<Uuid> active =
+    const std::optional<Uuid> lastActive =
         storedActive ? Uuid::fromString(storedActive->toStdString()) : std::nullopt;
-    for (const DisplayConfig &preset : presets_) {
-        if (active && preset.id == *active) {
-            setActivePresetID(*active);
-            return;
+    Uuid active = presets.empty() ? Uuid::random() : presets.front().id;
+    for (const DisplayConfig &preset : presets) {
+        if (lastActive && preset.id == *lastActive) {
+            active = *lastActive;
         }
     }
-    setActivePresetID(presets_.empty() ? Uuid::random() : presets_.front().id);
+    setPresets(std::move(presets), active);
 }
 
 void AppState::savePresets(bool list, bool activeID) {

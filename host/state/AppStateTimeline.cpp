@@ -407,6 +407,14 @@ void AppState::writeSnapshotFile(TandrelSnapshot snapshot, std::function<void()>
     });
 }
 
+bool AppState::servesChosenTimeline() const {
+    const bool anyLoaded = std::ranges::any_of(
+        watchedLibraries_, [](const WatchedLibrary &library) { return library.isLoaded; });
+    const WatchedLibrary *awaited = libraryTheChoiceAwaits();
+    return anyLoaded && activeTimelineName() && snapshotWritten_ &&
+           (awaited == nullptr || !awaited->isMissing);
+}
+
 void AppState::updateStatus() {
     size_t loaded = 0;
     for (const WatchedLibrary &library : watchedLibraries_) {
@@ -418,8 +426,7 @@ void AppState::updateStatus() {
     const WatchedLibrary *awaited = libraryTheChoiceAwaits();
     if (settingsUnstored_) {
         status = settingsNotStoredStatus;
-    } else if (loaded > 0 && name && snapshotWritten_ &&
-               (awaited == nullptr || !awaited->isMissing)) {
+    } else if (servesChosenTimeline()) {
         // The name on the status line's one line, bounded, its controls shown and its
         // right-to-left letters kept from reordering the count after it.
         status = std::string("Serving '")

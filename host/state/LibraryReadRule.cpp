@@ -2,8 +2,7 @@
 
 namespace tandrel {
 
-LibraryReadRule::Verdict LibraryReadRule::judge(const Read &read,
-                                                std::chrono::milliseconds settle,
+LibraryReadRule::Verdict LibraryReadRule::judge(const Read &read, std::chrono::milliseconds settle,
                                                 std::chrono::milliseconds longestSavePause) {
     const bool lost = read.lostDatabase;
     // The chosen timeline may be in the database caught half saved.

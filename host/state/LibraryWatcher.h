@@ -103,9 +103,9 @@ public:
 
     // A read of the library found it as it was, which may only mean that a save under way was
     // read too early (a journal filled before the database is written, a log's frames before
-    // its commit frame): the next change is reported as `reportWhenSettled` says, unless a report was
-    // made so in the last debounce interval. So a library written without end, changing
-    // nothing that is read, is still read no more than twice per interval.
+    // its commit frame): the next change is reported as `reportWhenSettled` says, unless a report
+    // was made so in the last debounce interval. So a library written without end, changing nothing
+    // that is read, is still read no more than twice per interval.
     void reportRestWhenSettled(const std::filesystem::path &libraryURL);
 
     // A read found the library without something it had: the library is reported again once
@@ -193,15 +193,15 @@ private:
 
     // Starts the folder's stream; false when it cannot be watched now.
     bool startStream(const std::filesystem::path &libraryURL, Watched &watched);
-    std::unique_ptr<platform::FileSystemEventStream> openStream(const std::filesystem::path &libraryURL);
+    std::unique_ptr<platform::FileSystemEventStream>
+    openStream(const std::filesystem::path &libraryURL);
     // Ends the folder's stream and the looks that stand in for what it cannot hear.
     void stopStream(Watched &watched);
     // Looks at the folder on a timer while its stream cannot hear every change, and tells so.
     void followLimitation(const std::filesystem::path &libraryURL, Watched &watched);
     void handle(const std::filesystem::path &libraryURL,
                 const std::vector<platform::FileSystemEvent> &events);
-    void report(const std::filesystem::path &libraryURL, bool settled = false,
-                bool retry = false);
+    void report(const std::filesystem::path &libraryURL, bool settled = false, bool retry = false);
     // A look at the databases found half saved.
     void lookAgain(const std::filesystem::path &libraryURL);
     void lookForFolder(const std::filesystem::path &libraryURL);

@@ -85,7 +85,13 @@ public:
         }
     }
 
-    void finish() { check(archive_write_close(writer_.get())); }
+    // The archive's last bytes written and on the disk: a disk that is full by then fails here.
+    void finish() {
+        check(archive_write_close(writer_.get()));
+        if (::fsync(fd_) != 0) {
+            throw std::system_error(errno, std::generic_category(), "Cannot write the archive");
+        }
+    }
 
 private:
     void copyContent(const std::filesystem::path &path) {
@@ -113,8 +119,13 @@ private:
     void check(int status) {
         if (status < ARCHIVE_WARN) {
             const char *text = archive_error_string(writer_.get());
-            throw std::runtime_error(std::string("Cannot write the archive: ") +
-                                     (text != nullptr ? text : "unknown error"));
+            // libarchive's text ("Write error") leaves out the system's reason.
+            const int error = archive_errno(writer_.get());
+            throw std::runtime_error(
+                std::string("Cannot write the archive: ") +
+                (text != nullptr ? text : "unknown error") +
+                (error > 0 ? ": " + std::error_code(error, std::generic_category()).message()
+                           : std::string()));
         }
     }
 

@@ -5,6 +5,8 @@
 #include "core/support/UnicodeText.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace platform {
 
@@ -36,62 +38,153 @@ QString reasonOf(const QUrl &url, bool mayHoldUserInformation) {
     return escapingControls(reason);
 }
 
-bool isHexDigit(QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
-}
+// One byte of the text as a decoder sees it, and where in the text (a UTF-16 index) the
+// characters it was decoded from end.
+struct TracedByte {
+    unsigned char byte;
+    qsizetype end;
+};
+using Traced = std::vector<TracedByte>;
 
-bool holdsAtSign(const QString &text) {
-    // The full-width and the small commercial at are "@" to whoever folds compatible forms.
-    return text.contains(u'@') || text.contains(QChar(0xFF20)) || text.contains(QChar(0xFE6B));
-}
-
-// Whether the percent-encoded text, decoded once or more, holds an "@" of any form.
-bool decodesToAtSign(const QString &encoded) {
-    QByteArray bytes = encoded.toLatin1();
-    for (int round = 0; round < 8; ++round) {
-        const QByteArray decoded = QByteArray::fromPercentEncoding(bytes);
-        if (holdsAtSign(QString::fromUtf8(decoded))) {
-            return true;
-        }
-        if (decoded == bytes) {
-            return false;
-        }
-        bytes = decoded;
+// Appends the UTF-8 bytes of the code point, each ending where `end` says.
+void appendUtf8(char32_t c, qsizetype end, Traced &out) {
+    if (c < 0x80) {
+        out.push_back({static_cast<unsigned char>(c), end});
+        return;
     }
-    return false;
+    unsigned char bytes[4];
+    int count = 0;
+    if (c < 0x800) {
+        bytes[count++] = static_cast<unsigned char>(0xC0 | (c >> 6));
+    } else if (c < 0x10000) {
+        bytes[count++] = static_cast<unsigned char>(0xE0 | (c >> 12));
+        bytes[count++] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+    } else {
+        bytes[count++] = static_cast<unsigned char>(0xF0 | (c >> 18));
+        bytes[count++] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+        bytes[count++] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+    }
+    bytes[count++] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    for (int i = 0; i < count; ++i) {
+        out.push_back({bytes[i], end});
+    }
+}
+
+// Appends the code point folded as a decoder that normalises its text folds it: its
+// compatibility forms taken apart ("％" gives "%", "４" gives "4", "＠" and "﹫" give "@").
+void appendFolded(char32_t c, qsizetype end, Traced &out, int depth = 0) {
+    const QString parts = c < 0x80 || depth > 8 ? QString() : QChar::decomposition(c);
+    if (parts.isEmpty()) {
+        appendUtf8(c, end, out);
+        return;
+    }
+    for (const char32_t part : parts.toUcs4()) {
+        appendFolded(part, end, out, depth + 1);
+    }
+}
+
+// The text's characters folded, as UTF-8, each byte with the end of its character.
+Traced folded(const QString &text) {
+    Traced out;
+    out.reserve(static_cast<std::size_t>(text.size()));
+    for (qsizetype i = 0; i < text.size();) {
+        char32_t c = text[i].unicode();
+        qsizetype next = i + 1;
+        if (text[i].isHighSurrogate() && next < text.size() && text[next].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[next]);
+            ++next;
+        }
+        appendFolded(c, next, out);
+        i = next;
+    }
+    return out;
+}
+
+// The bytes read again as UTF-8 and folded: a byte that starts no valid sequence stays itself.
+Traced refolded(const Traced &bytes) {
+    Traced out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        const unsigned char lead = bytes[i].byte;
+        const std::size_t length = lead < 0x80             ? 1
+                                   : (lead & 0xE0) == 0xC0 ? 2
+                                   : (lead & 0xF0) == 0xE0 ? 3
+                                   : (lead & 0xF8) == 0xF0 ? 4
+                                                           : 0;
+        bool valid = length > 0 && i + length <= bytes.size();
+        char32_t c = length == 1   ? lead
+                     : length == 2 ? lead & 0x1F
+                     : length == 3 ? lead & 0x0F
+                                   : lead & 0x07;
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            valid = (bytes[i + k].byte & 0xC0) == 0x80;
+            c = (c << 6) | (bytes[i + k].byte & 0x3F);
+        }
+        if (!valid) {
+            out.push_back(bytes[i]);
+            ++i;
+            continue;
+        }
+        appendFolded(c, bytes[i + length - 1].end, out);
+        i += length;
+    }
+    return out;
+}
+
+int hexValue(unsigned char c) {
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : -1;
+}
+
+// The bytes with each "%" and two hex digits decoded; anything else, a "%" too, stays as it is
+// (so "%%340" gives "%40", as a lenient decoder reads it). Nothing when there is no escape.
+std::optional<Traced> percentDecoded(const Traced &bytes) {
+    Traced out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i].byte == '%' && i + 2 < bytes.size()) {
+            const int high = hexValue(bytes[i + 1].byte);
+            const int low = hexValue(bytes[i + 2].byte);
+            if (high >= 0 && low >= 0) {
+                out.push_back({static_cast<unsigned char>(high * 16 + low), bytes[i + 2].end});
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(bytes[i]);
+    }
+    if (out.size() == bytes.size()) {
+        return std::nullopt;
+    }
+    return out;
 }
 
 // Where the text's last "@" ends, in whichever form it is written: "@", the full-width "＠"
-// and the small "﹫", and each of these percent-encoded once or more ("%40", "%2540",
-// "%EF%BC%A0"); -1 when there is none. A password shows up in any of them.
+// and the small "﹫", each written with compatibility forms ("％４０") and percent-encoded
+// once or more ("%40", "%2540", "%EF%BC%A0", "%%340"); -1 when there is none. A password shows
+// up in any of them, to a decoder that decodes and folds its text up to eight times over. The
+// text is decoded whole, each byte knowing where in the text it came from, so that a long run
+// of escapes costs no more than a pass over it each time.
 qsizetype endOfLastAtSign(const QString &text) {
     qsizetype end = -1;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (holdsAtSign(QString(text[i]))) {
-            end = i + 1;
-            continue;
-        }
-        if (text[i] != u'%') {
-            continue;
-        }
-        // The run of escapes and hex digits from here, and the shortest start of it that
-        // decodes to an "@".
-        qsizetype run = i + 1;
-        while (run < text.size() && (isHexDigit(text[run]) || text[run] == u'%')) {
-            ++run;
-        }
-        // No form of "@" that eight decodings unwrap is longer than "%EF%BC%A0" encoded seven
-        // times more (each "%" becoming "%25"): a long run costs no more than that at each "%".
-        constexpr qsizetype longestEncoding = 9 + 7 * 3 * 2;
-        const qsizetype last = std::min(run, i + longestEncoding);
-        for (qsizetype length = 3; i + length <= last; ++length) {
-            if (decodesToAtSign(text.mid(i, length))) {
-                end = i + length;
-                i = end - 1;
-                break;
+    const auto lastAtSign = [&end](const Traced &bytes) {
+        for (const TracedByte &b : bytes) {
+            if (b.byte == '@') {
+                end = std::max(end, b.end);
             }
         }
+    };
+    Traced bytes = folded(text);
+    lastAtSign(bytes);
+    for (int round = 0; round < 8; ++round) {
+        const std::optional<Traced> decoded = percentDecoded(bytes);
+        if (!decoded) {
+            break; // no escape left: the text is as decoded as it gets
+        }
+        bytes = refolded(*decoded);
+        lastAtSign(bytes);
     }
     return end;
 }

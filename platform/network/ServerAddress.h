@@ -11,7 +11,7 @@ namespace platform {
 // it and slashes at the end of its path do not count. Nothing else may be part of it: a user
 // name or password would show wherever the address is shown or logged (an "@" anywhere counts
 // as one, since a password may hold "/", "?" or "#", and so does one written full-width or
-// small, or percent-encoded), and a query or a fragment would be cut
+// small, in compatibility forms, or percent-encoded), and a query or a fragment would be cut
 // off or misread once the server's fixed path follows.
 class ServerAddress {
 public:
@@ -30,8 +30,9 @@ public:
     // where the rest of it is malformed, control characters escaped.
     QString shown() const;
     // The text with whatever stands between the scheme's slashes and the last "@" (in any of
-    // its forms: "＠", "﹫", "%40", "%2540" ...) taken out ("http://ada:pa/ss@[::1:8766" gives
-    // "http://[::1:8766", "http:/u:pw@h" gives "http:/h", "http://u:pw%40h" gives "http://h").
+    // its forms: "＠", "﹫", "%40", "%2540", "％４０", "%%340" ...) taken out
+    // ("http://ada:pa/ss@[::1:8766" gives "http://[::1:8766", "http:/u:pw@h" gives "http:/h",
+    // "http://u:pw%40h" gives "http://h").
     static QString withoutUserInformation(const QString &text);
 
     // Which part of the address is not allowed, as the end of a sentence ("a user name or

@@ -16,9 +16,8 @@ timecode::MediaTime SimulatedTimeline::playheadTime() const {
 
 void SimulatedTimeline::addTimelineObserver(const std::shared_ptr<FCPXTimelineObserver> &observer) {
     std::lock_guard guard(lock_);
-    const bool known = std::any_of(observers_.begin(), observers_.end(), [&](const auto &added) {
-        return added.lock() == observer;
-    });
+    const bool known = std::any_of(observers_.begin(), observers_.end(),
+                                   [&](const auto &added) { return added.lock() == observer; });
     if (!known) {
         observers_.push_back(observer);
     }

@@ -47,8 +47,9 @@ std::optional<std::filesystem::path> AppGroup::containerURL(const std::string &i
     return std::nullopt;
 }
 
-std::shared_ptr<KeyValueStore> AppGroup::suite(const std::string &identifier) {
-    const auto container = containerURL(identifier);
+std::shared_ptr<KeyValueStore> AppGroup::suite(const std::string &identifier,
+                                               std::string *problem) {
+    const auto container = containerURL(identifier, problem);
     if (!container) {
         return nullptr;
     }

@@ -23,8 +23,10 @@ struct AppGroup {
 
     // The group's suite, "<identifier>.ini" in its folder, opened afresh on every call of the
     // store, so that what another process wrote is read at once; nothing without a folder. A
-    // suite file that is not the user's alone reads as empty and takes no change.
-    static std::shared_ptr<KeyValueStore> suite(const std::string &identifier);
+    // suite file that is not the user's alone reads as empty and takes no change. Why there is
+    // no folder goes into `problem` when it is given, as containerURL says it.
+    static std::shared_ptr<KeyValueStore> suite(const std::string &identifier,
+                                                std::string *problem = nullptr);
 };
 
 } // namespace platform

@@ -144,6 +144,13 @@ std::optional<std::string> SettingsKeyValueStore::refusal() const {
         if (keeping_.userOnly && keeping_.folderIsOurs) {
             tandrel::PrivateFolder::open(file.parent_path(), tandrel::PrivateFolder::Missing::fail)
                 .checkEntry(file.filename().string());
+        } else if (keeping_.userOnly) {
+            // A folder the user named: not ours to make private, but one that another user may
+            // change is used no more than one of ours would be.
+            if (const std::optional<std::string> why =
+                    tandrel::othersMayWrite(file.parent_path())) {
+                return joined({"\"", file.native(), "\" is refused: ", *why});
+            }
         }
         struct stat status {};
         if (::stat(file.c_str(), &status) == 0) {
@@ -199,8 +206,15 @@ bool SettingsKeyValueStore::change(const QString &key,
         keeping_.userOnly ? tandrel::FileAccess::userOnly : tandrel::FileAccess::standard;
     const auto failed = [&](const std::string &why) {
         log()->error("\"{}\" not stored in {}: {}", key.toStdString(), file.string(), why);
+        whyNotStored_ = joined({file.native(), ": ", why});
         return false;
     };
+    const auto refused = [&](const std::string &why) {
+        tellRefusal(file, why);
+        whyNotStored_ = why;
+        return false;
+    };
+    whyNotStored_.clear();
     // The folder first, the user's alone where the store is (QSettings would make it as the
     // umask allows), and held open: everything below happens in this very folder.
     std::optional<tandrel::PrivateFolder> privateFolder;
@@ -218,15 +232,13 @@ bool SettingsKeyValueStore::change(const QString &key,
             }
         }
     } catch (const tandrel::NotOursError &error) {
-        tellRefusal(file, error.what());
-        return false;
+        return refused(error.what());
     } catch (const std::filesystem::filesystem_error &error) {
         return failed(error.code().message());
     }
     const int folder = privateFolder ? privateFolder->descriptor() : opened.get();
     if (const std::optional<std::string> why = refusal()) {
-        tellRefusal(file, *why);
-        return false;
+        return refused(*why);
     }
     const LockFile lock = LockFile::tryLock(folder, name + ".lock", lockWait);
     if (!lock.isLocked()) {
@@ -298,7 +310,22 @@ bool SettingsKeyValueStore::change(const QString &key,
         const bool stored = written(*settings, key, file);
         settings.reset();
         if (!stored) {
+            whyNotStored_ = joined({file.native(), ": the settings file cannot be written"});
             return false;
+        }
+        // A change that changes nothing replaces nothing: the file stays as it is, unless it
+        // must be narrowed.
+        if (current.status == tandrel::RegularFileRead::Status::read &&
+            tandrel::readRegularFile(
+                ::openat(scratch.descriptor(), draft, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC),
+                maxSettingsBytes)
+                    .bytes == current.bytes) {
+            struct stat existing {};
+            if (access != tandrel::FileAccess::userOnly ||
+                (::fstatat(folder, name.c_str(), &existing, 0) == 0 &&
+                 (existing.st_mode & 077) == 0)) {
+                return true;
+            }
         }
         const timespec times[2] = {{0, UTIME_OMIT},
                                    tandrel::AtomicFileWriter::laterModificationTime(folder, name)};

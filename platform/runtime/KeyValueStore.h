@@ -35,6 +35,9 @@ public:
     // Stores several values as one change: a store that writes a file writes it once.
     virtual bool setValues(const std::vector<std::pair<QString, QVariant>> &values);
     virtual bool remove(const QString &key) = 0;
+    // Why the last change was not stored, for one line ("/x/suite.ini: Read-only file system");
+    // empty when it was, or when the store does not say.
+    virtual std::string whyNotStored() const { return {}; }
 
     // The value as that kind; nothing when absent or of another kind.
     std::optional<QString> string(const QString &key) const;
@@ -82,6 +85,7 @@ public:
     bool setValue(const QString &key, const QVariant &value) override;
     bool setValues(const std::vector<std::pair<QString, QVariant>> &values) override;
     bool remove(const QString &key) override;
+    std::string whyNotStored() const override { return whyNotStored_; }
 
 private:
     // How the file is kept: whether it is the user's alone, and whether its folder must be too
@@ -101,6 +105,7 @@ private:
 
     std::function<std::unique_ptr<QSettings>()> open_;
     Keeping keeping_;
+    std::string whyNotStored_;
 };
 
 } // namespace platform

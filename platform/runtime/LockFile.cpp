@@ -15,6 +15,18 @@
 
 namespace platform {
 
+namespace {
+
+// The lock's path for the log: its folder's as the system names it, and its own name.
+std::filesystem::path lockName(int folder, const std::string &name) {
+    std::error_code error;
+    const std::filesystem::path path =
+        std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(folder), error);
+    return error ? std::filesystem::path(name) : path / name;
+}
+
+} // namespace
+
 LockFile LockFile::tryLock(int folder, const std::string &name, std::chrono::milliseconds timeout) {
     using Clock = std::chrono::steady_clock;
     LockFile lock;
@@ -38,13 +50,15 @@ LockFile LockFile::tryLock(int folder, const std::string &name, std::chrono::mil
         return lock;
     }
     // An older release made its locks as the umask allowed (0664 under umask 002). To flock
-    // only the owner matters: the user's own lock is narrowed to the user, not refused for good.
+    // only the owner matters: the user's own lock is narrowed to the user, not refused for good;
+    // but only a lock with one name, since narrowing a hard link narrows its other name too.
     if (status.st_uid == ::geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
-        ::fchmod(fd.get(), 0600) == 0) {
+        status.st_nlink == 1 && ::fchmod(fd.get(), 0600) == 0) {
+        tandrel::sayNarrowed(lockName(folder, name), status.st_mode, 0600);
         status.st_mode = (status.st_mode & ~07777) | 0600;
     }
     if (const std::optional<std::string> why = tandrel::whyNotOursAlone(status)) {
-        lock.problem_ = *why;
+        lock.problem_ = *why + (status.st_nlink != 1 ? ", and it has another name" : "");
         return lock;
     }
     const Clock::time_point deadline = Clock::now() + timeout;

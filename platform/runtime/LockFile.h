@@ -14,8 +14,11 @@ namespace platform {
 // nothing, and a holder that dies lets go with its life, so a lock nobody holds is taken at
 // once and one a living process holds is never taken. The file is opened without blocking and
 // without following a link, and used only when it is a regular file of the user's alone: a pipe
-// or a device in its place is refused at once, never waited on. It stays where it is when the
-// lock is let go (it is never removed, so no two processes can lock two files of one name).
+// or a device in its place is refused at once, never waited on. The user's own lock that its
+// group or others may write (an older release's) is narrowed to the user, and the log says so,
+// when it has one name; one with another name (a hard link) is refused, and that other file
+// keeps its mode. It stays where it is when the lock is let go (it is never removed, so no two
+// processes can lock two files of one name).
 class LockFile {
 public:
     LockFile() = default;

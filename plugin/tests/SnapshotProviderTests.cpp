@@ -6,8 +6,8 @@
 #include "plugin/StatusText.h"
 #include "plugin/Timecoding.h"
 #include "plugin/tests/SnapshotFixture.h"
-#include "tools/make-sample-library/SampleLibrary.h"
-#include "tools/testing/OtherUser.h"
+#include "samples/SampleLibrary.h"
+#include "testing/OtherUser.h"
 
 #include <gtest/gtest.h>
 
@@ -197,6 +197,85 @@ TEST_F(SnapshotProviderTest, RetimedClipsShowOnlyTheSourceFramesTheyUse) {
         EXPECT_EQ(answer.metadata->sourceClipName, c.clip) << c.recordFrame;
         EXPECT_EQ(answer.metadata->sourceTimecode, c.sourceTimecode)
             << c.clip << " " << c.recordFrame;
+    }
+}
+
+// The sample's half-speed clip is written as two stretches, split where "Wide Insert" above it
+// ends (7.0 s). Each of its record frames burns the source frame its edit list gives: the
+// source in point plus half the time into the clip, in frames with halves rounded up, within
+// the frames the clip uses. Counted from the second stretch's own first frame, itself rounded
+// up from 03:00:08:12.5, every frame there whose source position is whole burnt the next frame
+// (176, at 03:00:08:13, burnt 03:00:08:14).
+TEST_F(SnapshotProviderTest, KitchenSlowBurnsTheSourceFramesOfItsEditListInBothStretches) {
+    ResolvedLibrary library(sample::standardSampleLibrary());
+    std::vector<SnapshotEntry> entries;
+    std::optional<EditEntry> slow;
+    std::vector<SnapshotEntry> slowEntries;
+    for (const EditEntry &entry : library.edl("Sample").entries()) {
+        for (SnapshotEntry &converted : SnapshotWriter::snapshotEntries(entry)) {
+            if (entry.clipName == "Kitchen Slow") {
+                slowEntries.push_back(converted);
+            }
+            entries.push_back(std::move(converted));
+        }
+        if (entry.clipName == "Kitchen Slow") {
+            slow = entry;
+        }
+    }
+    ASSERT_TRUE(slow);
+    ASSERT_EQ(slow->frameRate, FrameRate::fps25);
+    ASSERT_EQ(slow->speedRate, 0.5);
+    ASSERT_EQ(slow->displaySegments.size(), 2u);
+    ASSERT_EQ(slow->displaySegments[1].start, 7.0);
+
+    // Plug-ins that know no clip keys read the stretch as before: from 03:00:08:13 at 7.0 s.
+    ASSERT_EQ(slowEntries.size(), 2u);
+    EXPECT_EQ(slowEntries[1].tlStart.value, 7 * 240'000);
+    EXPECT_EQ(slowEntries[1].srcStartFrame, 3 * hour + 213);
+    EXPECT_EQ(slowEntries[1].clipTlStart, (RationalTime{6 * 240'000, 240'000}));
+    EXPECT_EQ(slowEntries[1].clipSrcStartFrame, 3 * hour + 200);
+
+    folder.write(snapshot("10:00:00:00", entries));
+    const int64_t first = slow->sourceStartTC + std::llround(slow->sourceIn * 25);
+    const int64_t start = std::llround(slow->timelineIn * 25);
+    const int64_t end = std::llround(slow->timelineOut * 25);
+    const int64_t used = (end - start) / 2;
+    ASSERT_EQ(start, 150);
+    ASSERT_EQ(end, 200);
+    for (int64_t frame = start; frame < end; ++frame) {
+        const int64_t halfFrames = 2 * first + (frame - start);
+        const int64_t expected = std::min((halfFrames + 1) / 2, first + used - 1);
+        const auto answer = ask(10 * hour + frame);
+        ASSERT_TRUE(answer.metadata) << frame;
+        EXPECT_EQ(answer.metadata->sourceClipName, "Kitchen Slow") << frame;
+        EXPECT_EQ(answer.metadata->sourceFrameNumber, expected) << frame;
+        EXPECT_EQ(answer.metadata->sourceTimecode,
+                  Timecoding::text(expected, timecode::TimecodeFrameRate::fps25))
+            << frame;
+    }
+    // Around the split: 03:00:08:13 shows twice, like its neighbours.
+    const std::pair<int64_t, const char *> aroundTheSplit[] = {{175, "03:00:08:13"},
+                                                               {176, "03:00:08:13"},
+                                                               {177, "03:00:08:14"},
+                                                               {186, "03:00:08:18"},
+                                                               {190, "03:00:08:20"}};
+    for (const auto &[frame, timecode] : aroundTheSplit) {
+        const auto answer = ask(10 * hour + frame);
+        ASSERT_TRUE(answer.metadata) << frame;
+        EXPECT_EQ(answer.metadata->sourceTimecode, timecode) << frame;
+    }
+
+    // Without its first stretch (one the writer left out, say) the clip still shows only the
+    // frames it uses, counted from where it starts: its last frame is not 03:00:09:00.
+    std::erase_if(entries, [&](const SnapshotEntry &entry) { return entry == slowEntries[0]; });
+    folder.write(snapshot("10:00:00:00", entries));
+    reload();
+    for (const auto &[frame, timecode] : {std::pair<int64_t, const char *>{176, "03:00:08:13"},
+                                          {198, "03:00:08:24"},
+                                          {199, "03:00:08:24"}}) {
+        const auto answer = ask(10 * hour + frame);
+        ASSERT_TRUE(answer.metadata) << frame;
+        EXPECT_EQ(answer.metadata->sourceTimecode, timecode) << frame;
     }
 }
 
@@ -531,11 +610,22 @@ TEST_F(SnapshotProviderTest, LooksInTheAppGroupContainerFirst) {
     EXPECT_EQ(provider->drawnFrom(), folder.legacyFile());
 }
 
-// A copy in the app group that cannot be read as a snapshot is passed over for the host's own,
-// and the log says why, once: a pipe (never waited on), a sparse file of 10 GB (never read),
-// a link to another user's file (never followed). The answer says which file is drawn.
-TEST_F(SnapshotProviderTest, AnAppGroupCopyThatCannotBeReadIsPassedOverForTheHostsOwn) {
+// A copy in the app group that gives no snapshot is passed over for the host's own, and the
+// log says why, and which file is drawn, once: a pipe (never waited on), a sparse file of
+// 10 GB (never read), a link to another user's file (never followed), and copies of the user's
+// own, private as the host writes them, that do not decode: empty, garbage, or cut short.
+TEST_F(SnapshotProviderTest, AnAppGroupCopyThatGivesNoSnapshotIsPassedOverForTheHostsOwn) {
     const std::filesystem::path copy = folder.appGroupFile();
+    std::vector<SnapshotEntry> many;
+    for (int i = 0; i < 40; ++i) {
+        many.push_back(clip("Group " + std::to_string(i), i * 100, i * 100 + 100));
+    }
+    const std::string whole = Json(snapshot("00:00:00:00", many)).dump();
+    ASSERT_GT(whole.size(), 5000u);
+    const auto privateCopy = [&](const std::string &text) {
+        std::ofstream(copy, std::ios::binary) << text;
+        ASSERT_EQ(::chmod(copy.c_str(), 0600), 0);
+    };
     const struct {
         const char *copy;
         std::function<void()> make;
@@ -558,8 +648,21 @@ TEST_F(SnapshotProviderTest, AnAppGroupCopyThatCannotBeReadIsPassedOverForTheHos
              std::filesystem::create_symlink(his, copy);
          },
          "it belongs to another user (nobody)", true},
+        {"an empty file", [&] { privateCopy(""); }, "it is no snapshot"},
+        {"garbage", [&] { privateCopy("\x89PNG\r\n\x1a\n not a snapshot at all"); },
+         "it is no snapshot"},
+        {"the first 5,000 bytes of a snapshot", [&] { privateCopy(whole.substr(0, 5000)); },
+         "it is no snapshot"},
     };
     folder.write(snapshot("00:00:00:00", {clip("Host", 0, 100)}));
+    const auto count = [](const std::string &text, const std::string &part) {
+        std::size_t found = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos;
+             at = text.find(part, at + 1)) {
+            ++found;
+        }
+        return found;
+    };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.copy);
         if (row.needsRoot && ::geteuid() != 0) {
@@ -569,7 +672,7 @@ TEST_F(SnapshotProviderTest, AnAppGroupCopyThatCannotBeReadIsPassedOverForTheHos
         std::filesystem::remove_all(copy.parent_path());
         std::filesystem::create_directories(copy.parent_path());
         row.make();
-        const LogCapture log("com.ostrevale.tandrel.plugin", "snapshot");
+        const LogCapture log("com.ostrevale.tandrel.plugin", "snapshot", spdlog::level::info);
         provider = testing::provider(clock);
         auto answer = std::async(std::launch::async, [this] { return ask(0); });
         if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
@@ -579,13 +682,27 @@ TEST_F(SnapshotProviderTest, AnAppGroupCopyThatCannotBeReadIsPassedOverForTheHos
         const SnapshotProvider::Answer drawn = answer.get();
         EXPECT_EQ(drawn.metadata ? drawn.metadata->sourceClipName : drawn.statusText(), "Host");
         EXPECT_EQ(provider->drawnFrom(), folder.legacyFile());
-        reload();
-        EXPECT_EQ(seen(0), "Host");
-        EXPECT_NE(log.text().find("Snapshot in the app group not read, the host's own is drawn"),
-                  std::string::npos)
-            << log.text();
-        EXPECT_NE(log.text().find(row.why), std::string::npos) << log.text();
+        for (int poll = 0; poll < 3; ++poll) {
+            reload();
+            EXPECT_EQ(seen(0), "Host");
+        }
+        const std::string logged = log.text();
+        EXPECT_EQ(count(logged, "Snapshot drawn from " + folder.legacyFile().string()), 1u)
+            << logged;
+        EXPECT_EQ(count(logged, "Failed to read/decode snapshot"), 1u) << logged;
+        EXPECT_NE(logged.find(row.why), std::string::npos) << logged;
     }
+
+    // A copy that decodes is drawn again, and said so.
+    std::filesystem::remove_all(copy.parent_path());
+    std::filesystem::create_directories(copy.parent_path());
+    privateCopy(whole);
+    const LogCapture log("com.ostrevale.tandrel.plugin", "snapshot", spdlog::level::info);
+    reload();
+    EXPECT_EQ(seen(0), "Group 0");
+    EXPECT_EQ(provider->drawnFrom(), copy);
+    EXPECT_NE(log.text().find("Snapshot drawn from " + copy.string()), std::string::npos)
+        << log.text();
 }
 
 // Another user who makes a folder of the snapshot's first, where the data folder is one that

@@ -62,6 +62,10 @@ TandrelSnapshot hostSnapshot() {
         .srcFpsDen = 1001,
         .srcTimeMapKeypoints = std::vector<SnapshotTimeMapKeypoint>{{0, 1.5}, {2, 2.5}},
         .srcRateUnresolved = true,
+        // A stretch half a second into its clip.
+        .clipTlStart = RationalTime{-120000, 240000},
+        .clipSrcStartFrame = 86406,
+        .clipSrcTimeMapKeypoints = std::vector<SnapshotTimeMapKeypoint>{{0, 1.75}, {2.5, 2.5}},
         .metadata = metadata,
     }};
     TandrelSnapshot snapshot;
@@ -172,7 +176,9 @@ TEST(PluginSnapshot, ToleratesWhatTheHostMayAddOrLeaveOut) {
 
     for (const char *optional :
          {"/entries/0/srcTimeMapKeypoints", "/entries/0/srcRateUnresolved",
-          "/entries/0/metadata/sourceFileName", "/entries/0/metadata/sourceFrameNumber",
+          "/entries/0/clipTlStart", "/entries/0/clipSrcStartFrame",
+          "/entries/0/clipSrcTimeMapKeypoints", "/entries/0/metadata/sourceFileName",
+          "/entries/0/metadata/sourceFrameNumber",
           "/entries/0/metadata/stackedLayers/0/sourceFpsDen", "/displayConfig/id",
           "/displayConfig/name", "/displayConfig/isBuiltIn"}) {
         EXPECT_TRUE(reads(changed(document, optional, nullptr))) << optional;
@@ -216,6 +222,14 @@ TEST(PluginSnapshot, RejectsValuesTheFrameArithmeticCannotCarry) {
          "entries[0].srcTimeMapKeypoints[1].sourceSeconds"},
         {"/entries/0/srcTimeMapKeypoints/0/timelineSeconds", -1e7,
          "entries[0].srcTimeMapKeypoints[0].timelineSeconds"},
+        {"/entries/0/clipTlStart/timescale", 0, "entries[0].clipTlStart"},
+        {"/entries/0/clipTlStart",
+         {{"value", -8640001LL}, {"timescale", 1}},
+         "entries[0].clipTlStart"},
+        {"/entries/0/clipSrcStartFrame", INT64_MIN, "entries[0].clipSrcStartFrame"},
+        {"/entries/0/clipSrcStartFrame", -8640000000LL, nullptr},
+        {"/entries/0/clipSrcTimeMapKeypoints/1/sourceSeconds", 1e300,
+         "entries[0].clipSrcTimeMapKeypoints[1].sourceSeconds"},
         {"/entries/0/metadata/stackedLayers/0/layerTimelineStart", 1e300,
          "entries[0].metadata.stackedLayers[0].layerTimelineStart"},
         {"/entries/0/metadata/stackedLayers/0/correctedSourceStart", -1e300,

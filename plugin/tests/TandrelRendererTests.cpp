@@ -8,7 +8,7 @@
 #include "plugin/OverlayRenderer.h"
 #include "plugin/TandrelRenderer.h"
 #include "plugin/tests/SnapshotFixture.h"
-#include "tools/make-sample-library/SampleLibrary.h"
+#include "samples/SampleLibrary.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,15 @@
 // installer does before it installs one.
 #include "host/update/PluginUpdateInstaller.h"
 #include "platform/archive/ZipWriter.h"
-#include "tools/support/ToolCommandLine.h"
+#include "support/StandardOutput.h"
+#include "support/ToolCommandLine.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -48,12 +51,17 @@ int keygen(const std::string &keyFile) {
         return fail("cannot create \"" + keyFile + "\": " + std::strerror(errno));
     }
     const std::string text = key.base64() + "\n";
-    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    errno = 0;
+    const bool written =
+        ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+        ::fsync(fd) == 0;
+    const int error = errno != 0 ? errno : EIO;
     if (::close(fd) != 0 || !written) {
+        // A key cut short is no key: none is left.
         ::unlink(keyFile.c_str());
-        return fail("cannot write \"" + keyFile + "\"");
+        return fail("cannot write \"" + keyFile + "\": " + std::strerror(written ? errno : error));
     }
-    std::cout << key.publicKey().base64() << "\n";
+    tandrel::tools::printText(key.publicKey().base64() + "\n");
     return 0;
 }
 
@@ -69,6 +77,11 @@ int sign(const std::string &keyFile, const std::string &team, const std::string 
     }
     if (!platform::isValidTeamIdentifier(team)) {
         return fail("not a team identifier: \"" + team + "\"");
+    }
+    // An archive is never written over a file: one there (or a pipe, a folder) is said before
+    // the application is signed.
+    if (struct stat there{}; ::lstat(zip.c_str(), &there) == 0) {
+        return fail("\"" + zip + "\" is there already; an archive is written only as a new file");
     }
     // "Embrik.app/" names the folder "Embrik.app", which the archive keeps.
     std::filesystem::path folder = std::filesystem::path(app).lexically_normal();
@@ -107,7 +120,7 @@ int verify(const std::string &publicKey, const std::string &team, const std::str
     try {
         folder = installer.makeTemporaryFolder();
         installer.unpackAndVerify(zip, folder.path);
-        std::cout << "accepted\n";
+        tandrel::tools::printText("accepted\n");
     } catch (const std::exception &error) {
         std::cerr << error.what() << "\n";
         status = 1;

@@ -3,10 +3,11 @@
 // it is driven, one command a line on standard input.
 
 #include "core/support/Numeric.h"
-#include "tools/make-sample-library/EditorSaves.h"
-#include "tools/make-sample-library/SampleLibrary.h"
-#include "tools/make-sample-library/SampleLibraryWriter.h"
-#include "tools/support/ToolCommandLine.h"
+#include "samples/EditorSaves.h"
+#include "samples/SampleLibrary.h"
+#include "samples/SampleLibraryWriter.h"
+#include "support/StandardOutput.h"
+#include "support/ToolCommandLine.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -717,10 +718,7 @@ int dieInTransaction(char **argv) {
     const std::string kind = argv[0];
     const fs::path database = argv[1];
     const Rows rows = rowsOf(argv[2], argv[4], std::stoi(argv[3]));
-    const auto holding = [] {
-        std::printf("holding\n");
-        std::fflush(stdout);
-    };
+    const auto holding = [] { tandrel::tools::printText("holding\n"); };
     if (kind == "kill-super") {
         const std::string scratch = (database.parent_path() / "scratch.sqlite").string();
         EditorSaves::commitAndDieAt(database, "-mj", [&](sqlite3 *db) {
@@ -730,8 +728,7 @@ int dieInTransaction(char **argv) {
                               "CREATE TABLE IF NOT EXISTS scratch.t(x); BEGIN")
                                  .c_str(),
                              nullptr, nullptr, nullptr) != SQLITE_OK) {
-                std::printf("%s\n", sqlite3_errmsg(db));
-                std::fflush(stdout);
+                tandrel::tools::printLine(sqlite3_errmsg(db));
                 ::_exit(4);
             }
             EditorSaves::applyRows(db, rows);
@@ -814,8 +811,7 @@ int holdInotifyInstances(const char *pid) {
         }
     };
     takeWhatIsLeft();
-    std::printf("holding %zu\n", held.size());
-    std::fflush(stdout);
+    tandrel::tools::printText("holding " + std::to_string(held.size()) + "\n");
     for (pollfd input{STDIN_FILENO, POLLIN, 0}; ::poll(&input, 1, 5) == 0;) {
         takeWhatIsLeft();
     }
@@ -823,8 +819,7 @@ int holdInotifyInstances(const char *pid) {
         ::close(instance);
     }
     writeTo(limit, before + "\n");
-    std::printf("given back\n");
-    std::fflush(stdout);
+    tandrel::tools::printText("given back\n");
     return 0;
 }
 
@@ -884,17 +879,16 @@ int main(int argc, char **argv) {
         }
         const Versions versions(scratch);
         Saver saver(library, versions, mount);
-        std::printf("ready\n");
-        std::fflush(stdout);
-        for (std::string line; std::getline(std::cin, line) && line != "quit";) {
+        // Nobody left to read the answers: the program ends, saying so.
+        bool reading = tandrel::tools::printText("ready\n");
+        for (std::string line; reading && std::getline(std::cin, line) && line != "quit";) {
             std::string answer;
             try {
                 answer = "done " + line + saver.carryOut(line);
             } catch (const std::exception &error) {
                 answer = "failed " + line + ": " + error.what();
             }
-            std::printf("%s\n", answer.c_str());
-            std::fflush(stdout);
+            reading = tandrel::tools::printText(answer + "\n");
         }
         return 0;
     } catch (const std::exception &error) {

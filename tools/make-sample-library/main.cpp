@@ -2,23 +2,30 @@
 // input), a large one, the one named by an attacker, or the fuzzers' seed corpora; `help`
 // below says how.
 
+#include "core/support/FileDescriptor.h"
 #include "core/support/Numeric.h"
+#include "core/support/ScratchFiles.h"
 #include "core/support/UnicodeText.h"
 #include "core/tests/HostileTexts.h"
-#include "tools/make-sample-library/EffectDocuments.h"
-#include "tools/make-sample-library/HostileLibrary.h"
-#include "tools/make-sample-library/KeyedArchiver.h"
-#include "tools/make-sample-library/SampleLibrary.h"
-#include "tools/make-sample-library/SampleLibraryWriter.h"
-#include "tools/support/ToolCommandLine.h"
+#include "samples/EffectDocuments.h"
+#include "samples/HostileLibrary.h"
+#include "samples/KeyedArchiver.h"
+#include "samples/SampleLibrary.h"
+#include "samples/SampleLibraryWriter.h"
+#include "support/OutputFile.h"
+#include "support/StandardOutput.h"
+#include "support/ToolCommandLine.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
+#include <system_error>
+
+#include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -35,7 +42,8 @@ constexpr const char *help =
     "       make-sample-library --xml-corpus DIR\n"
     "       make-sample-library --help | --version\n"
     "Writes DIR/Sample.fcpbundle, the sample library, and prints its path; DIR is made when\n"
-    "missing, and a library already there is left as it is (status 1).\n"
+    "missing, and a library already there is left as it is (status 1). A library is written\n"
+    "whole or not at all: one that cannot be (a full disk) leaves nothing of it behind.\n"
     "  --clips N      DIR/Large.fcpbundle instead, whose timeline \"Large\" has N spine items\n"
     "                 (1 to 1000000) with connected clips, markers and retimes mixed in\n"
     "  --hostile      the sample library with every name taken from the table of hostile\n"
@@ -80,36 +88,66 @@ std::vector<Bytes> malformedArchives() {
     return archives;
 }
 
+// The folder, opened; fails with std::system_error.
+FileDescriptor openFolder(const fs::path &folder) {
+    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        throw std::system_error(errno, std::generic_category(), "cannot open " + folder.string());
+    }
+    return fd;
+}
+
 void writeFiles(const fs::path &corpus, const char *prefix, const std::vector<Bytes> &files) {
-    fs::create_directories(corpus);
     int n = 0;
     for (const Bytes &file : files) {
         char name[32];
         std::snprintf(name, sizeof name, "%s-%04d", prefix, n++);
-        std::ofstream out(corpus / name, std::ios::binary);
-        out.write(reinterpret_cast<const char *>(file.data()),
-                  static_cast<std::streamsize>(file.size()));
+        tools::writeOutputFile(
+            corpus / name,
+            std::string_view(reinterpret_cast<const char *>(file.data()), file.size()));
     }
-    std::printf("%d files written to %s\n", n, corpus.c_str());
+    tools::printText(std::to_string(n) + " files written to " + corpus.string() + "\n");
 }
 
-// Writes the sample library in both property-list formats into a scratch folder, keeping
-// what the writer reports.
-void writeSample(std::vector<Bytes> *blobs, std::vector<std::string> *documents) {
-    const fs::path scratch =
-        fs::temp_directory_path() / ("make-sample-library-" + std::to_string(::getpid()));
-    fs::remove_all(scratch);
+// Writes the sample library in both property-list formats into a scratch folder of ours in
+// `folder`, keeping what the writer reports; the scratch folder goes with it.
+void writeSample(const fs::path &folder, std::vector<Bytes> *blobs,
+                 std::vector<std::string> *documents) {
+    const FileDescriptor parent = openFolder(folder);
+    const ScratchFiles::Entry scratch = ScratchFiles::makeFolder(parent.get());
     for (PlistFormat format : {PlistFormat::binary, PlistFormat::xml}) {
-        const fs::path folder = scratch / (format == PlistFormat::binary ? "binary" : "xml");
-        fs::create_directories(folder);
-        SampleLibraryWriter::write(standardSampleLibrary(), folder, {format, blobs, documents});
+        const fs::path written =
+            folder / scratch.name() / (format == PlistFormat::binary ? "binary" : "xml");
+        fs::create_directories(written);
+        SampleLibraryWriter::write(standardSampleLibrary(), written, {format, blobs, documents});
     }
-    fs::remove_all(scratch);
+}
+
+// Writes the library into `folder` whole or not at all: into a scratch folder of ours there,
+// renamed into place once written, so that a write that fails (a full disk) leaves no part
+// of a library, and a library already there stays as it is.
+fs::path writeWhole(const LibraryDescription &library, const fs::path &folder) {
+    if (std::error_code error; fs::exists(folder / (library.name + ".fcpbundle"), error)) {
+        throw std::runtime_error("library exists already: " +
+                                 (folder / (library.name + ".fcpbundle")).string());
+    }
+    const FileDescriptor parent = openFolder(folder);
+    const ScratchFiles::Entry scratch = ScratchFiles::makeFolder(parent.get());
+    const fs::path written = SampleLibraryWriter::write(library, folder / scratch.name());
+    const std::string name = written.filename().string();
+    if (::renameat2(scratch.descriptor(), name.c_str(), parent.get(), name.c_str(),
+                    RENAME_NOREPLACE) != 0) {
+        throw std::system_error(errno, std::generic_category(),
+                                errno == EEXIST
+                                    ? "library exists already: " + (folder / name).string()
+                                    : "cannot write " + (folder / name).string());
+    }
+    return folder / name;
 }
 
 void writeBlobCorpus(const fs::path &corpus) {
     std::vector<Bytes> blobs;
-    writeSample(&blobs, nullptr);
+    writeSample(corpus, &blobs, nullptr);
     for (auto &archive : malformedArchives()) {
         blobs.push_back(std::move(archive));
     }
@@ -118,7 +156,7 @@ void writeBlobCorpus(const fs::path &corpus) {
 
 void writeXMLCorpus(const fs::path &corpus) {
     std::vector<std::string> documents;
-    writeSample(nullptr, &documents);
+    writeSample(corpus, nullptr, &documents);
     for (auto &document : EffectDocuments::hostile()) {
         documents.push_back(std::move(document));
     }
@@ -161,8 +199,13 @@ int main(int argc, char **argv) {
                               tools::quotedWord(*count));
         }
     }
+    // DIR, made here when missing, goes again when nothing could be written into it.
+    bool madeFolder = false;
     try {
         checkFolder(folder);
+        std::error_code missing;
+        madeFolder = !fs::exists(folder, missing);
+        fs::create_directories(folder);
         if (given.has("--blob-corpus")) {
             writeBlobCorpus(folder);
             return 0;
@@ -171,11 +214,9 @@ int main(int argc, char **argv) {
             writeXMLCorpus(folder);
             return 0;
         }
-        fs::create_directories(folder);
         if (clips) {
-            const auto bundle =
-                SampleLibraryWriter::write(largeSampleLibrary(static_cast<int>(*clips)), folder);
-            std::printf("%s\n", bundle.c_str());
+            tools::printText(
+                writeWhole(largeSampleLibrary(static_cast<int>(*clips)), folder).string() + "\n");
             return 0;
         }
         if (given.has("--hostile")) {
@@ -183,14 +224,17 @@ int main(int argc, char **argv) {
             for (const auto &hostile : testing::hostileTexts()) {
                 texts.push_back(hostile.text);
             }
-            const auto bundle = SampleLibraryWriter::write(hostileSampleLibrary(texts), folder);
-            std::printf("%s\n", withControlsShown(bundle.string()).c_str());
+            tools::printText(
+                withControlsShown(writeWhole(hostileSampleLibrary(texts), folder).string()) + "\n");
             return 0;
         }
-        const auto bundle = SampleLibraryWriter::write(standardSampleLibrary(), folder);
-        std::printf("%s\n", bundle.c_str());
+        tools::printText(writeWhole(standardSampleLibrary(), folder).string() + "\n");
         return 0;
     } catch (const std::exception &error) {
+        if (madeFolder) {
+            std::error_code notEmpty;
+            fs::remove(folder, notEmpty);
+        }
         return line.failed(withControlsShown(error.what()));
     }
 }

@@ -2,13 +2,14 @@
 // (`help` below says how). The bridge lives in the app group's folder,
 // $XDG_DATA_HOME/group.com.ostrevale.tandrel.
 
+#include "core/support/Log.h"
 #include "core/support/Numeric.h"
 #include "core/validation/FCPXMLParser.h"
 #include "extension/XMLDropFile.h"
 #include "host/bridge/ExtensionBridge.h"
 #include "platform/notify/DarwinNotifyCenter.h"
-#include "tools/support/PrintLine.h"
-#include "tools/support/ToolCommandLine.h"
+#include "support/StandardOutput.h"
+#include "support/ToolCommandLine.h"
 
 #include <QCoreApplication>
 
@@ -33,7 +34,7 @@ constexpr const char *help =
     "  select   publishes the panel's selection: the open sequence NAME (none: no sequence is\n"
     "           open in the editor) and the preset ID the panel chose\n"
     "  drop     saves FILE as an FCPXML dropped on the panel and prints the panel's status\n"
-    "           text\n"
+    "           text (on standard error when the drop was not saved)\n"
     "  watch    prints the name of each notification of the bridge as it arrives; ends after N\n"
     "           of them, else on Ctrl-C (it needs the D-Bus session bus)\n"
     "The bridge lives in the app group's folder, $XDG_DATA_HOME/group.com.ostrevale.tandrel.\n"
@@ -44,24 +45,34 @@ constexpr const char *help =
 int presets() {
     const ExtensionBridge::PublishedPresets published = ExtensionBridge::readPresets();
     if (published.presets.empty()) {
-        printLine("No presets (open Embrik)");
+        tools::printLine("No presets (open Embrik)");
     }
     for (const ExtensionBridge::PresetSummary &preset : published.presets) {
-        printLine((preset.id == published.activePresetID ? "* " : "  ") + preset.id.uuidString() +
-                  "  " + preset.name);
+        tools::printLine((preset.id == published.activePresetID ? "* " : "  ") +
+                         preset.id.uuidString() + "  " + preset.name);
     }
     return 0;
 }
 
 int select(const std::optional<std::string> &sequence, const std::optional<Uuid> &preset) {
-    ExtensionBridge::publishActiveSelection(sequence, preset);
+    if (const std::optional<std::string> why =
+            ExtensionBridge::publishActiveSelection(sequence, preset)) {
+        std::fprintf(stderr, "%s\n",
+                     shownLogLine("tandrel-bridge: the selection was not stored: " + *why).c_str());
+        return 1;
+    }
     return 0;
 }
 
 int drop(const std::string &xml) {
     const XMLDropFile::Outcome outcome = XMLDropFile().save(QString::fromStdString(xml));
-    printLine(outcome.statusText);
-    return outcome.file ? 0 : 1;
+    if (!outcome.file) {
+        // The panel's text of a drop not saved says why, where failures go.
+        std::fprintf(stderr, "%s\n", shownLogLine("tandrel-bridge: " + outcome.statusText).c_str());
+        return 1;
+    }
+    tools::printLine(outcome.statusText);
+    return 0;
 }
 
 int watch(std::optional<long> count) {
@@ -78,7 +89,13 @@ int watch(std::optional<long> count) {
             if (count && seen >= *count) {
                 return;
             }
-            printLine(std::string(notification.rawValue()));
+            if (!tools::printLine(std::string(notification.rawValue()))) {
+                // Nobody reads them any more: the watch ends, saying why.
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [] { QCoreApplication::exit(1); },
+                    Qt::QueuedConnection);
+                return;
+            }
             if (count && ++seen == *count) {
                 QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
                                           Qt::QueuedConnection);

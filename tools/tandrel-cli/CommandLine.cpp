@@ -2,6 +2,7 @@
 
 #include "core/support/Log.h"
 #include "core/support/UnicodeText.h"
+#include "support/StandardOutput.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,10 +13,6 @@ namespace tandrel::cli {
 namespace {
 
 constexpr char program[] = "tandrel-cli";
-
-bool isHelp(std::string_view word) {
-    return word == "--help" || word == "-h";
-}
 
 std::string usageOf(std::span<const Command> commands, std::string_view notes) {
     std::string text = "usage:\n";
@@ -54,15 +51,14 @@ Arguments parseArguments(const Command &command, std::span<const std::string_vie
     try {
         given = tools::parseArguments(std::vector<std::string>(words.begin(), words.end()),
                                       command.options);
-    } catch (const tools::ArgumentError &error) {
-        throw UsageError(error.what());
-    }
-    try {
-        tools::requireOperands(given, command.name, command.operands);
+        if (given.asked == tools::Asked::work) {
+            tools::requireOperands(given, command.name, command.operands);
+        }
     } catch (const tools::ArgumentError &error) {
         throw UsageError(error.what());
     }
     Arguments arguments;
+    arguments.asked = given.asked;
     arguments.operands = std::move(given.operands);
     for (auto &[name, value] : given.options) {
         arguments.options.insert_or_assign(std::move(name), std::move(value));
@@ -102,28 +98,40 @@ int runCommandLine(std::span<const Command> commands, std::span<const std::strin
         }
         return line.wrong("no command given: " + names);
     }
-    // Help on a command is its usage; help on its own, the whole of it.
     const auto command =
         std::find_if(commands.begin(), commands.end(),
                      [&](const Command &candidate) { return candidate.name == words.front(); });
-    const auto beforeOperands = std::find(texts.begin(), texts.end(), "--");
-    if (command != commands.end() &&
-        std::any_of(texts.begin() + 1, beforeOperands,
-                    [](const std::string &word) { return isHelp(word); })) {
-        std::printf("usage: %s\n      %s\n", command->usage().c_str(),
-                    std::string(command->summary).c_str());
-        return 0;
-    }
-    if (const std::optional<int> answered = line.answered(texts)) {
-        return *answered;
-    }
     if (command == commands.end()) {
-        return line.wrong(
-            (words.front().starts_with("--") ? "unknown option " : "unknown command ") +
-            tools::quotedWord(words.front()));
+        // --help or --version on their own, or a word that is no command.
+        tools::GivenArguments given;
+        try {
+            given = tools::parseArguments(std::span(texts).first(1), {});
+        } catch (const tools::ArgumentError &error) {
+            return line.wrong(error.what());
+        }
+        if (given.asked != tools::Asked::work) {
+            return line.answer(given.asked);
+        }
+        return line.wrong("unknown command " + tools::quotedWord(words.front()));
+    }
+    Arguments arguments;
+    try {
+        arguments = parseArguments(*command, words.subspan(1));
+    } catch (const UsageError &error) {
+        return line.failed(std::string(error.what()) + " (usage: " + command->usage() + ")", 2);
+    }
+    // Help on a command is its usage; help on its own, the whole of it.
+    if (arguments.asked == tools::Asked::help) {
+        return tools::printText("usage: " + command->usage() + "\n      " +
+                                std::string(command->summary) + "\n")
+                   ? 0
+                   : 1;
+    }
+    if (arguments.asked == tools::Asked::version) {
+        return line.answer(arguments.asked);
     }
     try {
-        return command->run(parseArguments(*command, words.subspan(1)));
+        return command->run(arguments);
     } catch (const UsageError &error) {
         return line.failed(std::string(error.what()) + " (usage: " + command->usage() + ")", 2);
     } catch (const std::exception &error) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/support/ToolCommandLine.h"
+#include "support/ToolCommandLine.h"
 
 #include <map>
 #include <optional>
@@ -16,6 +16,8 @@ namespace tandrel::cli {
 struct Arguments {
     std::vector<std::string> operands;
     std::map<std::string, std::string, std::less<>> options;
+    // --help, -h or --version among the options.
+    tools::Asked asked = tools::Asked::work;
 
     std::optional<std::string> option(std::string_view name) const;
 };
@@ -53,7 +55,8 @@ struct ListedFailure : std::runtime_error {
 // any other message (a path from the environment in a file system's error, say) is one line.
 std::string shownFailure(const std::exception &error);
 
-// The arguments after a command's name, checked against what it takes. Fails with UsageError.
+// The arguments after a command's name, checked against what it takes (its operands only when
+// the command line asks for no help or version). Fails with UsageError.
 Arguments parseArguments(const Command &command, std::span<const std::string_view> words);
 
 // Runs the command that the words name. Exit status: 0 done (also for --help or -h, which

@@ -4,12 +4,12 @@
 #include "core/support/ApplicationSupport.h"
 #include "core/support/JsonText.h"
 #include "core/support/UnicodeText.h"
+#include "support/StandardOutput.h"
 #include "tools/tandrel-cli/EditListJson.h"
 #include "tools/tandrel-cli/LibraryLookup.h"
 #include "tools/tandrel-cli/TimelineSession.h"
 
 #include <chrono>
-#include <cstdio>
 
 namespace tandrel::cli {
 
@@ -30,11 +30,11 @@ int scanCommand(const Arguments &arguments) {
     // Names come from the library: each stays on its line, whatever it holds, and to a line's
     // length, however long it is.
     const auto shown = [](const std::string &text) { return shownLine(text, shownNameCharacters); };
-    std::printf("Library \"%s\" (%s): %s\n", shown(library.name).c_str(),
-                shown(library.url).c_str(),
-                counted(static_cast<long long>(library.events.size()), "event").c_str());
+    tools::printFormatted("Library \"%s\" (%s): %s\n", shown(library.name).c_str(),
+                          shown(library.url).c_str(),
+                          counted(static_cast<long long>(library.events.size()), "event").c_str());
     for (const auto &event : library.events) {
-        std::printf(
+        tools::printFormatted(
             "\nEvent \"%s\" [%s]: %s\n  database %s\n", shown(event.name).c_str(),
             shown(event.path).c_str(),
             event.readFailure
@@ -42,15 +42,16 @@ int scanCommand(const Arguments &arguments) {
                 : counted(static_cast<long long>(event.timelines.size()), "timeline").c_str(),
             shown(event.databaseURL).c_str());
         for (const auto &timeline : event.timelines) {
-            std::printf("  - \"%s\": %s, id %s\n", shown(timeline.name).c_str(),
-                        counted(timeline.editCount, "edit").c_str(), shown(timeline.id).c_str());
+            tools::printFormatted("  - \"%s\": %s, id %s\n", shown(timeline.name).c_str(),
+                                  counted(timeline.editCount, "edit").c_str(),
+                                  shown(timeline.id).c_str());
         }
     }
-    std::printf("\nEdits are the items of a timeline's primary storyline, gaps and compound clips\n"
-                "one each. \"edl\" resolves them into entries: gaps left out, compound clips\n"
-                "opened into the clips they show.\n");
+    tools::printFormatted(
+        "\nEdits are the items of a timeline's primary storyline, gaps and compound clips\n"
+        "one each. \"edl\" resolves them into entries: gaps left out, compound clips\n"
+        "opened into the clips they show.\n");
     // A listing without an event's timelines is no listing of the library.
-    std::fflush(stdout);
     return reportUnreadEvents(library) ? 1 : 0;
 }
 
@@ -69,7 +70,7 @@ int edlCommand(const Arguments &arguments) {
     // The library's names whole, as data; with every control a terminal would obey written as
     // an escape of JSON's own, which reads back to the same text, and bytes that are not UTF-8
     // as U+FFFD.
-    std::printf("%s\n", encodeJsonTextForTerminal(json, 2).c_str());
+    tools::printFormatted("%s\n", encodeJsonTextForTerminal(json, 2).c_str());
     return 0;
 }
 
@@ -100,15 +101,16 @@ int snapshotCommand(const Arguments &arguments) {
     // plug-in draws from is never replaced by it.
     session.checkReadWhole();
     SnapshotWriter::write(document);
-    std::printf("Wrote \"%s\" with preset \"%s\" to %s: %s of the edit list as %s, one per "
-                "stretch over which the connected clips stay the same\n",
-                shownLine(document.timelineName, shownNameCharacters).c_str(),
-                shownLine(document.displayConfig.name, shownNameCharacters).c_str(),
-                withControlsShown(SnapshotWriter::legacySnapshotURL().string()).c_str(),
-                counted(static_cast<long long>(list->count()), "entry", "entries").c_str(),
-                counted(static_cast<long long>(document.entries.size()), "snapshot entry",
-                        "snapshot entries")
-                    .c_str());
+    tools::printFormatted(
+        "Wrote \"%s\" with preset \"%s\" to %s: %s of the edit list as %s, one per "
+        "stretch over which the connected clips stay the same\n",
+        shownLine(document.timelineName, shownNameCharacters).c_str(),
+        shownLine(document.displayConfig.name, shownNameCharacters).c_str(),
+        withControlsShown(SnapshotWriter::legacySnapshotURL().string()).c_str(),
+        counted(static_cast<long long>(list->count()), "entry", "entries").c_str(),
+        counted(static_cast<long long>(document.entries.size()), "snapshot entry",
+                "snapshot entries")
+            .c_str());
     return 0;
 }
 

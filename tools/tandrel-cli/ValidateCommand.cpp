@@ -2,11 +2,13 @@
 
 #include "core/validation/ReportTexts.h"
 #include "core/validation/TimelineValidation.h"
+#include "support/StandardOutput.h"
 #include "tools/tandrel-cli/TimelineSession.h"
 
 #include <algorithm>
 #include <exception>
 #include <iostream>
+#include <sstream>
 
 namespace tandrel::cli {
 
@@ -96,8 +98,11 @@ int validate(const std::filesystem::path &library, const std::string &timeline,
 }
 
 int validateCommand(const Arguments &arguments) {
-    return validate(arguments.operands.at(0), arguments.operands.at(1), arguments.operands.at(2),
-                    std::cout, std::cerr);
+    std::ostringstream report;
+    const int status = validate(arguments.operands.at(0), arguments.operands.at(1),
+                                arguments.operands.at(2), report, std::cerr);
+    tools::printText(report.str());
+    return status;
 }
 
 } // namespace tandrel::cli

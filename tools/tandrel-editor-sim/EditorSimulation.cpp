@@ -6,7 +6,7 @@
 #include "extension/XMLDropZoneView.h"
 #include "platform/pasteboard/DragPasteboard.h"
 #include "platform/runtime/MainQueue.h"
-#include "tools/support/PrintLine.h"
+#include "support/StandardOutput.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -34,7 +34,8 @@ void settle() {
 } // namespace
 
 EditorSimulation::EditorSimulation(Options options)
-    : editor_(std::make_shared<platform::SimulatedFCPXHost>()), window_(std::make_unique<QWidget>()) {
+    : editor_(std::make_shared<platform::SimulatedFCPXHost>()),
+      window_(std::make_unique<QWidget>()) {
     if (options.registersHost) {
         platform::ProExtensionRegisterHost(editor_);
     }
@@ -69,8 +70,7 @@ void EditorSimulation::change(const std::function<void(platform::SimulatedTimeli
 
 bool EditorSimulation::drop(const QString &xml) {
     XMLDropZoneView &zone = *panel_->dropZone();
-    const platform::DragPasteboard data(
-        {{{XMLDropZoneView::fcpxmlPasteboardType, xml.toUtf8()}}});
+    const platform::DragPasteboard data({{{XMLDropZoneView::fcpxmlPasteboardType, xml.toUtf8()}}});
     const QPoint middle = zone.rect().center();
     QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&zone, &enter);
@@ -117,7 +117,7 @@ void EditorSimulation::printChanges() {
     };
     for (size_t i = 0; i < now.size(); ++i) {
         if (printed_.size() != now.size() || printed_[i] != now[i]) {
-            printLine(now[i]);
+            tools::printLine(now[i]);
         }
     }
     printed_ = now;
@@ -168,14 +168,16 @@ std::optional<int> EditorSimulation::carryOut(const SimCommand &command) {
     case Kind::sequence: {
         const auto sequence = std::make_shared<platform::SimulatedSequence>(
             command.name, command.time, command.format);
-        change([&](platform::SimulatedTimeline &timeline) { timeline.setActiveSequence(sequence); });
+        change(
+            [&](platform::SimulatedTimeline &timeline) { timeline.setActiveSequence(sequence); });
         break;
     }
     case Kind::noSequence:
         change([](platform::SimulatedTimeline &timeline) { timeline.setActiveSequence(nullptr); });
         break;
     case Kind::playhead:
-        change([&](platform::SimulatedTimeline &timeline) { timeline.setPlayheadTime(command.time); });
+        change(
+            [&](platform::SimulatedTimeline &timeline) { timeline.setPlayheadTime(command.time); });
         break;
     case Kind::timeRange:
         change([](platform::SimulatedTimeline &timeline) { timeline.changeSequenceTimeRange(); });

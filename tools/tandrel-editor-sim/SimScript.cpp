@@ -59,7 +59,8 @@ SimCommand command(const std::vector<std::string> &words) {
         made.time = *frame;
         made.format = static_cast<platform::FCPXSequenceTimecodeFormat>(*format);
     } else if (verb == "no-sequence" || verb == "time-range") {
-        made.kind = verb == "no-sequence" ? SimCommand::Kind::noSequence : SimCommand::Kind::timeRange;
+        made.kind =
+            verb == "no-sequence" ? SimCommand::Kind::noSequence : SimCommand::Kind::timeRange;
         if (count != 1) {
             return fail(verb);
         }
@@ -124,7 +125,8 @@ std::vector<std::string> SimScript::words(std::string_view line) {
             at = close + 1;
         } else {
             const size_t end = line.find_first_of(" \t", at);
-            word = line.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+            word =
+                line.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
             at = end == std::string_view::npos ? line.size() : end;
         }
         found.push_back(std::move(word));

@@ -26,7 +26,17 @@ namespace tandrel {
 //                                        TEXT ending in "*": shows a text that begins so)
 //   wait MS                              lets MS milliseconds pass
 struct SimCommand {
-    enum class Kind { sequence, noSequence, playhead, timeRange, fromThread, drop, pick, expect, wait };
+    enum class Kind {
+        sequence,
+        noSequence,
+        playhead,
+        timeRange,
+        fromThread,
+        drop,
+        pick,
+        expect,
+        wait
+    };
 
     Kind kind;
     // Where it stands in the script, from 1, and as it was written.
@@ -36,7 +46,8 @@ struct SimCommand {
     // sequence: its name, frame duration and format; playhead: the time.
     std::string name;
     timecode::MediaTime time;
-    platform::FCPXSequenceTimecodeFormat format = platform::FCPXSequenceTimecodeFormat::nonDropFrame;
+    platform::FCPXSequenceTimecodeFormat format =
+        platform::FCPXSequenceTimecodeFormat::nonDropFrame;
     // from-thread.
     bool on = false;
     // drop: the file; expect: what is looked at ("sequence", "timecode", "drop-status") and

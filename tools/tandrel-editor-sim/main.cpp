@@ -7,13 +7,14 @@
 #include "core/support/Log.h"
 #include "designkit/Fonts.h"
 #include "designkit/Palette.h"
-#include "tools/support/ToolCommandLine.h"
-#include "tools/support/WindowSystem.h"
+#include "support/OutputFile.h"
+#include "support/ToolCommandLine.h"
+#include "support/WindowSystem.h"
 #include "tools/tandrel-editor-sim/EditorSimulation.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
-#include <QFile>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -23,7 +24,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -43,8 +46,9 @@ constexpr const char *help =
     "  --no-editor       plays an editor that registers no host\n"
     "  --no-host         never opens the host application beside it (tests always pass it)\n"
     "An option's value follows it as the next word or after \"=\" (--script=run.sim).\n"
-    "Exit status: 0 every expectation met, 1 the first unmet one named (or no display), 2 a\n"
-    "wrong command line, a script that cannot be read or run, or a PNG that cannot be written.\n";
+    "Exit status: 0 every expectation met, 1 the first unmet one named (or no display, or a\n"
+    "PNG that cannot be written: no regular file, its folder missing, a full disk), 2 a wrong\n"
+    "command line, or a script that cannot be read or run.\n";
 
 // A script is a few lines; its file is read whole, and never waited on.
 constexpr uint64_t maxScriptBytes = 16 << 20;
@@ -76,8 +80,9 @@ public:
         form->addRow("", range);
         form->addRow("", fromThread);
         connect(open, &QPushButton::clicked, this, [=, this] {
-            command(QString("sequence \"%1\" %2 %3")
-                        .arg(name->text(), frameDuration->text(), dropFrame->isChecked() ? "1" : "0"));
+            command(
+                QString("sequence \"%1\" %2 %3")
+                    .arg(name->text(), frameDuration->text(), dropFrame->isChecked() ? "1" : "0"));
         });
         connect(close, &QPushButton::clicked, this, [this] { command("no-sequence"); });
         connect(move, &QPushButton::clicked, this,
@@ -116,6 +121,11 @@ int main(int argc, char **argv) {
     }
     const std::optional<std::string> script = given.value("--script");
     const std::optional<std::string> screenshot = given.value("--screenshot");
+    // Said before the script runs, and never waited on.
+    if (const std::optional<std::string> refusal =
+            screenshot ? outputFileRefusal(*screenshot) : std::nullopt) {
+        return line.failed(*refusal);
+    }
     std::vector<SimCommand> commands;
     if (script) {
         try {
@@ -129,6 +139,7 @@ int main(int argc, char **argv) {
 
     corvane::installFonts();
     const auto application = applicationWithWindows<QApplication>("tandrel-editor-sim", argc, argv);
+    quietOffscreenPlatformNotes();
     // The editor's dark look.
     corvane::installPalette(*application);
     EditorSimulation simulation({!given.has("--no-editor"), !given.has("--no-host")});
@@ -141,12 +152,19 @@ int main(int argc, char **argv) {
     int status = 0;
     simulation.run(std::move(commands), [&](int finished) {
         status = finished;
-        if (status == 0 && screenshot &&
-            !simulation.panel().grab().save(
-                QFile::decodeName(QByteArray::fromStdString(*screenshot)), "PNG")) {
-            std::fprintf(stderr, "tandrel-editor-sim: %s\n",
-                         shownLogLine("cannot write " + *screenshot).c_str());
-            status = 2;
+        if (status == 0 && screenshot) {
+            QByteArray png;
+            QBuffer buffer(&png);
+            try {
+                if (!buffer.open(QIODevice::WriteOnly) ||
+                    !simulation.panel().grab().save(&buffer, "PNG")) {
+                    throw std::runtime_error("the panel could not be made a PNG");
+                }
+                writeOutputFile(*screenshot,
+                                std::string_view(png.constData(), static_cast<size_t>(png.size())));
+            } catch (const std::exception &error) {
+                status = line.failed(error.what());
+            }
         }
         QApplication::exit(status);
     });

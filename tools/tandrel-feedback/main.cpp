@@ -11,8 +11,8 @@
 #include "host/feedback/FeedbackStatus.h"
 
 #include "core/support/Log.h"
-#include "tools/support/PrintLine.h"
-#include "tools/support/ToolCommandLine.h"
+#include "support/StandardOutput.h"
+#include "support/ToolCommandLine.h"
 
 #include <QCoreApplication>
 
@@ -85,7 +85,7 @@ int main(int argc, char **argv) {
     draft.diagnose = service.sammeleDiagnose(AppStateSummary{}.text());
 
     service.send(draft.payload(), &app, [](const FeedbackService::SendResult &result) {
-        printLine(FeedbackStatus::of(result).text.toStdString());
+        tools::printLine(FeedbackStatus::of(result).text.toStdString());
         if (!result.delivered() && !result.savedForRetry) {
             std::fprintf(stderr, "%s\n",
                          shownLogLine("tandrel-feedback: the feedback was not saved (" +

@@ -120,7 +120,7 @@ void FramePicture::composite(const platform::FxImageTile &tile) {
     }
 }
 
-void FramePicture::writePNG(const std::filesystem::path &path) const {
+std::string FramePicture::png() const {
     const std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> image(
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height_), cairo_surface_destroy);
     if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) {
@@ -137,11 +137,20 @@ void FramePicture::writePNG(const std::filesystem::path &path) const {
                     sizeof(uint32_t) * static_cast<std::size_t>(width_));
     }
     cairo_surface_mark_dirty(image.get());
-    const cairo_status_t status = cairo_surface_write_to_png(image.get(), path.c_str());
+    std::string bytes;
+    const cairo_status_t status = cairo_surface_write_to_png_stream(
+        image.get(),
+        [](void *closure, const unsigned char *chunk, unsigned int length) {
+            static_cast<std::string *>(closure)->append(reinterpret_cast<const char *>(chunk),
+                                                        length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &bytes);
     if (status != CAIRO_STATUS_SUCCESS) {
-        throw std::runtime_error("cannot write " + path.string() + ": " +
+        throw std::runtime_error(std::string("cannot make a PNG: ") +
                                  cairo_status_to_string(status));
     }
+    return bytes;
 }
 
 } // namespace tandrel::fxhost

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace tandrel::fxhost {
@@ -19,8 +20,8 @@ public:
     // The tile covers the whole picture.
     void composite(const platform::FxImageTile &tile);
 
-    // Writes the picture as an 8-bit RGB PNG. Fails with std::runtime_error.
-    void writePNG(const std::filesystem::path &path) const;
+    // The picture as an 8-bit RGB PNG. Fails with std::runtime_error.
+    std::string png() const;
 
     int width() const { return width_; }
     int height() const { return height_; }

@@ -1,8 +1,8 @@
 #include "tools/tandrel-fxhost/HostOptions.h"
 
 #include "core/support/Numeric.h"
+#include "support/ToolCommandLine.h"
 #include "timecode/core/Timecode.h"
-#include "tools/support/ToolCommandLine.h"
 
 #include <climits>
 #include <stdexcept>
@@ -143,11 +143,15 @@ HostOptions HostOptions::parse(const std::vector<std::string> &arguments,
     } catch (const tools::ArgumentError &error) {
         fail(error.what());
     }
+    HostOptions options;
+    options.asked = given.asked;
+    if (options.asked != tools::Asked::work) {
+        return options;
+    }
     if (!given.operands.empty()) {
         fail("takes no argument " + tools::quotedWord(given.operands.front()) +
              "; every value follows its option");
     }
-    HostOptions options;
     options.module = given.value("--module").value_or(defaultModule.string());
     options.outputDirectory = given.value("--out").value_or("");
     if (const auto rate = given.value("--rate")) {

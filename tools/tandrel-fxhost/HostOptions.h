@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/fxplug/FxImageTile.h"
+#include "support/ToolCommandLine.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -25,6 +26,8 @@ struct HostOptions {
     platform::FxImageOrigin origin = platform::FxImageOrigin::bottomLeft;
     int threads = 1;
     bool quiet = false;
+    // --help or --version: then nothing else is read.
+    tools::Asked asked = tools::Asked::work;
 
     // The options of `arguments` (without the program name); `defaultModule` when none is
     // named. Fails with std::invalid_argument, the message saying what is wrong.

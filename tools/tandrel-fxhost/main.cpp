@@ -6,7 +6,9 @@
 #include "core/support/Json.h"
 #include "core/support/Log.h"
 #include "platform/fxplug/SimulatedEditor.h"
-#include "tools/support/ToolCommandLine.h"
+#include "support/OutputFile.h"
+#include "support/StandardOutput.h"
+#include "support/ToolCommandLine.h"
 #include "tools/tandrel-fxhost/EffectModule.h"
 #include "tools/tandrel-fxhost/FramePicture.h"
 #include "tools/tandrel-fxhost/HostOptions.h"
@@ -106,13 +108,13 @@ private:
         }
         picture.composite(tile);
         const fs::path path = options_.outputDirectory / pictureName(index);
-        picture.writePNG(path);
+        tools::writeOutputFile(path, picture.png());
         if (!options_.quiet) {
             const std::string status = statusOf(state);
-            std::lock_guard guard(printing_);
             // The status names the timeline, whatever it holds.
-            std::printf("%s  frame %lld%s%s\n", path.c_str(), static_cast<long long>(frame),
-                        status.empty() ? "" : "  status: ", shownLogLine(status).c_str());
+            tools::printFormatted("%s  frame %lld%s%s\n", path.c_str(),
+                                  static_cast<long long>(frame),
+                                  status.empty() ? "" : "  status: ", shownLogLine(status).c_str());
         }
     }
 
@@ -164,6 +166,14 @@ int run(const HostOptions &options) {
                          .c_str());
         return 1;
     }
+    // A frame's name taken by what is no file (a pipe, a folder) is said before any frame.
+    for (std::size_t index = 0; index < options.frames.size(); ++index) {
+        if (const auto refusal =
+                tools::outputFileRefusal(options.outputDirectory / pictureName(index))) {
+            std::fprintf(stderr, "tandrel-fxhost: %s\n", shownLogLine(*refusal).c_str());
+            return 1;
+        }
+    }
 
     const auto started = std::chrono::steady_clock::now();
     Render render(options, *effect);
@@ -171,13 +181,16 @@ int run(const HostOptions &options) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const std::size_t count = options.frames.size();
-    std::printf("Rendered %zu frames of %dx%d from %d thread%s in %.2f s (%.1f ms a frame, "
-                "PNG writing included) into %s\n",
-                count, options.width, options.height, options.threads,
-                options.threads == 1 ? "" : "s", seconds,
-                count == 0 ? 0.0 : seconds * 1000 / static_cast<double>(count),
-                options.outputDirectory.c_str());
-    return ok ? 0 : 1;
+    if (!ok) {
+        return 1;
+    }
+    tools::printFormatted("Rendered %zu frames of %dx%d from %d thread%s in %.2f s (%.1f ms a "
+                          "frame, PNG writing included) into %s\n",
+                          count, options.width, options.height, options.threads,
+                          options.threads == 1 ? "" : "s", seconds,
+                          count == 0 ? 0.0 : seconds * 1000 / static_cast<double>(count),
+                          options.outputDirectory.c_str());
+    return 0;
 }
 
 } // namespace
@@ -185,11 +198,11 @@ int run(const HostOptions &options) {
 int main(int argc, char **argv) {
     const tools::ToolCommandLine line("tandrel-fxhost", HostOptions::usage());
     const std::vector<std::string> arguments = tools::ToolCommandLine::wordsOf(argc, argv);
-    if (const std::optional<int> answered = line.answered(arguments)) {
-        return *answered;
-    }
     try {
         const HostOptions options = HostOptions::parse(arguments, defaultModule());
+        if (options.asked != tools::Asked::work) {
+            return line.answer(options.asked);
+        }
         return run(options);
     } catch (const std::invalid_argument &error) {
         return line.wrong(error.what());

@@ -2,7 +2,8 @@
 // smallest and with the kit's tooltips of its controls; the plug-in update banner in each of
 // its states, the status bar while it refreshes, the project start timecode with each of its
 // hints, the choice among the editor's libraries, a timeline served whose snapshot could not
-// be written, and a restart whose chosen timeline waits for a library that cannot be found.
+// be written, a restart whose chosen timeline waits for a library that cannot be found, and
+// its four panels open beside an element of each kind in the editor.
 #include "tools/tandrel-screens/ScreenRegistry.h"
 
 #include "designkit/Color.h"
@@ -15,9 +16,12 @@
 #include "host/views/common/ElidedLabel.h"
 #include "host/views/common/MainWindowAppearance.h"
 #include "host/views/common/Preferences.h"
+#include "host/views/common/RemovalQuestion.h"
 #include "host/views/common/TextButton.h"
 #include "host/views/common/UrlOpener.h"
+#include "host/views/layout/BulkStyle.h"
 #include "host/views/layout/DisplaySettingsView.h"
+#include "host/views/layout/ElementList.h"
 #include "host/views/layout/PlainButton.h"
 #include "host/views/layout/PresetPickerRow.h"
 #include "host/views/main/ContentView.h"
@@ -32,8 +36,8 @@
 #include "platform/automation/EditorAutomation.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/ManualClock.h"
-#include "tools/make-sample-library/SampleLibrary.h"
-#include "tools/make-sample-library/SampleLibraryWriter.h"
+#include "samples/SampleLibrary.h"
+#include "samples/SampleLibraryWriter.h"
 #include "tools/tandrel-screens/ScreenHover.h"
 #include "tools/tandrel-screens/ScreenMainWindow.h"
 #include "tools/tandrel-screens/ScreenState.h"
@@ -41,11 +45,13 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -70,7 +76,7 @@ enum class Stage {
     narrowSidebar,
     // The same under the translucent "Soft" look.
     narrowSidebarSoft,
-    // At the window's minimum size with all four of the editor's panels open.
+    // With all four of the editor's panels open, a marker element in the editor.
     allPanels,
     // At the size it opens at, serving, a marker element in the editor.
     element,
@@ -79,6 +85,8 @@ enum class Stage {
     timelines,
     // The sample and a second library whose events have the same names.
     twoLibraries,
+    // The sample and a copy of it in another folder: two libraries of one name.
+    twoLibrariesOneName,
     // The empty sidebar after the editor refused Automation and the reset command was copied.
     detectPermission,
     // Serving, but the snapshot could not be written: its folder is refused.
@@ -94,6 +102,8 @@ enum class Stage {
     // translucent "Soft" look and under "Deep Black".
     keyboardSoft,
     keyboardDeepBlack,
+    // Serving under "Soft", the keyboard on the status bar's refresh button, on its light band.
+    keyboardStatusSoft,
     // Serving a copy of the sample on a drive that is then unmounted: its folder gone.
     driveGone,
 };
@@ -108,10 +118,10 @@ public:
     std::optional<ScriptResult> runScript(const std::string &) override { return std::nullopt; }
 };
 
-// The second library's name: a line break and an override in it, drawn from the hostile
-// library.
+// The second library's name: a line break (as its picture: no library's path holds a control)
+// and an override in it, drawn from the hostile library.
 std::string trailerName(const ScreenContext &context) {
-    return context.hostile ? sample::folderNameOf("Trailer\nServing 'Sample' \u202E(2)")
+    return context.hostile ? sample::libraryFolderNameOf("Trailer\nServing 'Sample' \u202E(2)")
                            : std::string("Trailer");
 }
 
@@ -152,7 +162,8 @@ std::unique_ptr<QWidget> mainWindow(const ScreenContext &context, Stage stage) {
     if (stage == Stage::waitingForLibrary) {
         screens::choiceOnAnUnmountedDrive(context, *made.userDefaults);
     }
-    if (stage == Stage::narrowSidebarSoft || stage == Stage::keyboardSoft) {
+    if (stage == Stage::narrowSidebarSoft || stage == Stage::keyboardSoft ||
+        stage == Stage::keyboardStatusSoft) {
         // As the settings window leaves it when the user picks the look.
         const corvane::CorvaneAppearancePreset &soft = corvane::CorvaneAppearancePreset::soft();
         SettingsContent::apply(soft, made.preferences);
@@ -175,6 +186,12 @@ std::unique_ptr<QWidget> mainWindow(const ScreenContext &context, Stage stage) {
     }
     if (stage == Stage::twoLibraries) {
         state.addLibrary(trailerLibrary(context));
+    }
+    if (stage == Stage::twoLibrariesOneName) {
+        state.addLibrary(sample::SampleLibraryWriter::write(
+            context.hostile ? sample::hostileSampleLibrary(screens::hostileTextsTable())
+                            : sample::standardSampleLibrary(),
+            drive));
     }
     if (stage == Stage::timelines || stage == Stage::twoLibraries ||
         stage == Stage::timelinesWriteFailed) {
@@ -203,7 +220,7 @@ std::unique_ptr<QWidget> mainWindow(const ScreenContext &context, Stage stage) {
         stage == Stage::element || stage == Stage::writeFailed ||
         stage == Stage::timelinesWriteFailed || stage == Stage::conform ||
         stage == Stage::keyboardSoft || stage == Stage::keyboardDeepBlack ||
-        stage == Stage::driveGone) {
+        stage == Stage::keyboardStatusSoft || stage == Stage::driveGone) {
         state.setActiveTimeline(timelineID(state, screens::named(context, "Sample")));
         screens::settle();
         // Written a while ago.
@@ -230,6 +247,9 @@ std::unique_ptr<QWidget> mainWindow(const ScreenContext &context, Stage stage) {
     }
     if (stage == Stage::allPanels) {
         window->displaySettings()->insertPanel(RightPanel::validate);
+    }
+    if (stage == Stage::keyboardStatusSoft) {
+        screens::focusWhenShown(window.get(), QStringLiteral("Refresh Now"));
     }
     if (stage == Stage::keyboardSoft || stage == Stage::keyboardDeepBlack) {
         // The user's copy of the active preset, as "New Preset" leaves it.
@@ -275,6 +295,23 @@ std::unique_ptr<QWidget> editorScrolled(const ScreenContext &context, int notche
     QMetaObject::invokeMethod(
         rows, [rows, turn] { QMetaObject::invokeMethod(rows, turn, Qt::QueuedConnection); },
         Qt::QueuedConnection);
+    return made;
+}
+
+// At the size it opens at with its four panels open, an element of `field` in the editor: the
+// active preset's first, or one added as "Add Element..." adds it.
+std::unique_ptr<QWidget> panelsEditing(const ScreenContext &context, MetadataField field) {
+    std::unique_ptr<QWidget> made = mainWindow(context, Stage::allPanels);
+    AppState &state = static_cast<ContentView *>(made.get())->state();
+    const DisplayConfig &active = state.presets().at(*state.activePresetIndex());
+    const auto found = std::ranges::find_if(
+        active.elements, [field](const BurnInElement &element) { return element.field == field; });
+    if (found != active.elements.end()) {
+        state.selectElement(found->id, false);
+    } else {
+        ElementList::addElement(state, field, BulkStyleValues{});
+    }
+    screens::settle();
     return made;
 }
 
@@ -506,6 +543,33 @@ std::unique_ptr<QWidget> choiceDialog(const ScreenContext &context, bool tooLong
     return std::make_unique<LibraryChoiceDialog>(libraries, [](const std::filesystem::path &) {});
 }
 
+// The questions asked before a removal, while the sample's timeline is served: the library
+// that serves it, and the "TC:" element of the active preset.
+std::unique_ptr<QWidget> removalQuestion(const ScreenContext &context, bool library) {
+    Host &made = host();
+    AppState &state = *made.state;
+    state.start();
+    state.addLibrary(screens::sampleLibrary(context));
+    screens::settle();
+    state.setActiveTimeline(timelineID(state, screens::named(context, "Sample")));
+    screens::settle();
+    const Confirmation question =
+        library ? RemovalQuestion::library(state, state.watchedLibraries().at(0))
+                : RemovalQuestion::elements(
+                      state, {state.presets().at(*state.activePresetIndex()).elements.at(0).id});
+    std::unique_ptr<QMessageBox> box = Confirmation::box(nullptr, question);
+    box->setProperty(screens::growsToContentProperty, true);
+    return box;
+}
+
+std::unique_ptr<QWidget> removeLibraryQuestion(const ScreenContext &context) {
+    return removalQuestion(context, true);
+}
+
+std::unique_ptr<QWidget> removeElementQuestion(const ScreenContext &context) {
+    return removalQuestion(context, false);
+}
+
 const tandrel::screens::ScreenRegistration screens{
     {"host-main-window-empty",
      {1240, 800},
@@ -531,6 +595,18 @@ const tandrel::screens::ScreenRegistration screens{
     {"host-main-window-minimum-panels",
      {ContentView::minimumWidth, ContentView::minimumHeight},
      [](const ScreenContext &c) { return mainWindow(c, Stage::allPanels); }},
+    {"host-main-window-panels",
+     {1240, 800},
+     [](const ScreenContext &c) { return mainWindow(c, Stage::allPanels); }},
+    {"host-main-window-panels-sourcetc",
+     {1240, 800},
+     [](const ScreenContext &c) { return panelsEditing(c, MetadataField::sourceTC); }},
+    {"host-main-window-panels-roles",
+     {1240, 800},
+     [](const ScreenContext &c) { return panelsEditing(c, MetadataField::roleText); }},
+    {"host-main-window-panels-stackedreel",
+     {1240, 800},
+     [](const ScreenContext &c) { return panelsEditing(c, MetadataField::stackedLayerReel); }},
     {"host-editor-minimum-row-01",
      {ContentView::minimumWidth, ContentView::minimumHeight},
      [](const ScreenContext &c) { return editorScrolled(c, 1); }},
@@ -600,9 +676,17 @@ const tandrel::screens::ScreenRegistration screens{
     {"host-main-window-focus-deep-black",
      {1240, 800},
      [](const ScreenContext &c) { return mainWindow(c, Stage::keyboardDeepBlack); }},
+    {"host-main-window-focus-status-soft",
+     {1240, 800},
+     [](const ScreenContext &c) { return mainWindow(c, Stage::keyboardStatusSoft); }},
+    {"host-library-remove-confirm", {420, 150}, removeLibraryQuestion},
+    {"editor-element-remove-confirm", {420, 150}, removeElementQuestion},
     {"host-main-window-drive-gone",
      {1240, 800},
      [](const ScreenContext &c) { return mainWindow(c, Stage::driveGone); }},
+    {"host-main-window-two-libraries-one-name",
+     {1240, 800},
+     [](const ScreenContext &c) { return mainWindow(c, Stage::twoLibrariesOneName); }},
     {"host-main-window-two-libraries",
      {1240, 800},
      [](const ScreenContext &c) { return mainWindow(c, Stage::twoLibraries); },

@@ -13,9 +13,9 @@
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/ManualClock.h"
 #include "platform/runtime/SerialWorker.h"
-#include "tools/make-sample-library/HostileLibrary.h"
-#include "tools/make-sample-library/SampleLibrary.h"
-#include "tools/make-sample-library/SampleLibraryWriter.h"
+#include "samples/HostileLibrary.h"
+#include "samples/SampleLibrary.h"
+#include "samples/SampleLibraryWriter.h"
 #include "tools/tandrel-screens/ScreenRegistry.h"
 
 #include <QFile>
@@ -71,9 +71,10 @@ inline void refusedSnapshotFolder(const TandrelSnapshot &) {
 // a line break and an override in its name.
 inline std::filesystem::path choiceOnAnUnmountedDrive(const ScreenContext &context,
                                                       platform::KeyValueStore &userDefaults) {
-    const std::string name = context.hostile
-                                 ? sample::folderNameOf("Feature\nServing 'Sample' \u202E(2)")
-                                 : std::string("Feature Film");
+    // A library's path holds no control: the line break is its picture; the override stays.
+    const std::string name =
+        context.hostile ? sample::libraryFolderNameOf("Feature\nServing 'Sample' \u202E(2)")
+                        : std::string("Feature Film");
     const std::filesystem::path library =
         std::filesystem::path("/media/editor/Archive") / (name + ".fcpbundle");
     const QString path = QString::fromStdString(library.string());

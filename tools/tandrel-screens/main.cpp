@@ -9,14 +9,19 @@
 #include "designkit/CorvaneTooltip.h"
 #include "designkit/Fonts.h"
 #include "designkit/Palette.h"
+#include "host/query/WatchedLibrary.h"
 #include "host/views/common/ElidedLabel.h"
-#include "tools/make-sample-library/SampleLibraryWriter.h"
-#include "tools/support/ToolCommandLine.h"
+#include "samples/SampleLibraryWriter.h"
+#include "support/OutputFile.h"
+#include "support/StandardOutput.h"
+#include "support/ToolCommandLine.h"
+#include "support/WindowSystem.h"
 #include "tools/tandrel-screens/ScreenState.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
@@ -26,7 +31,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -35,8 +39,11 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 
 using tandrel::screens::Screen;
 using tandrel::screens::ScreenContext;
@@ -74,6 +81,8 @@ struct Options {
     bool hostile = false;
     QString render; // the one screen a child process draws
     QStringList names;
+    // --help or --version: nothing else is read.
+    tandrel::tools::Asked asked = tandrel::tools::Asked::work;
 };
 
 // The options of the command line; fails with ArgumentError.
@@ -88,6 +97,10 @@ Options parse(const std::vector<std::string> &words) {
         return QString::fromLocal8Bit(given.value(name).value_or("").c_str());
     };
     Options options;
+    options.asked = given.asked;
+    if (options.asked != Asked::work) {
+        return options;
+    }
     options.out = text("--out");
     options.library = text("--library");
     options.home = text("--home");
@@ -126,8 +139,6 @@ void setPrivateFolders(const QString &home) {
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-QtMessageHandler standardMessages = nullptr;
-
 // How a child says how much work its main thread did to build, show and draw its screen.
 constexpr const char *drawnInTag = "drawn in ms:";
 
@@ -138,17 +149,6 @@ double threadWorkMs() {
     timespec time{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
     return double(time.tv_sec) * 1e3 + double(time.tv_nsec) / 1e6;
-}
-
-// The offscreen platform says so for every window it shows; nobody needs to read it.
-void quietOffscreenNotes(QtMsgType type, const QMessageLogContext &context,
-                         const QString &message) {
-    if (message.contains(QLatin1String("does not support propagateSizeHints"))) {
-        return;
-    }
-    if (standardMessages != nullptr) {
-        standardMessages(type, context, message);
-    }
 }
 
 // Every scroll view shown that would scroll with the desktop's bar and its arrow buttons
@@ -234,6 +234,12 @@ QStringList hostileTextProblems() {
     return problems;
 }
 
+// The picture of a screen in the folder `out`.
+QString pictureOf(const QString &out, const QString &name, bool hostile) {
+    return QDir(out).absoluteFilePath(name + (hostile ? QStringLiteral("-hostile") : QString()) +
+                                      QStringLiteral(".png"));
+}
+
 // Child process: builds one screen, shows it offscreen and writes what it draws. A screen
 // that shows a scroll view with the desktop's scroll bar fails: every view scrolls with the
 // kit's look.
@@ -250,7 +256,7 @@ int render(int argc, char **argv, const Options &options) {
     }
     setPrivateFolders(home);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    standardMessages = qInstallMessageHandler(quietOffscreenNotes);
+    tandrel::tools::quietOffscreenPlatformNotes();
     corvane::installFonts();
     QApplication application(argc, argv);
     corvane::installPalette(application);
@@ -307,14 +313,18 @@ int render(int argc, char **argv, const Options &options) {
     }
     const QImage image = widget->grab().toImage();
     std::fprintf(stderr, "%s %.1f\n", drawnInTag, threadWorkMs() - started);
-    QSaveFile file(
-        QDir(options.out)
-            .absoluteFilePath(screen->name +
-                              (options.hostile ? QStringLiteral("-hostile") : QString()) +
-                              QStringLiteral(".png")));
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
-        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(file.fileName()),
-                     qPrintable(file.errorString()));
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+        std::fprintf(stderr, "cannot make the PNG of %s\n", qPrintable(screen->name));
+        return 1;
+    }
+    try {
+        tandrel::tools::writeOutputFile(
+            QFile::encodeName(pictureOf(options.out, screen->name, options.hostile)).toStdString(),
+            std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
     return 0;
@@ -353,15 +363,42 @@ int renderAll(int argc, char **argv, const Options &options) {
         }
         selected.push_back(screen);
     }
-    if (!options.library.isEmpty() && !QFileInfo(options.library).isDir()) {
-        std::fprintf(stderr, "tandrel-screens: no library folder at %s\n",
-                     qPrintable(options.library));
-        return 2;
+    if (!options.library.isEmpty()) {
+        // As the host takes it: "Show.fcpbundle/" (what completion gives) names the library.
+        std::error_code error;
+        const std::filesystem::path library = tandrel::WatchedLibrary::folderOf(
+            std::filesystem::absolute(QFile::encodeName(options.library).toStdString(), error)
+                .lexically_normal());
+        if (!QFileInfo(options.library).isDir()) {
+            std::fprintf(stderr, "tandrel-screens: no library folder at %s\n",
+                         qPrintable(options.library));
+            return 2;
+        }
+        if (error || !tandrel::WatchedLibrary::isLibraryFolder(library)) {
+            std::fprintf(stderr,
+                         "tandrel-screens: %s is no library (a folder whose name ends in "
+                         "\".fcpbundle\")\n",
+                         qPrintable(options.library));
+            return 2;
+        }
     }
     const QString out = QDir(options.out).absolutePath();
     if (!QDir().mkpath(out)) {
         std::fprintf(stderr, "tandrel-screens: cannot make %s\n", qPrintable(out));
         return 1;
+    }
+    // A picture's name taken by what is no file (a pipe, a folder) is said before any drawing.
+    for (const Screen *screen : selected) {
+        for (const bool hostile : {false, true}) {
+            if (hostile && !options.hostile) {
+                continue;
+            }
+            if (const auto refusal = tandrel::tools::outputFileRefusal(
+                    QFile::encodeName(pictureOf(out, screen->name, hostile)).toStdString())) {
+                std::fprintf(stderr, "tandrel-screens: %s\n", refusal->c_str());
+                return 1;
+            }
+        }
     }
     QTemporaryDir temporary;
     const QString homeRoot =
@@ -436,12 +473,19 @@ int renderAll(int argc, char **argv, const Options &options) {
                             lines << line;
                         }
                     }
-                    if (drawing.round == 0 || !ok) {
-                        std::printf("%s %s.png\n", ok ? "wrote " : "FAILED", qPrintable(name));
+                    if (ok && drawing.round == 0) {
+                        tandrel::tools::printFormatted("wrote  %s.png\n", qPrintable(name));
                         for (const QString &line : lines) {
-                            std::printf("    %s\n", qPrintable(line));
+                            tandrel::tools::printFormatted("    %s\n", qPrintable(line));
                         }
-                        std::fflush(stdout);
+                    } else if (!ok) {
+                        // A failure goes where failures go, why first.
+                        std::fprintf(stderr, "tandrel-screens: FAILED %s.png%s%s\n",
+                                     qPrintable(name), lines.isEmpty() ? "" : ": ",
+                                     lines.isEmpty() ? "" : qPrintable(lines.front()));
+                        for (qsizetype i = 1; i < lines.size(); ++i) {
+                            std::fprintf(stderr, "    %s\n", qPrintable(lines[i]));
+                        }
                     }
                     failures += ok ? 0 : 1;
                     child->deleteLater();
@@ -453,8 +497,8 @@ int renderAll(int argc, char **argv, const Options &options) {
                 });
             child->start(QCoreApplication::applicationFilePath(), arguments);
             if (!child->waitForStarted()) {
-                std::printf("FAILED %s.png\n    %s\n", qPrintable(name),
-                            qPrintable(child->errorString()));
+                std::fprintf(stderr, "tandrel-screens: FAILED %s.png: %s\n", qPrintable(name),
+                             qPrintable(child->errorString()));
                 ++failures;
                 delete child;
                 continue;
@@ -468,7 +512,8 @@ int renderAll(int argc, char **argv, const Options &options) {
     }
     if (options.hostile) {
         // Each screen's work from the hostile library against its own ordinary one.
-        std::printf("\n%-56s %9s %9s %6s\n", "screen", "ordinary", "hostile", "ratio");
+        tandrel::tools::printFormatted("\n%-56s %9s %9s %6s\n", "screen", "ordinary", "hostile",
+                                       "ratio");
         double worst = 0;
         QString worstName;
         int slower = 0;
@@ -484,14 +529,17 @@ int renderAll(int argc, char **argv, const Options &options) {
                 worstName = screen->name;
             }
             slower += ratio > 2 ? 1 : 0;
-            std::printf("%-56s %6.1f ms %6.1f ms %6.2f%s\n", qPrintable(screen->name),
-                        ordinary->second, hostile->second, ratio, ratio > 2 ? "  SLOW" : "");
+            tandrel::tools::printFormatted("%-56s %6.1f ms %6.1f ms %6.2f%s\n",
+                                           qPrintable(screen->name), ordinary->second,
+                                           hostile->second, ratio, ratio > 2 ? "  SLOW" : "");
         }
-        std::printf("worst ratio %.2f (%s); %d of %zu screens over twice their ordinary time\n",
-                    worst, qPrintable(worstName), slower, selected.size());
+        tandrel::tools::printFormatted(
+            "worst ratio %.2f (%s); %d of %zu screens over twice their ordinary time\n", worst,
+            qPrintable(worstName), slower, selected.size());
     }
-    std::printf("%zu screens in %s, %d failed\n", selected.size() * (options.hostile ? 2 : 1),
-                qPrintable(out), failures);
+    tandrel::tools::printFormatted("%zu screens in %s, %d failed\n",
+                                   selected.size() * (options.hostile ? 2 : 1), qPrintable(out),
+                                   failures);
     return failures == 0 ? 0 : 1;
 }
 
@@ -500,19 +548,19 @@ int renderAll(int argc, char **argv, const Options &options) {
 int main(int argc, char **argv) {
     const tandrel::tools::ToolCommandLine line("tandrel-screens", help);
     const std::vector<std::string> words = tandrel::tools::ToolCommandLine::wordsOf(argc, argv);
-    if (const std::optional<int> answered = line.answered(words)) {
-        return *answered;
-    }
     Options parsed;
     try {
         parsed = parse(words);
     } catch (const tandrel::tools::ArgumentError &error) {
         return line.wrong(error.what());
     }
+    if (parsed.asked != tandrel::tools::Asked::work) {
+        return line.answer(parsed.asked);
+    }
     const Options *options = &parsed;
     if (options->list) {
         for (const Screen *screen : ScreenRegistry::shared().screens()) {
-            std::printf("%s\n", qPrintable(screen->name));
+            tandrel::tools::printFormatted("%s\n", qPrintable(screen->name));
         }
         return 0;
     }

@@ -4,17 +4,21 @@
 // and the windows of one Qt process share one (a pop-up over its own tool window, with no
 // window manager), though the server shows it whole.
 
-#include "tools/support/ToolCommandLine.h"
-#include "tools/support/WindowSystem.h"
+#include "support/OutputFile.h"
+#include "support/ToolCommandLine.h"
+#include "support/WindowSystem.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
 
 #include <charconv>
 #include <cstdio>
+#include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -25,8 +29,10 @@ constexpr const char *help =
     "       tandrel-screenshot --help | --version\n"
     "Writes what the X display named by $DISPLAY shows, as its server holds it, to OUT.png:\n"
     "the whole screen, or the rectangle at X, Y (from the top left) of WIDTH x HEIGHT pixels.\n"
+    "OUT.png is replaced whole, or left as it was when it cannot be written.\n"
     "Exit status: 0 written, 1 the display cannot be read (DISPLAY unset, or naming no\n"
-    "server) or OUT.png cannot be written, 2 a wrong command line.\n";
+    "server) or OUT.png cannot be written (no regular file, its folder missing, a full disk),\n"
+    "2 a wrong command line.\n";
 
 struct Area {
     int x = 0;
@@ -81,6 +87,10 @@ int main(int argc, char **argv) {
     } catch (const ArgumentError &error) {
         return line.wrong(error.what());
     }
+    // Said before the display is read, and never waited on.
+    if (const std::optional<std::string> refusal = outputFileRefusal(out)) {
+        return line.failed(*refusal);
+    }
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         return line.failed("DISPLAY names no X display");
     }
@@ -97,8 +107,15 @@ int main(int argc, char **argv) {
     if (shot.isNull()) {
         return line.failed("the screen could not be read");
     }
-    if (!shot.save(QString::fromStdString(out), "PNG")) {
-        return line.failed(quotedWord(out) + " could not be written");
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !shot.save(&buffer, "PNG")) {
+        return line.failed("the screen could not be made a PNG");
+    }
+    try {
+        writeOutputFile(out, std::string_view(png.constData(), static_cast<size_t>(png.size())));
+    } catch (const std::exception &error) {
+        return line.failed(error.what());
     }
     return 0;
 }

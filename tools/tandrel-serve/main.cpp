@@ -6,13 +6,15 @@
 // printing the report's verdict and summary, or why there is none, after "validation: ".
 
 #include "core/snapshot/SnapshotWriter.h"
+#include "core/support/FileAccess.h"
+#include "core/support/Log.h"
 #include "core/support/UnicodeText.h"
 #include "core/validation/ReportTexts.h"
 #include "host/query/WatchedLibrary.h"
 #include "host/state/AppState.h"
 #include "platform/runtime/KeyValueStore.h"
-#include "tools/support/PrintLine.h"
-#include "tools/support/ToolCommandLine.h"
+#include "support/StandardOutput.h"
+#include "support/ToolCommandLine.h"
 #include "tools/tandrel-serve/QuitOnSignal.h"
 
 #include <QCoreApplication>
@@ -48,14 +50,16 @@ constexpr const char *help =
     "                   settings, else the only timeline of all the libraries\n"
     "  --preset NAME    the preset to serve, matched as T is (without it: the active one)\n"
     "  --settings FILE  keeps the host's user defaults (presets, the active preset, the\n"
-    "                   libraries, the served timeline) in the INI file FILE, made when missing\n"
-    "                   in a folder that must exist; a later run with the same FILE and no\n"
-    "                   LIBRARY serves what this one served. Without it they stay in memory:\n"
-    "                   nothing of the user's host settings is read or changed\n"
+    "                   libraries, the served timeline) in the INI file FILE, the user's alone,\n"
+    "                   made when missing in a folder that must exist and that no other user\n"
+    "                   may change; a later run with the same FILE and no LIBRARY serves what\n"
+    "                   this one served. Without it they stay in memory: nothing of the user's\n"
+    "                   host settings is read or changed\n"
     "An option's value follows it as the next word or after \"=\" (--timeline=Sample).\n"
     "Exit status: 0 ended by a signal, 1 no timeline or several answer to T, 2 a wrong\n"
     "command line: a LIBRARY that is no library folder, a FILE that is a folder or whose\n"
-    "folder is missing, a preset NAME that is none, settings that name no library.\n";
+    "folder is missing or open to other users, a preset NAME that is none, settings that name\n"
+    "no library.\n";
 
 // Why FILE cannot keep the settings; nothing when it can. Nothing is made for it but the
 // file itself: the folders on its way must be there.
@@ -70,6 +74,11 @@ std::optional<std::string> settingsRefusal(const std::filesystem::path &file) {
     }
     if (std::filesystem::exists(file, error) && !std::filesystem::is_regular_file(file, error)) {
         return tools::quotedWord(file.string()) + " is no regular file, so no settings file";
+    }
+    // The settings are the user's alone, as the host's are: a folder another user may change
+    // (a shared one, say) is no place for them.
+    if (const std::optional<std::string> why = othersMayWrite(folder)) {
+        return tools::quotedWord(file.string()) + " is refused: " + *why;
     }
     return std::nullopt;
 }
@@ -200,16 +209,23 @@ int main(int argc, char **argv) {
         services.userDefaults = std::make_shared<platform::MemoryKeyValueStore>();
     }
     AppState state(services);
+    // The lines are the run's output: once nobody reads them (the reader of a pipe gone), the
+    // run ends with status 1, saying why.
+    const auto say = [](const std::string &line) {
+        if (!tools::printLine(line)) {
+            QCoreApplication::exit(1);
+        }
+    };
     QObject::connect(&state, &AppState::statusMessageChanged,
-                     [&] { printLine("status: " + state.statusMessage()); });
+                     [&] { say("status: " + state.statusMessage()); });
     QObject::connect(&state, &AppState::activePresetIDChanged, [&] {
         if (const std::optional<size_t> index = state.activePresetIndex()) {
-            printLine("preset: " + state.presets()[*index].name);
+            say("preset: " + state.presets()[*index].name);
         }
     });
     QObject::connect(&state, &AppState::lastSnapshotTimeChanged, [&] {
-        printLine("snapshot: '" + state.activeTimelineName().value_or(*state.activeTimelineID()) +
-                  "' written to " + SnapshotWriter::legacySnapshotURL().string());
+        say("snapshot: '" + state.activeTimelineName().value_or(*state.activeTimelineID()) +
+            "' written to " + SnapshotWriter::legacySnapshotURL().string());
     });
     // Once, from the pending field, and at once: unlike the validation window, which keeps a
     // drop until a timeline is active, a scripted run is shown the outcome straight away.
@@ -219,18 +235,20 @@ int main(int argc, char **argv) {
             return;
         }
         state.setPendingXMLDropURL(std::nullopt);
-        state.validateActiveTimeline(*drop, &state, [](const AppState::ValidationResult &result) {
-            if (const auto *report = std::get_if<TimelineValidator::ValidationReport>(&result)) {
-                printLine("validation: " + std::string(ReportTexts::headline(*report)));
-                printLine("validation: " + report->summaryLine());
-                return;
-            }
-            try {
-                std::rethrow_exception(std::get<std::exception_ptr>(result));
-            } catch (const std::exception &error) {
-                printLine("validation: " + std::string(error.what()));
-            }
-        });
+        state.validateActiveTimeline(
+            *drop, &state, [say](const AppState::ValidationResult &result) {
+                if (const auto *report =
+                        std::get_if<TimelineValidator::ValidationReport>(&result)) {
+                    say("validation: " + std::string(ReportTexts::headline(*report)));
+                    say("validation: " + report->summaryLine());
+                    return;
+                }
+                try {
+                    std::rethrow_exception(std::get<std::exception_ptr>(result));
+                } catch (const std::exception &error) {
+                    say("validation: " + std::string(error.what()));
+                }
+            });
     });
     // Once every library has been read whole, the timeline named is chosen, or the run ends
     // saying that no timeline answers to the name, or several do. From then on the choice is
@@ -296,7 +314,9 @@ int main(int argc, char **argv) {
         }
         state.setActivePresetID(found.front()->id);
     }
-    printLine("status: " + state.statusMessage());
+    if (!tools::printLine("status: " + state.statusMessage())) {
+        return 1;
+    }
     for (const std::filesystem::path &library : libraries) {
         state.addLibrary(library);
     }

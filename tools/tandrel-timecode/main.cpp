@@ -1,11 +1,12 @@
 // tandrel-timecode: the timecode of movies from the command line (see helpText below).
 
+#include "support/StandardOutput.h"
+#include "support/ToolCommandLine.h"
 #include "timecode/av/ErrorName.h"
 #include "timecode/av/MediaAsset.h"
 #include "timecode/av/MediaParseError.h"
 #include "timecode/av/MutableMovie.h"
 #include "timecode/core/Timecode.h"
-#include "tools/support/ToolCommandLine.h"
 
 #include <nlohmann/json.hpp>
 
@@ -192,7 +193,7 @@ int probe(const char *path) {
         }
         return tracks;
     });
-    std::printf("%s\n", json.dump(2).c_str());
+    tandrel::tools::printText(json.dump(2) + "\n");
     return 0;
 }
 
@@ -306,7 +307,7 @@ int write(const WriteRequest &request) {
     json["duration"] = track.timeRange().duration.seconds();
     json["replaced"] = replacing;
     json["fastStart"] = movie.isFastStart();
-    std::printf("%s\n", json.dump(2).c_str());
+    tandrel::tools::printText(json.dump(2) + "\n");
     return 0;
 }
 

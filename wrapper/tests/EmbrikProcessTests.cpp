@@ -1,7 +1,8 @@
 // The staged wrapper application run as its users run it, with a private home and data folder.
 #include "wrapper/PluginVersionMarker.h"
 
-#include "tools/testing/ChildProcess.h"
+#include "testing/ChildProcess.h"
+#include "testing/PrivateTmpfs.h"
 #include "wrapper/tests/WrapperFixture.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,37 @@ TEST(Embrik, WithoutADisplayPrintsItsFailureAndExitsWithStatusOne) {
     EXPECT_EQ(result.output, "Could not install the Motion template.\n\ntemplateNotFound\n");
     EXPECT_FALSE(fs::exists(temp.path() / "home" / "Movies"));
     EXPECT_FALSE(fs::exists(temp.path() / "data" / "Tandrel" / "plugin_version.json"));
+}
+
+// On a full disk the installation fails, says why, and leaves no part of the template (nor a
+// marker) behind.
+TEST(Embrik, OnAFullDiskSaysWhyAndLeavesNoPartOfTheTemplate) {
+    if (const std::string why = testing::PrivateTmpfs::unavailable(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    TemporaryFolder temp;
+    fs::create_directories(temp.path() / "disk");
+    testing::PrivateTmpfs disk(temp.path() / "disk", "1m");
+    ASSERT_TRUE(disk.mounted()) << disk.error();
+    fs::create_directories(temp.path() / "disk/home");
+    disk.fill();
+    const std::vector<std::string> environment = {
+        "HOME=" + (temp.path() / "disk/home").string(),
+        "XDG_DATA_HOME=" + (temp.path() / "disk/data").string(),
+        "XDG_RUNTIME_DIR=" + temp.path().string(), "PATH=/usr/bin:/bin"};
+    const auto result = ChildProcess::run(stagedBundle / "Contents" / "MacOS" / "Embrik",
+                                          {"--silent-install"}, &environment);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.output.starts_with("Could not install the Motion template.\n\n"))
+        << result.output;
+    EXPECT_NE(result.output.find("No space left on device"), std::string::npos) << result.output;
+    std::vector<std::string> files;
+    for (const auto &entry : fs::recursive_directory_iterator(temp.path() / "disk")) {
+        if (!entry.is_directory()) {
+            files.push_back(entry.path().lexically_relative(temp.path() / "disk").string());
+        }
+    }
+    EXPECT_EQ(files, std::vector<std::string>{"filler"});
 }
 
 // The template's installation killed (SIGKILL) at each call, in turn, of each system call by

@@ -13,9 +13,9 @@
 
 #include "core/tests/LibraryFixture.h"
 #include "core/tests/ScopedEnvironmentVariable.h"
-#include "tools/make-sample-library/SampleLibrary.h"
-#include "tools/make-sample-library/SampleLibraryWriter.h"
-#include "tools/testing/OtherUser.h"
+#include "samples/SampleLibrary.h"
+#include "samples/SampleLibraryWriter.h"
+#include "testing/OtherUser.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -2,6 +2,8 @@
 // host per user.
 #include "core/support/Json.h"
 #include "core/tests/HostileTexts.h"
+#include "designkit/CorvaneFocusRing.h"
+#include "designkit/CorvaneReadingOrder.h"
 #include "host/app/HostCommands.h"
 #include "host/app/HostRequest.h"
 #include "host/app/MenuBarExtra.h"
@@ -13,6 +15,11 @@
 #include "host/update/Updater.h"
 #include "host/views/common/Preferences.h"
 #include "host/views/feedback/FeedbackSheet.h"
+#include "host/views/layout/DisplaySettingsView.h"
+#include "host/views/layout/ElementChip.h"
+#include "host/views/layout/ElementListView.h"
+#include "host/views/layout/PlainButton.h"
+#include "host/views/main/SidebarView.h"
 #include "host/views/main/tests/HostViewsFixture.h"
 #include "host/views/settings/SettingsView.h"
 #include "wrapper/PluginVersionMarker.h"
@@ -21,10 +28,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -167,9 +178,13 @@ TEST_F(HostApp, ToolWindowsAreOpenedByIdAndStaySingle) {
         EXPECT_EQ(window->windowTitle(), c.title);
         // At its size, where the screen has room for it, and never larger than the screen:
         // the position preview's least (900 x 650) gives way to the test's 800 x 600 screen.
+        // Its frame too: the test's platform draws one of a few points at its sides.
         const QRect room = window->screen()->availableGeometry();
-        EXPECT_EQ(window->size(),
-                  c.size.expandedTo(window->minimumSize()).boundedTo(room.size() - QSize(0, 32)));
+        const int sides = window->frameGeometry().width() - window->width();
+        EXPECT_TRUE(room.contains(window->frameGeometry())) << c.id;
+        EXPECT_EQ(
+            window->size(),
+            c.size.expandedTo(window->minimumSize()).boundedTo(room.size() - QSize(sides, 32)));
         const QRect fits(QPoint(), room.size() - QSize(0, 32));
         EXPECT_TRUE(fits.contains(QRect(QPoint(), window->size()))) << c.id;
         EXPECT_TRUE(fits.contains(QRect(QPoint(), window->minimumSize()))) << c.id;
@@ -181,6 +196,20 @@ TEST_F(HostApp, ToolWindowsAreOpenedByIdAndStaySingle) {
         EXPECT_NE(host().openWindow(id), nullptr) << "made afresh after closing";
     }
     EXPECT_EQ(host().openWindow(QStringLiteral("nothing")), nullptr);
+    // A window moved off the screen, wholly or in part, comes back whole onto it, as near to
+    // where it was as it fits, when it is brought forward again.
+    QWidget *preview = host().openWindow(QString::fromUtf8(TandrelHostApp::positionPreviewID));
+    const QRect room = preview->screen()->availableGeometry();
+    for (const QPoint away : {QPoint(-5000, 4000), QPoint(room.right() - 40, 20)}) {
+        preview->move(away);
+        ASSERT_FALSE(room.contains(preview->frameGeometry()));
+        EXPECT_EQ(host().openWindow(QString::fromUtf8(TandrelHostApp::positionPreviewID)), preview);
+        EXPECT_TRUE(room.contains(preview->frameGeometry()))
+            << preview->frameGeometry().x() << "," << preview->frameGeometry().y() << " "
+            << preview->frameGeometry().width() << "x" << preview->frameGeometry().height()
+            << " in " << room.width() << "x" << room.height();
+    }
+    EXPECT_EQ(preview->frameGeometry().top(), room.top() + 20);
     // Settings… opens the one settings window.
     QWidget *settings = host().windows().window(QString::fromUtf8(TandrelHostApp::settingsID));
     host().commands().settings()->trigger();
@@ -363,7 +392,8 @@ TEST_F(HostApp, EveryMainWindowCarriesTheSharedCommandsInItsMenuBar) {
                     items.push_back(item);
                 }
             }
-            found.emplace_back(menu->text(), items);
+            // "&File": Alt+F opens it.
+            found.emplace_back(QString(menu->text()).remove(QLatin1Char('&')), items);
         }
         return found;
     };
@@ -894,6 +924,265 @@ TEST(HostAppProcess, ARefusalFromTheSocketIsPrintedOnOneLineWithItsControlsShown
                                  library.string() +
                                  ": \\u{1B}[2J\\u{1B}[31mgone\\u{0A}embrik-host"))
         << said.substr(0, 400);
+}
+
+} // namespace
+} // namespace tandrel
+
+namespace tandrel {
+namespace {
+
+// The main window as a user at work leaves it, small or large: two libraries, a timeline
+// served, a preset of the user's own with its elements, one selected.
+class MainWindowKeys : public HostApp {
+protected:
+    ContentView &busyWindow(QSize size) {
+        ContentView *window = host().newMainWindow();
+        AppState &state = host().appState();
+        state.addLibrary(solo_);
+        state.addLibrary(pair_);
+        platform::MainQueue::runPending();
+        for (const TimelineChoice &timeline : state.availableTimelines()) {
+            if (timeline.name == "Reel") {
+                state.setActiveTimeline(timeline.id);
+            }
+        }
+        DisplayConfig mine;
+        mine.name = "Mine";
+        mine.elements.at(1).posY = 0.4;
+        std::vector<DisplayConfig> presets = state.presets();
+        presets.push_back(mine);
+        state.setPresets(presets, mine.id);
+        state.selectElement(mine.elements.at(0).id, false);
+        window->resize(size);
+        // The lists shown, the served timeline's card put aside.
+        window->sidebar()->setShowManualLibraryPicker(true);
+        QApplication::setActiveWindow(window);
+        settle();
+        return *window;
+    }
+
+    static void settle() {
+        for (int round = 0; round < 3; ++round) {
+            platform::MainQueue::runPending();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // What a key could take away: the libraries, the presets and their elements.
+    std::vector<std::size_t> kept() {
+        std::vector<std::size_t> counts{host().appState().watchedLibraries().size(),
+                                        host().appState().presets().size()};
+        for (const DisplayConfig &preset : host().appState().presets()) {
+            counts.push_back(preset.elements.size());
+        }
+        return counts;
+    }
+
+    // The question open over the window, if any.
+    static QMessageBox *question() {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(top); box != nullptr && box->isVisible()) {
+                return box;
+            }
+        }
+        return nullptr;
+    }
+
+    static QString describe(const QWidget *widget) {
+        return QStringLiteral("%1 \"%2\"")
+            .arg(QString::fromLatin1(widget->metaObject()->className()), widget->accessibleName());
+    }
+};
+
+// A control given the keyboard unseen (by a press of the mouse, or by a part built anew)
+// takes no key that acts: Delete, Backspace, Space, Return or a digit neither removes nor asks
+// anything, anywhere in the window. Once its ring shows, Delete and Backspace remove nothing
+// without asking first, and "Cancel" keeps it all.
+TEST_F(MainWindowKeys, NoKeyRemovesAnythingWithoutAVisibleRingAndNothingUnasked) {
+    for (const QSize size : {QSize(1240, 800), QSize(800, 560)}) {
+        SCOPED_TRACE(size.width());
+        ContentView &window = busyWindow(size);
+        const std::vector<std::size_t> before = kept();
+        const std::vector<QWidget *> stops = corvane::CorvaneReadingOrder::tabStops(&window);
+        ASSERT_GT(stops.size(), 20U);
+        std::vector<QPointer<QWidget>> guarded(stops.begin(), stops.end());
+        for (const QPointer<QWidget> &stop : guarded) {
+            for (const Qt::Key key :
+                 {Qt::Key_Delete, Qt::Key_Backspace, Qt::Key_Space, Qt::Key_Return, Qt::Key_1}) {
+                // A part built anew may have taken the control away.
+                const std::vector<QWidget *> now = corvane::CorvaneReadingOrder::tabStops(&window);
+                if (stop == nullptr || std::ranges::find(now, stop.data()) == now.end()) {
+                    break;
+                }
+                window.setAttribute(Qt::WA_KeyboardFocusChange, false);
+                stop->clearFocus();
+                stop->setFocus(Qt::MouseFocusReason);
+                if (stop->testAttribute(Qt::WA_InputMethodEnabled)) {
+                    break; // a field takes typing, its ring always shown
+                }
+                SCOPED_TRACE(describe(stop).toStdString());
+                ASSERT_FALSE(corvane::CorvaneFocusRing::isShownAround(stop));
+                QTest::keyClick(stop, key);
+                settle();
+                EXPECT_EQ(question(), nullptr);
+                if (QMessageBox *open = question()) {
+                    open->reject();
+                }
+                if (QWidget *popup = QApplication::activePopupWidget()) {
+                    popup->close();
+                }
+                EXPECT_EQ(kept(), before);
+            }
+        }
+
+        // With the ring, from control to control by Tab.
+        int asked = 0;
+        QString last;
+        QApplication::setActiveWindow(&window);
+        corvane::CorvaneReadingOrder::tabStops(&window).front()->setFocus();
+        for (std::size_t step = 0; step < stops.size(); ++step) {
+            ASSERT_NE(QApplication::focusWidget(), nullptr) << step << " " << last.toStdString();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            settle();
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            last = describe(focus);
+            SCOPED_TRACE(describe(focus).toStdString());
+            if (focus->testAttribute(Qt::WA_InputMethodEnabled)) {
+                continue; // Delete edits the field's own text
+            }
+            EXPECT_TRUE(corvane::CorvaneFocusRing::isShownAround(focus));
+            for (const Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace}) {
+                QTest::keyClick(focus, key);
+                settle();
+                if (QMessageBox *open = question()) {
+                    ++asked;
+                    EXPECT_EQ(static_cast<QAbstractButton *>(open->defaultButton()),
+                              open->escapeButton());
+                    EXPECT_EQ(open->defaultButton()->text(), QStringLiteral("Cancel"));
+                    EXPECT_TRUE(open->informativeText().contains(QStringLiteral("stop")))
+                        << open->informativeText().toStdString();
+                    QTest::keyClick(open, Qt::Key_Escape);
+                    settle();
+                    // The desktop gives the window its keyboard back.
+                    QApplication::setActiveWindow(&window);
+                }
+                EXPECT_EQ(kept(), before);
+                if (QApplication::focusWidget() != focus) {
+                    break;
+                }
+            }
+        }
+        // Each library row and each chip, in the list and on the canvas, asked.
+        EXPECT_GE(asked, 2 + 2 + 2);
+        window.close();
+        settle();
+    }
+}
+
+// At every size the window can have, Tab reaches only controls that can be seen: none under
+// the sidebar floating over the editor, and each shows its ring where it is.
+TEST_F(MainWindowKeys, TabNeverReachesAControlThatCannotBeSeen) {
+    for (const bool floatingShown : {false, true}) {
+        SCOPED_TRACE(floatingShown ? "the floating sidebar shown" : "put away");
+        ContentView &window = busyWindow(QSize(800, 560));
+        ASSERT_TRUE(window.isSidebarFloating());
+        window.setSidebarCollapsed(!floatingShown);
+        settle();
+        const std::size_t count = corvane::CorvaneReadingOrder::tabStops(&window).size();
+        ASSERT_GT(count, 10U);
+        window.setFocus();
+        for (std::size_t step = 0; step < count; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            settle();
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            SCOPED_TRACE(describe(focus).toStdString());
+            // What lies on top at its middle is the control itself (or what it holds), or
+            // another control of its own group laid over it (the chips of the canvas).
+            const QPoint middle = focus->mapTo(&window, focus->rect().center());
+            const QWidget *top = window.childAt(middle);
+            ASSERT_NE(top, nullptr);
+            EXPECT_TRUE(top == focus || focus->isAncestorOf(top) ||
+                        (top->focusPolicy() & Qt::TabFocus) == Qt::TabFocus ||
+                        ((top->parentWidget()->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
+                         top->parentWidget()->parentWidget() == focus->parentWidget()))
+                << "under " << describe(top).toStdString();
+            EXPECT_TRUE(corvane::CorvaneFocusRing::isShownAround(focus));
+        }
+        window.close();
+        settle();
+    }
+}
+
+// Every menu of the window opens from the keyboard: F10 and Alt with each menu's letter in
+// the menu bar, Space on "Add Element...", the menu key on an element's chip, Space on every
+// list of choices.
+TEST_F(MainWindowKeys, EveryMenuOpensFromTheKeyboard) {
+    ContentView &window = busyWindow(QSize(1240, 800));
+    // The menu open now, closed again with Esc as a user would (twice: out of the menu bar
+    // too).
+    const auto opened = [&window] {
+        QWidget *popup = QApplication::activePopupWidget();
+        if (popup != nullptr) {
+            QTest::keyClick(popup, Qt::Key_Escape);
+            settle();
+        }
+        if (auto *bar = qobject_cast<QMenuBar *>(QApplication::focusWidget())) {
+            QTest::keyClick(bar, Qt::Key_Escape);
+            settle();
+        }
+        QApplication::setActiveWindow(&window);
+        return popup;
+    };
+    const auto menuOf = [&window](const char *title) -> QWidget * {
+        for (QAction *menu : window.menuBar()->actions()) {
+            if (menu->text().remove(QLatin1Char('&')) == QLatin1String(title)) {
+                return menu->menu();
+            }
+        }
+        return nullptr;
+    };
+    window.setFocus();
+    QTest::keyClick(&window, Qt::Key_F, Qt::AltModifier);
+    EXPECT_EQ(opened(), menuOf("File"));
+    QTest::keyClick(&window, Qt::Key_H, Qt::AltModifier);
+    EXPECT_EQ(opened(), menuOf("Help"));
+    QTest::keyClick(&window, Qt::Key_F10);
+    EXPECT_EQ(opened(), menuOf("File"));
+
+    // The controls that hold a menu or a list, reached by Tab, open it from the keyboard.
+    const auto reach = [&window](QWidget *control) {
+        window.setFocus();
+        for (std::size_t step = 0; step < 200 && QApplication::focusWidget() != control; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        return QApplication::focusWidget() == control;
+    };
+    DisplaySettingsView &pane = *window.displaySettings();
+    ASSERT_TRUE(reach(pane.elementList()->addButton()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(opened(), pane.elementList()->addMenu());
+    ElementChip *chip = pane.elementList()->chips().at(0);
+    ASSERT_TRUE(reach(chip->selectButton()));
+    // The menu key, as the desktop hands it on: a request for the context menu where the
+    // keyboard is.
+    QWidget *at = QApplication::focusWidget();
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(4, 4),
+                              at->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(at, &request);
+    EXPECT_EQ(opened(), chip->contextMenu());
+    for (QComboBox *list : window.findChildren<QComboBox *>()) {
+        if (!list->isVisible()) {
+            continue;
+        }
+        SCOPED_TRACE(list->accessibleName().toStdString());
+        ASSERT_TRUE(reach(list));
+        QTest::keyClick(list, Qt::Key_Space);
+        EXPECT_NE(opened(), nullptr);
+    }
 }
 
 } // namespace

@@ -16,9 +16,9 @@
 #include "host/views/main/SidebarView.h"
 #include "host/views/main/TimelineListView.h"
 #include "host/views/main/tests/HostViewsFixture.h"
-#include "tools/make-sample-library/HostileLibrary.h"
-#include "tools/make-sample-library/SampleLibraryWriter.h"
-#include "tools/testing/EventLoopWatch.h"
+#include "samples/HostileLibrary.h"
+#include "samples/SampleLibraryWriter.h"
+#include "testing/EventLoopWatch.h"
 
 #include <QApplication>
 #include <QSettings>

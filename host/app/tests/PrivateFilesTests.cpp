@@ -118,6 +118,31 @@ public:
         ASSERT_TRUE(written) << host.readAll().toStdString();
     }
 
+    // The host, started with a library to watch, until it has said `told` in its log (or has
+    // ended), then asked to quit; what it said.
+    std::string runHostUntil(const std::string &told) const {
+        const fs::path library = base / "Show.fcpbundle";
+        fs::create_directories(library);
+        QProcess host;
+        QProcessEnvironment environment = this->environment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("TANDREL_LOG_LEVEL"), QStringLiteral("info"));
+        host.setProcessEnvironment(environment);
+        host.setProcessChannelMode(QProcess::MergedChannels);
+        host.start(QStringLiteral(EMBRIK_HOST_PATH),
+                   {QStringLiteral("--add-library"), QString::fromStdString(library.string())});
+        std::string said;
+        (void)QTest::qWaitFor(
+            [&] {
+                said += host.readAll().toStdString();
+                return said.find(told) != std::string::npos || host.state() == QProcess::NotRunning;
+            },
+            60'000);
+        host.terminate();
+        host.waitForFinished(30'000);
+        return said + host.readAll().toStdString();
+    }
+
     // The wrapper of the bundle, as the user or the host starts it, without a display.
     void runWrapper(const fs::path &bundle, mode_t mask, int exitCode = 0) const {
         QProcess wrapper;
@@ -318,6 +343,68 @@ TEST(PrivateFiles, LinksWhereModesAreNarrowedAreNotFollowed) {
     }
     EXPECT_EQ(testing::modeOf(file), 0644u);
     EXPECT_TRUE(fs::is_regular_file(home.applications / "Embrik.app" / "Contents/MacOS/Embrik"));
+}
+
+// Where the host takes a lock or narrows a file at its start, the file there may have another
+// name: one of the user's, shared with the group (0664), linked there by mistake or, where a
+// folder is open to others, by another user. A lock or file with another name is never
+// narrowed (that would narrow the user's other file too): the host says so in its log, and
+// the file keeps its mode and what it holds. What it narrows, it says.
+TEST(PrivateFiles, AFileWithAnotherNameKeepsItsModeWhereTheHostLocksOrNarrows) {
+    const std::string notNarrowed = " may be open to others: its mode was not narrowed (it has "
+                                    "another name)";
+    const auto lockRefused = [](const fs::path &lock) {
+        return "its lock \"" + lock.filename().string() +
+               "\" is refused: its group may write it (permissions 0664), and it has another name";
+    };
+    const auto rows = [&](const Home &home) {
+        const fs::path queue = home.tandrel / "feedback_retry_queue.json";
+        const fs::path suite = home.group / "group.com.ostrevale.tandrel.ini";
+        const fs::path instance = home.runtime / "com.ostrevale.tandrel.host.lock";
+        return std::vector<std::pair<fs::path, std::string>>{
+            {home.settings, home.settings.string() + notNarrowed},
+            {home.settings.string() + ".lock", lockRefused(home.settings.string() + ".lock")},
+            {suite, suite.string() + notNarrowed},
+            {suite.string() + ".lock", lockRefused(suite.string() + ".lock")},
+            {queue, queue.string() + notNarrowed},
+            {queue.string() + ".lock", "\"" + queue.string() +
+                                           ".lock\" is refused: its group may write it "
+                                           "(permissions 0664)"},
+            {home.tandrel / "current.json", (home.tandrel / "current.json").string() + notNarrowed},
+            {home.tandrel / "plugin_version.json",
+             (home.tandrel / "plugin_version.json").string() + notNarrowed},
+            // The one host's lock: the host runs without its socket, and says why.
+            {instance, "Cannot take the lock beside " + instance.parent_path().string() +
+                           "/com.ostrevale.tandrel.host: its group may write it (permissions "
+                           "0664), and it has another name"},
+        };
+    };
+    for (std::size_t row = 0; row < rows(Home()).size(); ++row) {
+        Home home;
+        const auto [at, told] = rows(home)[row];
+        SCOPED_TRACE(at.string());
+        const fs::path shared = home.base / "shared.txt";
+        writeFile(shared, "the user's, shared with the group", 0664);
+        for (const fs::path &folder : {home.settings.parent_path(), home.tandrel, home.group}) {
+            fs::create_directories(folder);
+            fs::permissions(folder, fs::perms::owner_all);
+        }
+        fs::create_hard_link(shared, at);
+        const std::string said = home.runHostUntil(told);
+        EXPECT_NE(said.find(told), std::string::npos) << said;
+        EXPECT_EQ(testing::modeOf(shared), 0664u);
+        EXPECT_EQ(fileContents(shared), "the user's, shared with the group");
+    }
+
+    // A file of its own with one name, left open by an older release, is narrowed, and said.
+    Home home;
+    fs::create_directories(home.tandrel);
+    fs::permissions(home.tandrel, fs::perms::owner_all);
+    writeFile(home.tandrel / "current.json", "{}", 0666);
+    const std::string narrowed =
+        "Narrowed " + (home.tandrel / "current.json").string() + " from 0666 to 0600";
+    const std::string said = home.runHostUntil(narrowed);
+    EXPECT_NE(said.find(narrowed), std::string::npos) << said;
 }
 
 } // namespace

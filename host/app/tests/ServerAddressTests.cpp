@@ -119,6 +119,18 @@ TEST(ServerAddresses, FollowOneRuleForFeedbackAndUpdatesAndNameThePartNotAllowed
          "it is no valid address (invalid hostname (contains invalid characters))"},
         {"https://feedback.example/s3cret%40host", std::nullopt, "https://host",
          "a user name or password is not allowed in it"},
+        // ... and written with the full-width percent sign and digits, which a decoder that
+        // folds compatibility forms reads as "%40", or with an escape inside an escape, which a
+        // lenient decoder unwraps ("%%340" gives "%40").
+        {"http://user:s3cret\uFF0540127.0.0.1:8766", std::nullopt, "http://127.0.0.1:8766",
+         "it is no valid address (invalid hostname (contains invalid characters))"},
+        {"http://user:s3cret\uFF05\uFF14\uFF10127.0.0.1:8766", std::nullopt,
+         "http://127.0.0.1:8766",
+         "it is no valid address (invalid hostname (contains invalid characters))"},
+        {"http://user:s3cret%%340127.0.0.1:8766", std::nullopt, "http://127.0.0.1:8766",
+         "it is no valid address (invalid hostname (contains invalid characters))"},
+        {"https://feedback.example/s3cret%%2540host", std::nullopt, "https://host",
+         "it is no valid address (invalid path)"},
     };
     for (const auto &c : cases) {
         const QString address = QString::fromUtf8(c.address);

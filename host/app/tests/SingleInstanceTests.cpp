@@ -6,7 +6,7 @@
 #include "host/app/tests/HostProcess.h"
 
 #include "core/tests/LibraryFixture.h"
-#include "tools/testing/OtherUser.h"
+#include "testing/OtherUser.h"
 
 #include <QElapsedTimer>
 #include <QLocalSocket>

@@ -133,12 +133,12 @@ TEST_F(ExtensionBridgeTest, PresetsAreWrittenOnlyWhenWhatThePanelReadsChanges) {
     publishPresets(presets, conform);
     const fs::path file = container() / (std::string(suiteName) + ".ini");
     ASSERT_TRUE(fs::exists(file));
-    struct stat before{};
+    struct stat before {};
     ASSERT_EQ(::stat(file.c_str(), &before), 0);
     for (int again = 0; again < 3; ++again) {
         publishPresets(presets, conform);
     }
-    struct stat after{};
+    struct stat after {};
     ASSERT_EQ(::stat(file.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "written again with the same content";
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);

@@ -35,7 +35,8 @@ std::vector<std::string> names(const std::filesystem::path &folder) {
 }
 
 FeedbackPayload payload(std::string text) {
-    return {std::move(text), "ada", "0.1.0 (7)", "Linux 6.1.0", "Embrik \u2013 Settings", "d", {}, {}};
+    return {std::move(text),          "ada", "0.1.0 (7)", "Linux 6.1.0",
+            "Embrik \u2013 Settings", "d",   {},          {}};
 }
 
 Entry entry(const char *id, std::string text, int64_t attempts = 0) {
@@ -187,8 +188,8 @@ TEST_F(RetryQueueFileOnDisk, AFileThatIsNoArrayIsKeptAsideAtTheNextWrite) {
     EXPECT_EQ(contents(path), "{\"not\": \"a queue\"}");
 
     EXPECT_TRUE(file.save(one));
-    EXPECT_EQ(names(folder), (std::vector<std::string>{"feedback_retry_queue.json", aside,
-                                                       aside + "-2"}));
+    EXPECT_EQ(names(folder),
+              (std::vector<std::string>{"feedback_retry_queue.json", aside, aside + "-2"}));
     EXPECT_EQ(contents(folder / (aside + "-2")), "{\"not\": \"a queue\"}");
     EXPECT_EQ(contents(folder / aside), "an earlier one");
     EXPECT_EQ(RetryQueueFile::decode<FeedbackPayload>(contents(path)).entries, one);

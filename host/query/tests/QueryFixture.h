@@ -8,8 +8,8 @@
 #include "core/support/AsciiText.h"
 #include "host/query/ValidationServices.h"
 #include "host/query/WatchedLibrary.h"
-#include "tools/make-sample-library/SampleLibrary.h"
-#include "tools/make-sample-library/SampleLibraryWriter.h"
+#include "samples/SampleLibrary.h"
+#include "samples/SampleLibraryWriter.h"
 
 #include <atomic>
 #include <compare>

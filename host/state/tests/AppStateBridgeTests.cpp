@@ -9,12 +9,15 @@
 #include "host/query/tests/QueryFixture.h"
 #include "host/state/tests/FakeStreams.h"
 #include "platform/automation/EditorAutomation.h"
+#include "platform/runtime/KeyValueStore.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/ManualClock.h"
 
 #include <gtest/gtest.h>
 
 #include <QThreadPool>
+
+#include <sys/stat.h>
 
 #include <chrono>
 #include <map>
@@ -147,6 +150,7 @@ protected:
     std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>();
     testing::FakeStreams streams;
     std::vector<ExtensionBridge::PresetSummary> published;
+    std::vector<Uuid> publishedActive;
     AppState::Services services{
         .userDefaults = std::make_shared<platform::MemoryKeyValueStore>(),
         .clock = clock,
@@ -156,8 +160,11 @@ protected:
         .editorAutomation = std::make_shared<RunningEditor>(detections, editorLibraries),
         .writeSnapshot = [this](const TandrelSnapshot &) { log.push_back("write"); },
         .clearSnapshot = [this] { log.push_back("clear"); },
-        .publishPresets = [this](const std::vector<ExtensionBridge::PresetSummary> &presets,
-                                 const Uuid &) { published = presets; },
+        .publishPresets =
+            [this](const std::vector<ExtensionBridge::PresetSummary> &presets, const Uuid &active) {
+                published = presets;
+                publishedActive.push_back(active);
+            },
         .checkPluginUpdate = nullptr,
         .validation = nullptr,
         .observeExtension =
@@ -298,6 +305,64 @@ TEST_F(AppStateBridgeTest, OnlyANewSelectionMovesThePresetAReloadOnlyRematchesIt
     state_.reset();
     state().start();
     EXPECT_EQ(state().activePresetID(), colorist);
+}
+
+// The settings in a file, as the host keeps them, that count the changes asked of them.
+class CountedSettings final : public platform::KeyValueStore {
+public:
+    explicit CountedSettings(const fs::path &file)
+        : file_(platform::SettingsKeyValueStore::iniFile(QString::fromStdString(file.string()))) {}
+    QVariant value(const QString &key) const override { return file_->value(key); }
+    bool setValue(const QString &key, const QVariant &value) override {
+        ++changes;
+        return file_->setValue(key, value);
+    }
+    bool setValues(const std::vector<std::pair<QString, QVariant>> &values) override {
+        ++changes;
+        return file_->setValues(values);
+    }
+    bool remove(const QString &key) override {
+        ++changes;
+        return file_->remove(key);
+    }
+    int changes = 0;
+
+private:
+    std::shared_ptr<platform::SettingsKeyValueStore> file_;
+};
+
+// A restart with nothing changed replaces no settings file and tells the panel no preset but
+// the one the last run left active; a preset and a sequence the panel chose are one change of
+// the settings.
+TEST_F(AppStateBridgeTest, ARestartChangesNoSettingsAndThePanelsChoiceIsOneChange) {
+    const fs::path file = data.path() / "host.ini";
+    auto settings = std::make_shared<CountedSettings>(file);
+    services.userDefaults = settings;
+    startedWith({alpha_});
+    const Uuid colorist = state().presets().at(2).id;
+    state().setActivePresetID(colorist);
+    state_.reset();
+    const auto identity = [&file] {
+        struct stat status {};
+        EXPECT_EQ(::stat(file.c_str(), &status), 0);
+        return std::pair(status.st_ino, status.st_mtim.tv_nsec);
+    };
+    const auto before = identity();
+    publishedActive.clear();
+    state().start();
+    MainQueue::runPending();
+    EXPECT_EQ(identity(), before);
+    ASSERT_FALSE(publishedActive.empty());
+    for (const Uuid &active : publishedActive) {
+        EXPECT_EQ(active, colorist);
+    }
+
+    const Uuid conform = state().presets().at(1).id;
+    settings->changes = 0;
+    select("Trailer", conform);
+    EXPECT_EQ(state().activePresetID(), conform);
+    EXPECT_EQ(active(), "Alpha/Trailer");
+    EXPECT_EQ(settings->changes, 1);
 }
 
 TEST_F(AppStateBridgeTest, PresetsArePublishedAsSummariesInTheirOrder) {

@@ -9,7 +9,7 @@
 #include "host/state/AppState.h"
 #include "platform/runtime/InotifyEventStream.h"
 #include "platform/runtime/KeyValueStore.h"
-#include "tools/testing/EventLoopWatch.h"
+#include "testing/EventLoopWatch.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "platform/runtime/InotifyEventStream.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/ManualClock.h"
-#include "tools/make-sample-library/EditorSaves.h"
+#include "samples/EditorSaves.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -908,6 +908,10 @@ TEST_F(LibrarySaves, AServedLibraryWhoseFolderGoesSaysSoAndKeepsWhatItHad) {
     EXPECT_EQ(host.activeTimelineID(), beta);
     EXPECT_TRUE(host.chosenTimelineAwaitsLibrary());
     EXPECT_EQ(host.statusMessage(), "Waiting for library 'Show' to serve the chosen timeline");
+    // The snapshot it had stays on disk, but nothing shows the timeline served in green
+    // beside that line: not the status bar's dot, not the tray's "Active:" line.
+    EXPECT_TRUE(host.snapshotWritten());
+    EXPECT_FALSE(host.servesChosenTimeline());
     EXPECT_EQ(snapshotBytes(), served);
     EXPECT_EQ(host.detectedProjectStartTimecode(), startTimecode);
     host.setProjectStartTimecode("00:59:00:00");
@@ -920,6 +924,7 @@ TEST_F(LibrarySaves, AServedLibraryWhoseFolderGoesSaysSoAndKeepsWhatItHad) {
     EXPECT_EQ(back.errorMessage, std::nullopt);
     EXPECT_FALSE(host.chosenTimelineAwaitsLibrary());
     EXPECT_EQ(host.statusMessage(), "Serving 'Beta' (3 timelines)");
+    EXPECT_TRUE(host.servesChosenTimeline());
     EXPECT_EQ(servedSnapshot().timelineStartTimecode, "01:00:00:00");
     EXPECT_EQ(servedClipName(), firstName);
     EXPECT_EQ(clears, 0);

@@ -193,14 +193,14 @@ TEST_F(AppStateTest, StartRunsItsStepsOnceInOrder) {
     // nothing chosen it is removed, once.
     const Case cases[] = {
         {std::nullopt,
-         {"get Tandrel.Presets", "presetsChanged", "set Tandrel.Presets", "publish",
-          "get Tandrel.ActivePresetID", "get Tandrel.ProjectStartTimecode",
+         {"get Tandrel.Presets", "get Tandrel.ActivePresetID", "presetsChanged",
+          "set Tandrel.Presets", "publish", "get Tandrel.ProjectStartTimecode",
           "get Tandrel.WatchedLibraryBookmarks", "get Tandrel.ActiveTimeline", "clear", "publish",
           "plugin check"}},
         // A stored start timecode is taken and stored again.
         {"01:00:00:00",
-         {"get Tandrel.Presets", "presetsChanged", "set Tandrel.Presets", "publish",
-          "get Tandrel.ActivePresetID", "get Tandrel.ProjectStartTimecode",
+         {"get Tandrel.Presets", "get Tandrel.ActivePresetID", "presetsChanged",
+          "set Tandrel.Presets", "publish", "get Tandrel.ProjectStartTimecode",
           "projectStartTimecodeChanged", "set Tandrel.ProjectStartTimecode",
           "get Tandrel.WatchedLibraryBookmarks", "get Tandrel.ActiveTimeline", "clear", "publish",
           "plugin check"}},

@@ -7,8 +7,8 @@
 #include "platform/runtime/ManualClock.h"
 #include "platform/runtime/MountInfoWatch.h"
 #include "platform/runtime/tests/TmpfsMount.h"
-#include "tools/make-sample-library/EditorSaves.h"
-#include "tools/make-sample-library/SampleLibraryWriter.h"
+#include "samples/EditorSaves.h"
+#include "samples/SampleLibraryWriter.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -261,9 +261,8 @@ TEST_F(WatcherTest, AJournalsRemovalThatEndsACommitIsReportedAtOnceWhateverCameB
 // pause of a save (it is read as it stands then). A change ends the wait as any change does.
 TEST_F(WatcherTest, AReaderThatFoundADatabaseHalfWrittenHearsOfTheLibraryOnceItIsWholeOrLeftAlone) {
     testing::ScratchFolder folder;
-    const fs::path library =
-        sample::SampleLibraryWriter::write(testing::describedLibrary("Copied", {{"Edit", 1}}),
-                                           folder.path());
+    const fs::path library = sample::SampleLibraryWriter::write(
+        testing::describedLibrary("Copied", {{"Edit", 1}}), folder.path());
     const fs::path database = library / "Day 1/CurrentVersion.fcpevent";
     const uintmax_t whole = fs::file_size(database);
     const auto halfWritten = [&] {
@@ -280,17 +279,14 @@ TEST_F(WatcherTest, AReaderThatFoundADatabaseHalfWrittenHearsOfTheLibraryOnceItI
         bool changeComes = false;
     };
     const Case cases[] = {
-        {"made whole 20 ms later: seen at the second look", [&] { fs::resize_file(database, whole); },
-         20, 30},
-        {"made whole 3 s later: seen within a second",
-         [&] { fs::resize_file(database, whole); }, 3000, 4000},
+        {"made whole 20 ms later: seen at the second look",
+         [&] { fs::resize_file(database, whole); }, 20, 30},
+        {"made whole 3 s later: seen within a second", [&] { fs::resize_file(database, whole); },
+         3000, 4000},
         {"never made whole, and left alone: read as it stands within a second",
-         [&] {
-             fs::last_write_time(database, fs::file_time_type::clock::now() - 3s);
-         },
-         4000, 5000},
-        {"written again: once the writes settle", [&] { fs::resize_file(database, whole); }, 20,
-         70, true},
+         [&] { fs::last_write_time(database, fs::file_time_type::clock::now() - 3s); }, 4000, 5000},
+        {"written again: once the writes settle", [&] { fs::resize_file(database, whole); }, 20, 70,
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -507,9 +503,8 @@ TEST_F(WatcherTest, APathThatLeadsToAnotherFolderIsFollowedWithinASecond) {
         }
         std::vector<int64_t> seen;
         const int64_t from = now();
-        LibraryWatcher real(
-            [&](const fs::path &) { seen.push_back(now() - from); },
-            {clock, clock->timers(), platform::InotifyEventStream::factory()});
+        LibraryWatcher real([&](const fs::path &) { seen.push_back(now() - from); },
+                            {clock, clock->timers(), platform::InotifyEventStream::factory()});
         real.watch(path);
         clock->advance(2500ms);
         c.change(folder.path(), path);

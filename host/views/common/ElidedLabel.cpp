@@ -66,8 +66,8 @@ QSize ElidedLabel::sizeHint() const {
 
 QSize ElidedLabel::minimumSizeHint() const {
     const QString ellipsis(QChar(0x2026));
-    const QString shortest = mode_ == Qt::ElideMiddle ? text_.left(2) + ellipsis + text_.right(2)
-                                                      : ellipsis;
+    const QString shortest =
+        mode_ == Qt::ElideMiddle ? text_.left(2) + ellipsis + text_.right(2) : ellipsis;
     return {std::min(fontMetrics().horizontalAdvance(shortest), sizeHint().width()),
             fontMetrics().height()};
 }

@@ -94,8 +94,7 @@ double Preferences::glassDarkness() const {
 
 AppearanceSettings Preferences::appearance() const {
     const AppearanceSettings defaults = AppearanceSettings::defaults();
-    return {glassDarkness(),
-            text(baseColorHexKey, defaults.baseColorHex),
+    return {glassDarkness(), text(baseColorHexKey, defaults.baseColorHex),
             text(sidebarColorHexKey, defaults.sidebarColorHex),
             number(sidebarDarknessDeltaKey, defaults.sidebarDarknessDelta)};
 }

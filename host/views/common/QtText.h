@@ -14,15 +14,17 @@ inline QString qtText(std::string_view text) {
 // Outside text (a name from a library or the editor, a path, an error text, a server's
 // answer) as every view shows it, alone or within a line of the system's own: one line of at
 // most shownNameCharacters characters, elided in the middle with "…", its controls shown and
-// never obeyed, isolated so that it cannot reorder what stands around it (shownName). A name
+// never obeyed (a backslash stays one), isolated so that it cannot reorder what stands around
+// it (shownName). A name
 // of megabytes costs what its ends do.
 QString shownText(std::string_view outside);
 
 // Outside text in a field that edits it (a preset's name, an element's label from a preset
 // file someone else wrote): every character of it, on one line, its controls shown as escapes
-// (withControlsShown: "\u{202E}", a backslash as "\\"), never obeyed. storedText takes what
-// the field holds back, each escape as the character it shows, so that a text edited there
-// keeps what it had and what the user typed.
+// (withControlsShown: "\u{202E}"), never obeyed, and the rest as it is (a backslash as one).
+// storedText takes what the field holds back: each escape of a control as the control it
+// shows, everything else as typed ("\\NAS\Dailies" stays "\\NAS\Dailies"), so that a text
+// edited there keeps what it had and what the user typed.
 QString editableText(std::string_view stored);
 std::string storedText(const QString &edited);
 

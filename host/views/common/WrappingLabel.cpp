@@ -58,7 +58,8 @@ void WrappingLabel::setText(const QString &text) {
 }
 
 void WrappingLabel::setFontFor(QChar character, const QFont &font) {
-    std::erase_if(characterFonts_, [character](const auto &entry) { return entry.first == character; });
+    std::erase_if(characterFonts_,
+                  [character](const auto &entry) { return entry.first == character; });
     characterFonts_.emplace_back(character, font);
     updateGeometry();
     update();

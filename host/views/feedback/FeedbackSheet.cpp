@@ -15,6 +15,7 @@
 #include "designkit/Palette.h"
 #include "host/state/AppState.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -320,6 +321,17 @@ FeedbackSheet::FeedbackSheet(const AppState &appState, Services services, const 
     layout->addWidget(makeForm(), 1);
     layout->addWidget(new CorvaneDivider(0));
     layout->addWidget(makeFooter());
+
+    // Closed with the desktop's Close keys (Ctrl+W) as any window, Esc as any dialog.
+    auto *close = new QAction(QStringLiteral("Close"), this);
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Close);
+    if (!keys.contains(QKeySequence(QStringLiteral("Ctrl+W")))) {
+        keys.prepend(QKeySequence(QStringLiteral("Ctrl+W")));
+    }
+    close->setShortcuts(keys);
+    close->setShortcutContext(Qt::WindowShortcut);
+    connect(close, &QAction::triggered, this, &QDialog::reject);
+    addAction(close);
 
     textEditor_->setFocus();
     refresh();

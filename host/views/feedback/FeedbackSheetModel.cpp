@@ -74,9 +74,9 @@ AppStateSummary FeedbackSheetModel::summary(std::size_t watchedLibraries,
     AppStateSummary summary;
     summary.watchedLibraries = static_cast<qsizetype>(watchedLibraries);
     if (activeTimelineID) {
-        const auto active =
-            std::find_if(availableTimelines.begin(), availableTimelines.end(),
-                         [&](const TimelineChoice &choice) { return choice.id == *activeTimelineID; });
+        const auto active = std::find_if(
+            availableTimelines.begin(), availableTimelines.end(),
+            [&](const TimelineChoice &choice) { return choice.id == *activeTimelineID; });
         if (active != availableTimelines.end()) {
             summary.activeTimeline = AppStateSummary::Timeline{
                 QString::fromStdString(active->name), QString::fromStdString(active->library)};

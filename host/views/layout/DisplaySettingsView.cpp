@@ -85,7 +85,8 @@ public:
         canvas->setParent(this);
         button->setParent(this);
         button->raise();
-        // As a panel's corner buttons: read before what the canvas holds.
+        // As a panel's corner buttons: read before what the canvas holds, unless the canvas
+        // has a row of controls for it to follow (makeCanvasArea).
         CorvaneReadingOrder::setReadingOrder(this, {button, canvas});
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     }
@@ -202,19 +203,7 @@ DisplaySettingsView::Services DisplaySettingsView::Services::standard() {
             return pane.makeElementEditor(id);
         },
         .presetFiles = PresetManagement::Services::standard(),
-        .confirm =
-            [](QWidget *parent, const Confirmation &question, std::function<void(bool)> answer) {
-                // Window-modal, not a loop of its own: nothing may be torn down under a
-                // running dialog. It goes with its parent, unanswered.
-                QMessageBox *box = confirmation(parent, question).release();
-                box->setAttribute(Qt::WA_DeleteOnClose);
-                QObject::connect(box, &QMessageBox::finished, box,
-                                 [box, answer = std::move(answer)] {
-                                     answer(box->buttonRole(box->clickedButton()) ==
-                                            QMessageBox::DestructiveRole);
-                                 });
-                box->open();
-            },
+        .confirm = Confirmation::standard(),
         .afterRenameDelay =
             [](QObject *context, std::function<void()> work) {
                 QTimer::singleShot(renameFocusDelay, context, std::move(work));
@@ -226,21 +215,7 @@ DisplaySettingsView::Services DisplaySettingsView::Services::standard() {
 
 std::unique_ptr<QMessageBox> DisplaySettingsView::confirmation(QWidget *parent,
                                                                const Confirmation &question) {
-    auto box = std::make_unique<QMessageBox>(parent);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(question.title);
-    // The question is the dialog's title, the message its detail.
-    box->setTextFormat(Qt::RichText);
-    box->setText(QStringLiteral("<b>%1</b>").arg(question.title.toHtmlEscaped()));
-    box->setInformativeText(question.message);
-    QPushButton *action = box->addButton(question.action, QMessageBox::DestructiveRole);
-    corvaneForeground(action, Color::red());
-    QPushButton *cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    // The keyboard starts on "Cancel": a stray Space or Return keeps the preset.
-    cancel->setFocus();
-    return box;
+    return Confirmation::box(parent, question);
 }
 
 DisplaySettingsView::DisplaySettingsView(AppState &state, bool isSidebarCollapsed,
@@ -266,8 +241,8 @@ DisplaySettingsView::DisplaySettingsView(AppState &state, bool isSidebarCollapse
         state, [this] { newPreset(); }, [this] { renamePreset(); });
     stack->addWidget(presetPicker_);
     stack->addWidget(new corvane::CorvaneDivider(0));
-    elementList_ =
-        new ElementListView(state, bulkStyle_, [this] { insertPanel(RightPanel::editor); });
+    elementList_ = new ElementListView(
+        state, bulkStyle_, [this] { insertPanel(RightPanel::editor); }, services_.confirm);
     elementList_->setObjectName(QStringLiteral("elementList"));
     stack->addWidget(elementList_);
     stack->addWidget(new corvane::CorvaneDivider(0));
@@ -343,6 +318,10 @@ QWidget *DisplaySettingsView::makeCanvasArea() {
     canvas_ = services_.makeCanvas ? services_.makeCanvas(state_) : new CanvasPlaceholder;
     canvas_->setObjectName(QStringLiteral("canvas"));
     auto *frame = new CanvasFrame(canvas_, button);
+    // It lies at the end of the canvas's row of controls: read after them, before the picture.
+    if (const auto *preview = qobject_cast<PositionPreviewCanvas *>(canvas_)) {
+        CorvaneReadingOrder::readAfter(button, preview->gridToggle()->parentWidget());
+    }
     layout->addWidget(frame, 1);
 
     noPreset_ = new QLabel(QString::fromUtf8(noPresetText));

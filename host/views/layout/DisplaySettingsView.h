@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/DisplayConfig.h"
+#include "host/views/common/Confirmation.h"
 #include "host/views/layout/BulkStyle.h"
 #include "host/views/layout/ColorWell.h"
 #include "host/views/layout/ElementBinding.h"
@@ -81,12 +82,7 @@ public:
     using OpenWindow = std::function<void(const QString &id)>;
 
     // A question asked before what cannot be undone.
-    struct Confirmation {
-        QString title;
-        QString message;
-        // The button that goes ahead: "Reset" or "Delete".
-        QString action;
-    };
+    using Confirmation = tandrel::Confirmation;
 
     // What the pane calls on; tests replace any of it.
     struct Services {
@@ -99,12 +95,10 @@ public:
         std::function<QWidget *(DisplaySettingsView &, const Uuid &elementID)> makeElementEditor;
         // Save and open panels of preset files, and the alert of a failed export.
         PresetManagement::Services presetFiles;
-        // Asks before a preset is reset or deleted (the action's name, or "Cancel") without
-        // blocking, and hands the answer (true to go ahead) to `answer` once the user has
-        // chosen; never when `parent` went first.
-        std::function<void(QWidget *parent, const Confirmation &question,
-                           std::function<void(bool confirmed)> answer)>
-            confirm;
+        // Asks before a preset is reset or deleted, or elements are removed (the action's
+        // name, or "Cancel") without blocking, and hands the answer (true to go ahead) to
+        // `answer` once the user has chosen; never when `parent` went first.
+        Confirmation::Ask confirm;
         // Runs `work` once, renameFocusDelay from now, unless `context` is gone by then.
         std::function<void(QObject *context, std::function<void()> work)> afterRenameDelay;
         // The colour pickers of the bulk style panel and of the element editor.

@@ -173,7 +173,7 @@ ElementChip::ElementChip(AppState &state, const BurnInElement &element, bool isS
     remove_->setCursor(Qt::PointingHandCursor);
     remove_->setFocusPolicy(Qt::NoFocus);
     corvaneForeground(remove_, Color::corvaneTextSecondary());
-    connect(remove_, &QAbstractButton::clicked, this, [this] { state_.removeElement(id_); });
+    connect(remove_, &QAbstractButton::clicked, this, &ElementChip::removeClicked);
     row->addWidget(remove_, 0, Qt::AlignVCenter);
 
     chrome_ = corvaneChipChrome(content, isSelected, Color::corvaneAccent(),

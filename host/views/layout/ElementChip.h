@@ -76,6 +76,8 @@ signals:
     void stepRequested(int step);
     // Delete or Backspace on the name.
     void removeRequested();
+    // A click on the remove button.
+    void removeClicked();
 
 private:
     void fillMenu();

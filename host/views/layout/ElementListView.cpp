@@ -1,6 +1,7 @@
 #include "host/views/layout/ElementListView.h"
 
 #include "host/views/common/QtText.h"
+#include "host/views/common/RemovalQuestion.h"
 
 #include "designkit/Color.h"
 #include "designkit/CorvaneChipChrome.h"
@@ -15,6 +16,7 @@
 #include "host/views/layout/PlainButton.h"
 
 #include <QMenu>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -23,9 +25,10 @@ namespace tandrel {
 using namespace corvane;
 
 ElementListView::ElementListView(AppState &state, const BulkStyleValues &bulk,
-                                 std::function<void()> openEditor, QWidget *parent)
+                                 std::function<void()> openEditor, Confirmation::Ask ask,
+                                 QWidget *parent)
     : QWidget(parent), state_(state), bulk_(bulk), openEditor_(std::move(openEditor)),
-      flow_(new FlowLayout(spacing, this)),
+      ask_(std::move(ask)), flow_(new FlowLayout(spacing, this)),
       add_(new PlainButton(QStringLiteral("plus"), qtText(ElementList::addElementTitle),
                            corvaneFont(14, CorvaneFontWeight::medium))),
       menu_(new QMenu(this)) {
@@ -88,11 +91,21 @@ void ElementListView::refresh() {
             connect(chip, &ElementChip::stepRequested, this,
                     [this, chip](int step) { stepFocus(chip, step); });
             connect(chip, &ElementChip::removeRequested, this, [this, chip] {
-                const Uuid id = chip->id();
-                // The keyboard goes on to the chip that takes its place, or the one before.
-                const std::vector<ElementChip *> shown = chips();
-                stepFocus(chip, shown.back() == chip && shown.size() > 1 ? -1 : 1);
-                state_.removeElement(id);
+                const QPointer<ElementChip> asked(chip);
+                RemovalQuestion::removeElements(
+                    window(), state_, {chip->id()}, ask_,
+                    [this, asked](const std::vector<Uuid> &ids) {
+                        // The keyboard goes on to the chip that takes its place, or the one
+                        // before.
+                        const std::vector<ElementChip *> shown = chips();
+                        if (asked != nullptr && !shown.empty()) {
+                            stepFocus(asked, shown.back() == asked && shown.size() > 1 ? -1 : 1);
+                        }
+                        RemovalQuestion::removeNow(state_, ids);
+                    });
+            });
+            connect(chip, &ElementChip::removeClicked, this, [this, chip] {
+                RemovalQuestion::removeElements(window(), state_, {chip->id()}, ask_);
             });
         }
         kept.emplace(element.id, chip);

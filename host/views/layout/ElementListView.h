@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/support/Uuid.h"
+#include "host/views/common/Confirmation.h"
 
 #include <QWidget>
 
@@ -21,8 +22,9 @@ struct BulkStyleValues;
 // order, then the "Add Element..." menu, wrapping like words (FlowLayout, spacing 6). It keeps
 // nothing of its own: it follows the presets and the selection of the state object. A click on
 // a chip's name opens the "Editor" panel; adding an element selects it without opening it.
-// The arrows step the keyboard from chip to chip, the "Add Element..." menu after the last; a
-// chip removed from the keyboard hands the keyboard to its neighbour.
+// The arrows step the keyboard from chip to chip, the "Add Element..." menu after the last. A
+// chip's remove button, or Delete on its name, asks first (RemovalQuestion); a chip removed
+// from the keyboard hands the keyboard to its neighbour.
 class ElementListView : public QWidget {
     Q_OBJECT
 
@@ -30,9 +32,9 @@ public:
     static constexpr int spacing = 6;
 
     // `bulk` (the pane's bulk style values) seeds new elements; `openEditor` opens the "Editor"
-    // panel.
+    // panel; `ask` asks before an element is removed.
     ElementListView(AppState &state, const BulkStyleValues &bulk, std::function<void()> openEditor,
-                    QWidget *parent = nullptr);
+                    Confirmation::Ask ask = Confirmation::standard(), QWidget *parent = nullptr);
 
     // The chips in element order.
     std::vector<ElementChip *> chips() const;
@@ -52,6 +54,7 @@ private:
     AppState &state_;
     const BulkStyleValues &bulk_;
     std::function<void()> openEditor_;
+    Confirmation::Ask ask_;
     FlowLayout *flow_;
     std::map<Uuid, ElementChip *> chips_;
     std::vector<Uuid> order_;

@@ -26,6 +26,7 @@
 #include "host/views/main/StatusBarView.h"
 #include "platform/runtime/MainQueue.h"
 
+#include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
@@ -215,6 +216,20 @@ QWidget *ContentView::makeHeaderRow() {
         environment_.fillMenuBar(menuBar_);
     }
     row->addWidget(menuBar_, 0, Qt::AlignVCenter);
+    // F10 opens the first menu, as on the desktop's own menu bars; Alt and a menu's underlined
+    // letter open that one.
+    auto *openMenus = new QAction(this);
+    openMenus->setShortcut(QKeySequence(Qt::Key_F10));
+    openMenus->setShortcutContext(Qt::WindowShortcut);
+    connect(openMenus, &QAction::triggered, this, [this] {
+        for (QAction *menu : menuBar_->actions()) {
+            if (menu->isVisible() && menu->isEnabled() && menu->menu() != nullptr) {
+                menuBar_->setActiveAction(menu);
+                return;
+            }
+        }
+    });
+    addAction(openMenus);
     describeSidebarToggle();
     return headerRow_;
 }

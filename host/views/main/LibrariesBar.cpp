@@ -12,6 +12,7 @@
 #include "host/state/AppState.h"
 #include "host/views/common/ElidedLabel.h"
 #include "host/views/common/QtText.h"
+#include "host/views/common/RemovalQuestion.h"
 #include "host/views/main/ActivityIndicator.h"
 
 #include <QHBoxLayout>
@@ -209,8 +210,8 @@ void LibraryRow::paintEvent(QPaintEvent *) {
     fillRounded(painter, rect(), CorvaneDesign::CornerRadius::card, Color::corvaneHover());
 }
 
-LibrariesBar::LibrariesBar(AppState &state, QWidget *parent)
-    : QWidget(parent), state_(state), stack_(new QVBoxLayout(this)) {
+LibrariesBar::LibrariesBar(AppState &state, Confirmation::Ask ask, QWidget *parent)
+    : QWidget(parent), state_(state), ask_(std::move(ask)), stack_(new QVBoxLayout(this)) {
     stack_->setContentsMargins(12, 8, 12, 8);
     stack_->setSpacing(4);
     connect(&state, &AppState::watchedLibrariesChanged, this, &LibrariesBar::refresh);
@@ -263,9 +264,7 @@ void LibrariesBar::refresh() {
 }
 
 void LibrariesBar::remove(const Uuid &id) {
-    if (const auto index = LibrariesBarContent::indexOf(state_.watchedLibraries(), id)) {
-        state_.removeLibrary(*index);
-    }
+    RemovalQuestion::removeLibrary(window(), state_, id, ask_);
 }
 
 } // namespace tandrel

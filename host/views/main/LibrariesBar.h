@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/query/WatchedLibrary.h"
+#include "host/views/common/Confirmation.h"
 #include "host/views/main/LibrariesBarContent.h"
 
 #include <QWidget>
@@ -22,8 +23,8 @@ class ElidedLabel;
 // One watched library: its badge, its name (shortened in the middle), whether it is read (and
 // whether its changes are only looked for on a timer), still being read or failed, and, while
 // the pointer is over the row, a button that removes it. From the keyboard the row is a Tab
-// stop: it shows the remove button while it has the keyboard, and Delete or Backspace removes
-// the library; the button itself is the mouse's, out of a stray Space's reach.
+// stop: it shows the remove button while it has the keyboard, and Delete or Backspace asks to
+// remove the library; the button itself is the mouse's, out of a stray Space's reach.
 class LibraryRow : public QWidget {
     Q_OBJECT
 
@@ -76,12 +77,14 @@ private:
 };
 
 // The libraries the host watches, one row each, in the order they were added. A row's remove
-// button removes the library it shows, found by its id at the click.
+// button, or Delete on the row, asks to remove the library it shows (RemovalQuestion), found by
+// its id when the user answers.
 class LibrariesBar : public QWidget {
     Q_OBJECT
 
 public:
-    explicit LibrariesBar(AppState &state, QWidget *parent = nullptr);
+    explicit LibrariesBar(AppState &state, Confirmation::Ask ask = Confirmation::standard(),
+                          QWidget *parent = nullptr);
 
     std::vector<LibraryRow *> rows() const { return rows_; }
 
@@ -90,6 +93,7 @@ private:
     void remove(const Uuid &id);
 
     AppState &state_;
+    Confirmation::Ask ask_;
     QVBoxLayout *stack_;
     std::vector<LibraryRow *> rows_;
 };

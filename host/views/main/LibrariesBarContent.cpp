@@ -70,14 +70,4 @@ std::string LibrariesBarContent::removeLabel(const WatchedLibrary &library) {
     return std::string("Remove ").append(shownName(library.name, shownNameCharacters));
 }
 
-std::optional<size_t> LibrariesBarContent::indexOf(const std::vector<WatchedLibrary> &libraries,
-                                                   const Uuid &id) {
-    for (size_t i = 0; i < libraries.size(); ++i) {
-        if (libraries[i].id == id) {
-            return i;
-        }
-    }
-    return std::nullopt;
-}
-
 } // namespace tandrel

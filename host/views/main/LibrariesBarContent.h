@@ -46,10 +46,6 @@ struct LibrariesBarContent {
                                                  const std::set<std::string> &sharedNames);
     // The accessible name of the row's remove button, the library's name shown.
     static std::string removeLabel(const WatchedLibrary &library);
-    // Where the library with this id is now; rows look it up at the click, so a row removes
-    // its own library however the list changed since it was drawn.
-    static std::optional<size_t> indexOf(const std::vector<WatchedLibrary> &libraries,
-                                         const Uuid &id);
 };
 
 } // namespace tandrel

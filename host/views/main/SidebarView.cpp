@@ -144,9 +144,14 @@ void SidebarView::rebuild() {
     if (focused != nullptr && content_->isAncestorOf(focused)) {
         focused->setFocus(Qt::OtherFocusReason);
     } else if (hadFocus) {
-        if (const std::vector<QWidget *> stops = CorvaneReadingOrder::tabStops(content_);
-            !stops.empty()) {
+        // Only where it is seen: a press of the mouse (on "Show All Libraries", say) hands it
+        // to no control the user has not seen it go to; it goes nowhere.
+        const std::vector<QWidget *> stops = CorvaneReadingOrder::tabStops(content_);
+        if (!stops.empty() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
             stops.front()->setFocus(Qt::OtherFocusReason);
+        } else if (QWidget *moved = QApplication::focusWidget();
+                   moved != nullptr && moved->window() == window()) {
+            moved->clearFocus();
         }
     }
 }

@@ -28,7 +28,7 @@ constexpr std::array<Unit, 4> units{{
 
 StatusBarContent StatusBarContent::of(const AppState &state, platform::Clock::WallTime now) {
     StatusBarContent content;
-    content.snapshotWritten = state.snapshotWritten();
+    content.snapshotWritten = state.servesChosenTimeline();
     content.statusMessage = state.statusMessage();
     if (const auto &last = state.lastSnapshotTime()) {
         content.updatedText = "Updated " + RelativeTimeText::since(*last, now) + " ago";

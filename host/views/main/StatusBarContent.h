@@ -18,7 +18,8 @@ struct StatusBarContent {
         "it hits disk and our auto-refresh sees it.";
     static constexpr const char *refreshAccessibilityLabel = "Refresh Now";
 
-    // The dot: green once the snapshot is written, else the kit's tertiary text colour.
+    // The dot: green once the snapshot is written and the line says it is served (never
+    // beside "Waiting for library …"), else the kit's tertiary text colour.
     bool snapshotWritten = false;
     std::string statusMessage;
     // "Updated " + the time since the last write + " ago"; nothing before the first write.

@@ -6,19 +6,32 @@
 
 namespace tandrel {
 
-std::string TimelineListContent::groupKey(const TimelineChoice &timeline) {
-    return timeline.library + groupKeySeparator + timeline.eventName;
+std::string TimelineListContent::groupKey(const TimelineChoice &timeline,
+                                          const LibraryFolders &folders) {
+    std::string key = timeline.library + groupKeySeparator + timeline.eventName;
+    if (const auto folder = folders.find(timeline.id); folder != folders.end()) {
+        key.append(1, groupKeySeparator).append(folder->second);
+    }
+    return key;
 }
 
 std::vector<TimelineGroup>
-TimelineListContent::groupedByEvent(const std::vector<TimelineChoice> &timelines) {
+TimelineListContent::groupedByEvent(const std::vector<TimelineChoice> &timelines,
+                                    const LibraryFolders &folders) {
     std::vector<TimelineGroup> groups;
     std::map<std::string, size_t> indexByKey;
     for (const TimelineChoice &timeline : timelines) {
-        std::string key = groupKey(timeline);
+        std::string key = groupKey(timeline, folders);
         auto [found, added] = indexByKey.try_emplace(key, groups.size());
         if (added) {
-            groups.push_back({timeline.eventName, timeline.library, std::move(key), {}});
+            // Its library named with its folder where another library has its name.
+            const auto folder = folders.find(timeline.id);
+            groups.push_back({timeline.eventName,
+                              folder == folders.end()
+                                  ? timeline.library
+                                  : timeline.library + " \u2014 " + folder->second,
+                              std::move(key),
+                              {}});
         }
         groups[found->second].timelines.push_back(timeline);
     }
@@ -88,11 +101,12 @@ std::optional<std::string> TimelineListContent::trailingLabel(const TimelineChoi
 std::vector<TimelineCardContent>
 TimelineListContent::cards(const std::vector<TimelineChoice> &timelines,
                            const std::optional<std::string> &activeTimelineID, bool snapshotWritten,
-                           size_t watchedLibraryCount, const std::string &expandedEventsStored) {
+                           size_t watchedLibraryCount, const std::string &expandedEventsStored,
+                           const LibraryFolders &folders) {
     const bool namesLibraries = watchedLibraryCount >= 2;
     const std::set<std::string> expanded = expandedEvents(expandedEventsStored);
     std::vector<TimelineCardContent> cards;
-    for (const TimelineGroup &group : groupedByEvent(timelines)) {
+    for (const TimelineGroup &group : groupedByEvent(timelines, folders)) {
         TimelineCardContent card{group.groupKey,
                                  group.eventName,
                                  namesLibraries ? std::optional(group.library) : std::nullopt,

@@ -3,6 +3,7 @@
 #include "host/query/TimelineChoice.h"
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -61,9 +62,18 @@ struct TimelineListContent {
     static constexpr char expandedEventsSeparator = '\x01';
     static constexpr const char *burningInText = "burning in";
 
-    // The cards in the order their first timelines come; rows keep the list's order.
-    static std::vector<TimelineGroup> groupedByEvent(const std::vector<TimelineChoice> &timelines);
-    static std::string groupKey(const TimelineChoice &timeline);
+    // The folder each timeline's library is in, by the timeline's id, for the libraries whose
+    // name another watched library has too (LibrariesBarContent::sharedNames); others are not
+    // in it.
+    using LibraryFolders = std::map<std::string, std::string>;
+
+    // The cards in the order their first timelines come; rows keep the list's order. Two
+    // libraries of one name are two cards, each naming its folder.
+    static std::vector<TimelineGroup> groupedByEvent(const std::vector<TimelineChoice> &timelines,
+                                                     const LibraryFolders &folders = {});
+    // The library's name, U+0002 and the event's name; and, for a library whose name another
+    // has too, U+0002 and its folder.
+    static std::string groupKey(const TimelineChoice &timeline, const LibraryFolders &folders = {});
 
     // The open cards' keys, from their stored form; empty pieces (separators side by side, at
     // the start or at the end) are no keys.
@@ -85,7 +95,8 @@ struct TimelineListContent {
     static std::vector<TimelineCardContent>
     cards(const std::vector<TimelineChoice> &timelines,
           const std::optional<std::string> &activeTimelineID, bool snapshotWritten,
-          size_t watchedLibraryCount, const std::string &expandedEventsStored);
+          size_t watchedLibraryCount, const std::string &expandedEventsStored,
+          const LibraryFolders &folders = {});
 };
 
 } // namespace tandrel

@@ -16,6 +16,7 @@
 #include "host/views/common/Preferences.h"
 #include "host/views/common/QtText.h"
 #include "host/views/common/StyledLabel.h"
+#include "host/views/main/LibrariesBarContent.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -403,9 +404,23 @@ void TimelineListView::rebuild() {
         card->deleteLater();
     }
     cards_.clear();
+    // Libraries of one name: each card says which folder its library is in.
+    TimelineListContent::LibraryFolders folders;
+    const std::vector<WatchedLibrary> &libraries = state_.watchedLibraries();
+    const std::set<std::string> shared = LibrariesBarContent::sharedNames(libraries);
+    for (const WatchedLibrary &library : libraries) {
+        if (const std::optional<std::string> folder =
+                LibrariesBarContent::folderLine(library, shared)) {
+            for (const WatchedEvent &event : library.events) {
+                for (const FCPTimelineInfo &timeline : event.timelines) {
+                    folders.emplace(timeline.id, *folder);
+                }
+            }
+        }
+    }
     const std::vector<TimelineCardContent> cards = TimelineListContent::cards(
         state_.availableTimelines(), state_.activeTimelineID(), state_.snapshotWritten(),
-        state_.watchedLibraries().size(), expandedEventsStored());
+        libraries.size(), expandedEventsStored(), folders);
     for (const TimelineCardContent &content : cards) {
         const bool toggled = toggle_ && toggle_->groupKey == content.groupKey;
         auto *card = new TimelineCard(content, toggled ? toggle_->closingRows

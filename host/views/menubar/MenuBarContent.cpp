@@ -14,7 +14,8 @@ MenuBarItem MenuBarItem::divider() {
 }
 
 MenuBarContent::Inputs MenuBarContent::Inputs::of(const AppState &state) {
-    return {state.statusMessage(), state.activeTimelineName(), state.snapshotWritten(),
+    // "Active:" in green only where the status line says the timeline is served.
+    return {state.statusMessage(), state.activeTimelineName(), state.servesChosenTimeline(),
             state.watchedLibraries()};
 }
 

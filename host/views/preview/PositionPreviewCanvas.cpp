@@ -7,6 +7,7 @@
 #include "designkit/Palette.h"
 #include "host/state/AppState.h"
 #include "host/views/common/PlatformStyle.h"
+#include "host/views/common/RemovalQuestion.h"
 #include "host/views/preview/ChipFont.h"
 #include "host/views/preview/GridStepper.h"
 #include "host/views/preview/PreviewCanvasArea.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <vector>
 
 namespace tandrel {
@@ -225,15 +227,15 @@ PositionPreviewCanvas::PositionPreviewCanvas(AppState &state, PresetIndexSource 
 
     auto *scroller = new ControlsRow(controls);
 
-    // A hidden command: the key works wherever the window has the keyboard.
+    // A hidden command of the picture: the key works where one of its chips has the keyboard,
+    // seen, never from elsewhere in the window.
     deleteCommand_ = new QAction(QStringLiteral("Delete"), this);
     deleteCommand_->setShortcuts({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)});
-    deleteCommand_->setShortcutContext(Qt::WindowShortcut);
-    addAction(deleteCommand_);
+    deleteCommand_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    area_->addAction(deleteCommand_);
     connect(deleteCommand_, &QAction::triggered, this, [this] {
-        if (!textInputHasKeyboard()) {
-            state_.deleteSelectedElements();
-        }
+        const std::set<Uuid> &selection = state_.selectedElementIDs();
+        askToRemove({selection.begin(), selection.end()});
     });
 
     areaHolder_ = new AspectFitHolder(area_, this);
@@ -262,7 +264,6 @@ PositionPreviewCanvas::PositionPreviewCanvas(AppState &state, PresetIndexSource 
           &AppState::activeTimelineResolutionChanged}) {
         connect(&state_, changed, this, &PositionPreviewCanvas::refresh);
     }
-    connect(qApp, &QApplication::focusChanged, this, &PositionPreviewCanvas::updateDeleteCommand);
     refresh();
 }
 
@@ -566,12 +567,7 @@ PreviewChipView *PositionPreviewCanvas::makeChip(const Uuid &elementID) {
                 [this, elementID](double deltaX, double deltaY) {
                     commitPosition(elementID, deltaX, deltaY);
                 },
-            .onRemove =
-                [this, elementID] {
-                    if (removeElement_) {
-                        removeElement_(elementID);
-                    }
-                },
+            .onRemove = [this, elementID] { askToRemove({elementID}); },
         },
         options_.measure, options_.renderMeasure, options_.modifiers, area_);
     view->setTextLayer(chipTexts_);
@@ -588,14 +584,24 @@ void PositionPreviewCanvas::updateCropPlaceholder() {
                                   : QStringLiteral("Full Frame"));
 }
 
-bool PositionPreviewCanvas::textInputHasKeyboard() const {
-    const QWidget *focus = window()->focusWidget();
-    return focus && (focus->testAttribute(Qt::WA_InputMethodEnabled) ||
-                     focus->inputMethodQuery(Qt::ImEnabled).toBool());
+void PositionPreviewCanvas::askToRemove(std::vector<Uuid> ids) {
+    RemovalQuestion::removeElements(
+        window(), state_, std::move(ids), options_.ask, [this](const std::vector<Uuid> &asked) {
+            if (asked.size() > 1 &&
+                std::set<Uuid>(asked.begin(), asked.end()) == state_.selectedElementIDs()) {
+                state_.deleteSelectedElements();
+                return;
+            }
+            for (const Uuid &id : asked) {
+                if (removeElement_) {
+                    removeElement_(id);
+                }
+            }
+        });
 }
 
 void PositionPreviewCanvas::updateDeleteCommand() {
-    deleteCommand_->setEnabled(!state_.selectedElementIDs().empty() && !textInputHasKeyboard());
+    deleteCommand_->setEnabled(!state_.selectedElementIDs().empty());
 }
 
 } // namespace tandrel

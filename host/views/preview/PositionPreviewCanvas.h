@@ -2,6 +2,7 @@
 
 #include "core/model/DisplayConfig.h"
 #include "core/support/Uuid.h"
+#include "host/views/common/Confirmation.h"
 #include "host/views/preview/PreviewChipView.h"
 #include "host/views/preview/PreviewGeometry.h"
 
@@ -45,6 +46,8 @@ struct PreviewCanvasOptions {
     ChipLayout::TextMeasure measure = {};
     // How the effect's box of an element is measured; the effect's rasteriser by default.
     RenderBox::Measure renderMeasure = {};
+    // Asks before elements are removed.
+    Confirmation::Ask ask = Confirmation::standard();
 };
 
 // The interactive picture of one burn-in preset: the timeline's frame scaled into the view,
@@ -54,8 +57,9 @@ struct PreviewCanvasOptions {
 // It holds no copy of the preset: every pass reads `AppState::presets()` at the index its
 // source names now (a default preset, never stored, when the index is outside the list) and
 // every edit assigns the list back once. Grid, snap and guides belong to each embedding and
-// are never saved. Delete or Backspace removes the selected elements, unless a text input of
-// the window has the keyboard.
+// are never saved. Delete or Backspace on a chip asks to remove the selected elements (the
+// chip's own element when it is not selected); a chip's remove button asks to remove its
+// element (RemovalQuestion). The keys act only where a chip of the canvas has the keyboard.
 //
 // Embedding it (the layout editor pane, the position preview window):
 //
@@ -102,8 +106,8 @@ public:
     // other selected element moves with it, kept inside 0…1.
     void commitPosition(const Uuid &elementID, double deltaX, double deltaY);
 
-    // Delete or Backspace: deletes the selected elements; inert while nothing is selected or
-    // a text input has the keyboard.
+    // Delete or Backspace on a chip of the canvas: asks to delete the selected elements;
+    // inert while nothing is selected.
     QAction *deleteCommand() const { return deleteCommand_; }
 
     // The parts, for the embedding and for tests.
@@ -146,7 +150,8 @@ private:
     void arrangeTexts();
     void clampAfterFrameChange();
     void updateDeleteCommand();
-    bool textInputHasKeyboard() const;
+    // Asks to remove the elements; the embedding's removeElement removes them.
+    void askToRemove(std::vector<Uuid> ids);
     void updateCropPlaceholder();
     PreviewChipView *makeChip(const Uuid &elementID);
 

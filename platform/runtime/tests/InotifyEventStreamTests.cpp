@@ -5,7 +5,7 @@
 #include "platform/runtime/InotifyEventStream.h"
 
 #include "core/tests/LibraryFixture.h"
-#include "tools/testing/InotifyInstances.h"
+#include "testing/InotifyInstances.h"
 
 #include <gtest/gtest.h>
 
@@ -144,7 +144,8 @@ TEST_F(InotifyStream, TheStreamsOfAFactoryShareOneInstance) {
     streams.at(3).reset();
     writeFile(folder / "Library 3/Day 1/CurrentVersion.fcpevent", "db, saved");
     QCoreApplication::processEvents();
-    EXPECT_EQ(heard, (std::map<std::string, std::set<std::string>>{{"Library 3, again", database}}));
+    EXPECT_EQ(heard,
+              (std::map<std::string, std::set<std::string>>{{"Library 3, again", database}}));
     streams.clear();
     EXPECT_EQ(tandrel::testing::inotifyInstancesHeld(), before);
 }
@@ -207,7 +208,6 @@ TEST_F(InotifyStream, SaysWhenTheSystemsLimitsLeaveFoldersUnwatched) {
         writeFile(folder / "CurrentVersion.fcpevent-wal", "log");
         EXPECT_EQ(delivered().contains("CurrentVersion.fcpevent-wal"), c.hearsTheFolder);
         EXPECT_EQ(stream->limitation(), c.limitationAfterANewFolder);
-
     }
 }
 

@@ -187,6 +187,37 @@ TEST(KeyValueStore, EveryChangeReplacesTheFileWholeTheFirstOneToo) {
     }
 }
 
+// A change that changes nothing (a start that stores what is stored already) replaces nothing;
+// the file is still narrowed when it was made wider, and the next real change replaces it.
+TEST(KeyValueStore, AChangeThatChangesNothingLeavesTheFileAsItIs) {
+    namespace fs = std::filesystem;
+    tandrel::testing::TemporaryFolder folder;
+    const fs::path suite = folder.path() / "group.ini";
+    const auto store = SettingsKeyValueStore::iniFile(QString::fromStdString(suite.string()),
+                                                      tandrel::FileAccess::userOnly);
+    ASSERT_TRUE(store->setValues(
+        {{"ExtensionBridge.PanelWidth", 300.0}, {"ExtensionBridge.ActivePresetID", QString("A")}}));
+    for (const auto &same : std::vector<std::function<bool()>>{
+             [&] { return store->setValue("ExtensionBridge.PanelWidth", 300.0); },
+             [&] {
+                 return store->setValues({{"ExtensionBridge.ActivePresetID", QString("A")},
+                                          {"ExtensionBridge.PanelWidth", 300.0}});
+             }}) {
+        bool stored = false;
+        EXPECT_EQ(eventsAt(suite, [&] { stored = same(); }), "");
+        EXPECT_TRUE(stored);
+    }
+    ::chmod(suite.c_str(), 0644);
+    EXPECT_NE(eventsAt(suite, [&] { store->setValue("ExtensionBridge.PanelWidth", 300.0); })
+                  .find("moved in"),
+              std::string::npos);
+    EXPECT_EQ(tandrel::testing::modeOf(suite), 0600u);
+    EXPECT_NE(eventsAt(suite, [&] { store->setValue("ExtensionBridge.PanelWidth", 320.0); })
+                  .find("moved in"),
+              std::string::npos);
+    EXPECT_EQ(store->value("ExtensionBridge.PanelWidth").toDouble(), 320.0);
+}
+
 // A writer killed half-way leaves its scratch folder (with what QSettings made in it): the
 // next change takes it away. Everything else beside the file stays: the user's backups, and
 // what QSettings or an older release left under names any program could make. A lock nobody

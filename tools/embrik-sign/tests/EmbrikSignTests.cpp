@@ -2,7 +2,7 @@
 #include "host/update/tests/UpdateFixture.h"
 #include "platform/codesign/SigningKeys.h"
 #include "platform/codesign/tests/SampleBundle.h"
-#include "tools/testing/ChildProcess.h"
+#include "testing/ChildProcess.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

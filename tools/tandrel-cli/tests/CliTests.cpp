@@ -6,9 +6,9 @@
 #include "core/support/UnicodeText.h"
 #include "core/tests/HostileTexts.h"
 #include "core/tests/LibraryFixture.h"
-#include "tools/make-sample-library/HostileLibrary.h"
+#include "samples/HostileLibrary.h"
+#include "testing/ChildProcess.h"
 #include "tools/tandrel-cli/tests/SampleBundleTest.h"
-#include "tools/testing/ChildProcess.h"
 
 #include <gtest/gtest.h>
 

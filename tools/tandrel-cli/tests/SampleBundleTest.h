@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/tests/LibraryFixture.h"
-#include "tools/make-sample-library/SampleLibrary.h"
-#include "tools/make-sample-library/SampleLibraryWriter.h"
+#include "samples/SampleLibrary.h"
+#include "samples/SampleLibraryWriter.h"
 
 #include <gtest/gtest.h>
 

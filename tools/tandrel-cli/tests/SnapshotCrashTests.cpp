@@ -3,8 +3,8 @@
 // save leaves nothing of the killed one behind.
 #include "core/snapshot/TandrelSnapshot.h"
 #include "core/support/JsonText.h"
+#include "testing/KilledAtEveryStep.h"
 #include "tools/tandrel-cli/tests/SampleBundleTest.h"
-#include "tools/testing/KilledAtEveryStep.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // What tandrel-cli resolves of a timeline is a reading of its database that no save overlapped.
 
 #include "core/tests/LibraryFixture.h"
-#include "tools/make-sample-library/SampleLibrary.h"
-#include "tools/make-sample-library/SampleLibraryWriter.h"
+#include "samples/SampleLibrary.h"
+#include "samples/SampleLibraryWriter.h"
 #include "tools/tandrel-cli/TimelineSession.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "core/support/TextSplit.h"
 #include "core/tests/HostileTexts.h"
 #include "core/tests/LibraryFixture.h"
-#include "tools/make-sample-library/SampleLibrary.h"
-#include "tools/make-sample-library/SampleLibraryWriter.h"
+#include "samples/SampleLibrary.h"
+#include "samples/SampleLibraryWriter.h"
 #include "tools/tandrel-serve/tests/RunningProgram.h"
 
 #include <gtest/gtest.h>

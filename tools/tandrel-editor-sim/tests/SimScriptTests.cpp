@@ -10,24 +10,24 @@ using platform::FCPXSequenceTimecodeFormat;
 using timecode::MediaTime;
 
 TEST(EditorPanelScript, ReadsEveryCommandWithQuotedWordsKeptWhole) {
-    const std::vector<SimCommand> commands = SimScript::parse(
-        "# the first reel\n"
-        "sequence \"R 1\" 1/25 0\r\n"
-        "\n"
-        "  sequence Trailer 1001/30000 1\n"
-        "sequence \"\" 0/0 7\n"
-        "no-sequence\n"
-        "playhead 90003/25\n"
-        "time-range\n"
-        "from-thread on\n"
-        "from-thread off\n"
-        "drop \"/tmp/an export.fcpxml\"\n"
-        "pick 2\n"
-        "expect sequence No  sequence \"selected\"\n"
-        "expect timecode 01:00:00:03\n"
-        "expect drop-status \"Saved drop-*\"\n"
-        "expect drop-status\n"
-        "wait 250");
+    const std::vector<SimCommand> commands =
+        SimScript::parse("# the first reel\n"
+                         "sequence \"R 1\" 1/25 0\r\n"
+                         "\n"
+                         "  sequence Trailer 1001/30000 1\n"
+                         "sequence \"\" 0/0 7\n"
+                         "no-sequence\n"
+                         "playhead 90003/25\n"
+                         "time-range\n"
+                         "from-thread on\n"
+                         "from-thread off\n"
+                         "drop \"/tmp/an export.fcpxml\"\n"
+                         "pick 2\n"
+                         "expect sequence No  sequence \"selected\"\n"
+                         "expect timecode 01:00:00:03\n"
+                         "expect drop-status \"Saved drop-*\"\n"
+                         "expect drop-status\n"
+                         "wait 250");
     ASSERT_EQ(commands.size(), 15u);
     EXPECT_EQ(commands[0].kind, Kind::sequence);
     EXPECT_EQ(commands[0].line, 2);

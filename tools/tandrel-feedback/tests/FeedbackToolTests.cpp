@@ -6,7 +6,7 @@
 #include "core/tests/LogCapture.h"
 #include "core/tests/ScopedEnvironmentVariable.h"
 #include "core/tests/TemporaryFolder.h"
-#include "tools/testing/KilledAtEveryStep.h"
+#include "testing/KilledAtEveryStep.h"
 
 #include <QFile>
 #include <QLockFile>
@@ -296,6 +296,11 @@ TEST_F(FeedbackToolTest, NeverPrintsAPasswordWhateverTheAddressHolds) {
         {"http://user:s3cret%2540127.0.0.1:8766", {"s3cret", "user"}},
         {"http://user:s3cret\uFF20127.0.0.1:8766", {"s3cret", "user"}},
         {"https://token:s3cret\uFE6Bfeedback.example", {"s3cret", "token"}},
+        // The "@" percent-encoded with the full-width percent sign (and digits), or with an
+        // escape inside an escape.
+        {"http://user:s3cret\uFF0540127.0.0.1:8766", {"s3cret", "user"}},
+        {"http://user:s3cret\uFF05\uFF14\uFF10127.0.0.1:8766", {"s3cret", "user"}},
+        {"http://user:s3cret%%340127.0.0.1:8766", {"s3cret", "user"}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.address);

@@ -1,6 +1,6 @@
 // The screenshot tool on an X server of its own (Xvfb, when installed): it reads what the
 // server shows, also a pop-up over a window of its own process, which xwd draws black.
-#include "tools/testing/ChildProcess.h"
+#include "testing/ChildProcess.h"
 
 #include "core/tests/TemporaryFolder.h"
 

@@ -26,12 +26,12 @@
 //   TANDREL_TORTURE_ROUNDS=N   in a short run, each kind N times (2)
 
 #include "core/tests/LibraryFixture.h"
-#include "tools/make-sample-library/EditorSaves.h"
-#include "tools/make-sample-library/SampleLibrary.h"
-#include "tools/make-sample-library/SampleLibraryWriter.h"
+#include "samples/EditorSaves.h"
+#include "samples/SampleLibrary.h"
+#include "samples/SampleLibraryWriter.h"
+#include "testing/PrivateTmpfs.h"
 #include "tools/tandrel-serve/tests/RunningProgram.h"
-#include "tools/testing/ComparableSnapshot.h"
-#include "tools/testing/PrivateTmpfs.h"
+#include "testing/ComparableSnapshot.h"
 
 #include <nlohmann/json.hpp>
 

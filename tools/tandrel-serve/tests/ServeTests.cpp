@@ -3,11 +3,11 @@
 #include "core/snapshot/TandrelSnapshot.h"
 #include "core/support/JsonText.h"
 #include "core/tests/LibraryFixture.h"
-#include "tools/make-sample-library/EditorSaves.h"
-#include "tools/make-sample-library/SampleLibrary.h"
-#include "tools/make-sample-library/SampleLibraryWriter.h"
+#include "samples/EditorSaves.h"
+#include "samples/SampleLibrary.h"
+#include "samples/SampleLibraryWriter.h"
+#include "testing/PrivateTmpfs.h"
 #include "tools/tandrel-serve/tests/RunningProgram.h"
-#include "tools/testing/PrivateTmpfs.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +158,56 @@ TEST(TandrelServe, TheDiskHoldingTheLibraryUnmountsWhileTheLibraryIsServed) {
         const int status = serve.stop(SIGTERM);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << serve.seen;
     });
+}
+
+// A snapshot that cannot be written (the disk is full) is said on the status line, and no file
+// is left of it, empty or in part; the run goes on, to write the next one.
+TEST(TandrelServe, ASnapshotThatCannotBeWrittenIsSaidAndLeavesNothing) {
+    if (const std::string why = testing::PrivateTmpfs::unavailable(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    ScratchFolder folder;
+    const fs::path library =
+        sample::SampleLibraryWriter::write(sample::standardSampleLibrary(), folder.path());
+    fs::create_directory(folder / "disk");
+    testing::PrivateTmpfs disk(folder / "disk", "1m");
+    ASSERT_TRUE(disk.mounted()) << disk.error();
+    const fs::path data = folder / "disk/data";
+    fs::create_directories(data / "Tandrel");
+    fs::permissions(data, fs::perms::owner_all);
+    fs::permissions(data / "Tandrel", fs::perms::owner_all);
+    disk.fill();
+    Serve serve({"--timeline", "Sample", library.string()}, data);
+    EXPECT_EQ(serve.lineStartingWith("status: Snapshot write failed"),
+              "status: Snapshot write failed: Cannot write the temporary file beside \"" +
+                  (data / "Tandrel/current.json").string() + "\": No space left on device");
+    const int status = serve.stop(SIGTERM);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << serve.seen;
+    EXPECT_TRUE(fs::is_empty(data / "Tandrel"));
+}
+
+// The settings' lock may have another name: a file of the user's, shared with the group
+// (0664). It is not narrowed, so that file keeps its mode; the settings are not written, which
+// the log says, and the timeline is served all the same.
+TEST(TandrelServe, ASettingsLockWithAnotherNameIsNeverNarrowed) {
+    ScratchFolder folder;
+    const fs::path library =
+        sample::SampleLibraryWriter::write(sample::standardSampleLibrary(), folder.path());
+    const fs::path settings = folder / "serve.ini";
+    const fs::path shared = folder / "shared.txt";
+    std::ofstream(shared) << "the user's, shared with the group";
+    fs::permissions(shared, fs::perms(0664));
+    fs::create_hard_link(shared, settings.string() + ".lock");
+    Serve serve({"--settings", settings.string(), "--timeline", "Sample", library.string()},
+                folder / "data");
+    serve.lineStartingWith("snapshot: ");
+    const int status = serve.stop(SIGTERM);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << serve.seen;
+    EXPECT_NE(serve.seen.find("its lock \"serve.ini.lock\" is refused: its group may write it "
+                              "(permissions 0664), and it has another name"),
+              std::string::npos)
+        << serve.seen;
+    EXPECT_EQ(fs::status(shared).permissions(), fs::perms(0664));
 }
 
 TEST(TandrelServe, ASecondRunOnTheSameSettingsServesTheLibraryAndPresetOfTheFirst) {

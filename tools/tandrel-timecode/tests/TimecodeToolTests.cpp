@@ -1,9 +1,9 @@
 // Runs tandrel-timecode on movies made by ffmpeg, as a user would.
 
+#include "testing/ChildProcess.h"
 #include "timecode/av/MovieStructure.h"
 #include "timecode/av/MovieTrackRecord.h"
 #include "timecode/av/tests/MediaFixtures.h"
-#include "tools/testing/ChildProcess.h"
 
 #include <gtest/gtest.h>
 

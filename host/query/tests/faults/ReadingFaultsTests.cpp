@@ -10,9 +10,9 @@
 #include "core/tests/LibraryFixture.h"
 #include "host/query/QueryResolver.h"
 #include "host/query/tests/QueryFixture.h"
-#include "tools/make-sample-library/SampleLibrary.h"
-#include "tools/make-sample-library/SampleLibraryWriter.h"
-#include "tools/testing/ComparableSnapshot.h"
+#include "samples/SampleLibrary.h"
+#include "samples/SampleLibraryWriter.h"
+#include "testing/ComparableSnapshot.h"
 
 #include <nlohmann/json.hpp>
 

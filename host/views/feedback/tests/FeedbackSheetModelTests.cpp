@@ -13,12 +13,8 @@ TEST(FeedbackSheetModel, FormatsSizesInKilobytesBelowOneMegabyte) {
         qint64 count;
         const char *text;
     } cases[] = {
-        {0, "0 KB"},
-        {1023, "1 KB"},
-        {1'048'575, "1024 KB"},
-        {1'048'576, "1.0 MB"},
-        {1'572'864, "1.5 MB"},
-        {52'428'800, "50.0 MB"},
+        {0, "0 KB"},           {1023, "1 KB"},        {1'048'575, "1024 KB"},
+        {1'048'576, "1.0 MB"}, {1'572'864, "1.5 MB"}, {52'428'800, "50.0 MB"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(FeedbackSheetModel::formatBytes(c.count), QString::fromLatin1(c.text)) << c.count;
@@ -44,11 +40,13 @@ TEST(FeedbackSheetModel, SummarisesLibrariesTheActiveTimelineAndPreset) {
         const char *text;
     } cases[] = {
         {1, "t1", std::nullopt, "Geladene Libraries: 1\nAktive Timeline: Cut 3 (Show)"},
-        {2, "t2", 0, "Geladene Libraries: 2\nAktive Timeline: Cut 4 (Show)\n"
-                     "Aktives Preset: Conform (4 Elemente)"},
+        {2, "t2", 0,
+         "Geladene Libraries: 2\nAktive Timeline: Cut 4 (Show)\n"
+         "Aktives Preset: Conform (4 Elemente)"},
         {1, "gone", std::nullopt, "Geladene Libraries: 1\nAktive Timeline: keine"},
-        {0, std::nullopt, 1, "Geladene Libraries: 0\nAktive Timeline: keine\n"
-                             "Aktives Preset: Empty (0 Elemente)"},
+        {0, std::nullopt, 1,
+         "Geladene Libraries: 0\nAktive Timeline: keine\n"
+         "Aktives Preset: Empty (0 Elemente)"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(FeedbackSheetModel::summary(c.libraries, timelines, c.activeTimelineID, presets,
@@ -63,11 +61,8 @@ TEST(FeedbackSheetModel, SendsOnlyATextWithContentAndOnlyOnce) {
         const char *text;
         bool canSend;
     } cases[] = {
-        {"", false},
-        {" \n\t\r\n ", false},
-        {"\u00a0\u2003", false},
-        {"x", true},
-        {"\n  Export stalls  \n", true},
+        {"", false}, {" \n\t\r\n ", false},           {"\u00a0\u2003", false},
+        {"x", true}, {"\n  Export stalls  \n", true},
     };
     for (const auto &c : cases) {
         FeedbackSheetModel model("Main Window");

@@ -6,6 +6,7 @@
 #include "designkit/Palette.h"
 #include "host/state/AppState.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QImage>
@@ -61,14 +62,19 @@ struct FakeFeedback {
                     summaries.push_back(summary);
                     return QStringLiteral("diagnose");
                 },
-            .identity = [] { return FeedbackSheetModel::Identity{"ada", "0.1.0 (7)", "Linux 6.1.0"}; },
+            .identity =
+                [] {
+                    return FeedbackSheetModel::Identity{"ada", "0.1.0 (7)", "Linux 6.1.0"};
+                },
             .captureWindowPNG =
                 [this] {
                     ++captures;
                     return picture;
                 },
-            .waitToClose = [this](QObject *context,
-                                  std::function<void()> then) { waits.emplace_back(context, then); },
+            .waitToClose =
+                [this](QObject *context, std::function<void()> then) {
+                    waits.emplace_back(context, then);
+                },
         };
     }
 
@@ -149,11 +155,11 @@ TEST_F(FeedbackSheetTest, SendsTheFormWithTheStateSummaryAndItsOrigin) {
     sendButton()->click();
 
     ASSERT_EQ(fake.sends.size(), 1U);
-    EXPECT_EQ(fake.summaries, (std::vector<QString>{"Geladene Libraries: 0\nAktive Timeline: keine"}));
-    EXPECT_EQ(fake.sends[0].payload,
-              (FeedbackPayload{"Crashes", "ada", "0.1.0 (7)", "Linux 6.1.0",
-                               "Embrik \u2013 Settings", "diagnose", std::nullopt,
-                               "ada@example.com"}));
+    EXPECT_EQ(fake.summaries,
+              (std::vector<QString>{"Geladene Libraries: 0\nAktive Timeline: keine"}));
+    EXPECT_EQ(fake.sends[0].payload, (FeedbackPayload{"Crashes", "ada", "0.1.0 (7)", "Linux 6.1.0",
+                                                      "Embrik \u2013 Settings", "diagnose",
+                                                      std::nullopt, "ada@example.com"}));
     EXPECT_EQ(fake.sends[0].context, &sheet());
 }
 
@@ -212,25 +218,37 @@ TEST_F(FeedbackSheetTest, ShowsTheResultLineAndItsSymbolPerOutcome) {
         const char *symbol;
         QColor colour;
     } cases[] = {
-        {{QStringLiteral("k3x9"), {}, false, false}, "Thanks! Feedback received (ID: k3x9)",
-         "checkmark.circle.fill", green},
+        {{QStringLiteral("k3x9"), {}, false, false},
+         "Thanks! Feedback received (ID: k3x9)",
+         "checkmark.circle.fill",
+         green},
         {{std::nullopt, "Connection refused", true, true},
          "No network right now \u2014 feedback is saved and will be sent automatically.",
-         "checkmark.circle.fill", green},
+         "checkmark.circle.fill",
+         green},
         {{std::nullopt, "Connection refused", true, false},
          "Feedback could not be sent or saved \u2014 it will be tried again while Embrik Host "
          "runs.",
-         "exclamationmark.circle.fill", orange},
-        {{std::nullopt, "No feedback server is configured.", false, true,
-          FeedbackService::Server::none, {}, true, "/data/Tandrel/feedback_retry_queue.json"},
+         "exclamationmark.circle.fill",
+         orange},
+        {{std::nullopt,
+          "No feedback server is configured.",
+          false,
+          true,
+          FeedbackService::Server::none,
+          {},
+          true,
+          "/data/Tandrel/feedback_retry_queue.json"},
          "Feedback cannot be sent from this build: no feedback server is configured. It is kept "
          "in /data/Tandrel/feedback_retry_queue.json.",
-         "exclamationmark.circle.fill", orange},
+         "exclamationmark.circle.fill",
+         orange},
         // The server's answer is for the log, not for the line.
         {{std::nullopt, "HTTP 413: {\"code\":413," + QString(200, u'x'), false, true},
          "The feedback server did not take the feedback \u2014 it is saved and will be tried "
          "again automatically.",
-         "exclamationmark.circle.fill", orange},
+         "exclamationmark.circle.fill",
+         orange},
     };
     for (const auto &c : cases) {
         sheet_.reset();
@@ -285,6 +303,16 @@ TEST_F(FeedbackSheetTest, EscapeClosesTheSheet) {
     QTest::keyClick(find<QPlainTextEdit>("feedbackText"), Qt::Key_Escape);
     EXPECT_FALSE(sheet().isVisible());
     EXPECT_TRUE(fake.sends.empty());
+}
+
+// Ctrl+W closes it wherever its keyboard is, as it closes every window of the host.
+TEST_F(FeedbackSheetTest, CtrlWClosesTheSheet) {
+    FeedbackSheet &sheet = this->sheet();
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    QTest::keyClick(find<QPlainTextEdit>("feedbackText"), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(sheet.result(), QDialog::Rejected);
 }
 
 // A sheet presented over a window blocks that window only, and is gone once closed, so an

@@ -11,11 +11,14 @@
 #include "designkit/CorvaneSymbolButton.h"
 #include "designkit/CorvaneTooltip.h"
 #include "designkit/Palette.h"
+#include "host/views/common/ElidedLabel.h"
 #include "host/views/common/tests/ViewTestSupport.h"
 #include "host/views/layout/AspectRatioPickerView.h"
 #include "host/views/layout/BulkStylePanel.h"
 #include "host/views/layout/DisplaySettingsView.h"
+#include "host/views/layout/ElementChip.h"
 #include "host/views/layout/ElementEditor.h"
+#include "host/views/layout/ElementListView.h"
 #include "host/views/layout/PlainButton.h"
 #include "host/views/layout/PresetPickerRow.h"
 #include "host/views/layout/PresetSettingsPanel.h"
@@ -302,7 +305,7 @@ TEST_F(EditorPaneTest, ButtonsFollowThePresetsKind) {
 
 // A name and a label from a preset file someone else wrote, with an override and a line break
 // in them: the fields that edit them show their controls as escapes, as the picker and every
-// other view do, never obeyed; and an edit keeps them, adding only what was typed.
+// other view do, never obeyed; and an edit keeps them, adding only what was typed, as typed.
 TEST_F(EditorPaneTest, AnImportedNameAndLabelShowTheirControlsInTheirFieldsAndKeepThemWhenEdited) {
     realEditors = true;
     const std::string name = "Mine\u202E(2)\nback\\slash";
@@ -311,16 +314,38 @@ TEST_F(EditorPaneTest, AnImportedNameAndLabelShowTheirControlsInTheirFieldsAndKe
     addUserPreset(name, {element});
     state().selectElement(active().elements.at(0).id, false);
     QLineEdit *field = settings().nameField();
-    EXPECT_EQ(field->text(), QStringLiteral("Mine\\u{202E}(2)\\u{0A}back\\\\slash"));
+    EXPECT_EQ(field->text(), QStringLiteral("Mine\\u{202E}(2)\\u{0A}back\\slash"));
     enter(field, field->text() + QStringLiteral(" 2"));
     EXPECT_EQ(active().name, name + " 2");
-    EXPECT_EQ(field->text(), QStringLiteral("Mine\\u{202E}(2)\\u{0A}back\\\\slash 2"));
+    EXPECT_EQ(field->text(), QStringLiteral("Mine\\u{202E}(2)\\u{0A}back\\slash 2"));
 
     auto *editor = pane().editorContent()->findChild<ElementEditor *>();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->labelField()->text(), QStringLiteral("TC\\u{202E}:\\u{0A}"));
+    // Only an escape of a control stands for it; any other is text the user typed.
     enter(editor->labelField(), QStringLiteral("TC\\u{202E}:\\u{0A} \\u{41}"));
-    EXPECT_EQ(active().elements.at(0).label, "TC\u202E:\n A");
+    EXPECT_EQ(active().elements.at(0).label, "TC\u202E:\n \\u{41}");
+}
+
+// Text typed into the Name and Label fields is stored, burnt in and shown back exactly as
+// typed, backslashes and all: a share's path is no escape.
+TEST_F(EditorPaneTest, ANameAndALabelAreStoredAndShownAsTyped) {
+    realEditors = true;
+    addUserPreset("Mine", {BurnInElement(MetadataField::custom)});
+    state().selectElement(active().elements.at(0).id, false);
+    const QString typed = QStringLiteral("\\\\NAS\\Dailies");
+    QLineEdit *name = settings().nameField();
+    enter(name, typed);
+    EXPECT_EQ(active().name, "\\\\NAS\\Dailies");
+    EXPECT_EQ(name->text(), typed);
+
+    auto *editor = pane().editorContent()->findChild<ElementEditor *>();
+    ASSERT_NE(editor, nullptr);
+    enter(editor->labelField(), typed);
+    EXPECT_EQ(active().elements.at(0).label, "\\\\NAS\\Dailies");
+    EXPECT_EQ(editor->labelField()->text(), typed);
+    // Its chip shows it so too.
+    EXPECT_EQ(pane().elementList()->chips().at(0)->nameLabel()->text(), typed);
 }
 
 // The preset row keeps its width whatever the names: the "+" stays where it is as a name

@@ -2,6 +2,7 @@
 
 #include "designkit/Color.h"
 #include "designkit/CorvaneChipChrome.h"
+#include "designkit/CorvaneFocusRing.h"
 #include "designkit/CorvaneSymbolView.h"
 #include "designkit/Palette.h"
 #include "host/views/common/ElidedLabel.h"
@@ -158,7 +159,12 @@ protected:
         if (!list_) {
             usePreset({made(MetadataField::sourceTC, "TC:"), made(MetadataField::clipName, ""),
                        made(MetadataField::reel, "Reel:")});
-            list_ = std::make_unique<ElementListView>(state(), bulk, [this] { ++editorOpened; });
+            list_ = std::make_unique<ElementListView>(
+                state(), bulk, [this] { ++editorOpened; },
+                [this](QWidget *, const Confirmation &question, std::function<void(bool)> answer) {
+                    questions.push_back(question);
+                    answer(goesAhead);
+                });
         }
         return *list_;
     }
@@ -176,6 +182,9 @@ protected:
 
     int editorOpened = 0;
     std::unique_ptr<ElementListView> list_;
+    // What was asked before a removal, and the answer.
+    std::vector<Confirmation> questions;
+    bool goesAhead = true;
 };
 
 TEST_F(ElementListChips, ShowsAChipPerElementThenTheAddMenu) {
@@ -252,6 +261,17 @@ TEST_F(ElementListChips, RemovingThePrimaryMovesThePrimary) {
     click(1, Qt::ShiftModifier);
     const Uuid removed = element(1).id;
     const Uuid kept = element(0).id;
+    // Asked first: cancelled, nothing goes.
+    goesAhead = false;
+    chip(1).removeButton()->click();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].title, QStringLiteral("Remove \u201CClip Name\u201D?"));
+    EXPECT_TRUE(questions[0].message.startsWith(
+        QStringLiteral("The burn-in of \u201CClip Name\u201D stops")))
+        << questions[0].message.toStdString();
+    EXPECT_EQ(presetWrites, 0);
+    EXPECT_EQ(elements().size(), 3u);
+    goesAhead = true;
     chip(1).removeButton()->click();
     EXPECT_EQ(presetWrites, 1);
     ASSERT_EQ(elements().size(), 2u);
@@ -274,6 +294,7 @@ TEST_F(ElementListChips, TheKeyboardStepsSelectsAndRemovesTheChipItIsOn) {
     EXPECT_EQ(chip(0).removeButton()->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(chip(0).selectButton()->accessibleName(), QStringLiteral("TC:"));
     chip(0).selectButton()->setFocus();
+    corvane::CorvaneFocusRing::keyboardMovedFocus(&list());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
     EXPECT_EQ(QApplication::focusWidget(), chip(1).selectButton());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
@@ -292,6 +313,8 @@ TEST_F(ElementListChips, TheKeyboardStepsSelectsAndRemovesTheChipItIsOn) {
     const Uuid last = element(2).id;
     chip(2).selectButton()->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].title, QStringLiteral("Remove \u201CReel:\u201D?"));
     EXPECT_EQ(presetWrites, 1);
     EXPECT_EQ(list().chip(last), nullptr);
     ASSERT_EQ(elements().size(), 2u);

@@ -6,8 +6,8 @@
 #include "host/views/layout/ElementOptions.h"
 #include "host/views/layout/RolePickerModel.h"
 #include "host/views/layout/RolePickerView.h"
-#include "tools/make-sample-library/SampleLibrary.h"
-#include "tools/make-sample-library/SampleLibraryWriter.h"
+#include "samples/SampleLibrary.h"
+#include "samples/SampleLibraryWriter.h"
 
 #include <QComboBox>
 #include <QLabel>

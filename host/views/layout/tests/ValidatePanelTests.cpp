@@ -9,7 +9,11 @@
 #include "designkit/CorvaneScrollArea.h"
 #include "designkit/CorvaneScrollIndicators.h"
 #include "designkit/CorvaneSymbolButton.h"
+#include "host/views/layout/BulkStyle.h"
 #include "host/views/layout/DisplaySettingsView.h"
+#include "host/views/layout/ElementEditor.h"
+#include "host/views/layout/ElementEditorRows.h"
+#include "host/views/layout/ElementList.h"
 #include "host/views/layout/PresetSettingsPanel.h"
 #include "host/views/validation/ValidationTileContent.h"
 #include "host/views/validation/ValidationView.h"
@@ -21,6 +25,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <set>
 
 namespace tandrel {
@@ -80,7 +85,7 @@ protected:
 
 // At the size a main window opens at, with all four panels open, the tile shows every row: the
 // panels that scroll give way, down to a few rows of theirs; the column scrolls no further
-// than that takes.
+// than that takes, less than the tile is tall, so that part of every panel shows unscrolled.
 TEST_F(ValidatePanel, ShowsTheWholeTileBesideTheOtherPanelsAtTheWindowsOpeningSize) {
     ContentView &window = servingWindow();
     DisplaySettingsView &pane = *window.displaySettings();
@@ -94,8 +99,8 @@ TEST_F(ValidatePanel, ShowsTheWholeTileBesideTheOtherPanelsAtTheWindowsOpeningSi
     EXPECT_GE(settings->height() + 40, corvane::CorvaneFloatingPanelColumn::leastScrollingHeight);
     const auto *column = pane.panelColumn()->findChild<QScrollArea *>();
     ASSERT_NE(column, nullptr);
-    EXPECT_LE(column->verticalScrollBar()->maximum(),
-              corvane::CorvaneFloatingPanelColumn::leastScrollingHeight / 2);
+    EXPECT_LT(column->verticalScrollBar()->maximum(),
+              pane.panelView(RightPanel::validate)->height());
 }
 
 // The panels as a main window opens: the editor holds only its hint and takes no more than that
@@ -213,6 +218,91 @@ TEST_F(ValidatePanel, NoPanelIsCutAndAtTheLeastSizeTheColumnScrolls) {
             EXPECT_GT(column->verticalScrollBar()->maximum(), 0);
             EXPECT_TRUE(corvane::hasCorvaneScrollIndicators(column));
         }
+    }
+}
+
+// At the size a main window opens at, with all four panels open, the editor of an element of
+// any kind shows several of its rows to work in, whole, from its "Field" down: a marker
+// element's field, marker types, label and font size, a role element's roles, a timecode's
+// first five rows; the rest is a scroll of the editor away. The other panels stay usable: the
+// bulk style rows and the tile whole, the settings a few rows of theirs, and the column
+// scrolls to reach what is below.
+TEST_F(ValidatePanel, AtTheOpeningSizeWithFourPanelsTheEditorShowsRowsOfAnyElementToWorkIn) {
+    using Row = ElementEditorRow;
+    ContentView &window = servingWindow();
+    DisplaySettingsView &pane = *window.displaySettings();
+    pane.insertPanel(RightPanel::validate);
+    kitClock.advance(corvane::CorvaneFloatingPanelColumn::panelTransition);
+    struct Case {
+        MetadataField field;
+        // The editor's rows that show whole, besides what the rows in view measure.
+        std::vector<Row> whole;
+    };
+    const Case cases[] = {
+        {MetadataField::marker, {Row::field, Row::markerTypeFilter, Row::label, Row::fontSize}},
+        {MetadataField::roleText, {Row::field}},
+        {MetadataField::stackedLayerReel, {Row::field, Row::label}},
+        {MetadataField::sourceTC, {Row::field, Row::label, Row::fontSize, Row::textAlignment}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.field.rawValue()));
+        const DisplayConfig &active = state().presets().at(*state().activePresetIndex());
+        const auto found =
+            std::ranges::find_if(active.elements, [&c](const BurnInElement &element) {
+                return element.field == c.field;
+            });
+        if (found != active.elements.end()) {
+            state().selectElement(found->id, false);
+        } else {
+            ElementList::addElement(state(), c.field, BulkStyleValues{});
+        }
+        // The new editor's rows, the panels around them, the column's range.
+        for (int round = 0; round < 3; ++round) {
+            settle();
+        }
+        ASSERT_EQ(window.size(), QSize(ContentView::defaultWidth, ContentView::defaultHeight));
+
+        auto *rows = qobject_cast<corvane::CorvaneScrollArea *>(pane.editorContent());
+        ASSERT_NE(rows, nullptr);
+        const auto *editor = rows->findChild<ElementEditor *>();
+        ASSERT_NE(editor, nullptr) << "no element editor";
+        ASSERT_EQ(editor->id(), state().selectedElementID());
+        const std::vector<QRect> all = corvane::CorvaneScrollArea::rowsOf(rows->widget());
+        const std::vector<QRect> inView = rows->rowsInView();
+        ASSERT_FALSE(inView.empty()) << "no row shows whole";
+        EXPECT_EQ(inView.front(), all.front());
+        // About five rows of controls: more than the field and one section.
+        EXPECT_GE(inView.back().bottom() + 1 - inView.front().top(), 140);
+        EXPECT_LT(inView.size(), all.size())
+            << "the editor does not scroll: the case shows nothing";
+        const QRect band = rows->shownBand();
+        const QRect shown(rows->widget()->mapFrom(rows->viewport(), band.topLeft()), band.size());
+        for (const Row row : c.whole) {
+            SCOPED_TRACE(std::string(ElementEditorRows::title(row)));
+            const QWidget *widget = editor->row(row);
+            ASSERT_NE(widget, nullptr);
+            EXPECT_TRUE(
+                shown.contains(QRect(widget->mapTo(rows->widget(), QPoint(0, 0)), widget->size())));
+        }
+
+        // The editor at the top of the column, and the other panels usable.
+        const auto *column = pane.panelColumn()->findChild<QScrollArea *>();
+        ASSERT_NE(column, nullptr);
+        EXPECT_EQ(column->verticalScrollBar()->value(), 0);
+        for (const RightPanel panel : {RightPanel::bulkStyle, RightPanel::validate}) {
+            const QWidget *view = pane.panelView(panel);
+            EXPECT_GE(view->height(), view->heightForWidth(view->width()));
+        }
+        const auto *settings =
+            pane.panelView(RightPanel::settings)->findChild<corvane::CorvaneScrollArea *>();
+        ASSERT_NE(settings, nullptr);
+        EXPECT_GE(settings->rowsInView().size(), 4u);
+        // What is below is a scroll of the column away, in the kit's look.
+        const QWidget *last = pane.panelView(RightPanel::validate);
+        EXPECT_GE(column->verticalScrollBar()->maximum(),
+                  last->mapTo(column->widget(), QPoint(0, last->height())).y() -
+                      column->viewport()->height());
+        EXPECT_TRUE(corvane::hasCorvaneScrollIndicators(column));
     }
 }
 

@@ -21,6 +21,7 @@
 #include "platform/runtime/ManualClock.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -34,15 +35,25 @@
 
 namespace tandrel::testing {
 
-// The folder dialog, answered by the test: the next answer, and how often it was asked.
+// The folder dialog, answered by the test: the next answer, and how often it was asked. With
+// `showsDialog` a modal dialog comes over the window and goes, as the real one does.
 class FakeLibraryPicker final : public LibraryPicker {
 public:
-    std::optional<std::filesystem::path> chooseLibrary(QWidget *) override {
+    std::optional<std::filesystem::path> chooseLibrary(QWidget *parent) override {
         ++asked;
+        if (showsDialog) {
+            QDialog dialog(parent);
+            dialog.setWindowModality(Qt::ApplicationModal);
+            dialog.show();
+            QCoreApplication::processEvents();
+            dialog.close();
+            QCoreApplication::processEvents();
+        }
         return answer;
     }
     std::optional<std::filesystem::path> answer;
     int asked = 0;
+    bool showsDialog = false;
 };
 
 // The desktop: opens whatever it is told it can, and notes it.

@@ -5,11 +5,13 @@
 #include "designkit/CorvaneAppearancePreset.h"
 #include "designkit/CorvaneClock.h"
 #include "designkit/CorvaneFloatingPanelColumn.h"
+#include "designkit/CorvaneFocusRing.h"
 #include "designkit/CorvaneReadingOrder.h"
 #include "host/views/layout/DisplaySettingsView.h"
 #include "host/views/layout/ElementChip.h"
 #include "host/views/layout/ElementListView.h"
 #include "host/views/main/LibrariesBar.h"
+#include "host/views/main/ProjectStartTCView.h"
 #include "host/views/main/SidebarView.h"
 #include "host/views/main/StatusBarView.h"
 #include "host/views/main/TimelineListContent.h"
@@ -21,10 +23,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
 #include <QTest>
 
+#include <cmath>
 #include <map>
 
 namespace tandrel {
@@ -62,6 +66,31 @@ int plainlyChanged(const QImage &a, const QImage &b) {
             const QColor q = b.pixelColor(x, y);
             if (std::max({std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
                           std::abs(p.blue() - q.blue())}) >= 64) {
+                ++changed;
+            }
+        }
+    }
+    return changed;
+}
+
+// Relative luminance of a colour, as the contrast of text and its ground is judged.
+double luminance(const QColor &colour) {
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+           0.0722 * linear(colour.blueF());
+}
+
+// The pixels that differ by a contrast of 3:1 at least between two pictures: what a ring must
+// be to be seen against what it lies on.
+int contrastingChanged(const QImage &a, const QImage &b) {
+    int changed = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+            const double p = luminance(a.pixelColor(x, y));
+            const double q = luminance(b.pixelColor(x, y));
+            if ((std::max(p, q) + 0.05) / (std::min(p, q) + 0.05) >= 3) {
                 ++changed;
             }
         }
@@ -217,7 +246,8 @@ protected:
     }
 
     // The control that has the keyboard looks different from the same control without it:
-    // plainly, along at least half its outline, over white and over black behind the glass.
+    // plainly, by a contrast of 3:1 at least, along at least half its outline, over white and
+    // over black behind the glass.
     void expectFocusSeen(ContentView &window, QWidget *focus) {
         const QRect edge(focus->mapTo(&window, QPoint(0, 0)), focus->size());
         const QRect area = edge.adjusted(-6, -6, 6, 6) & window.rect();
@@ -231,6 +261,21 @@ protected:
             settle();
             EXPECT_GE(plainlyChanged(withFocus, without), outline)
                 << "over " << desktop.name().toStdString();
+            EXPECT_GE(contrastingChanged(withFocus, without), outline)
+                << "over " << desktop.name().toStdString();
+            // The ring lies around a button, never over its letters: what it shows, its round
+            // corners aside, is the same with and without the keyboard.
+            const QRect inside(edge.topLeft() - area.topLeft(), edge.size());
+            // (Qt's own check boxes and push buttons draw a frame of the keyboard of theirs.)
+            if (qobject_cast<QAbstractButton *>(focus) == nullptr || focus->inherits("QCheckBox") ||
+                focus->inherits("QPushButton")) {
+                continue;
+            }
+            for (const QRect &strip :
+                 {inside.adjusted(8, 0, -8, 0), inside.adjusted(0, 8, 0, -8)}) {
+                EXPECT_EQ(withFocus.copy(strip), without.copy(strip))
+                    << "over " << desktop.name().toStdString();
+            }
         }
     }
 };
@@ -256,6 +301,7 @@ TEST_F(KeyboardFocusWalk, TheKeyboardStaysWhereTheSidebarIsBuiltAnew) {
     };
     ASSERT_NE(row("Alpha"), nullptr);
     row("Alpha")->setFocus(Qt::TabFocusReason);
+    corvane::CorvaneFocusRing::keyboardMovedFocus(&window);
     QTest::keyClick(row("Alpha"), Qt::Key_Space);
     settle();
     EXPECT_EQ(state().activeTimelineID(), timelineID("Alpha"));
@@ -272,12 +318,120 @@ TEST_F(KeyboardFocusWalk, TheKeyboardStaysWhereTheSidebarIsBuiltAnew) {
     EXPECT_EQ(QApplication::focusWidget(), row("Beta"));
 }
 
+// A dialog that a click opened (the folder dialog of "Add Library...") hands the keyboard back
+// to the button clicked, not to wherever it was before.
+TEST_F(KeyboardFocus, AfterADialogTheKeyboardIsOnTheButtonThatOpenedIt) {
+    ContentView &window = mainWindow();
+    QApplication::setActiveWindow(&window);
+    picker.showsDialog = true;
+    ASSERT_NE(QApplication::focusWidget(), window.addLibraryButton());
+    QTest::mouseClick(window.addLibraryButton(), Qt::LeftButton);
+    QApplication::setActiveWindow(&window);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(picker.asked, 1);
+    EXPECT_EQ(QApplication::focusWidget(), window.addLibraryButton());
+}
+
+// The canvas's row, as it reads: Grid, the crop picker, then the button at the row's end that
+// opens the canvas in a window of its own, then the chips on the picture.
+TEST_F(KeyboardFocusWalk, TheCanvasRowIsReadFromGridToItsWindowButtonBeforeThePicture) {
+    ContentView &window = busyWindow(corvane::CorvaneAppearancePreset::soft());
+    const std::vector<QWidget *> stops = corvane::CorvaneReadingOrder::tabStops(&window);
+    DisplaySettingsView &pane = *window.displaySettings();
+    auto *canvas = qobject_cast<PositionPreviewCanvas *>(pane.canvas());
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_FALSE(canvas->chips().empty());
+    const auto at = [&stops](const QWidget *stop) {
+        return std::ranges::find(stops, stop) - stops.begin();
+    };
+    const auto grid = at(canvas->gridToggle());
+    const auto button = at(pane.separateWindowButton());
+    const auto chip = at(canvas->chips().front());
+    ASSERT_LT(chip, static_cast<std::ptrdiff_t>(stops.size()));
+    EXPECT_LT(grid, button);
+    EXPECT_EQ(button + 1, chip);
+    // The crop picker lies between them.
+    EXPECT_GT(button - grid, 1);
+}
+
 TEST_F(KeyboardFocusWalk, TabReachesEveryControlInReadingOrderAndShowsItInSoft) {
     walk(busyWindow(corvane::CorvaneAppearancePreset::soft()));
 }
 
 TEST_F(KeyboardFocusWalk, TabReachesEveryControlInReadingOrderAndShowsItInDeepBlack) {
     walk(busyWindow(corvane::CorvaneAppearancePreset::deepBlack()));
+}
+
+} // namespace
+} // namespace tandrel
+
+namespace tandrel {
+namespace {
+
+// A click on a disabled field (the start timecode while its library's drive is away) takes
+// the keyboard from the control that had it: what is typed then goes nowhere, and a Backspace
+// to correct it removes no library.
+TEST_F(KeyboardFocusWalk, TypingIntoADisabledFieldGoesNowhere) {
+    ContentView &window = busyWindow(corvane::CorvaneAppearancePreset::deepBlack());
+    LibraryRow *row = window.findChildren<LibraryRow *>().at(0);
+    row->setFocus(Qt::TabFocusReason);
+    corvane::CorvaneFocusRing::keyboardMovedFocus(&window);
+    ASSERT_TRUE(corvane::CorvaneFocusRing::isShownAround(row));
+    QLineEdit *field = window.findChild<ProjectStartTCView *>()->field();
+    field->setEnabled(false);
+    QTest::mouseClick(field, Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
+    const std::size_t libraries = state().watchedLibraries().size();
+    QTest::keyClicks(&window, QStringLiteral("0100"));
+    QTest::keyClick(&window, Qt::Key_Backspace);
+    settle();
+    EXPECT_EQ(state().watchedLibraries().size(), libraries);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+} // namespace
+} // namespace tandrel
+
+namespace tandrel {
+namespace {
+
+// A click on "Show All Libraries" while the keyboard is in the start timecode field builds the
+// lists anew: the keyboard goes to no row the user has not seen it go to. From the keyboard
+// (Space on the button) it goes to the first row, its ring shown.
+TEST_F(KeyboardFocusWalk, ShowAllLibrariesHandsTheKeyboardToARowOnlyFromTheKeyboard) {
+    for (const bool byKeyboard : {false, true}) {
+        SCOPED_TRACE(byKeyboard ? "Space" : "a click");
+        ContentView &window = busyWindow(corvane::CorvaneAppearancePreset::deepBlack());
+        window.sidebar()->setShowManualLibraryPicker(false);
+        settle();
+        QLineEdit *field = window.findChild<ProjectStartTCView *>()->field();
+        window.setAttribute(Qt::WA_KeyboardFocusChange, false);
+        field->setFocus(Qt::MouseFocusReason);
+        QAbstractButton *showAll = nullptr;
+        for (QAbstractButton *button : window.sidebar()->findChildren<QAbstractButton *>()) {
+            if (button->text() == QStringLiteral("Show All Libraries")) {
+                showAll = button;
+            }
+        }
+        ASSERT_NE(showAll, nullptr);
+        if (byKeyboard) {
+            showAll->setFocus(Qt::TabFocusReason);
+            corvane::CorvaneFocusRing::keyboardMovedFocus(&window);
+            QTest::keyClick(showAll, Qt::Key_Space);
+        } else {
+            QTest::mouseClick(showAll, Qt::LeftButton);
+        }
+        settle();
+        QWidget *focus = QApplication::focusWidget();
+        if (byKeyboard) {
+            ASSERT_NE(qobject_cast<LibraryRow *>(focus), nullptr);
+            EXPECT_TRUE(corvane::CorvaneFocusRing::isShownAround(focus));
+        } else {
+            EXPECT_EQ(qobject_cast<LibraryRow *>(focus), nullptr);
+            EXPECT_TRUE(focus == nullptr || corvane::CorvaneFocusRing::isShownAround(focus));
+        }
+        windows.clear();
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // removes the row's own library.
 #include "host/views/main/tests/HostViewsFixture.h"
 
+#include "designkit/CorvaneFocusRing.h"
 #include "designkit/CorvaneTooltip.h"
 #include "host/views/common/ElidedLabel.h"
 #include "host/views/main/LibrariesBar.h"
@@ -18,7 +19,19 @@ namespace tandrel {
 namespace {
 
 using Status = LibrariesBarContent::Status;
-using LibrariesBarWidget = testing::HostViewsTest;
+
+class LibrariesBarWidget : public testing::HostViewsTest {
+protected:
+    // Answers the question asked before a removal with `goesAhead`, and keeps it.
+    Confirmation::Ask answering() {
+        return [this](QWidget *, const Confirmation &question, std::function<void(bool)> answer) {
+            questions.push_back(question);
+            answer(goesAhead);
+        };
+    }
+    std::vector<Confirmation> questions;
+    bool goesAhead = true;
+};
 
 TEST(LibrariesBar, StatusNameAndPlaceOfARow) {
     WatchedLibrary library = WatchedLibrary::forURL("/Volumes/Media/Show.fcpbundle");
@@ -108,11 +121,6 @@ TEST(LibrariesBar, StatusNameAndPlaceOfARow) {
     EXPECT_EQ(LibrariesBarContent::status(library), Status::failed);
     EXPECT_EQ(LibrariesBarContent::failure(library), *library.errorMessage);
     EXPECT_NE(LibrariesBarContent::failure(library).find("Cannot be found at"), std::string::npos);
-
-    const std::vector<WatchedLibrary> libraries{WatchedLibrary::forURL("/a/One.fcpbundle"),
-                                                WatchedLibrary::forURL("/a/Two.fcpbundle")};
-    EXPECT_EQ(LibrariesBarContent::indexOf(libraries, libraries[1].id), 1u);
-    EXPECT_EQ(LibrariesBarContent::indexOf(libraries, library.id), std::nullopt);
 }
 
 void hover(QWidget *widget, bool inside) {
@@ -136,7 +144,7 @@ std::vector<std::string> names(const LibrariesBar &bar) {
 
 TEST_F(LibrariesBarWidget, TheRemoveButtonShowsOnlyUnderThePointerAndRemovesThatLibrary) {
     state().start();
-    LibrariesBar bar(state());
+    LibrariesBar bar(state(), answering());
     bar.resize(300, 200);
     bar.show();
     state().addLibrary(solo_);
@@ -158,11 +166,35 @@ TEST_F(LibrariesBarWidget, TheRemoveButtonShowsOnlyUnderThePointerAndRemovesThat
     hover(pair, false);
     EXPECT_FALSE(pair->removeButton()->isVisible());
 
-    // The first row's button removes the first library; the other moves up. Its bookmark and
-    // the choice of its timeline go in one write of the settings.
+    // The first row's button asks first, saying that the burn-in of the timeline it serves
+    // stops; cancelled, nothing goes.
     state().setActiveTimeline(timelineID("Reel"));
-    const int saves = defaults->saves;
     LibraryRow *solo = bar.rows()[0];
+    hover(solo, true);
+    goesAhead = false;
+    solo->removeButton()->click();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].title, QStringLiteral("Remove \u201CSolo\u201D?"));
+    EXPECT_EQ(questions[0].action, QStringLiteral("Remove"));
+    EXPECT_TRUE(questions[0].message.startsWith(QStringLiteral(
+        "The burn-in of \u201CSolo\u201D stops: its timeline \u201CReel\u201D is no longer "
+        "served")))
+        << questions[0].message.toStdString();
+    EXPECT_EQ(state().watchedLibraries().size(), 2u);
+    // The other library serves nothing: its question says only that watching it stops.
+    hover(solo, false);
+    hover(bar.rows()[1], true);
+    bar.rows()[1]->removeButton()->click();
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_TRUE(questions[1].message.startsWith(
+        QStringLiteral("Watching it stops: its timelines leave the list.")))
+        << questions[1].message.toStdString();
+    hover(bar.rows()[1], false);
+
+    // Confirmed, it removes the first library; the other moves up. Its bookmark and the
+    // choice of its timeline go in one write of the settings.
+    goesAhead = true;
+    const int saves = defaults->saves;
     hover(solo, true);
     solo->removeButton()->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -176,11 +208,11 @@ TEST_F(LibrariesBarWidget, TheRemoveButtonShowsOnlyUnderThePointerAndRemovesThat
 }
 
 // From the keyboard a row is a Tab stop that shows its remove button while it has the
-// keyboard; Delete removes its library and the keyboard goes to the row in its place. The
-// button itself is the mouse's: no Space reaches it.
+// keyboard; Delete, once the row's ring shows, asks to remove its library, and the keyboard
+// goes to the row in its place. The button itself is the mouse's: no Space reaches it.
 TEST_F(LibrariesBarWidget, TheKeyboardRemovesTheRowItIsOnAndStaysInTheBar) {
     loaded({solo_, pair_});
-    LibrariesBar bar(state());
+    LibrariesBar bar(state(), answering());
     bar.resize(300, 200);
     bar.show();
     QApplication::setActiveWindow(&bar);
@@ -193,7 +225,16 @@ TEST_F(LibrariesBarWidget, TheKeyboardRemovesTheRowItIsOnAndStaysInTheBar) {
     EXPECT_TRUE(solo->removeButton()->isVisible());
     EXPECT_FALSE(bar.rows()[1]->removeButton()->isVisible());
 
+    // Given the keyboard by no key of the user's, the row shows no ring: Delete asks nothing
+    // and removes nothing, and brings the ring.
+    EXPECT_FALSE(corvane::CorvaneFocusRing::isShownAround(solo));
     QTest::keyClick(solo, Qt::Key_Delete);
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(bar.rows().size(), 2u);
+    EXPECT_TRUE(corvane::CorvaneFocusRing::isShownAround(solo));
+
+    QTest::keyClick(solo, Qt::Key_Delete);
+    ASSERT_EQ(questions.size(), 1u);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(names(bar), std::vector<std::string>{"Pair"});
     ASSERT_EQ(bar.rows().size(), 1u);

@@ -265,6 +265,29 @@ void settle() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Two libraries of one name, in two folders, with an event of one name each: two cards, each
+// naming its library's folder, opened and closed apart.
+TEST_F(TimelineListWidget, TwoLibrariesOfOneNameAreTwoCards) {
+    testing::ScratchFolder elsewhere;
+    const std::filesystem::path otherSolo = sample::SampleLibraryWriter::write(
+        testing::describedLibrary("Solo", {{"Reel", 1}}), elsewhere.path());
+    loaded({solo_, otherSolo});
+    TimelineListView list(state(), preferences);
+    ASSERT_EQ(list.cards().size(), 2u);
+    std::set<std::string> libraries;
+    for (const TimelineCard *card : list.cards()) {
+        const auto *label = static_cast<ElidedLabel *>(card->header()->libraryLabel());
+        ASSERT_NE(label, nullptr);
+        libraries.insert(label->text().toStdString());
+    }
+    EXPECT_EQ(libraries,
+              (std::set<std::string>{"Solo \u2014 " + solo_.parent_path().string(),
+                                     "Solo \u2014 " + otherSolo.parent_path().string()}));
+    list.cards()[0]->header()->click();
+    EXPECT_TRUE(list.cards()[0]->header()->isExpanded());
+    EXPECT_FALSE(list.cards()[1]->header()->isExpanded());
+}
+
 TEST_F(TimelineListWidget, AHeaderClickTogglesTheCardForEveryWindowAndPersists) {
     loaded({pair_});
     TimelineListView list(state(), preferences);

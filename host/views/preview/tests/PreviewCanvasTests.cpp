@@ -3,6 +3,7 @@
 #include "host/views/preview/tests/PreviewFixture.h"
 
 #include "core/database/LibraryScanner.h"
+#include "designkit/CorvaneFocusRing.h"
 #include "host/query/tests/QueryFixture.h"
 
 #include <QAbstractButton>
@@ -133,6 +134,8 @@ TEST_F(PreviewCanvas, TheCentringButtonsOfASelectedChipCentreItInThePicture) {
     EXPECT_DOUBLE_EQ(chip.boxInCanvas().center().y(), 225);
 
     chip.removeButton()->click();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].title, QStringLiteral("Remove \u201CLabel\u201D?"));
     EXPECT_TRUE(preset().elements.empty());
     settle();
     EXPECT_TRUE(canvas.chips().empty());
@@ -506,7 +509,10 @@ TEST_F(PreviewCanvas, ShowsEnabledElementsOnlyAndNotesStackedBlocksEvenDisabled)
     EXPECT_FALSE(canvas.stackedLayerNote()->isVisible());
 }
 
-TEST_F(PreviewCanvas, DeleteRemovesTheSelectionButNotWhileATextFieldHasTheKeyboard) {
+// Delete removes the selection only from a chip of the canvas that shows it has the keyboard,
+// and asks first, naming what it removes: never from a text field, from the window with no
+// control that has the keyboard, or from a chip given the keyboard unseen.
+TEST_F(PreviewCanvas, DeleteAsksToRemoveTheSelectionOnlyFromAChipSeenWithTheKeyboard) {
     const auto fourSelectingThree = [this] {
         usePreset({element(0.1, 0.1), element(0.2, 0.2), element(0.3, 0.3), element(0.4, 0.4)});
         state().selectElement(idOf(0), false);
@@ -521,32 +527,42 @@ TEST_F(PreviewCanvas, DeleteRemovesTheSelectionButNotWhileATextFieldHasTheKeyboa
         [this](const Uuid &id) { state().removeElement(id); }, options());
     layout->addWidget(field);
     layout->addWidget(canvas);
+    // As every window of the host has it.
+    corvane::CorvaneFocusRing::install();
     QWidget &window = show(page);
     QApplication::setActiveWindow(&window);
-    // The field takes the keyboard when the window comes up.
-    field->clearFocus();
 
     fourSelectingThree();
+    // The window with nothing that has the keyboard, and a text field: the key is theirs.
+    field->clearFocus();
     QTest::keyClick(&window, Qt::Key_Delete);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClick(field, Qt::Key_Delete);
+    // A chip given the keyboard by no key of the user's shows no ring: the key goes nowhere.
+    PreviewChipView *chip = canvas->chip(idOf(0));
+    chip->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(chip, Qt::Key_Delete);
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(preset().elements.size(), 4u);
+
+    // Seen, it asks; cancelled, nothing goes; confirmed, the three go in one write.
+    ASSERT_TRUE(corvane::CorvaneFocusRing::isShownAround(chip));
+    goesAhead = false;
+    QTest::keyClick(chip, Qt::Key_Delete);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].title, QStringLiteral("Remove 3 elements?"));
+    EXPECT_EQ(preset().elements.size(), 4u);
+    goesAhead = true;
+    int writes = 0;
+    QObject::connect(&state(), &AppState::presetsChanged, canvas, [&writes] { ++writes; });
+    QTest::keyClick(chip, Qt::Key_Backspace);
     ASSERT_EQ(preset().elements.size(), 1u);
+    EXPECT_EQ(writes, 1);
     EXPECT_EQ(stored(0).posX, 0.3);
     EXPECT_TRUE(state().selectedElementIDs().empty());
     // Nothing selected: the command is off.
     EXPECT_FALSE(canvas->deleteCommand()->isEnabled());
-
-    fourSelectingThree();
-    field->setFocus();
-    ASSERT_EQ(QApplication::focusWidget(), field);
-    EXPECT_FALSE(canvas->deleteCommand()->isEnabled());
-    QTest::keyClick(field, Qt::Key_Backspace);
-    QTest::keyClick(field, Qt::Key_Delete);
-    canvas->deleteCommand()->trigger();
-    EXPECT_EQ(preset().elements.size(), 4u);
-
-    field->clearFocus();
-    EXPECT_TRUE(canvas->deleteCommand()->isEnabled());
-    QTest::keyClick(&window, Qt::Key_Backspace);
-    EXPECT_EQ(preset().elements.size(), 1u);
     QApplication::setActiveWindow(nullptr);
 }
 
@@ -569,6 +585,7 @@ TEST_F(PreviewCanvas, TheKeyboardSelectsMovesAndRemovesTheChipItIsOn) {
     EXPECT_EQ(a->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
     EXPECT_EQ(a->removeButton()->focusPolicy(), Qt::NoFocus);
     a->setFocus(Qt::TabFocusReason);
+    corvane::CorvaneFocusRing::keyboardMovedFocus(canvas.window());
     QTest::keyClick(a, Qt::Key_Space);
     EXPECT_EQ(state().selectedElementIDs(), ids({idOf(0)}));
 
@@ -611,6 +628,7 @@ TEST_F(PreviewCanvas, TheKeyboardSelectsMovesAndRemovesTheChipItIsOn) {
     const Uuid c = idOf(2);
     canvas.chip(c)->setFocus(Qt::TabFocusReason);
     QTest::keyClick(canvas.chip(c), Qt::Key_Delete);
+    ASSERT_EQ(questions.size(), 1u);
     ASSERT_EQ(preset().elements.size(), 2u);
     EXPECT_EQ(canvas.chip(c), nullptr);
     canvas.chip(idOf(1))->setFocus(Qt::TabFocusReason);

@@ -51,8 +51,16 @@ protected:
 
     PositionPreviewCanvas::Options options(PositionPreviewCanvas::Options start = {}) {
         start.modifiers = [this] { return held; };
+        // The question before a removal, answered with `goesAhead`.
+        start.ask = [this](QWidget *, const Confirmation &question,
+                           std::function<void(bool)> answer) {
+            questions.push_back(question);
+            answer(goesAhead);
+        };
         return start;
     }
+    std::vector<Confirmation> questions;
+    bool goesAhead = true;
 
     // A window of its own holding a canvas of the active preset, laid out.
     PositionPreviewCanvas &showCanvas(PositionPreviewCanvas::Options start = {}) {

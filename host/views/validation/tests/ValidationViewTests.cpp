@@ -1,6 +1,7 @@
 #include "host/views/validation/ValidationView.h"
 
 #include "designkit/CorvaneDivider.h"
+#include "designkit/CorvaneFocusRing.h"
 #include "designkit/CorvaneSymbolView.h"
 #include "host/views/validation/ValidationHandover.h"
 #include "host/views/validation/ValidationTileContent.h"
@@ -9,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QImage>
+#include <QTest>
 
 namespace tandrel {
 namespace {
@@ -227,6 +230,27 @@ TEST_F(ValidationViewTest, DrawsTheHeaderDividerFromEdgeToEdge) {
     const QRgb middle = line.pixel(line.width() / 2, 0);
     EXPECT_EQ(line.pixel(0, 0), middle);
     EXPECT_EQ(line.pixel(line.width() - 1, 0), middle);
+}
+
+} // namespace
+} // namespace tandrel
+
+namespace tandrel {
+namespace {
+
+// The window from the keyboard: Tab reaches "Choose FCPXML...", its one control, and shows its
+// ring there, also when the keyboard was on it already.
+TEST_F(ValidationViewTest, TabReachesTheChooserAndShowsItsRing) {
+    ValidationView &window = viewWithTimeline();
+    window.resize(720, 680);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QCoreApplication::processEvents();
+    QTest::keyClick(&window, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), chooseButton());
+    EXPECT_TRUE(corvane::CorvaneFocusRing::isShownAround(chooseButton()));
+    QApplication::setActiveWindow(nullptr);
 }
 
 } // namespace

@@ -1,0 +1,1159 @@
+// Every program of ours as a newcomer meets it from a terminal: --help and --version on
+// standard output with status 0, without a display; a wrong option or value, a missing file or
+// a folder where a file is wanted named in one line on standard error with its status; nothing
+// made that was not asked for; no wait on input already found wrong; and for the programs that
+// open windows, one line that a display is needed where none can be reached. The command line
+// is read as getopt reads it: an option's value is its value, whatever it looks like
+// ("--version", "-h", "-x"), and a stray "-x" is a wrong option. Every output a program promises
+// is checked: standard output on /dev/full, an output file on a full disk (a small tmpfs of the
+// test's own; only root may mount one, so the rows skip elsewhere, saying so) and a named pipe
+// in an output's place each end in status 1 and the reason, with no file left in part.
+
+#include "core/tests/TemporaryFolder.h"
+#include "samples/SampleLibrary.h"
+#include "samples/SampleLibraryWriter.h"
+#include "support/ToolCommandLine.h"
+#include "testing/PrivateTmpfs.h"
+#include "timecode/av/tests/MediaFixtures.h"
+#include "tools/tandrel-serve/tests/RunningProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace tandrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What one run of a program did.
+struct Ran {
+    int status = -1;
+    std::string out;
+    std::string err;
+    bool ended = true;
+};
+
+// Runs the program with `input` on its standard input (then its end) and the environment
+// given, reading its two streams apart, in `folder` when one is given; with `standardOutput`
+// ("/dev/full") its standard output goes there instead. A program still running after a
+// minute is killed: it waited on something, which the table says it must not.
+Ran run(const fs::path &program, const std::vector<std::string> &arguments,
+        const std::vector<std::string> &environment, const std::string &input,
+        const fs::path &standardOutput = {}, const fs::path &folder = {}) {
+    int out[2], err[2], in[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0 ||
+        ::pipe2(in, O_CLOEXEC) != 0) {
+        throw std::runtime_error("no pipe");
+    }
+    const int outputFile =
+        standardOutput.empty() ? -1 : ::open(standardOutput.c_str(), O_WRONLY | O_CLOEXEC);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, outputFile >= 0 ? outputFile : out[1],
+                                     STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    if (!folder.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    }
+    std::vector<std::string> words{program.string()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (std::string &word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<std::string> variables = environment;
+    std::vector<char *> envp;
+    for (std::string &variable : variables) {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned =
+        ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (outputFile >= 0) {
+        ::close(outputFile);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    Ran ran;
+    if (spawned != 0) {
+        ::close(in[1]);
+        ::close(out[0]);
+        ::close(err[0]);
+        ran.err = "did not start";
+        return ran;
+    }
+    // Small inputs only: the pipe takes them whole.
+    if (!input.empty() && ::write(in[1], input.data(), input.size()) < 0) {
+        ran.err = "input not written";
+    }
+    ::close(in[1]);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    pollfd streams[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string *texts[2] = {&ran.out, &ran.err};
+    for (int open = 2; open > 0;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            ::kill(pid, SIGKILL);
+            ran.ended = false;
+            break;
+        }
+        if (::poll(streams, 2, static_cast<int>(left.count())) <= 0) {
+            continue;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (streams[i].fd < 0 || streams[i].revents == 0) {
+                continue;
+            }
+            char buffer[4096];
+            const ssize_t count = ::read(streams[i].fd, buffer, sizeof buffer);
+            if (count > 0) {
+                texts[i]->append(buffer, static_cast<size_t>(count));
+            } else {
+                streams[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    ::close(out[0]);
+    ::close(err[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ran;
+}
+
+// Every file and folder under `root`, with its kind, to tell what a run made.
+std::set<std::string> treeOf(const fs::path &root) {
+    std::set<std::string> entries;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
+         it.increment(error)) {
+        entries.insert(it->path().lexically_relative(root).string() +
+                       (it->is_directory(error) ? "/" : ""));
+    }
+    return entries;
+}
+
+// Every regular file under `root` with its size and a hash of its bytes, to tell a file made
+// or changed. Locks are left out: a lock stays where it is once made, by design, and holds
+// nothing.
+std::map<std::string, std::string> filesOf(const fs::path &root) {
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
+         it.increment(error)) {
+        struct stat status {};
+        if (::lstat(it->path().c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+            it->path().extension() == ".lock") {
+            continue;
+        }
+        std::ifstream in(it->path(), std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        files[it->path().lexically_relative(root).string()] =
+            std::to_string(status.st_size) + " bytes, hash " +
+            std::to_string(std::hash<std::string>()(bytes));
+    }
+    return files;
+}
+
+// An X server of the test's own (Xvfb) while the object lives; `display` is empty where Xvfb is
+// not installed.
+struct XServer {
+    XServer() {
+        int named[2];
+        if (::access("/usr/bin/Xvfb", X_OK) != 0 || ::pipe2(named, O_CLOEXEC) != 0) {
+            return;
+        }
+        // Moved above 3 first: dup2 onto itself would leave it to close at exec.
+        const int writeEnd = ::fcntl(named[1], F_DUPFD_CLOEXEC, 10);
+        ::close(named[1]);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, writeEnd, 3);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const char *argv[] = {"Xvfb",     "-displayfd", "3",   "-screen", "0",
+                              "64x64x24", "-nolisten",  "tcp", nullptr};
+        const int spawned = ::posix_spawn(&pid, "/usr/bin/Xvfb", &actions, nullptr,
+                                          const_cast<char **>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(writeEnd);
+        // The server names its display on that descriptor once it listens, a line it writes in
+        // pieces: all of it is read, or the server fails writing the rest.
+        std::string number;
+        for (char c = 0; spawned == 0 && ::read(named[0], &c, 1) == 1 && c != '\n';) {
+            number += c;
+        }
+        ::close(named[0]);
+        if (!number.empty()) {
+            display = ":" + number;
+        }
+    }
+    ~XServer() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    XServer(const XServer &) = delete;
+    XServer &operator=(const XServer &) = delete;
+
+    pid_t pid = -1;
+    std::string display;
+};
+
+// One try of a program: its arguments, and what it must answer.
+struct Row {
+    std::vector<std::string> arguments;
+    int status;
+    // Standard output for status 0 (with --help: the help, which names this too), else the
+    // one line on standard error holds it.
+    std::string message;
+    // More than the environment of every row: "DISPLAY=:99999", say.
+    std::vector<std::string> environment = {};
+
+    // The answer lists what there is, a line each, after the line that holds the message.
+    bool listed = false;
+    // It does what it was asked to before it fails (or is a run that succeeds): the scratch
+    // folder is not held to be left as it was, nor standard output to be empty.
+    bool makes = false;
+    // Standard output goes to this file ("/dev/full") instead of the test's pipe.
+    std::string standardOutput = {};
+    // A write that failed leaves no file made, empty or in part, and no file changed (folders
+    // may have been made on the way).
+    bool noFileLeft = false;
+    // It writes to the full disk, which is there only where the test may mount one.
+    bool needsFullDisk = false;
+};
+
+// A stray word with a dash is a wrong option, not an operand (a folder "-x", feedback "-x").
+Row strayDash(std::vector<std::string> before = {}) {
+    before.push_back("-x");
+    return {before, 2, "unknown option \"-x\""};
+}
+
+// The program on standard output that cannot be written: status 1 and why, whatever it did
+// besides.
+Row fullStandardOutput(std::vector<std::string> arguments, bool makes = false,
+                       std::vector<std::string> environment = {}) {
+    Row row{std::move(arguments),
+            1,
+            "standard output could not be written: No space left on device",
+            std::move(environment),
+            false,
+            makes};
+    row.standardOutput = "/dev/full";
+    return row;
+}
+
+// A write of the program's output that fails: status 1 and why, in one line, and nothing of the
+// output left.
+Row failedWrite(std::vector<std::string> arguments, std::string message,
+                std::vector<std::string> environment = {}, bool onFullDisk = true,
+                bool makes = false) {
+    Row row{std::move(arguments), 1, std::move(message), std::move(environment), false, makes};
+    row.noFileLeft = true;
+    row.needsFullDisk = onFullDisk;
+    return row;
+}
+
+// One row for each of the values --version, -h and -x given to an option: each is taken as
+// the value, so the run does what it does with a value that is none.
+std::vector<Row> oddValues(const std::function<Row(const std::string &)> &row) {
+    std::vector<Row> rows;
+    for (const char *value : {"--version", "-h", "-x"}) {
+        rows.push_back(row(value));
+    }
+    return rows;
+}
+
+std::vector<Row> joined(std::vector<Row> rows, const std::vector<Row> &more) {
+    rows.insert(rows.end(), more.begin(), more.end());
+    return rows;
+}
+
+class ProgramCommandLine : public ::testing::Test {
+protected:
+    ProgramCommandLine() {
+        fs::create_directories(home);
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
+        fs::create_directories(aFolder);
+        fs::create_directories(work);
+        std::ofstream(aFile) << "not what is wanted\n";
+        std::ofstream(script) << "";
+        ::mkfifo(pipe.c_str(), 0600);
+        library = sample::SampleLibraryWriter::write(sample::standardSampleLibrary(),
+                                                     scratch.path() / "libraries");
+    }
+
+    // The rows of one program, each checked as the table's head says.
+    void check(const fs::path &program, const std::vector<Row> &rows) {
+        const std::string name = program.filename().string();
+        for (const Row &row : rows) {
+            std::string shown = name;
+            for (const std::string &argument : row.arguments) {
+                shown += " " + argument;
+            }
+            SCOPED_TRACE(shown);
+            std::vector<std::string> environment = {
+                "PATH=/usr/bin:/bin",
+                "HOME=" + home.string(),
+                "XDG_DATA_HOME=" + (home / "data").string(),
+                "XDG_CONFIG_HOME=" + (home / "config").string(),
+                "XDG_CACHE_HOME=" + (home / "cache").string(),
+                "XDG_STATE_HOME=" + (home / "state").string(),
+                "XDG_RUNTIME_DIR=" + runtime.string(),
+                // The log is not the answer: a missing font says so there, for one.
+                "TANDREL_LOG_LEVEL=off",
+            };
+            for (char **variable = environ; *variable != nullptr; ++variable) {
+                // The session bus, the locale and the sanitizers' options (their suppressions of
+                // what is not ours); never a display unless the row names one.
+                const std::string setting = *variable;
+                if (setting.starts_with("DBUS_SESSION_BUS_ADDRESS=") ||
+                    setting.starts_with("LANG=") || setting.starts_with("LC_ALL=") ||
+                    setting.starts_with("ASAN_OPTIONS=") || setting.starts_with("LSAN_OPTIONS=") ||
+                    setting.starts_with("UBSAN_OPTIONS=")) {
+                    environment.push_back(setting);
+                }
+            }
+            for (const std::string &variable : row.environment) {
+                // The row's own value of a variable takes the place of the common one.
+                const std::string name = variable.substr(0, variable.find('=') + 1);
+                std::erase_if(environment,
+                              [&](const std::string &common) { return common.starts_with(name); });
+                environment.push_back(variable);
+            }
+            if (row.needsFullDisk && !fullDiskUnavailable.empty()) {
+                GTEST_LOG_(INFO) << "skipped (" << fullDiskUnavailable << "): " << shown;
+                continue;
+            }
+            const std::set<std::string> before = treeOf(scratch.path());
+            const std::map<std::string, std::string> filesBefore = filesOf(scratch.path());
+            const Ran ran = run(program, row.arguments, environment, "", row.standardOutput, work);
+            ASSERT_TRUE(ran.ended) << "still running after a minute\n" << ran.out << ran.err;
+            EXPECT_EQ(ran.status, row.status) << ran.out << ran.err;
+            if (row.status == 0) {
+                EXPECT_EQ(ran.err, "");
+                // Asked for first; elsewhere "--version" may be an option's value.
+                const bool help = !row.arguments.empty() && row.arguments.front() == "--help";
+                const bool version = !row.arguments.empty() && row.arguments.front() == "--version";
+                if (version) {
+                    EXPECT_EQ(ran.out, name + " " + tools::buildVersion() + "\n");
+                } else if (help) {
+                    EXPECT_TRUE(ran.out.starts_with("usage: " + name + " ") ||
+                                ran.out.starts_with("usage:\n  " + name + " "))
+                        << ran.out;
+                    EXPECT_NE(ran.out.find("--version"), std::string::npos) << ran.out;
+                }
+                EXPECT_NE(ran.out.find(row.message), std::string::npos) << ran.out;
+            } else {
+                if (!row.makes) {
+                    EXPECT_EQ(ran.out, "");
+                }
+                const std::string first = ran.err.substr(0, ran.err.find('\n') + 1);
+                EXPECT_TRUE(first.starts_with(name + ": ")) << ran.err;
+                EXPECT_NE(first.find(row.message), std::string::npos) << ran.err;
+                if (row.listed) {
+                    for (size_t at = first.size(); at < ran.err.size();) {
+                        const size_t end = ran.err.find('\n', at);
+                        EXPECT_TRUE(ran.err.compare(at, 2, "  ") == 0) << ran.err;
+                        at = end == std::string::npos ? ran.err.size() : end + 1;
+                    }
+                } else {
+                    EXPECT_EQ(ran.err, first) << "one line";
+                }
+            }
+            if (!row.makes) {
+                EXPECT_EQ(treeOf(scratch.path()), before) << "made or removed something";
+            }
+            if (row.noFileLeft) {
+                EXPECT_EQ(filesOf(scratch.path()), filesBefore) << "a file made or changed";
+            }
+        }
+    }
+
+    // A disk of the test's own that is full: a small tmpfs, filled up once the files given
+    // (from, name) are on it, with the folders of a data folder there ("data/Tandrel" and the
+    // app group's), as a user's are before the disk fills. Where no disk can be mounted the
+    // folder is an ordinary one and fullDiskUnavailable says why.
+    fs::path fullDisk(const std::vector<std::pair<fs::path, std::string>> &files = {}) {
+        const fs::path at = scratch.path() / "full";
+        fs::create_directories(at);
+        fullDiskUnavailable = testing::PrivateTmpfs::unavailable();
+        if (fullDiskUnavailable.empty()) {
+            disk.emplace(at, "2m");
+            if (!disk->mounted()) {
+                fullDiskUnavailable = "no tmpfs: " + disk->error();
+            }
+        }
+        if (!fullDiskUnavailable.empty()) {
+            return at;
+        }
+        for (const char *folder : {"data", "data/Tandrel", "data/group.com.ostrevale.tandrel"}) {
+            fs::create_directories(at / folder);
+            fs::permissions(at / folder, fs::perms::owner_all);
+        }
+        for (const auto &[from, name] : files) {
+            fs::copy_file(from, at / name);
+        }
+        disk->fill();
+        return at;
+    }
+
+    // A data folder with the app group's folder in it that may not be written: on a read-only
+    // tmpfs, since root writes anywhere else. Call fullDisk() first: without it, the folder is
+    // an ordinary one, for rows that are skipped.
+    fs::path readOnlyData() {
+        const fs::path data = scratch.path() / "read-only";
+        const fs::path group = data / "group.com.ostrevale.tandrel";
+        fs::create_directories(data);
+        if (fullDiskUnavailable.empty()) {
+            readOnly.emplace(data, "1m");
+            if (readOnly->mounted()) {
+                fs::create_directories(group);
+                fs::permissions(group, fs::perms::owner_all);
+                ::mount("tandrel-test", data.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m");
+            }
+        }
+        return data;
+    }
+
+    static fs::path bin(const char *program) { return fs::path(TANDREL_BIN_DIR) / program; }
+
+    testing::TemporaryFolder scratch;
+    const fs::path home = scratch.path() / "home";
+    const fs::path runtime = scratch.path() / "runtime";
+    const fs::path aFolder = scratch.path() / "a folder";
+    const fs::path aFile = scratch.path() / "a file";
+    const fs::path script = scratch.path() / "empty.sim";
+    const fs::path pipe = scratch.path() / "a pipe";
+    const fs::path missing = scratch.path() / "missing";
+    // Where every run starts: a relative path a program is given lands in the scratch folder.
+    const fs::path work = scratch.path() / "work";
+    fs::path library;
+    std::optional<testing::PrivateTmpfs> disk;
+    std::optional<testing::PrivateTmpfs> readOnly;
+    std::string fullDiskUnavailable = "the test has no full disk";
+};
+
+const std::string noDisplay = "needs a display to open its windows: DISPLAY is not set";
+const std::string deadDisplay = "DISPLAY=:99999";
+const std::string noServer =
+    "needs a display to open its windows: could not connect to display :99999";
+
+TEST_F(ProgramCommandLine, TandrelCli) {
+    const fs::path full = fullDisk();
+    fs::create_directories(home / "data/Tandrel");
+    ::mkfifo((home / "data/Tandrel/current.json").c_str(), 0600);
+    const std::string lib = library.string();
+    check(
+        bin("tandrel-cli"),
+        joined(
+            {
+                {{"--help"}, 0, "tandrel-cli snapshot LIBRARY TIMELINE [--preset NAME]"},
+                {{"--version"}, 0, ""},
+                {{}, 2, "no command given: scan, edl, snapshot or validate (see tandrel-cli"},
+                {{"--frob"}, 2, "unknown option \"--frob\""},
+                strayDash(),
+                {{"scan", "-x", lib}, 2, "unknown option \"-x\" (usage: "},
+                {{"scan", "--frob", lib}, 2, "unknown option \"--frob\" (usage: "},
+                {{"snapshot", lib, "Sample", "--preset"}, 2, "--preset needs NAME"},
+                {{"scan", (missing / "x.fcpbundle").string()}, 1, "is no folder, so no library"},
+                {{"scan", aFile.string()}, 1, "is no folder, so no library"},
+                {{"validate", lib, "Sample", aFolder.string()}, 2, "FCPXML file could not be read"},
+                {{"validate", lib, "Sample", pipe.string()}, 2, "a pipe"},
+                {{"edl", lib, "NoSuch"}, 1, "no timeline \"NoSuch\"", {}, true},
+                // What it prints, and what it writes.
+                fullStandardOutput({"--help"}),
+                fullStandardOutput({"scan", lib}),
+                fullStandardOutput({"edl", lib, "Sample"}),
+                failedWrite({"snapshot", lib, "Sample"}, "No space left on device",
+                            {"XDG_DATA_HOME=" + (full / "data").string()}),
+                failedWrite({"snapshot", lib, "Sample"}, "no regular file", {}, false),
+            },
+            oddValues([&](const std::string &value) {
+                return Row{{"snapshot", lib, "Sample", "--preset", value},
+                           1,
+                           "no built-in preset \"" + value + "\"; there are:",
+                           {},
+                           true};
+            })));
+}
+
+TEST_F(ProgramCommandLine, TandrelFxhost) {
+    const fs::path full = fullDisk();
+    const fs::path frames = scratch.path() / "frames";
+    fs::create_directories(frames);
+    ::mkfifo((frames / "frame-00001.png").c_str(), 0600);
+    const std::string out = aFolder.string();
+    const std::string noModule = (missing / "m.so").string();
+    std::vector<Row> rows = {
+        {{"--help"}, 0, "--times LIST"},
+        {{"--version"}, 0, ""},
+        {{}, 2, "--out DIR is required (see tandrel-fxhost --help)"},
+        {{"--out", out, "--frob"}, 2, "unknown option \"--frob\""},
+        strayDash({"--out", out}),
+        {{"--out=" + out, "--rate=x"}, 2, "rate numerator \"x\" is not a whole number"},
+        {{"--out", out, "frames"}, 2, "takes no argument \"frames\""},
+        // The frames' folder is made only for a module that loads.
+        {{"--out", (missing / "frames").string(), "--module", noModule}, 1, "cannot load"},
+        {{"--out", out, "--module", aFolder.string()}, 1, "is no module file"},
+        {{"--out", out, "--module", pipe.string()}, 1, "is no module file"},
+        fullStandardOutput({"--help"}),
+        fullStandardOutput({"--out", out, "--times", "0"}, true),
+        failedWrite({"--out", full.string(), "--times", "0+2", "--quiet"},
+                    "cannot write \"" + (full / "frame-00000.png").string() +
+                        "\": No space left on device"),
+        // A frame's name taken by a pipe is said before any frame is drawn.
+        failedWrite({"--out", frames.string(), "--times", "0+2", "--quiet"},
+                    "\"" + (frames / "frame-00001.png").string() + "\" is no regular file", {},
+                    false),
+    };
+    for (const char *option :
+         {"--rate", "--times", "--size", "--format", "--origin", "--threads"}) {
+        rows = joined(rows, oddValues([&](const std::string &value) {
+                          // "-x" is a size without its width: either way the value is named.
+                          return Row{{"--out", out, option, value}, 2, "\"-"};
+                      }));
+    }
+    for (const char *option : {"--module", "--out"}) {
+        rows = joined(rows, oddValues([&](const std::string &value) {
+                          const bool module = std::string(option) == "--module";
+                          return Row{{"--out", out, "--module", noModule, option, value},
+                                     1,
+                                     "cannot load " + (module ? value : noModule)};
+                      }));
+    }
+    check(bin("tandrel-fxhost"), rows);
+}
+
+TEST_F(ProgramCommandLine, TandrelTimecode) {
+    const fs::path full = fullDisk({{timecode::test::fixtures::noTimecode25(), "movie.mov"}});
+    const std::string movie = timecode::test::fixtures::noTimecode25().string();
+    check(bin("tandrel-timecode"),
+          joined(
+              {
+                  {{"--help"}, 0, "--allow-other-rate"},
+                  {{"--version"}, 0, ""},
+                  {{}, 2, "no command given: probe or write"},
+                  {{"probe", "--frob", aFile.string()}, 2, "unknown option \"--frob\""},
+                  strayDash(),
+                  strayDash({"probe"}),
+                  {{"write", aFile.string(), "01:00:00:00"}, 2, "is not START@RATE"},
+                  {{"write", aFile.string(), "01:00:00:00@25", "--duration"},
+                   2,
+                   "--duration needs TIMECODE"},
+                  {{"probe", missing.string()}, 1, "could not be read"},
+                  {{"probe", aFolder.string()}, 1, "is no regular file, so no movie"},
+                  {{"probe", pipe.string()}, 1, "is no regular file, so no movie"},
+                  {{"write", pipe.string(), "01:00:00:00@25"}, 1, "is no regular file"},
+                  fullStandardOutput({"--help"}),
+                  fullStandardOutput({"probe", movie}),
+                  // The movie on the full disk stays as it was.
+                  failedWrite({"write", (full / "movie.mov").string(), "01:00:00:00@25"},
+                              "No space left on device"),
+              },
+              oddValues([&](const std::string &value) {
+                  return Row{{"write", aFile.string(), "01:00:00:00@25", "--duration", value},
+                             1,
+                             "malformed"};
+              })));
+}
+
+TEST_F(ProgramCommandLine, MakeSampleLibrary) {
+    const fs::path full = fullDisk();
+    check(bin("make-sample-library"),
+          joined(
+              {
+                  {{"--help"}, 0, "--clips N"},
+                  {{"--version"}, 0, ""},
+                  {{}, 2, "needs DIR"},
+                  {{"--frob", aFolder.string()}, 2, "unknown option \"--frob\""},
+                  // Not a folder "-x".
+                  strayDash(),
+                  {{"--clips=x", aFolder.string()}, 2, "--clips takes a number from 1 to 1000000"},
+                  {{"--hostile", "--clips", "3", aFolder.string()}, 2, "cannot go together"},
+                  {{aFile.string()}, 1, "is no folder"},
+                  {{pipe.string()}, 1, "is no folder"},
+                  {{"--clips=2", (scratch.path() / "large").string()},
+                   0,
+                   "Large.fcpbundle",
+                   {},
+                   false,
+                   true},
+                  fullStandardOutput({"--help"}),
+                  fullStandardOutput({(scratch.path() / "printed").string()}, true),
+                  // Nothing of a library that could not be written whole, nor the folder made
+                  // for it.
+                  failedWrite({(full / "library").string()}, "database or disk is full"),
+                  failedWrite({full.string()}, "database or disk is full"),
+                  failedWrite({"--blob-corpus", (full / "corpus").string()}, "disk is full"),
+              },
+              oddValues([&](const std::string &value) {
+                  return Row{{"--clips", value, aFolder.string()},
+                             2,
+                             "--clips takes a number from 1 to 1000000, not \"" + value + "\""};
+              })));
+}
+
+TEST_F(ProgramCommandLine, LibrarySaver) {
+    const std::string saves = (scratch.path() / "saves").string();
+    check(bin("library-saver"),
+          joined(
+              {
+                  {{"--help"}, 0, "kill-journal"},
+                  {{"--version"}, 0, ""},
+                  {{}, 2, "needs LIBRARY and SCRATCH"},
+                  {{(missing / "Sample.fcpbundle").string()}, 2, "needs SCRATCH"},
+                  {{library.string(), saves, "--frob"}, 2, "unknown option \"--frob\""},
+                  strayDash({library.string(), saves}),
+                  // Refused before it says "ready", and before anything is written.
+                  {{(missing / "Sample.fcpbundle").string(), saves}, 2, "is no sample library"},
+                  {{aFile.string(), saves}, 2, "is no sample library"},
+                  {{library.string(), aFile.string()}, 2, "is no folder"},
+                  {{library.string(), pipe.string()}, 2, "is no folder"},
+                  fullStandardOutput({"--help"}),
+                  // Nobody can read its answers: it ends, saying so.
+                  fullStandardOutput({library.string(), saves + "-printed"}, true),
+              },
+              oddValues([&](const std::string &value) {
+                  return Row{{library.string(), saves + value, "--mount", value},
+                             0,
+                             "ready",
+                             {},
+                             false,
+                             true};
+              })));
+    // An event the saver does not know is named, and so is a pause that is no number.
+    const Ran ran = run(bin("library-saver"), {library.string(), saves}, {"PATH=/usr/bin:/bin"},
+                        "wal 1 No Such\nrsync 1 soon\nquit\n");
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_NE(ran.out.find("ready\nfailed wal 1 No Such: no event \"No Such\" (the events are "
+                           "\"Day 1\", \"Day 1/Selects\" and \"Shoot Days/Day 2\"), nor a pause"),
+              std::string::npos)
+        << ran.out;
+    EXPECT_NE(ran.out.find("\nfailed rsync 1 soon: no event \"soon\""), std::string::npos)
+        << ran.out;
+}
+
+// scripts/demo with a preset that is none stops at its snapshot, saying which presets there
+// are, and leaves the last run's video. Run in a tree of its own whose setup and build do
+// nothing, over the programs of this build.
+TEST_F(ProgramCommandLine, TheDemoChecksItsPresetBeforeItRemovesTheLastVideo) {
+    const fs::path tree = scratch.path() / "tree";
+    fs::create_directories(tree / "scripts");
+    fs::create_directories(tree / "build/release");
+    fs::create_directories(tree / "out/demo");
+    for (const char *script : {"demo", "options.sh"}) {
+        fs::copy_file(fs::path(TANDREL_SOURCE_DIR) / "scripts" / script, tree / "scripts" / script);
+    }
+    for (const char *script : {"setup", "build"}) {
+        std::ofstream(tree / "scripts" / script) << "#!/bin/sh\n";
+        fs::permissions(tree / "scripts" / script, fs::perms::owner_all);
+    }
+    fs::create_directory_symlink(TANDREL_BIN_DIR, tree / "build/release/bin");
+    std::ofstream(tree / "out/demo/demo.mp4") << "the last run's video";
+    const Ran ran =
+        run("/bin/bash", {(tree / "scripts/demo").string(), "Nope"},
+            {"PATH=/usr/bin:/bin", "HOME=" + home.string(), "TANDREL_LOG_LEVEL=off"}, "");
+    EXPECT_NE(ran.status, 0);
+    EXPECT_NE(ran.err.find("tandrel-cli: no built-in preset \"Nope\"; there are:\n  Netflix QC "
+                           "Layout\n  Conform\n  Colorist\n"),
+              std::string::npos)
+        << ran.out << ran.err;
+    EXPECT_TRUE(fs::exists(tree / "out/demo/demo.mp4"));
+}
+
+// Every script answers --help with its usage, and refuses a stray dash word, as the programs
+// do, before it builds or installs anything: "scripts/demo --version" is no preset.
+TEST_F(ProgramCommandLine, EveryScriptAnswersHelpAndRefusesAStrayDash) {
+    std::vector<fs::path> scripts;
+    for (const auto &entry : fs::directory_iterator(fs::path(TANDREL_SOURCE_DIR) / "scripts")) {
+        if (entry.is_regular_file() && ::access(entry.path().c_str(), X_OK) == 0) {
+            scripts.push_back(entry.path());
+        }
+    }
+    ASSERT_GE(scripts.size(), 9u);
+    const std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "HOME=" + home.string()};
+    for (const fs::path &script : scripts) {
+        const std::string name = "scripts/" + script.filename().string();
+        SCOPED_TRACE(name);
+        const Ran help = run("/bin/bash", {script.string(), "--help"}, environment, "");
+        EXPECT_EQ(help.status, 0) << help.err;
+        EXPECT_TRUE(help.out.starts_with("usage: " + name)) << help.out;
+        EXPECT_EQ(help.err, "");
+        for (const char *stray : {"-x", "--version"}) {
+            const Ran wrong = run("/bin/bash", {script.string(), stray}, environment, "");
+            EXPECT_EQ(wrong.status, 2) << stray << ": " << wrong.out << wrong.err;
+            EXPECT_EQ(wrong.err,
+                      name + ": unknown option \"" + stray + "\" (see " + name + " --help)\n");
+            EXPECT_EQ(wrong.out, "");
+        }
+    }
+}
+
+#ifdef TANDREL_QT_PROGRAMS
+
+TEST_F(ProgramCommandLine, EmbrikSign) {
+    const fs::path full = fullDisk();
+    // A signing key of the maker's, and the application it signs.
+    const Ran made = run(bin("embrik-sign"), {"keygen", (scratch.path() / "key").string()},
+                         {"PATH=/usr/bin:/bin"}, "");
+    ASSERT_EQ(made.status, 0) << made.err;
+    const fs::path app = scratch.path() / "Embrik.app";
+    fs::create_directories(app / "Contents/MacOS");
+    std::ofstream(app / "Contents/MacOS/Embrik") << "the wrapper";
+    const std::string key = (scratch.path() / "key").string();
+    const std::vector<std::string> sign = {"sign",   "--key",      key,
+                                           "--team", "TEAM123456", app.string()};
+    const auto signing = [&](const fs::path &zip) {
+        std::vector<std::string> words = sign;
+        words.push_back(zip.string());
+        return words;
+    };
+    check(bin("embrik-sign"),
+          joined(
+              {
+                  {{"--help"}, 0, "embrik-sign verify --public-key PK --team ID ZIP"},
+                  {{"--version"}, 0, ""},
+                  {{}, 2, "no command given: keygen, sign or verify"},
+                  {{"keygen", "--frob", aFile.string()}, 2, "unknown option \"--frob\""},
+                  strayDash(),
+                  strayDash({"keygen"}),
+                  {{"sign", "--team=T", "app", "zip"}, 2, "sign needs --key KEY"},
+                  {{"keygen", aFile.string()}, 1, "cannot create"},
+                  {{"sign", "--key=" + missing.string(), "--team=TEAM123456", aFolder.string(),
+                    (missing / "z.zip").string()},
+                   1,
+                   "holds no signing key"},
+                  {{"sign", "--key", pipe.string(), "--team", "TEAM123456", aFolder.string(),
+                    (missing / "z.zip").string()},
+                   1,
+                   "holds no signing key"},
+                  {{"sign", "--key", aFolder.string(), "--team", "TEAM123456", aFolder.string(),
+                    (missing / "z.zip").string()},
+                   1,
+                   "holds no signing key"},
+                  fullStandardOutput({"--help"}),
+                  fullStandardOutput({"keygen", (scratch.path() / "printed").string()}, true),
+                  failedWrite({"keygen", (full / "key").string()}, "No space left on device"),
+                  {{"keygen", pipe.string()}, 1, "cannot create"},
+                  // The archive is never written over what is there (and the application is not
+                  // signed for it); on a full disk none is left.
+                  failedWrite(signing(pipe), "is there already", {}, false),
+                  // The application is signed before it is packed.
+                  {signing(full / "Embrik.zip"),
+                   1,
+                   "No space left on device",
+                   {},
+                   false,
+                   true,
+                   {},
+                   false,
+                   true},
+              },
+              joined(oddValues([&](const std::string &value) {
+                         return Row{{"sign", "--key", value, "--team", "TEAM123456",
+                                     aFolder.string(), (missing / "z.zip").string()},
+                                    1,
+                                    "\"" + value + "\" holds no signing key"};
+                     }),
+                     oddValues([&](const std::string &value) {
+                         return Row{{"verify", "--public-key", value, "--team", "TEAM123456",
+                                     (missing / "z.zip").string()},
+                                    1,
+                                    "not a public key and team: \"" + value + "\""};
+                     }))));
+}
+
+TEST_F(ProgramCommandLine, TandrelServe) {
+    const fs::path copy = sample::SampleLibraryWriter::write(sample::standardSampleLibrary(),
+                                                             scratch.path() / "copy");
+    // A folder another user may change: the settings are not kept there.
+    const fs::path shared = scratch.path() / "shared";
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::all);
+    check(bin("tandrel-serve"),
+          joined(
+              {
+                  {{"--help"}, 0, "--settings FILE"},
+                  {{"--version"}, 0, ""},
+                  {{}, 2, "needs LIBRARY, or the --settings FILE of an earlier run"},
+                  {{"--frob", library.string()}, 2, "unknown option \"--frob\""},
+                  strayDash({library.string()}),
+                  {{"--timeline"}, 2, "--timeline needs T"},
+                  {{(missing / "x.fcpbundle").string()}, 2, "is not a library folder (.fcpbundle)"},
+                  {{aFolder.string()}, 2, "is not a library folder (.fcpbundle)"},
+                  // Nothing is made for the settings but the file: its folders must be there.
+                  {{"--settings", (missing / "dir/s.ini").string(), library.string()},
+                   2,
+                   "no folder"},
+                  {{"--settings", aFolder.string(), library.string()}, 2, "is no regular file"},
+                  {{"--settings", aFolder.string() + "/", library.string()},
+                   2,
+                   "names a folder, not a settings file"},
+                  {{"--settings", pipe.string(), library.string()}, 2, "is no regular file"},
+                  {{"--settings", (shared / "s.ini").string(), library.string()},
+                   2,
+                   "is refused: " + shared.string() + ": writable by everybody (permissions 0777)"},
+                  fullStandardOutput({"--help"}),
+                  // Its lines are its output: with nobody to read them it does not serve on.
+                  fullStandardOutput({library.string()}, true),
+                  {{"--settings", (scratch.path() / "new.ini").string()},
+                   2,
+                   "of an earlier run to serve from; give LIBRARY"},
+                  // Presets are known once the state has started, which publishes them to the
+                  // editor panel as the host's start does.
+                  {{"--preset=Nothing", library.string()},
+                   2,
+                   "no preset \"Nothing\"; there are:",
+                   {},
+                   true,
+                   true},
+                  // Once the libraries are read whole, a name no timeline has ends the run, saying
+                  // what there is; so does a name two timelines share.
+                  {{"--timeline", "NoSuch", library.string()},
+                   1,
+                   "no timeline \"NoSuch\" in the libraries; there are:",
+                   {},
+                   true,
+                   true},
+                  {{"--timeline", "sample", library.string(), copy.string()},
+                   1,
+                   "several timelines are named \"sample\"; name one by its id:",
+                   {},
+                   true,
+                   true},
+              },
+              joined(oddValues([&](const std::string &value) {
+                         return Row{{"--preset", value, library.string()},
+                                    2,
+                                    "no preset \"" + value + "\"; there are:",
+                                    {},
+                                    true,
+                                    true};
+                     }),
+                     oddValues([&](const std::string &value) {
+                         // The settings named "-x" (and so on) are made where the run starts.
+                         return Row{{"--settings", value, "--timeline", value, library.string()},
+                                    1,
+                                    "no timeline \"" + value + "\" in the libraries; there are:",
+                                    {},
+                                    true,
+                                    true};
+                     }))));
+}
+
+// A library named as completion gives it ("Sample.fcpbundle/"), "--name=value", and a
+// timeline's name matched ignoring case when none has it exactly, as tandrel-cli matches it.
+TEST_F(ProgramCommandLine, TandrelServeTakesWhatACommandLineGivesAsTheCliDoes) {
+    for (const char *name : {"review copy", "Review Copy"}) {
+        testing::RunningProgram serve(bin("tandrel-serve").string(),
+                                      {std::string("--timeline=") + name, library.string() + "/"},
+                                      home / "data");
+        EXPECT_EQ(serve.lineStartingWith("snapshot: "),
+                  "snapshot: 'Review Copy' written to " +
+                      (home / "data/Tandrel/current.json").string());
+        const int status = serve.stop(SIGTERM);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << serve.seen;
+    }
+}
+
+TEST_F(ProgramCommandLine, TandrelBridge) {
+    const fs::path full = fullDisk();
+    const fs::path readOnlyGroup = readOnlyData();
+    // The suite's file taken by a pipe.
+    const fs::path piped = scratch.path() / "piped";
+    fs::create_directories(piped / "group.com.ostrevale.tandrel");
+    fs::permissions(piped / "group.com.ostrevale.tandrel", fs::perms::owner_all);
+    ::mkfifo((piped / "group.com.ostrevale.tandrel/group.com.ostrevale.tandrel.ini").c_str(), 0600);
+    const std::string fcpxml =
+        (fs::path(TANDREL_SOURCE_DIR) / "tools/tandrel-cli/tests/Sample.fcpxml").string();
+    check(
+        bin("tandrel-bridge"),
+        joined(
+            {
+                {{"--help"}, 0, "tandrel-bridge watch [--count N]"},
+                {{"--version"}, 0, ""},
+                {{}, 2, "no command given: presets, select, drop or watch"},
+                {{"select", "--frob"}, 2, "unknown option \"--frob\""},
+                strayDash(),
+                strayDash({"select"}),
+                {{"watch", "--count=0"}, 2, "--count takes a number from 1 to 1000000, not \"0\""},
+                {{"drop"}, 2, "drop needs FILE"},
+                {{"drop", missing.string()}, 2, "cannot read"},
+                {{"drop", aFolder.string()}, 2, "is no regular file"},
+                {{"drop", pipe.string()}, 2, "is no regular file"},
+                fullStandardOutput({"--help"}),
+                // Reading the presets makes the app group's folder.
+                fullStandardOutput({"presets"}, true),
+                // A selection or a drop that is not stored is said, with why.
+                failedWrite({"select", "--sequence", "S"}, "the selection was not stored: ",
+                            {"XDG_DATA_HOME=" + readOnlyGroup.string()}),
+                failedWrite({"select", "--sequence", "S"}, "the settings file cannot be written",
+                            {"XDG_DATA_HOME=" + (full / "data").string()}, true, true),
+                failedWrite({"select", "--sequence", "S"}, "is refused: it is no regular file",
+                            {"XDG_DATA_HOME=" + piped.string()}, false, true),
+                failedWrite({"drop", fcpxml}, "No space left on device",
+                            {"XDG_DATA_HOME=" + (full / "data").string()}, true, true),
+            },
+            joined(oddValues([&](const std::string &value) {
+                       return Row{
+                           {"select", "--preset", value}, 2, "not a preset id: \"" + value + "\""};
+                   }),
+                   joined(oddValues([&](const std::string &value) {
+                              return Row{{"watch", "--count", value},
+                                         2,
+                                         "--count takes a number from 1 to 1000000, not \"" +
+                                             value + "\""};
+                          }),
+                          oddValues([&](const std::string &value) {
+                              // The open sequence's name, whatever it is.
+                              return Row{{"select", "--sequence", value}, 0, "", {}, false, true};
+                          })))));
+}
+
+TEST_F(ProgramCommandLine, TandrelFeedback) {
+    const fs::path full = fullDisk();
+    check(bin("tandrel-feedback"),
+          joined(
+              {
+                  {{"--help"}, 0, "--screenshot PNG"},
+                  {{"--version"}, 0, ""},
+                  {{}, 2, "give the feedback as one argument that is not blank"},
+                  {{"--frob", "Hi"}, 2, "unknown option \"--frob\""},
+                  // No feedback "-x" is sent or kept.
+                  strayDash(),
+                  strayDash({"Hi"}),
+                  {{"--screenshot=" + missing.string(), "Hi"}, 2, "cannot read"},
+                  {{"--screenshot", aFolder.string(), "Hi"}, 2, "is no regular file"},
+                  {{"--screenshot", pipe.string(), "Hi"}, 2, "is no regular file"},
+                  fullStandardOutput({"--help"}),
+                  fullStandardOutput({"Hi"}, true),
+                  // No server: the record is kept in the queue's file, which cannot be written.
+                  failedWrite({"Hi"},
+                              "the feedback was not saved (the retry queue's file could not be "
+                              "written: ",
+                              {"XDG_DATA_HOME=" + (full / "data").string()}, true, true),
+              },
+              joined(
+                  oddValues([&](const std::string &value) {
+                      return Row{{"--screenshot", value, "Hi"}, 2, "cannot read \"" + value + "\""};
+                  }),
+                  oddValues([&](const std::string &value) {
+                      // The reply address, whatever it is: the screenshot is read next.
+                      return Row{{"--email", value, "--screenshot", missing.string(), "Hi"},
+                                 2,
+                                 "cannot read"};
+                  }))));
+}
+
+TEST_F(ProgramCommandLine, TandrelEditorSim) {
+    const fs::path full = fullDisk();
+    const fs::path talking = scratch.path() / "sequence.sim";
+    std::ofstream(talking) << "sequence \"R 1\" 1/25 0\n";
+    const std::string offscreen = "QT_QPA_PLATFORM=offscreen";
+    check(bin("tandrel-editor-sim"),
+          joined(
+              {
+                  {{"--help"}, 0, "--script FILE"},
+                  {{"--version"}, 0, ""},
+                  {{"--frob"}, 2, "unknown option \"--frob\""},
+                  strayDash(),
+                  {{"--script"}, 2, "--script needs FILE"},
+                  {{"--script", missing.string()}, 2, "cannot read"},
+                  {{"--script", aFolder.string()}, 2, "is no regular file"},
+                  {{"--script", pipe.string()}, 2, "is no regular file"},
+                  {{}, 1, noDisplay},
+                  {{"--no-host", "--script=" + script.string()}, 1, noServer, {deadDisplay}},
+                  fullStandardOutput({"--help"}),
+                  // The panel publishes its size as it opens.
+                  fullStandardOutput({"--no-host", "--script", talking.string()}, true,
+                                     {offscreen, "XDG_DATA_HOME=" + (full / "data").string()}),
+                  // The picture is refused before the script runs, or any display is looked for.
+                  failedWrite(
+                      {"--no-host", "--script", script.string(), "--screenshot", pipe.string()},
+                      "\"" + pipe.string() + "\" is no regular file", {}, false),
+                  failedWrite({"--no-host", "--script", script.string(), "--screenshot",
+                               (missing / "panel.png").string()},
+                              "no folder", {}, false),
+                  failedWrite({"--no-host", "--script", script.string(), "--screenshot",
+                               (full / "panel.png").string()},
+                              "No space left on device",
+                              {offscreen, "XDG_DATA_HOME=" + (full / "data").string()}, true, true),
+              },
+              joined(oddValues([&](const std::string &value) {
+                         return Row{{"--script", value}, 2, "cannot read \"" + value + "\""};
+                     }),
+                     oddValues([&](const std::string &value) {
+                         // The picture's name, whatever it is; then a display is needed.
+                         return Row{{"--screenshot", value}, 1, noDisplay};
+                     }))));
+}
+
+TEST_F(ProgramCommandLine, TandrelScreens) {
+    const fs::path full = fullDisk();
+    const fs::path shots = scratch.path() / "shots";
+    fs::create_directories(shots);
+    ::mkfifo((shots / "kit-tokens-colours.png").c_str(), 0600);
+    const std::string out = aFolder.string();
+    check(bin("tandrel-screens"),
+          joined(
+              {
+                  {{"--help"}, 0, "--jobs N"},
+                  {{"--version"}, 0, ""},
+                  {{}, 2, "needs --out DIR"},
+                  {{"--out", out, "--frob"}, 2, "unknown option \"--frob\""},
+                  strayDash({"--out", out}),
+                  {{"--out", out, "--jobs=0"}, 2, "--jobs takes a number above 0"},
+                  {{"--out", out, "--library", missing.string()}, 2, "no library folder at"},
+                  {{"--out", out, "--library", aFile.string()}, 2, "no library folder at"},
+                  {{"--out", out, "--library", aFolder.string()}, 2, "is no library"},
+                  {{"--out", out, "no-such-screen"}, 2, "no screen named no-such-screen"},
+                  // No display is needed: every screen is drawn offscreen.
+                  {{"--list"}, 0, "kit-"},
+                  fullStandardOutput({"--help"}),
+                  fullStandardOutput({"--list"}),
+                  failedWrite({"--out", shots.string(), "kit-tokens-colours"},
+                              "\"" + (shots / "kit-tokens-colours.png").string() +
+                                  "\" is no regular file",
+                              {}, false),
+                  // The run's summary still goes to standard output.
+                  failedWrite({"--out", full.string(), "kit-tokens-colours"},
+                              "FAILED kit-tokens-colours.png: cannot write \"" +
+                                  (full / "kit-tokens-colours.png").string() +
+                                  "\": No space left on device",
+                              {}, true, true),
+              },
+              joined(oddValues([&](const std::string &value) {
+                         return Row{{"--out", out, "--jobs", value},
+                                    2,
+                                    "--jobs takes a number above 0, not \"" + value + "\""};
+                     }),
+                     joined(oddValues([&](const std::string &value) {
+                                return Row{{"--out", out, "--library", value},
+                                           2,
+                                           "no library folder at " + value};
+                            }),
+                            oddValues([&](const std::string &value) {
+                                // The folder's name, whatever it is: the screen is looked up
+                                // first.
+                                return Row{{"--out", value, "no-such-screen"},
+                                           2,
+                                           "no screen named no-such-screen"};
+                            })))));
+}
+
+TEST_F(ProgramCommandLine, TandrelScreenshot) {
+    const fs::path full = fullDisk();
+    // A display of the test's own for the picture written on the full disk.
+    const XServer server;
+    std::vector<Row> rows = {
+        {{"--help"}, 0, "OUT.png [X Y WIDTH HEIGHT]"},
+        {{"--version"}, 0, ""},
+        {{}, 2, "needs OUT.png"},
+        {{"--frob"}, 2, "unknown option \"--frob\""},
+        strayDash(),
+        strayDash({"out.png"}),
+        {{"out.png", "1"}, 2, "takes OUT.png alone, or with X Y WIDTH HEIGHT, not 1 number"},
+        {{"out.png", "0", "0", "0", "10"}, 2, "WIDTH takes a whole number above 0, not \"0\""},
+        {{"out.png"}, 1, "DISPLAY names no X display"},
+        {{"out.png"}, 1, noServer, {deadDisplay}},
+        fullStandardOutput({"--help"}),
+        // Refused before the display is read.
+        failedWrite({pipe.string()}, "\"" + pipe.string() + "\" is no regular file", {}, false),
+        failedWrite({aFolder.string()}, "is no regular file", {}, false),
+        failedWrite({(missing / "out.png").string()}, "no folder", {}, false),
+    };
+    if (server.display.empty()) {
+        GTEST_LOG_(INFO) << "skipped (Xvfb is not installed): a picture on a full disk";
+    } else {
+        rows.push_back(failedWrite({(full / "shot.png").string()}, "No space left on device",
+                                   {"DISPLAY=" + server.display}));
+    }
+    check(bin("tandrel-screenshot"), rows);
+}
+
+// One more library than a start may ask for, each of them one that would be refused.
+std::vector<std::string> tooManyLibraries() {
+    std::vector<std::string> words;
+    for (int i = 0; i <= 100; ++i) {
+        words.insert(words.end(),
+                     {"--add-library", "/no/such/" + std::to_string(i) + ".fcpbundle"});
+    }
+    return words;
+}
+
+TEST_F(ProgramCommandLine, EmbrikHost) {
+    check(
+        EMBRIK_HOST_PATH,
+        joined(
+            {
+                {{"--help"}, 0, "--add-library PATH"},
+                {{"--version"}, 0, ""},
+                {{"--frob"}, 2, "unknown option \"--frob\""},
+                {{"--add-library"}, 2, "--add-library needs PATH"},
+                {{library.string()}, 2, "takes no argument"},
+                // Refused before a display is needed, whether a host runs or not.
+                {{"--add-library", (missing / "x.fcpbundle").string()}, 2, "no library folder at"},
+                {{"--add-library=" + aFolder.string()}, 2, "is no library"},
+                {{"--add-library", aFile.string()}, 2, "no library folder at"},
+                {tooManyLibraries(), 2, "at most 100 are taken at once"},
+                {{}, 1, noDisplay},
+                {{"--add-library", library.string() + "/"}, 1, noServer, {deadDisplay}},
+                strayDash(),
+                fullStandardOutput({"--help"}),
+            },
+            oddValues([&](const std::string &value) {
+                return Row{{"--add-library", value}, 2, "no library folder at"};
+            })));
+}
+
+TEST_F(ProgramCommandLine, Embrik) {
+    check(EMBRIK_PATH,
+          {
+              {{"--help"}, 0, "--silent-install"},
+              {{"--version"}, 0, ""},
+              {{"--frob"}, 2, "unknown option \"--frob\""},
+              strayDash(),
+              {{"now"}, 2, "takes no argument \"now\""},
+              {{"--silent-install"}, 1, noServer, {deadDisplay}},
+              // Without a display at all it installs, and prints what its window would show.
+              {{}, 0, "Embrik plugin installed.", {}, false, true},
+              fullStandardOutput({"--help"}),
+              fullStandardOutput({}, true),
+          });
+}
+
+#endif
+
+} // namespace
+} // namespace tandrel
