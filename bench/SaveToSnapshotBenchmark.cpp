@@ -51,6 +51,7 @@
 #include "samples/EditorSaves.h"
 #include "samples/SampleLibrary.h"
 #include "samples/SampleLibraryWriter.h"
+#include "testing/SilentShare.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -59,7 +60,9 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -77,7 +80,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -215,7 +220,8 @@ struct Host {
         return lastWrite;
     }
 
-    explicit Host(const fs::path &library) {
+    // `library` is served; `beside` are watched with it, added first.
+    explicit Host(const fs::path &library, const std::vector<fs::path> &beside = {}) {
         AppState::Services services = AppState::Services::standard();
         services.userDefaults = std::make_shared<platform::MemoryKeyValueStore>();
         services.publishPresets = nullptr;
@@ -244,13 +250,24 @@ struct Host {
         };
         state = std::make_unique<AppState>(services);
         state->start();
+        for (const fs::path &other : beside) {
+            state->addLibrary(other);
+        }
         state->addLibrary(library);
-        // The timeline of "Day 1", also when another event has one.
-        runLoop(60s, [this] { return !state->availableTimelines().empty(); });
-        for (const TimelineChoice &timeline : state->availableTimelines()) {
-            if (timeline.eventName == "Day 1") {
-                state->setActiveTimeline(timeline.id);
+        // The timeline of "Day 1" of the library served, also when another event, or another
+        // library, has one.
+        const std::string served = library.stem().string();
+        const auto timelineServed = [this, served]() -> std::optional<std::string> {
+            for (const TimelineChoice &timeline : state->availableTimelines()) {
+                if (timeline.eventName == "Day 1" && timeline.library == served) {
+                    return timeline.id;
+                }
             }
+            return std::nullopt;
+        };
+        runLoop(300s, [&] { return timelineServed().has_value(); });
+        if (const std::optional<std::string> id = timelineServed()) {
+            state->setActiveTimeline(*id);
         }
         runLoop(60s, [this] { return writes > 0; });
         // The start removes a snapshot left by an earlier run: no removal of the road measured.
@@ -439,7 +456,30 @@ struct Run {
     int clips;
     int saves;
     Kind::Beside beside = Kind::Beside::nothing;
+    // Libraries watched beside the one saved (a small one each), and whether one of them is
+    // on a share that answers each request after 50 ms.
+    int librariesBeside = 0;
+    bool besideOnShare = false;
 };
+
+// `count` libraries of 10 clips each, made once per run.
+std::vector<fs::path> smallLibraries(int count) {
+    static std::vector<fs::path> made;
+    const fs::path folder = application().scratch.path() / "beside";
+    if (made.empty()) {
+        sample::LibraryDescription small = sample::largeSampleLibrary(10);
+        small.name = "Small 0";
+        made.push_back(sample::SampleLibraryWriter::write(small, folder / "0"));
+    }
+    while (static_cast<int>(made.size()) < count) {
+        const fs::path library = folder / std::to_string(made.size()) /
+                                 ("Small " + std::to_string(made.size()) + ".fcpbundle");
+        fs::create_directories(library.parent_path());
+        fs::copy(made.front(), library, fs::copy_options::recursive);
+        made.push_back(library);
+    }
+    return {made.begin(), made.begin() + count};
+}
 
 // The event "Day 2" beside "Day 1": a database of one small timeline, or garbage in its place.
 void putBeside(const fs::path &library, Kind::Beside beside) {
@@ -460,14 +500,37 @@ void BM_SaveToSnapshot(benchmark::State &state, Run run) {
     Fixture &f = fixture(run.clips);
     const Kind *kind = run.kind;
     for (auto _ : state) {
+        // A copy of its own for each run (two runs may save in the same way).
+        static int runs = 0;
         const fs::path library =
-            f.copy(kind->name + std::string(run.beside == Kind::Beside::nothing ? ""
-                                            : run.beside == Kind::Beside::readable
-                                                ? "_beside"
-                                                : "_beside_unreadable"));
+            f.copy(kind->name +
+                   std::string(run.beside == Kind::Beside::nothing    ? ""
+                               : run.beside == Kind::Beside::readable ? "_beside"
+                                                                      : "_beside_unreadable") +
+                   "_" + std::to_string(++runs));
         const fs::path database = library / "Day 1/CurrentVersion.fcpevent";
         putBeside(library, run.beside);
-        Host host(library);
+        std::vector<fs::path> beside = smallLibraries(run.librariesBeside);
+        std::unique_ptr<testing::SilentShare> share;
+        if (run.besideOnShare) {
+            const fs::path source = application().scratch.path() / "share";
+            if (!fs::exists(source)) {
+                sample::LibraryDescription remote = sample::largeSampleLibrary(10);
+                remote.name = "Remote";
+                sample::SampleLibraryWriter::write(remote, source);
+            }
+            share = std::make_unique<testing::SilentShare>(
+                TANDREL_SILENT_FS, source, application().scratch.path() / "mounted", 50ms);
+            if (!share->refusal().empty()) {
+                state.SkipWithError(share->refusal().c_str());
+                return;
+            }
+            for (const fs::directory_entry &entry :
+                 fs::directory_iterator(application().scratch.path() / "mounted")) {
+                beside.push_back(entry.path());
+            }
+        }
+        Host host(library, beside);
         Save save = kind->writer(f, database);
         // Whatever making the writer did to the files is over before the first save.
         runLoop(afterEachSave);
@@ -707,6 +770,116 @@ void BM_ReadingLeftBy(benchmark::State &state, const char *as,
     state.counters["state_kept"] = left;
 }
 
+// A program of ours started with `environment` added to this process's; its process id.
+pid_t spawnWith(const std::string &program, const std::vector<std::string> &arguments,
+                const std::vector<std::string> &environment) {
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (std::string &word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<std::string> settings = environment;
+    for (char **variable = environ; *variable != nullptr; ++variable) {
+        settings.emplace_back(*variable);
+    }
+    std::vector<char *> envp;
+    for (std::string &setting : settings) {
+        envp.push_back(setting.data());
+    }
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+        pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// A figure of another process's memory from its /proc status, in MiB.
+double memoryOfMiB(pid_t pid, std::string_view key) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(key)) {
+            return std::stod(line.substr(key.size())) / 1024;
+        }
+    }
+    return 0;
+}
+
+// 1,000 libraries handed to a running embrik-host, its main window open, by ten starts of 100
+// libraries each, one after another: how long each start waited for the host's answer (target:
+// within 1 s each), what the host holds once it has read them (target: at most 500 MiB), and
+// how long a SIGTERM takes to end it then.
+void BM_AddLibrariesByStarts(benchmark::State &state) {
+    const std::vector<fs::path> libraries = smallLibraries(1000);
+    for (auto _ : state) {
+        const fs::path home = application().scratch.path() / "host-home";
+        fs::remove_all(home);
+        std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen", "TANDREL_UPDATE_SERVER="};
+        for (const char *variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                                     "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
+            fs::create_directories(home / variable);
+            fs::permissions(home / variable, fs::perms::owner_all);
+            environment.push_back(std::string(variable) + "=" + (home / variable).string());
+        }
+        const pid_t host = spawnWith(EMBRIK_HOST_PATH, {}, environment);
+        const fs::path socket = home / "XDG_RUNTIME_DIR" / "com.ostrevale.tandrel.host";
+        for (int i = 0; i < 3000 && !fs::exists(socket); ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+        if (host < 0 || !fs::exists(socket)) {
+            state.SkipWithError("embrik-host did not start");
+            return;
+        }
+        std::vector<double> answered;
+        int refused = 0;
+        for (size_t from = 0; from < libraries.size(); from += 100) {
+            std::vector<std::string> arguments;
+            for (size_t i = from; i < std::min(from + 100, libraries.size()); ++i) {
+                arguments.push_back("--add-library");
+                arguments.push_back(libraries[i].string());
+            }
+            const auto started = Clock::now();
+            const pid_t start = spawnWith(EMBRIK_HOST_PATH, arguments, environment);
+            int status = 0;
+            ::waitpid(start, &status, 0);
+            answered.push_back(
+                std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+            refused += !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+        }
+        // Read once what it holds has stopped growing for 5 s.
+        double resident = memoryOfMiB(host, "VmRSS:");
+        for (auto steady = Clock::now(); Clock::now() - steady < 5s;) {
+            std::this_thread::sleep_for(500ms);
+            const double now = memoryOfMiB(host, "VmRSS:");
+            if (now > resident + 1) {
+                steady = Clock::now();
+            }
+            resident = now;
+        }
+        const double peak = memoryOfMiB(host, "VmHWM:");
+        const auto quitting = Clock::now();
+        ::kill(host, SIGTERM);
+        ::waitpid(host, nullptr, 0);
+        const double quit =
+            std::chrono::duration<double, std::milli>(Clock::now() - quitting).count();
+        std::sort(answered.begin(), answered.end());
+        state.SetIterationTime(answered.back() / 1000);
+        state.counters["answer_ms_max"] = answered.back();
+        state.counters["answer_ms_median"] = answered[answered.size() / 2];
+        state.counters["starts_refused"] = refused;
+        state.counters["rss_MiB"] = resident;
+        state.counters["peak_MiB"] = peak;
+        state.counters["sigterm_quit_ms"] = quit;
+    }
+}
+
 // The shared main prints the ratio of each way of saving, and of each reading, to its floor.
 const bool registered = [] {
     for (const int clips : {3000, 10000}) {
@@ -740,6 +913,28 @@ const bool registered = [] {
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);
     }
+    // A save with many libraries watched beside it, or one on a share that answers each
+    // request after 50 ms, against the same save with its library alone.
+    for (const auto &[name, count, onShare] :
+         {std::tuple{"10_libraries", 9, false}, std::tuple{"50_libraries", 49, false},
+          std::tuple{"100_libraries", 99, false}, std::tuple{"one_on_a_50ms_share", 0, true}}) {
+        const std::string prefix = std::string("SaveToSnapshot/3000_clips/rename_") + name + "/";
+        benchmark::RegisterBenchmark(
+            (prefix + "ours").c_str(), BM_SaveToSnapshot,
+            Run{&kinds[0], 3000, largeSaves, Kind::Beside::nothing, count, onShare})
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((prefix + "one_library").c_str(), BM_SaveToSnapshot,
+                                     Run{&kinds[0], 3000, largeSaves})
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("AddLibraries/1000_in_starts_of_100/ours", BM_AddLibrariesByStarts)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("SaveToSnapshot/3000_clips/crashed_log_writer/idle",
                                  BM_IdleAfterACrashedLogWriter)
         ->UseManualTime()

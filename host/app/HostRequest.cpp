@@ -78,7 +78,7 @@ std::optional<std::string> HostRequest::refusal() const {
     return std::nullopt;
 }
 
-std::optional<std::string> HostRequest::refusalOf(const std::filesystem::path &library) {
+std::optional<std::string> HostRequest::pathRefusalOf(const std::filesystem::path &library) {
     // Told before anything is looked up: a path cut at a NUL would name another folder.
     if (const std::optional<std::string> problem = WatchedLibrary::pathProblem(library)) {
         return library.string() + " is no library path: " + *problem;
@@ -86,14 +86,22 @@ std::optional<std::string> HostRequest::refusalOf(const std::filesystem::path &l
     if (!library.is_absolute()) {
         return library.string() + " is no library path: it is not absolute";
     }
-    std::error_code error;
-    if (!std::filesystem::is_directory(library, error)) {
-        return "no library folder at " + library.string();
-    }
     if (!WatchedLibrary::isLibraryFolder(WatchedLibrary::folderOf(library))) {
         return library.string() + " is no library (its name must end in .fcpbundle)";
     }
     return std::nullopt;
+}
+
+std::optional<std::string> HostRequest::refusalOf(const std::filesystem::path &library) {
+    if (std::optional<std::string> refusal = pathRefusalOf(library);
+        refusal && !refusal->ends_with("(its name must end in .fcpbundle)")) {
+        return refusal;
+    }
+    std::error_code error;
+    if (!std::filesystem::is_directory(library, error)) {
+        return "no library folder at " + library.string();
+    }
+    return pathRefusalOf(library);
 }
 
 QByteArray HostAnswer::encode() const {

@@ -28,10 +28,14 @@ struct HostRequest {
     // Why the host takes none of the request: it names more than maxLibraries libraries;
     // nothing when it takes it.
     std::optional<std::string> refusal() const;
-    // Why the host does not watch `library`: its path is no absolute path in valid UTF-8
+    // Why a start does not hand `library` over: its path is no absolute path in valid UTF-8
     // without control characters, nothing is there, or it is no library folder; nothing when
-    // it can be watched.
+    // it can be watched. Looks at the file system.
     static std::optional<std::string> refusalOf(const std::filesystem::path &library);
+    // Why the running host does not watch `library`, by its path alone (the host never waits
+    // on a disk to answer a start): no absolute path in valid UTF-8 without control characters,
+    // or no library's name. A folder gone since the start looked shows on its row as not found.
+    static std::optional<std::string> pathRefusalOf(const std::filesystem::path &library);
 
     friend bool operator==(const HostRequest &, const HostRequest &) = default;
 };

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QThread>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -31,9 +32,7 @@ namespace tandrel {
 
 namespace {
 
-// Long enough for a busy host to take the connection; a start never waits longer.
-constexpr int handOverTimeoutMilliseconds = 2000;
-// The host answers from its event loop, which a library being read may hold up for a while.
+// The host answers from its event loop, which nothing holds up for long.
 constexpr int answerTimeoutMilliseconds = 10000;
 
 auto log() {
@@ -153,25 +152,41 @@ SingleInstance::Claim SingleInstance::claim(const QByteArray &request) {
         error_ = QStringLiteral("The request is longer than %1 MiB").arg(maxRequestBytes >> 20);
         return Claim::failed;
     }
-    const platform::LockFile lock = platform::LockFile::tryLock(
+    // Held from here to the end of the process when it is taken: this process is the host.
+    platform::LockFile lock = platform::LockFile::tryLock(
         QFile::encodeName(path_ + QStringLiteral(".lock")).toStdString(),
-        std::chrono::milliseconds(handOverTimeoutMilliseconds));
-    if (!lock.isLocked()) {
+        std::chrono::milliseconds(0));
+    if (lock.isLocked()) {
+        lock_ = std::move(lock);
+        return listen() ? Claim::listening : Claim::failed;
+    }
+    if (!lock.isHeldByAnother()) {
         error_ = QStringLiteral("Cannot take the lock beside %1: %2")
                      .arg(path_, QString::fromStdString(lock.problem()));
         return Claim::failed;
     }
-    if (handOver(request)) {
-        return Claim::handedOver;
-    }
-    return listen() ? Claim::listening : Claim::failed;
+    return handOver(request) ? Claim::handedOver : Claim::hostDidNotAnswer;
 }
 
 bool SingleInstance::handOver(const QByteArray &request) {
+    // The host took the lock just before it listens: a start that comes in between tries
+    // again, as it does when a host swamped with connections has none to spare.
     QLocalSocket socket;
-    socket.connectToServer(path_);
-    if (!socket.waitForConnected(handOverTimeoutMilliseconds)) {
-        return false;
+    QElapsedTimer tried;
+    tried.start();
+    for (;;) {
+        socket.connectToServer(path_);
+        const qint64 left = handOverTimeout.count() - tried.elapsed();
+        if (left > 0 && socket.waitForConnected(static_cast<int>(left))) {
+            break;
+        }
+        socket.abort();
+        if (tried.elapsed() >= handOverTimeout.count()) {
+            error_ = QStringLiteral("The running host did not take the connection within %1 ms")
+                         .arg(handOverTimeout.count());
+            return false;
+        }
+        QThread::msleep(20);
     }
     // Whoever listens there must be this user: the request would tell another user's process
     // which libraries to open, and its answer would decide how this start ends.
@@ -181,10 +196,12 @@ bool SingleInstance::handOver(const QByteArray &request) {
                     peer ? "another user's (uid " + std::to_string(*peer) + ")"
                          : std::string("of a user that cannot be told"));
         socket.abort();
+        error_ = QStringLiteral("Another user's process listens at %1").arg(path_);
         return false;
     }
     socket.write(request + '\n');
-    if (!socket.waitForBytesWritten(handOverTimeoutMilliseconds)) {
+    if (!socket.waitForBytesWritten(static_cast<int>(handOverTimeout.count()))) {
+        error_ = QStringLiteral("The running host did not take the request");
         return false;
     }
     // The request is with the host now, whatever follows.
@@ -212,7 +229,7 @@ bool SingleInstance::handOver(const QByteArray &request) {
 }
 
 bool SingleInstance::listen() {
-    // Nobody of this user answered: a socket file left there is a crashed host's, or (in a
+    // The lock is this process's: a socket file left there is a crashed host's, or (in a
     // folder that was open to others once) somebody else's. Only in a folder that is the
     // user's alone is it taken away; elsewhere it stays, and the listening fails.
     const std::filesystem::path socket = QFile::encodeName(path_).toStdString();
@@ -238,6 +255,15 @@ bool SingleInstance::listen() {
     return true;
 }
 
+qsizetype SingleInstance::Held::bytes() const {
+    return answered ? socket->bytesToWrite() : received.size();
+}
+
+SingleInstance::HeldList::iterator SingleInstance::find(QLocalSocket *socket) {
+    return std::find_if(held_.begin(), held_.end(),
+                        [&](const Held &held) { return held.socket == socket; });
+}
+
 void SingleInstance::accept() {
     while (QLocalSocket *socket = server_->nextPendingConnection()) {
         // Only this user's own starts are heard.
@@ -250,25 +276,31 @@ void SingleInstance::accept() {
             socket->deleteLater();
             continue;
         }
-        // A start sends its request as it connects: the connection that has waited longest
-        // for its own makes room.
-        if (waiting_.size() >= maxConnections) {
-            close(waiting_.begin(), "more than " + std::to_string(maxConnections) +
-                                        " connections waited for their requests at once");
+        // A start sends its request as it connects and reads its answer at once: the
+        // connection held longest makes room.
+        if (held_.size() >= maxConnections) {
+            close(held_.begin(),
+                  "more than " + std::to_string(maxConnections) + " connections were held at once");
         }
         // Qt holds no more than this of what has come and is not read yet.
         socket->setReadBufferSize(readChunkBytes);
-        waiting_.push_back({socket, {}});
-        // A connection that holds back its request's end would be kept for good.
-        QTimer::singleShot(requestTimeout_, socket, [this, socket] {
-            const auto waiting = std::find_if(waiting_.begin(), waiting_.end(),
-                                              [&](const Waiting &w) { return w.socket == socket; });
-            if (waiting != waiting_.end()) {
-                close(waiting, "its request had not come whole within " +
-                                   std::to_string(requestTimeout_.count()) + " ms");
+        held_.push_back({socket, {}});
+        // A connection that holds back its request's end, or leaves its answer unread, would
+        // be kept for good.
+        QTimer::singleShot(connectionTimeout_, socket, [this, socket] {
+            if (const auto held = find(socket); held != held_.end()) {
+                close(held, std::string(held->answered ? "its answer was not taken"
+                                                       : "its request had not come whole") +
+                                " within " + std::to_string(connectionTimeout_.count()) + " ms");
             }
         });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { deliver(socket); });
+        connect(socket, &QLocalSocket::bytesWritten, this, [this, socket] {
+            // An answer taken whole ends the connection (Qt closes it once written).
+            if (const auto held = find(socket); held != held_.end() && held->answered) {
+                mostBuffered_ = std::max(mostBuffered_, held->bytes());
+            }
+        });
         // What came with the connection, and a sender that ended without a line break.
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
             deliver(socket);
@@ -280,63 +312,71 @@ void SingleInstance::accept() {
 }
 
 void SingleInstance::deliver(QLocalSocket *socket) {
-    const auto waiting = std::find_if(waiting_.begin(), waiting_.end(),
-                                      [&](const Waiting &w) { return w.socket == socket; });
-    if (waiting == waiting_.end() || !socket->isOpen()) {
+    const auto held = find(socket);
+    if (held == held_.end() || held->answered || !socket->isOpen()) {
         return;
     }
-    QByteArray &received = waiting->received;
+    QByteArray &received = held->received;
     // Only what has just come is looked through for the line's end.
     const qsizetype from = received.size();
     received += socket->read(maxRequestBytes + 1 - received.size());
-    buffered_ += received.size() - from;
-    mostBuffered_ = std::max(mostBuffered_, buffered_);
     const qsizetype end = received.indexOf('\n', from);
     if (end < 0) {
         if (received.size() > maxRequestBytes) {
-            close(waiting,
-                  "its request grew past " + std::to_string(maxRequestBytes >> 20) + " MiB");
+            close(held, "its request grew past " + std::to_string(maxRequestBytes >> 20) + " MiB");
             return;
         }
-        // Together the connections hold no more than this: the one that holds most goes.
-        while (buffered_ > maxBufferedBytes) {
-            close(std::max_element(waiting_.begin(), waiting_.end(),
-                                   [](const Waiting &a, const Waiting &b) {
-                                       return a.received.size() < b.received.size();
-                                   }),
-                  "the requests not yet whole held more than " +
-                      std::to_string(maxBufferedBytes >> 20) + " MiB in all");
-        }
+        bound();
         return;
     }
     const QByteArray request = received.left(end);
-    forget(socket);
+    held->received = {};
+    held->answered = true;
     // Written before the socket closes; lost, and no harm done, when the start that asked did
-    // not wait for it.
+    // not wait for it. Until it is taken it counts as held.
     if (answerer_) {
         socket->write(answerer_(request) + '\n');
     }
     socket->disconnectFromServer();
+    if (socket->state() == QLocalSocket::UnconnectedState) {
+        // Written and closed at once.
+        return;
+    }
+    bound();
 }
 
-void SingleInstance::close(std::list<Waiting>::iterator waiting, const std::string &why) {
-    QLocalSocket *socket = waiting->socket;
+void SingleInstance::bound() {
+    qsizetype buffered = 0;
+    for (const Held &held : held_) {
+        buffered += held.bytes();
+    }
+    mostBuffered_ = std::max(mostBuffered_, buffered);
+    // Together the connections hold no more than this: the one that holds most goes.
+    while (buffered > maxBufferedBytes && !held_.empty()) {
+        const auto most =
+            std::max_element(held_.begin(), held_.end(),
+                             [](const Held &a, const Held &b) { return a.bytes() < b.bytes(); });
+        buffered -= most->bytes();
+        close(most, "the connections held more than " + std::to_string(maxBufferedBytes >> 20) +
+                        " MiB of requests and answers in all");
+    }
+}
+
+void SingleInstance::close(HeldList::iterator held, const std::string &why) {
+    QLocalSocket *socket = held->socket;
     // Said once a second at most: a flood of connections is not a flood of lines.
     static QElapsedTimer lastTold;
     if (!lastTold.isValid() || lastTold.hasExpired(1000)) {
         lastTold.start();
-        log()->warn("Closed a connection unanswered: {}", why);
+        log()->warn("Closed a connection: {}", why);
     }
-    forget(socket);
+    held_.erase(held);
     socket->abort();
 }
 
 void SingleInstance::forget(QLocalSocket *socket) {
-    const auto waiting = std::find_if(waiting_.begin(), waiting_.end(),
-                                      [&](const Waiting &w) { return w.socket == socket; });
-    if (waiting != waiting_.end()) {
-        buffered_ -= waiting->received.size();
-        waiting_.erase(waiting);
+    if (const auto held = find(socket); held != held_.end()) {
+        held_.erase(held);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/runtime/LockFile.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -17,20 +19,25 @@ class QLocalSocket;
 
 namespace tandrel {
 
-// One host per user: the first start listens on a local socket in the user's runtime folder;
-// a later start hands its request to the running one, waits for its answer and ends. A lock
-// file beside the socket keeps two starts from both taking the first place.
+// One host per user: the host is the process that holds the lock beside the socket, a flock
+// taken by its first start and held for its whole life (the kernel lets go of it with the
+// process, however that ends). A later start finds the lock held and hands its request to the
+// running host, waits for its answer and ends; when the host does not take the connection in
+// time, the start says so and ends: it never becomes a host of its own (a busy host is no gone
+// host). Only a start that takes the lock listens, removing a socket left by a host that died.
 //
 // Another user of the machine is never talked to: the socket lives in a folder that is the
 // user's alone (never a shared one), and each side checks the other's user on the connection
-// (SO_PEERCRED) before it hands over or reads anything. What the user's own processes may ask
-// is bounded too: a request is one line of at most maxRequestBytes, come whole within
-// requestTimeout of the connection; a longer one, or one that has not come by then, closes the
-// connection. At most maxConnections wait for their requests at once (a new one closes the one
-// that has waited longest), and together they hold at most maxBufferedBytes of requests not
-// yet whole (past it, the one holding most is closed), so that a host swamped with requests
-// holds at most maxBufferedBytes + readChunkBytes of them, and still answers a start that sends
-// its request as it connects.
+// (SO_PEERCRED) before it hands over or reads anything. What the user's own processes may leave
+// with the host is bounded too, answers included: a connection is held from its accept until
+// it closes, at most connectionTimeout, in which its request (one line of at most
+// maxRequestBytes) must come whole and its answer be taken; a longer request, or one that has
+// not come by then, or an answer not taken by then, closes it. At most maxConnections are held
+// at once (a new one closes the one held longest), and together they hold at most
+// maxBufferedBytes of requests not yet whole and answers not yet taken (past it, the one
+// holding most is closed), so that a host swamped with connections holds at most
+// maxBufferedBytes + readChunkBytes of them, and still answers a start that sends its request
+// as it connects.
 //
 // On the socket: the start sends its request as one line; the host answers with one line and
 // closes. A host that answers nothing and closes (as hosts before answers did) leaves the
@@ -54,15 +61,22 @@ public:
     static constexpr qsizetype maxBufferedBytes = qsizetype{4} << 20;
     // What Qt reads ahead for one connection.
     static constexpr qsizetype readChunkBytes = qsizetype{64} << 10;
-    // A start sends its request as soon as it is connected; the longest one takes milliseconds.
-    static constexpr std::chrono::milliseconds requestTimeout{10'000};
+    // A start sends its request as soon as it is connected and reads the answer as it comes;
+    // the longest exchange takes milliseconds.
+    static constexpr std::chrono::milliseconds connectionTimeout{10'000};
+    // How long a start tries to connect to the host that holds the lock.
+    static constexpr std::chrono::milliseconds handOverTimeout{2'000};
 
     enum class Claim {
         // This process is the host: it listens for later starts.
         listening,
         // A running host took the request: this process should end.
         handedOver,
-        // Neither: the socket could not be made (this process may still run on its own).
+        // A host runs (it holds the lock), and did not take the connection in time: this
+        // process should say so and end.
+        hostDidNotAnswer,
+        // Neither: the lock or the socket could not be had (this process may still run on
+        // its own).
         failed,
     };
 
@@ -81,6 +95,8 @@ public:
 
     // Hands `request` to a running host, or else becomes the host.
     Claim claim(const QByteArray &request);
+    // While listening: whether this process holds the lock, as the host does for its life.
+    bool holdsLock() const { return lock_.isLocked(); }
     QString errorString() const { return error_; }
     // After a hand-over: the running host's answer line, absent when it closed without one.
     const std::optional<QByteArray> &answer() const { return answer_; }
@@ -91,36 +107,46 @@ public:
     // While listening: answers each later start's request, once it has arrived whole. Without
     // one, requests are answered with nothing.
     void setAnswerer(Answerer answerer) { answerer_ = std::move(answerer); }
-    // Another time for a request to come whole than requestTimeout (tests shorten it).
-    void setRequestTimeout(std::chrono::milliseconds timeout) { requestTimeout_ = timeout; }
-    // While listening: the most bytes of requests not yet whole held at once so far.
+    // Another time than connectionTimeout (tests shorten it).
+    void setConnectionTimeout(std::chrono::milliseconds timeout) { connectionTimeout_ = timeout; }
+    // While listening: the most bytes of requests and answers held at once so far.
     qsizetype mostBufferedBytes() const { return mostBuffered_; }
+    // While listening: the connections held now.
+    std::size_t heldConnections() const { return held_.size(); }
 
 private:
-    // A connection whose request has not come whole yet.
-    struct Waiting {
+    // A connection from its accept until it closes.
+    struct Held {
         QLocalSocket *socket;
+        // The request as it has come so far, until it is whole.
         QByteArray received;
+        bool answered = false;
+        // What it holds of the host's memory: its request so far, or its answer not taken.
+        qsizetype bytes() const;
     };
+    using HeldList = std::list<Held>;
 
     bool handOver(const QByteArray &request);
     bool listen();
     void accept();
     void deliver(QLocalSocket *socket);
-    // Closes a waiting connection unanswered, saying why.
-    void close(std::list<Waiting>::iterator waiting, const std::string &why);
+    HeldList::iterator find(QLocalSocket *socket);
+    // Keeps what the held connections hold within maxBufferedBytes.
+    void bound();
+    // Closes a held connection, saying why.
+    void close(HeldList::iterator held, const std::string &why);
     void forget(QLocalSocket *socket);
 
     QString path_;
     QString error_;
+    platform::LockFile lock_;
     QLocalServer *server_ = nullptr;
     Answerer answerer_;
-    std::chrono::milliseconds requestTimeout_ = requestTimeout;
+    std::chrono::milliseconds connectionTimeout_ = connectionTimeout;
     std::optional<QByteArray> answer_;
     bool answerTimedOut_ = false;
     // Oldest first.
-    std::list<Waiting> waiting_;
-    qsizetype buffered_ = 0;
+    HeldList held_;
     qsizetype mostBuffered_ = 0;
 };
 

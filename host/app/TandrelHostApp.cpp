@@ -170,9 +170,9 @@ HostAnswer TandrelHostApp::handle(const HostRequest &request) {
         return answer;
     }
     for (const std::filesystem::path &library : request.libraries) {
-        // Checked here too: the start checked before handing over, on its own view of the
-        // files, and the folder may be gone by now.
-        if (std::optional<std::string> refusal = HostRequest::refusalOf(library)) {
+        // Checked here too, by its path alone: the start checked the folder before handing
+        // over, and the host never waits on a disk (one gone by now shows as not found).
+        if (std::optional<std::string> refusal = HostRequest::pathRefusalOf(library)) {
             answer.refused.push_back({library, std::move(*refusal)});
         } else {
             appState().addLibrary(library);

@@ -7,6 +7,7 @@
 #include "host/app/SingleInstance.h"
 #include "host/app/TandrelHostApp.h"
 #include "host/query/WatchedLibrary.h"
+#include "platform/runtime/SerialWorker.h"
 #include "support/ToolCommandLine.h"
 #include "support/WindowSystem.h"
 
@@ -71,7 +72,7 @@ int handedOverStatus(const SingleInstance &instance, const HostRequest &request)
 
 } // namespace
 
-int main(int argc, char **argv) {
+int run(int argc, char **argv) {
     const tools::ToolCommandLine line("embrik-host", HostArguments::usage);
     const HostArguments arguments =
         HostArguments::parse(tools::ToolCommandLine::wordsOf(argc, argv));
@@ -111,6 +112,12 @@ int main(int argc, char **argv) {
         log()->info("Handed over to the running Embrik Host");
         return handedOverStatus(instance, request);
     }
+    if (claim == SingleInstance::Claim::hostDidNotAnswer) {
+        // A host runs: this start never becomes another beside it.
+        log()->warn("{}", instance.errorString().toStdString());
+        say("the running Embrik Host did not answer");
+        return 1;
+    }
     if (claim == SingleInstance::Claim::failed) {
         log()->warn(
             "Running without the one-host socket: {}{}", instance.errorString().toStdString(),
@@ -130,4 +137,9 @@ int main(int argc, char **argv) {
     });
     host.handle(request);
     return QApplication::exec();
+}
+
+int main(int argc, char **argv) {
+    // A reading left stuck in a file system that does not answer holds up no quit.
+    return platform::SerialWorker::leaveProcess(run(argc, argv));
 }

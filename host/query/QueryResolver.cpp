@@ -43,41 +43,43 @@ QueryResolver::ValidationError QueryResolver::ValidationError::edlUnavailable() 
 }
 
 struct QueryResolver::Reading {
-    explicit Reading(QueryResolver &resolver) : resolver(resolver) {}
-    ~Reading() { resolver.closeFiles(); }
+    Reading(const QueryResolver &resolver, Library &library)
+        : resolver(resolver), library(library) {}
+    ~Reading() { resolver.closeFiles(library); }
     Reading(const Reading &) = delete;
     Reading &operator=(const Reading &) = delete;
 
-    QueryResolver &resolver;
+    const QueryResolver &resolver;
+    Library &library;
 };
 
-void QueryResolver::closeFiles() noexcept {
+void QueryResolver::closeFiles(Library &library) const noexcept {
     if (!closesFiles_) {
         return;
     }
-    for (const auto *handles : {&handles_, &replaced_}) {
+    for (const auto *handles : {&library.handles, &library.replaced}) {
         for (const auto &[id, handle] : *handles) {
             if (handle.resolver) {
                 handle.resolver->closeFiles();
             }
         }
     }
-    reading_->closeFiles();
+    library.reading->closeFiles();
 }
 
 QueryResolver::QueryResolver(TextOrder order, std::shared_ptr<const ValidationServices> validation)
     : order_(std::move(order)), validation_(std::move(validation)) {}
 
-void QueryResolver::readLibrary(const WatchedLibrary &library, LibraryReading &reading,
-                                std::map<std::string, Piece> &pieces,
-                                std::vector<ReadingRecord::Outcome> &notRead) {
+void QueryResolver::readLibrary(const WatchedLibrary &watched, Library &library,
+                                std::map<std::string, Piece> &pieces) {
+    LibraryReading &reading = *library.reading;
     Listing listing;
     try {
         for (const std::filesystem::path &database :
-             LibraryScanner::topLevelDatabases(library.url)) {
+             LibraryScanner::topLevelDatabases(watched.url)) {
             listing.topLevel.push_back(database.string());
         }
-        for (const auto &event : LibraryScanner::eventDatabases(library.url)) {
+        for (const auto &event : LibraryScanner::eventDatabases(watched.url)) {
             listing.events.push_back(event.database.string());
         }
     } catch (const std::exception &error) {
@@ -88,13 +90,13 @@ void QueryResolver::readLibrary(const WatchedLibrary &library, LibraryReading &r
             listingError && (listingError->code() == std::errc::no_such_file_or_directory ||
                              listingError->code() == std::errc::not_a_directory);
         if (!away) {
-            const ReadingRecord::Outcome outcome{error.what(), library.url.string(), false};
-            notRead.push_back(outcome);
-            if (!listings_.contains(library.url)) {
-                unknown_[library.url].push_back(outcome);
+            const ReadingRecord::Outcome outcome{error.what(), watched.url.string(), false};
+            library.notRead.push_back(outcome);
+            if (!library.listing) {
+                library.unknown.push_back(outcome);
             }
         }
-        listing = listings_[library.url];
+        listing = library.listing.value_or(Listing());
     }
     const auto in = [](const std::vector<std::string> &list, const std::string &database) {
         return std::find(list.begin(), list.end(), database) != list.end();
@@ -105,11 +107,7 @@ void QueryResolver::readLibrary(const WatchedLibrary &library, LibraryReading &r
             databases.push_back(database);
         }
     }
-    std::vector<std::string> &whole = readWhole_[library.url];
     for (const std::string &database : databases) {
-        if (pieces.contains(database)) {
-            continue; // read for a library before this one
-        }
         Piece piece;
         // Each database is read once, for all it gives; what goes wrong in it is recorded, and
         // judged with the rest of it below.
@@ -131,46 +129,100 @@ void QueryResolver::readLibrary(const WatchedLibrary &library, LibraryReading &r
             reading.record().failed(database, error.what());
         }
         if (const auto outcome = reading.record().judge(database)) {
-            notRead.push_back(*outcome);
-            if (const auto last = pieces_.find(database); last != pieces_.end()) {
+            library.notRead.push_back(*outcome);
+            if (const auto last = library.pieces.find(database); last != library.pieces.end()) {
                 pieces.emplace(database, last->second);
             } else {
                 // What it gives the library's readings is not known at all: none is whole.
-                unknown_[library.url].push_back(*outcome);
+                library.unknown.push_back(*outcome);
             }
         } else {
             pieces.emplace(database, std::move(piece));
-            whole.push_back(database);
+            library.readWhole.push_back(database);
         }
     }
-    listings_[library.url] = std::move(listing);
+    library.listing = std::move(listing);
 }
 
 void QueryResolver::reload(const std::vector<WatchedLibrary> &libraries) {
-    std::lock_guard guard(lock_);
-    const Reading reading(*this);
-    // Readers replaced by the reload before this one and not released since go now.
-    replaced_.clear();
-    std::map<std::string, Handle> previous = std::move(handles_);
-    handles_.clear();
-    // Of two timelines with the same id the one with more edits is kept, the first on a tie.
-    const auto offer = [this](const std::string &id, Handle handle) {
-        const auto known = handles_.find(id);
-        if (known == handles_.end() || known->second.editCount < handle.editCount) {
-            handles_[id] = std::move(handle);
+    {
+        std::lock_guard guard(lock_);
+        std::vector<std::filesystem::path> order;
+        for (const WatchedLibrary &library : libraries) {
+            order.push_back(library.url);
         }
-    };
-    reading_->closeFiles();
-    reading_ = std::make_shared<LibraryReading>();
-    readWhole_.clear();
-    unknown_.clear();
-    std::map<std::string, Piece> pieces;
-    std::vector<ReadingRecord::Outcome> notRead;
-    auto assets = std::make_shared<AssetStore>();
-    auto roles = std::make_shared<RoleResolver>();
+        for (auto known = libraries_.begin(); known != libraries_.end();) {
+            if (std::find(order.begin(), order.end(), known->first) == order.end()) {
+                offers_.erase(known->first);
+                known = libraries_.erase(known);
+            } else {
+                ++known;
+            }
+        }
+        libraryOrder_ = std::move(order);
+        findServers();
+    }
     for (const WatchedLibrary &library : libraries) {
-        readLibrary(library, *reading_, pieces, notRead);
-        const Listing &listing = listings_[library.url];
+        reloadLibrary(library);
+    }
+}
+
+void QueryResolver::remove(const std::filesystem::path &libraryURL) {
+    std::shared_ptr<Library> gone;
+    {
+        std::lock_guard guard(lock_);
+        if (const auto known = libraries_.find(libraryURL); known != libraries_.end()) {
+            gone = std::move(known->second);
+            libraries_.erase(known);
+        }
+        offers_.erase(libraryURL);
+        std::erase(libraryOrder_, libraryURL);
+        findServers();
+    }
+    // A reading of it under way holds it until it ends; nothing waits for that.
+}
+
+void QueryResolver::reloadLibrary(const WatchedLibrary &watched) {
+    std::shared_ptr<Library> held;
+    {
+        std::lock_guard guard(lock_);
+        std::shared_ptr<Library> &known = libraries_[watched.url];
+        if (!known) {
+            known = std::make_shared<Library>();
+        }
+        if (std::find(libraryOrder_.begin(), libraryOrder_.end(), watched.url) ==
+            libraryOrder_.end()) {
+            libraryOrder_.push_back(watched.url);
+        }
+        held = known;
+    }
+    Library &library = *held;
+    Offer offer;
+    {
+        std::lock_guard guard(library.lock);
+        const Reading reading(*this, library);
+        // Readers replaced by the reload before this one and not released since go now.
+        library.replaced.clear();
+        std::map<std::string, Handle> previous = std::move(library.handles);
+        library.handles.clear();
+        // Of two timelines with the same id the one with more edits is kept, the first on a
+        // tie.
+        const auto keep = [&library](const std::string &id, Handle handle) {
+            const auto known = library.handles.find(id);
+            if (known == library.handles.end() || known->second.editCount < handle.editCount) {
+                library.handles[id] = std::move(handle);
+            }
+        };
+        library.reading->closeFiles();
+        library.reading = std::make_shared<LibraryReading>();
+        library.readWhole.clear();
+        library.unknown.clear();
+        library.notRead.clear();
+        std::map<std::string, Piece> pieces;
+        readLibrary(watched, library, pieces);
+        const Listing &listing = *library.listing;
+        auto assets = std::make_shared<AssetStore>();
+        auto roles = std::make_shared<RoleResolver>();
         for (const std::string &database : listing.topLevel) {
             if (const auto piece = pieces.find(database);
                 piece != pieces.end() && piece->second.assets) {
@@ -178,111 +230,218 @@ void QueryResolver::reload(const std::vector<WatchedLibrary> &libraries) {
                 roles->add(*piece->second.roles);
             }
         }
-        auto multicamIndex = std::make_shared<MulticamMediaIndex>(reading_);
-        multicamIndex->markScanned(library.url);
+        auto multicamIndex = std::make_shared<MulticamMediaIndex>(library.reading);
+        multicamIndex->markScanned(watched.url);
         for (const std::string &database : listing.events) {
             if (const auto piece = pieces.find(database); piece != pieces.end()) {
                 multicamIndex->add(database, piece->second.sequences);
             }
         }
-        for (const WatchedEvent &event : library.events) {
+        for (const WatchedEvent &event : watched.events) {
             // A database that was not read whole offers the timelines its library lists, but
             // no reader: asked, they answer nothing. One that is not there is no failure of the
             // reading (its loss is the library's to judge): it offers what it offered before,
             // if anything.
             struct stat status {};
             const bool there = libraryFileStatus(event.databaseURL, status) != ENOENT;
-            if (!there && std::none_of(previous.begin(), previous.end(), [&](const auto &held) {
-                    return held.second.database == event.databaseURL;
+            if (!there && std::none_of(previous.begin(), previous.end(), [&](const auto &known) {
+                    return known.second.database == event.databaseURL;
                 })) {
                 continue;
             }
             std::shared_ptr<TimelineResolver> resolver;
-            if (there && !reading_->record().recorded(event.databaseURL.string())) {
+            if (there && !library.reading->record().recorded(event.databaseURL.string())) {
                 try {
                     resolver = std::make_shared<TimelineResolver>(
-                        reading_->connection(event.databaseURL), assets, roles, multicamIndex);
-                    resolver->decodeBlobsThrough(decodedBlobs_);
+                        library.reading->connection(event.databaseURL), assets, roles,
+                        multicamIndex);
+                    resolver->decodeBlobsThrough(library.decodedBlobs);
                 } catch (const std::exception &error) {
-                    reading_->record().failed(event.databaseURL.string(), error.what());
-                    notRead.push_back({error.what(), event.databaseURL.string(), false});
+                    library.reading->record().failed(event.databaseURL.string(), error.what());
+                    library.notRead.push_back({error.what(), event.databaseURL.string(), false});
                 }
             }
             for (const FCPTimelineInfo &timeline : event.timelines) {
-                offer(timeline.id,
-                      {resolver, timeline.collectionPK, timeline.name, library.name, event.name,
-                       event.path, timeline.editCount, event.databaseURL, library.url});
+                keep(timeline.id, {resolver, timeline.collectionPK, timeline.name, watched.name,
+                                   event.name, event.path, timeline.editCount, event.databaseURL});
             }
         }
-    }
-    assetStore_ = std::move(assets);
-    roleResolver_ = std::move(roles);
-    pieces_ = std::move(pieces);
-    notRead_ = std::move(notRead);
+        library.assetStore = std::move(assets);
+        library.roleResolver = std::move(roles);
+        library.pieces = std::move(pieces);
 
-    // What the last reading did not use is let go; the readers decode as they are asked, after
-    // this. A reading cut short by half a save (a snapshot not read) used little or nothing: it
-    // goes on into this one, or the decodes that the reading after the save needs would be let
-    // go just before it.
-    if (!readingCutShort_) {
-        decodedBlobs_->beginReading();
+        // What the last reading did not use is let go; the readers decode as they are asked,
+        // after this. A reading cut short by half a save (a snapshot not read) used little or
+        // nothing: it goes on into this one, or the decodes that the reading after the save
+        // needs would be let go just before it.
+        if (!library.readingCutShort) {
+            library.decodedBlobs->beginReading();
+        }
+        library.readingCutShort = !library.notRead.empty();
+        // Let go of later, once the snapshot that follows is written (see
+        // releaseReplacedReaders).
+        library.replaced = std::move(previous);
+        for (const auto &[id, handle] : library.handles) {
+            // Its name as every view shows it and the panel's selection matches it (at most
+            // 300 characters): a name of megabytes travels nowhere whole but to the snapshot
+            // and the validation, which take it from the handle.
+            offer.timelines.push_back({id, elidedLine(handle.name, shownNameCharacters),
+                                       handle.libraryName, handle.eventName, handle.eventPath,
+                                       handle.editCount});
+        }
+        const auto shown = [](std::vector<RoleResolver::RoleInfo> roles) {
+            for (RoleResolver::RoleInfo &role : roles) {
+                role.name = elidedLine(role.name, shownNameCharacters);
+            }
+            return roles;
+        };
+        for (RoleResolver::RoleInfo &role : shown(library.roleResolver->topLevelRoles())) {
+            std::vector<RoleResolver::RoleInfo> subRoles =
+                shown(library.roleResolver->subRoles(role.uuid));
+            offer.roles.push_back({std::move(role), std::move(subRoles)});
+        }
     }
-    readingCutShort_ = !notRead_.empty();
-    // Let go of later, once the snapshot that follows is written (see releaseReplacedReaders).
-    replaced_ = std::move(previous);
+    std::lock_guard guard(lock_);
+    // Removed meanwhile: what it read goes with it.
+    if (const auto known = libraries_.find(watched.url);
+        known != libraries_.end() && known->second == held) {
+        offers_[watched.url] = std::move(offer);
+        findServers();
+    }
+}
+
+std::vector<ReadingRecord::Outcome>
+QueryResolver::notRead(const std::filesystem::path &libraryURL) const {
+    std::shared_ptr<Library> library;
+    {
+        std::lock_guard guard(lock_);
+        if (const auto known = libraries_.find(libraryURL); known != libraries_.end()) {
+            library = known->second;
+        }
+    }
+    if (!library) {
+        return {};
+    }
+    std::lock_guard guard(library->lock);
+    return library->notRead;
 }
 
 std::vector<ReadingRecord::Outcome> QueryResolver::notRead() const {
+    std::vector<std::filesystem::path> libraries;
+    {
+        std::lock_guard guard(lock_);
+        libraries = libraryOrder_;
+    }
+    std::vector<ReadingRecord::Outcome> outcomes;
+    for (const std::filesystem::path &library : libraries) {
+        for (ReadingRecord::Outcome &outcome : notRead(library)) {
+            outcomes.push_back(std::move(outcome));
+        }
+    }
+    return outcomes;
+}
+
+void QueryResolver::findServers() {
+    ++offersVersion_;
+    servedBy_.clear();
+    std::map<std::string, int64_t> edits;
+    for (const std::filesystem::path &url : libraryOrder_) {
+        const auto offer = offers_.find(url);
+        if (offer == offers_.end()) {
+            continue;
+        }
+        for (const TimelineChoice &timeline : offer->second.timelines) {
+            const auto known = edits.find(timeline.id);
+            if (known == edits.end() || known->second < timeline.editCount) {
+                edits[timeline.id] = timeline.editCount;
+                servedBy_[timeline.id] = url;
+            }
+        }
+    }
+}
+
+std::shared_ptr<QueryResolver::Library>
+QueryResolver::serving(const std::string &timelineID) const {
     std::lock_guard guard(lock_);
-    return notRead_;
+    const auto served = servedBy_.find(timelineID);
+    if (served == servedBy_.end()) {
+        return nullptr;
+    }
+    const auto library = libraries_.find(served->second);
+    return library == libraries_.end() ? nullptr : library->second;
 }
 
 size_t QueryResolver::keptDecodes() const {
-    std::lock_guard guard(lock_);
-    return decodedBlobs_->size();
-}
-
-void QueryResolver::releaseReplacedReaders() {
-    std::map<std::string, Handle> replaced;
+    std::vector<std::shared_ptr<Library>> libraries;
     {
         std::lock_guard guard(lock_);
-        replaced = std::move(replaced_);
-        replaced_.clear();
+        for (const auto &[url, library] : libraries_) {
+            libraries.push_back(library);
+        }
+    }
+    size_t kept = 0;
+    for (const std::shared_ptr<Library> &library : libraries) {
+        std::lock_guard guard(library->lock);
+        kept += library->decodedBlobs->size();
+    }
+    return kept;
+}
+
+void QueryResolver::releaseReplacedReaders(const std::filesystem::path &libraryURL) {
+    std::shared_ptr<Library> library;
+    {
+        std::lock_guard guard(lock_);
+        if (const auto known = libraries_.find(libraryURL); known != libraries_.end()) {
+            library = known->second;
+        }
+    }
+    if (!library) {
+        return;
+    }
+    std::map<std::string, Handle> replaced;
+    {
+        std::lock_guard guard(library->lock);
+        replaced = std::move(library->replaced);
+        library->replaced.clear();
     }
     // Nobody else reaches them any more: they are taken apart without the lock.
 }
 
-std::vector<RoleGroup> QueryResolver::roleGroups() const {
-    const auto shown = [](std::vector<RoleResolver::RoleInfo> roles) {
-        for (RoleResolver::RoleInfo &role : roles) {
-            role.name = elidedLine(role.name, shownNameCharacters);
-        }
-        return roles;
-    };
-    std::lock_guard guard(lock_);
-    std::vector<RoleGroup> groups;
-    for (RoleResolver::RoleInfo &role : shown(roleResolver_->topLevelRoles())) {
-        std::vector<RoleResolver::RoleInfo> subRoles = shown(roleResolver_->subRoles(role.uuid));
-        groups.push_back({std::move(role), std::move(subRoles)});
-    }
-    return groups;
-}
-
-std::vector<TimelineChoice> QueryResolver::availableTimelines() const {
-    std::vector<TimelineChoice> timelines;
+void QueryResolver::releaseReplacedReaders() {
+    std::vector<std::filesystem::path> libraries;
     {
         std::lock_guard guard(lock_);
-        timelines.reserve(handles_.size());
-        for (const auto &[id, handle] : handles_) {
-            // Its name as every view shows it and the panel's selection matches it (at most
-            // 300 characters): a name of megabytes travels nowhere whole but to the snapshot
-            // and the validation, which take it from the handle.
-            timelines.push_back({id, elidedLine(handle.name, shownNameCharacters),
-                                 handle.libraryName, handle.eventName, handle.eventPath,
-                                 handle.editCount});
+        libraries = libraryOrder_;
+    }
+    for (const std::filesystem::path &library : libraries) {
+        releaseReplacedReaders(library);
+    }
+}
+
+QueryResolver::Offered QueryResolver::offered() const {
+    Offered offered;
+    // Of two libraries defining a role, the later one's definition.
+    std::map<std::string, RoleGroup> byUID;
+    {
+        std::lock_guard guard(lock_);
+        offered.version = offersVersion_;
+        for (const auto &[id, url] : servedBy_) {
+            for (const TimelineChoice &timeline : offers_.at(url).timelines) {
+                if (timeline.id == id) {
+                    offered.timelines.push_back(timeline);
+                    break;
+                }
+            }
+        }
+        for (const std::filesystem::path &url : libraryOrder_) {
+            if (const auto offer = offers_.find(url); offer != offers_.end()) {
+                for (const RoleGroup &group : offer->second.roles) {
+                    byUID.insert_or_assign(group.role.uuid, group);
+                }
+            }
         }
     }
-    std::stable_sort(timelines.begin(), timelines.end(),
+    std::stable_sort(offered.timelines.begin(), offered.timelines.end(),
                      [this](const TimelineChoice &a, const TimelineChoice &b) {
                          if (const auto library = order_(a.library, b.library); library != 0) {
                              return library < 0;
@@ -292,21 +451,36 @@ std::vector<TimelineChoice> QueryResolver::availableTimelines() const {
                          }
                          return order_(a.name, b.name) < 0;
                      });
-    return timelines;
+    for (auto &[uid, group] : byUID) {
+        offered.roles.push_back(std::move(group));
+    }
+    std::sort(offered.roles.begin(), offered.roles.end(),
+              [](const RoleGroup &a, const RoleGroup &b) {
+                  if (plainTextLess(a.role.name, b.role.name)) {
+                      return true;
+                  }
+                  return !plainTextLess(b.role.name, a.role.name) && a.role.uuid < b.role.uuid;
+              });
+    return offered;
+}
+
+std::vector<RoleGroup> QueryResolver::roleGroups() const {
+    return offered().roles;
+}
+
+std::vector<TimelineChoice> QueryResolver::availableTimelines() const {
+    return offered().timelines;
 }
 
 std::optional<ReadingRecord::Outcome>
-QueryResolver::judgeOperation(const std::filesystem::path &library, const std::string &database) {
-    ReadingRecord &record = reading_->record();
+QueryResolver::judgeOperation(Library &library, const std::string &database) {
+    ReadingRecord &record = library.reading->record();
     std::set<std::string> judged = record.takeTouched();
     judged.insert(database);
-    if (const auto unknown = unknown_.find(library); unknown != unknown_.end()) {
-        return unknown->second.front();
+    if (!library.unknown.empty()) {
+        return library.unknown.front();
     }
-    const auto whole = readWhole_.find(library);
-    if (whole != readWhole_.end()) {
-        judged.insert(whole->second.begin(), whole->second.end());
-    }
+    judged.insert(library.readWhole.begin(), library.readWhole.end());
     for (const std::string &database : judged) {
         if (auto outcome = record.judge(database)) {
             return outcome;
@@ -318,15 +492,19 @@ QueryResolver::judgeOperation(const std::filesystem::path &library, const std::s
 template <typename Answer>
 std::optional<Answer>
 QueryResolver::ask(const std::string &timelineID,
-                   const std::function<std::optional<Answer>(const Handle &)> &question,
+                   const std::function<std::optional<Answer>(Library &, const Handle &)> &question,
                    std::optional<ReadingRecord::Outcome> *notWhole) {
-    std::lock_guard guard(lock_);
-    const Reading reading(*this);
-    const auto handle = handles_.find(timelineID);
-    if (handle == handles_.end()) {
+    const std::shared_ptr<Library> library = serving(timelineID);
+    if (!library) {
         return std::nullopt;
     }
-    ReadingRecord &record = reading_->record();
+    std::lock_guard guard(library->lock);
+    const Reading reading(*this, *library);
+    const auto handle = library->handles.find(timelineID);
+    if (handle == library->handles.end()) {
+        return std::nullopt;
+    }
+    ReadingRecord &record = library->reading->record();
     record.takeTouched();
     const std::string database = handle->second.database.string();
     std::optional<Answer> answer;
@@ -338,7 +516,7 @@ QueryResolver::ask(const std::string &timelineID,
     } else {
         const size_t failures = record.failures();
         try {
-            answer = question(handle->second);
+            answer = question(*library, handle->second);
         } catch (const std::exception &error) {
             // Recorded where it happened, as a rule; what was not is the timeline's.
             if (record.failures() == failures) {
@@ -347,7 +525,7 @@ QueryResolver::ask(const std::string &timelineID,
         }
     }
     // The one check, at the reading's end: an answer of a reading that is not whole is none.
-    if (const auto outcome = judgeOperation(handle->second.library, database)) {
+    if (const auto outcome = judgeOperation(*library, database)) {
         log()->info("Reading of timeline {} not whole: {}", timelineID, outcome->said());
         if (notWhole) {
             *notWhole = outcome;
@@ -357,24 +535,25 @@ QueryResolver::ask(const std::string &timelineID,
         if (handle->second.resolver) {
             handle->second.resolver->invalidateCache();
         }
-        converted_ = {};
-        readingCutShort_ = readingCutShort_ || outcome->midSave;
+        library->converted = {};
+        library->readingCutShort = library->readingCutShort || outcome->midSave;
         return std::nullopt;
     }
     return answer;
 }
 
 std::optional<Size> QueryResolver::timelineResolution(const std::string &timelineID) {
-    return ask<Size>(timelineID, [](const Handle &handle) {
+    return ask<Size>(timelineID, [](Library &, const Handle &handle) {
         return handle.resolver->timelineResolution(handle.collectionPK);
     });
 }
 
 std::optional<std::string> QueryResolver::detectedStartTimecode(const std::string &timelineID) {
-    return ask<std::string>(timelineID, [](const Handle &handle) -> std::optional<std::string> {
-        const auto info = handle.resolver->projectTimecodeInfo(handle.collectionPK);
-        return info ? info->startTimecodeString() : std::nullopt;
-    });
+    return ask<std::string>(
+        timelineID, [](Library &, const Handle &handle) -> std::optional<std::string> {
+            const auto info = handle.resolver->projectTimecodeInfo(handle.collectionPK);
+            return info ? info->startTimecodeString() : std::nullopt;
+        });
 }
 
 QueryResolver::TimelineReading QueryResolver::readTimeline(
@@ -383,7 +562,7 @@ QueryResolver::TimelineReading QueryResolver::readTimeline(
     TimelineReading read;
     const auto answer = ask<TimelineReading>(
         timelineID,
-        [&](const Handle &handle) {
+        [&](Library &library, const Handle &handle) {
             TimelineResolver &resolver = *handle.resolver;
             TimelineReading timeline;
             timeline.resolution = resolver.timelineResolution(handle.collectionPK);
@@ -397,15 +576,16 @@ QueryResolver::TimelineReading QueryResolver::readTimeline(
             document.timelineName = SnapshotTexts::held(handle.name);
             document.libraryName = handle.libraryName;
             document.timelineDropFrame = resolver.timelineDropFrame(handle.collectionPK);
-            if (converted_.list.lock() != list) {
-                converted_ = {list, {}};
+            ConvertedList &converted = library.converted;
+            if (converted.list.lock() != list) {
+                converted = {list, {}};
                 for (const EditEntry &entry : list->entries()) {
-                    for (SnapshotEntry &converted : SnapshotWriter::snapshotEntries(entry)) {
-                        converted_.entries.push_back(std::move(converted));
+                    for (SnapshotEntry &made : SnapshotWriter::snapshotEntries(entry)) {
+                        converted.entries.push_back(std::move(made));
                     }
                 }
             }
-            document.entries = converted_.entries;
+            document.entries = converted.entries;
             timeline.snapshot = std::move(document);
             return std::optional(std::move(timeline));
         },
@@ -433,19 +613,27 @@ TimelineValidator::ValidationReport
 QueryResolver::validateAgainstFCPXML(const std::string &timelineID,
                                      const std::filesystem::path &fcpxmlURL) {
     std::string timelineName;
-    std::shared_ptr<const EditDecisionList> list;
     {
-        std::lock_guard guard(lock_);
-        const auto handle = handles_.find(timelineID);
-        if (handle == handles_.end()) {
+        const std::shared_ptr<Library> library = serving(timelineID);
+        if (!library) {
+            throw ValidationError::timelineNotFound();
+        }
+        std::lock_guard guard(library->lock);
+        const auto handle = library->handles.find(timelineID);
+        if (handle == library->handles.end()) {
             throw ValidationError::timelineNotFound();
         }
         timelineName = handle->second.name;
     }
     // The edit list as the snapshot's reading reads it: whole, or not at all.
-    list = ask<std::shared_ptr<const EditDecisionList>>(timelineID, [](const Handle &handle) {
-               return std::optional(handle.resolver->getEDL(handle.collectionPK));
-           }).value_or(nullptr);
+    const std::shared_ptr<const EditDecisionList> list =
+        ask<std::shared_ptr<const EditDecisionList>>(timelineID,
+                                                     [](Library &, const Handle &handle) {
+                                                         return std::optional(
+                                                             handle.resolver->getEDL(
+                                                                 handle.collectionPK));
+                                                     })
+            .value_or(nullptr);
     if (!list) {
         throw ValidationError::edlUnavailable();
     }

@@ -30,19 +30,24 @@ namespace tandrel {
 // readers: which timelines there are, a timeline's frame size, start timecode and snapshot, and
 // the check of a timeline against an FCPXML export.
 //
-// A reload is a reading of every database of the libraries (see LibraryReading), judged
-// database by database at its end: a database read whole gives its media, roles and sequences
-// (and its timelines' readers) to the stores; one that was not keeps what its last whole reading
-// gave, and `notRead()` says why. Every later operation goes on in that reading, and is judged at
-// its end too: what it opened, and the databases of the timeline's library, must be whole and
-// still at the versions the reload read; else it answers nothing and says why, and the reading
-// is tried again with the next reload. No answer is made of a part of a reading.
+// Each library is read apart: its readers (its media, its roles, its multicam index, one
+// connection and reader per event database) are its own, reloaded alone, and guarded by a lock
+// of its own, so that a library whose reading is slow, or stuck on a drive that does not
+// answer, holds up questions about its own timelines only, and a save in one library reads no
+// other again. What the libraries offer together (the timelines, the roles for the picker) is
+// kept apart from the readers, under a lock that is held only to copy it. The readers are not
+// safe for concurrent use: every operation takes its library's lock for its whole work with
+// them and releases it before it returns; validation, which runs off the main thread, holds it
+// only while the edit list is resolved. No operation calls out while it holds a lock, nor
+// holds two. Uses standard-library types only, so that the ThreadSanitizer build can test it.
 //
-// The readers are not safe for concurrent use, so one lock guards them: every operation takes
-// it for its whole work with them and releases it before it returns; validation, which runs
-// off the main thread, holds it only while the edit list is resolved. No operation calls out
-// while it holds the lock. Uses standard-library types only, so that the ThreadSanitizer build
-// can test it.
+// A library's reload is a reading of each of its databases (see LibraryReading), judged
+// database by database at its end: a database read whole gives its media, roles and sequences
+// (and its timelines' readers) to the library's stores; one that was not keeps what its last
+// whole reading gave, and `notRead()` says why. Every later operation on the library goes on in
+// that reading, and is judged at its end too: what it opened, and the library's databases, must
+// be whole and still at the versions the reload read; else it answers nothing and says why, and
+// the library is read again. No answer is made of a part of a reading.
 class QueryResolver {
 public:
     class ValidationError : public std::runtime_error {
@@ -74,20 +79,28 @@ public:
     explicit QueryResolver(TextOrder order,
                            std::shared_ptr<const ValidationServices> validation = nullptr);
 
-    // Replaces every timeline by those of `libraries`: their media and roles in the shared
-    // stores, a multicam index per library, one connection and resolver per event database.
-    // Of two timelines with the same id the one with more edits is kept, the first on a tie. A
+    // Replaces the library's timelines by those it holds now: its media and roles, a multicam
+    // index, one connection and resolver per event database; the other libraries' stay as they
+    // are. Of two timelines with the same id the one with more edits is served, of the library
+    // reloaded first on a tie (a library's first reload puts it after those reloaded before). A
     // database not read whole gives what its last whole reading gave, and its timelines no
     // answer (`notRead` says why). Never fails.
+    void reloadLibrary(const WatchedLibrary &library);
+    // Exactly these libraries, in this order, each reloaded; the others forgotten.
     void reload(const std::vector<WatchedLibrary> &libraries);
+    // Forgets the library, its timelines and its readers.
+    void remove(const std::filesystem::path &libraryURL);
 
-    // Why the databases that the last reload did not read whole were not (a library folder
-    // that could not be listed is one too); empty when it read every database whole.
+    // Why the databases that the library's last reload did not read whole were not (a library
+    // folder that could not be listed is one too); empty when it read every database whole.
+    std::vector<ReadingRecord::Outcome> notRead(const std::filesystem::path &libraryURL) const;
+    // The same for every library, in their order.
     std::vector<ReadingRecord::Outcome> notRead() const;
 
-    // Lets go of the readers the last reload replaced (their connections, read models and
-    // edit lists). A reload keeps them until this call, or until the next reload, so that
-    // taking them apart does not delay the snapshot that follows it.
+    // Lets go of the readers the library's last reload replaced (their connections, read
+    // models and edit lists). A reload keeps them until this call, or until its next reload,
+    // so that taking them apart does not delay the snapshot that follows it.
+    void releaseReplacedReaders(const std::filesystem::path &libraryURL);
     void releaseReplacedReaders();
 
     // The blobs decoded and kept for the readings after this one.
@@ -100,6 +113,14 @@ public:
     // Every timeline, by library, then event name, then name, each in the text order; texts
     // in the same place keep the order of their ids.
     std::vector<TimelineChoice> availableTimelines() const;
+    // What the libraries offer together at one moment, and which: a later moment has a higher
+    // version, so that of two answers taken on different threads the later can be told.
+    struct Offered {
+        uint64_t version = 0;
+        std::vector<TimelineChoice> timelines;
+        std::vector<RoleGroup> roles;
+    };
+    Offered offered() const;
 
     // Nothing for an unknown timeline, or when the library does not say.
     std::optional<Size> timelineResolution(const std::string &timelineID);
@@ -136,14 +157,11 @@ public:
                                                     std::string *midSave = nullptr,
                                                     std::string *failure = nullptr);
 
-    // The role definitions of all watched libraries. A reload replaces them and a validation
-    // reads them, both under `lock()`: a reader holds it for each read and copies what it
-    // needs before letting go.
-    const RoleResolver &roleResolver() const { return *roleResolver_; }
-    // The role picker's list, copied under `lock()`: the top-level roles by name, each with its
-    // sub-roles by name, every name as the views show it (at most 300 characters).
+    // The role picker's list, of every library: the top-level roles by name, each with its
+    // sub-roles by name, every name as the views show it (at most 300 characters); of two
+    // libraries defining a role, the one reloaded later wins.
     std::vector<RoleGroup> roleGroups() const;
-    // The lock that guards the readers and the role definitions.
+    // The lock of what the libraries offer together (held only to copy it).
     SingleEntryMutex &lock() const { return lock_; }
 
 private:
@@ -156,7 +174,6 @@ private:
         std::string eventPath;
         int64_t editCount = 0;
         std::filesystem::path database;
-        std::filesystem::path library;
     };
     // What one database gave the last reading that read it whole.
     struct Piece {
@@ -170,55 +187,6 @@ private:
         std::vector<std::string> topLevel;
         std::vector<std::string> events;
     };
-    // Reads the library's databases in `reading`: a new piece for each read whole, the last
-    // one for the others.
-    void readLibrary(const WatchedLibrary &library, LibraryReading &reading,
-                     std::map<std::string, Piece> &pieces,
-                     std::vector<ReadingRecord::Outcome> &notRead);
-    // The end of an operation in the reading on the timeline of `database`: why that database,
-    // what the operation touched, or the library's databases read whole, are not whole now;
-    // nothing when they are.
-    std::optional<ReadingRecord::Outcome> judgeOperation(const std::filesystem::path &library,
-                                                         const std::string &database);
-
-    // Lets go of every file of the libraries the readers opened: none is held between two
-    // operations (the editor may want to change its database's mode, the user to eject the
-    // drive). What was read stays. Called with the lock held.
-    void closeFiles() noexcept;
-    // Closes the files as the operation that made it ends.
-    struct Reading;
-
-    // Runs `question` on the timeline's handle under the lock, as an operation of the reading:
-    // nothing for an unknown timeline, or when the reading is not whole at its end (`notWhole`,
-    // when given, then says why).
-    template <typename Answer>
-    std::optional<Answer> ask(const std::string &timelineID,
-                              const std::function<std::optional<Answer>(const Handle &)> &question,
-                              std::optional<ReadingRecord::Outcome> *notWhole = nullptr);
-
-    const TextOrder order_;
-    const std::shared_ptr<const ValidationServices> validation_;
-    mutable SingleEntryMutex lock_;
-    bool closesFiles_ = true;
-    std::map<std::string, Handle> handles_;
-    std::map<std::string, Handle> replaced_;
-    std::shared_ptr<const AssetStore> assetStore_ = std::make_shared<AssetStore>();
-    std::shared_ptr<const RoleResolver> roleResolver_ = std::make_shared<RoleResolver>();
-    // The reading of the last reload, which every operation goes on in.
-    std::shared_ptr<LibraryReading> reading_ = std::make_shared<LibraryReading>();
-    // What each database gave its last reading read whole, by path.
-    std::map<std::string, Piece> pieces_;
-    std::map<std::filesystem::path, Listing> listings_;
-    // The databases of each library that the last reload read whole, and those that it did
-    // not and that no reading ever read whole (what they give the library is not known).
-    std::map<std::filesystem::path, std::vector<std::string>> readWhole_;
-    std::map<std::filesystem::path, std::vector<ReadingRecord::Outcome>> unknown_;
-    std::vector<ReadingRecord::Outcome> notRead_;
-    // Blobs decoded by the readers, kept from one reload to the next: a reload after a save
-    // decodes only what the save changed.
-    const std::shared_ptr<DecodedBlobCache> decodedBlobs_ = std::make_shared<DecodedBlobCache>();
-    // The reading of the blobs since the last reload met half a save.
-    bool readingCutShort_ = false;
     // The snapshot entries of the last edit list made into a snapshot, while that list is the
     // one its resolver holds: a rewrite for a preset or start timecode converts nothing again
     // (converting keeps every text of every entry as the snapshot keeps it).
@@ -226,7 +194,81 @@ private:
         std::weak_ptr<const EditDecisionList> list;
         std::vector<SnapshotEntry> entries;
     };
-    ConvertedList converted_;
+    // One library's readers, under its own lock.
+    struct Library {
+        mutable SingleEntryMutex lock;
+        // Its timelines by id; of two with one id in it, the one with more edits.
+        std::map<std::string, Handle> handles;
+        std::map<std::string, Handle> replaced;
+        std::shared_ptr<const AssetStore> assetStore = std::make_shared<AssetStore>();
+        std::shared_ptr<const RoleResolver> roleResolver = std::make_shared<RoleResolver>();
+        // The reading of the last reload, which every operation on the library goes on in.
+        std::shared_ptr<LibraryReading> reading = std::make_shared<LibraryReading>();
+        // What each database gave its last reading read whole, by path.
+        std::map<std::string, Piece> pieces;
+        // Its folder as last listed; none before it was listed once.
+        std::optional<Listing> listing;
+        // Its databases that the last reload read whole, and those that it did not and that no
+        // reading ever read whole (what they give the library is not known).
+        std::vector<std::string> readWhole;
+        std::vector<ReadingRecord::Outcome> unknown;
+        std::vector<ReadingRecord::Outcome> notRead;
+        // Blobs decoded by the readers, kept from one reload to the next: a reload after a save
+        // decodes only what the save changed.
+        const std::shared_ptr<DecodedBlobCache> decodedBlobs = std::make_shared<DecodedBlobCache>();
+        // The reading of the blobs since the last reload met half a save.
+        bool readingCutShort = false;
+        ConvertedList converted;
+    };
+    // What a library offers, as its last reload left it.
+    struct Offer {
+        std::vector<TimelineChoice> timelines;
+        std::vector<RoleGroup> roles;
+    };
+
+    // Reads the library's databases in its new reading: a new piece for each read whole, the
+    // last one for the others.
+    static void readLibrary(const WatchedLibrary &watched, Library &library,
+                            std::map<std::string, Piece> &pieces);
+    // The end of an operation in the library's reading on the timeline of `database`: why that
+    // database, what the operation touched, or the library's databases read whole, are not
+    // whole now; nothing when they are.
+    static std::optional<ReadingRecord::Outcome> judgeOperation(Library &library,
+                                                                const std::string &database);
+
+    // Lets go of every file of the library the readers opened: none is held between two
+    // operations (the editor may want to change its database's mode, the user to eject the
+    // drive). What was read stays. Called with the library's lock held.
+    void closeFiles(Library &library) const noexcept;
+    // Closes the files as the operation that made it ends.
+    struct Reading;
+
+    // The library whose timeline answers to the id; null for an unknown timeline.
+    std::shared_ptr<Library> serving(const std::string &timelineID) const;
+    // Finds which library serves each timeline, by the order of the libraries (the lock held).
+    void findServers();
+
+    // Runs `question` on the timeline's handle under its library's lock, as an operation of
+    // the library's reading: nothing for an unknown timeline, or when the reading is not whole
+    // at its end (`notWhole`, when given, then says why).
+    template <typename Answer>
+    std::optional<Answer>
+    ask(const std::string &timelineID,
+        const std::function<std::optional<Answer>(Library &, const Handle &)> &question,
+        std::optional<ReadingRecord::Outcome> *notWhole = nullptr);
+
+    const TextOrder order_;
+    const std::shared_ptr<const ValidationServices> validation_;
+    bool closesFiles_ = true;
+    // Guards what follows, and nothing of any library's readers.
+    mutable SingleEntryMutex lock_;
+    std::vector<std::filesystem::path> libraryOrder_;
+    std::map<std::filesystem::path, std::shared_ptr<Library>> libraries_;
+    std::map<std::filesystem::path, Offer> offers_;
+    // The library that serves each timeline id.
+    std::map<std::string, std::filesystem::path> servedBy_;
+    // Each change of what the libraries offer.
+    uint64_t offersVersion_ = 0;
 };
 
 } // namespace tandrel

@@ -28,10 +28,14 @@ AppState::Services AppState::Services::standard() {
         .userDefaults = platform::SettingsKeyValueStore::standardUserDefaults(),
         .clock = platform::Clock::system(),
         .timers = platform::eventLoopTimers(),
-        .fileSystemEvents = platform::InotifyEventStream::factory(),
+        // Each library's watches are set by a worker of its own: a folder on a drive that does
+        // not answer holds up no window.
+        .fileSystemEvents = platform::InotifyEventStream::factory(
+            platform::InotifyEventStream::Calls::system(),
+            [] { return std::make_shared<platform::SerialWorker>(); }),
         .mountChanges = platform::MountInfoWatch::factory(),
         .scanLibrary = &LibraryScanner::scanSettled,
-        .readingWorker = std::make_shared<platform::SerialWorker>(),
+        .readingWorkers = [] { return std::make_shared<platform::SerialWorker>(); },
         // Each document after the first encodes only the entries that changed.
         .writeSnapshot =
             [encoder = std::make_shared<SnapshotEncoder>()](const TandrelSnapshot &snapshot) {
@@ -53,22 +57,43 @@ AppState::AppState(Services services, QObject *parent)
 AppState::~AppState() {
     // Bookmarks made in the task that ends with the object are kept all the same.
     storePendingBookmarks();
-    // A reading under way ends before what it reads through goes; what it would hand back is
-    // dropped with the object.
-    if (services_.readingWorker) {
-        services_.readingWorker->waitUntilIdle();
-    }
+    // Readings under way are not waited for (one may wait on a drive that never answers):
+    // they hold what they read through, write nothing, and what they would hand back is
+    // dropped with the mailbox.
 }
 
-void AppState::reading(std::function<std::function<void()>()> work) {
-    if (!services_.readingWorker) {
+void AppState::reading(const std::shared_ptr<platform::SerialWorker> &worker,
+                       std::function<std::function<void()>()> work) {
+    if (!worker) {
         work()();
         return;
     }
-    services_.readingWorker->run([this, work = std::move(work)] {
-        // `this` only names where the answer goes: the object outlives the work (see above).
-        platform::MainQueue::async(this, work());
-    });
+    worker->run([post = mailbox_.post(), work = std::move(work)] { post(work()); });
+}
+
+std::shared_ptr<platform::SerialWorker> AppState::libraryWorker(const std::filesystem::path &url) {
+    if (!services_.readingWorkers) {
+        return nullptr;
+    }
+    std::shared_ptr<platform::SerialWorker> &worker = libraryWorkers_[url];
+    if (!worker) {
+        worker = services_.readingWorkers();
+    }
+    return worker;
+}
+
+std::shared_ptr<platform::SerialWorker> AppState::resolverWorker() {
+    if (!resolverWorker_ && services_.readingWorkers) {
+        resolverWorker_ = services_.readingWorkers();
+    }
+    return resolverWorker_;
+}
+
+std::shared_ptr<platform::SerialWorker> AppState::fileWorker() {
+    if (!fileWorker_ && services_.readingWorkers) {
+        fileWorker_ = services_.readingWorkers();
+    }
+    return fileWorker_;
 }
 
 void AppState::start() {
@@ -86,7 +111,7 @@ void AppState::start() {
             handleLibraryChange(libraryURL, retried);
         },
         LibraryWatcher::Environment{services_.clock, services_.timers, services_.fileSystemEvents,
-                                    services_.mountChanges},
+                                    services_.mountChanges, services_.readingWorkers},
         [this](const std::filesystem::path &libraryURL, const std::optional<std::string> &note) {
             // Told from inside a watch, which may run in the middle of a change of the list.
             platform::MainQueue::async(

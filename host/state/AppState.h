@@ -20,6 +20,7 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/FileSystemEventStream.h"
 #include "platform/runtime/KeyValueStore.h"
+#include "platform/runtime/MainQueue.h"
 #include "platform/runtime/MountTableWatch.h"
 #include "platform/runtime/SerialWorker.h"
 #include "platform/runtime/Timer.h"
@@ -118,11 +119,12 @@ public:
         // The library scan; one that fails with LibraryScanner::UnsettledLibrary read the
         // library in the middle of a save.
         std::function<FCPLibrary(const std::filesystem::path &libraryURL)> scanLibrary;
-        // Where the libraries are read (the scans, and the query resolver's work), one reading
-        // at a time: away from the main thread, so that no reading of a large or slow library
-        // holds up the windows, what each gives taken on the main thread in the order they
-        // were asked for. Absent: each reading runs at once, on the thread that asks for it.
-        std::shared_ptr<platform::SerialWorker> readingWorker = nullptr;
+        // Makes the workers the libraries are read on: one for each library's scans, one for
+        // the query resolver's work, one for the snapshot file. Away from the main thread, so
+        // that no reading of a large, slow or silent library holds up the windows or a quit
+        // (nobody waits for a worker), what each gives taken on the main thread in the order
+        // it was asked for. Absent: each reading runs at once, on the thread that asks for it.
+        std::function<std::shared_ptr<platform::SerialWorker>()> readingWorkers = {};
         // Bookmarks of the watched libraries, and access to them.
         std::shared_ptr<platform::SecurityScopedBookmarks> bookmarks =
             platform::SecurityScopedBookmarks::system();
@@ -137,7 +139,7 @@ public:
         std::shared_ptr<platform::Pasteboard> pasteboard =
             std::make_shared<platform::MemoryPasteboard>();
         // The snapshot file: replaced whole (failing with a readable error), and removed; both
-        // run where the libraries are read (see readingWorker).
+        // run on the snapshot file's worker (see readingWorkers).
         std::function<void(const TandrelSnapshot &)> writeSnapshot;
         std::function<void()> clearSnapshot;
         // The timeline of the snapshot file as the start finds it, when the file is one the
@@ -284,20 +286,21 @@ public:
     // its library is removed; while its timeline is away it is served again once it is back.
     // None chooses nothing.
     void setActiveTimeline(const std::optional<std::string> &timelineID);
-    // Rebuilds the query resolver from the watched libraries and the timeline list from it;
+    // Reads the library's timelines into the query resolver again (or forgets them, for a
+    // library no longer watched), on the library's own worker, and the timeline list from it;
     // keeps the active timeline while some library offers it or while its library has not
     // been read yet, serves the chosen timeline again when it is offered again, serves a lone
     // timeline by itself once every library has been read and nothing is chosen, and rewrites
-    // the snapshot. The libraries are read where Services::readingWorker reads them; `then`
-    // runs once what they gave is taken and the snapshot with it.
-    void refreshResolvers(std::function<void()> then = {});
+    // the snapshot. No other library is read again for it. `then` runs once what it gave is
+    // taken and the snapshot with it.
+    void refreshResolvers(const std::filesystem::path &url, std::function<void()> then = {});
     // Writes the active timeline's snapshot with the active preset, or removes the file when
     // there is nothing to serve. A failed write shows on the status line. A snapshot equal to
     // the one the file holds (its date aside) is not written again, and a timeline whose
     // database is in the middle of a save, or whose library has not been read whole yet
     // (after a restart), keeps the snapshot it has until it can be built; presets and start
     // timecode changed meanwhile go into the snapshot then built. The edit list is resolved
-    // where Services::readingWorker reads; `then` runs once the snapshot is taken (written,
+    // where Services::readingWorkers says; `then` runs once the snapshot is taken (written,
     // kept or removed), or once a later rewrite asked for meanwhile makes it one to drop.
     void writeActiveSnapshot(std::function<void()> then = {});
     // While the chosen timeline waits for its library (read for the first time, or a drive
@@ -334,8 +337,9 @@ public:
     // `retried`: when the change reported is a read tried again, with no change heard.
     void handleLibraryChange(const std::filesystem::path &url,
                              std::optional<platform::Clock::SteadyTime> retried = std::nullopt);
-    // Stores a bookmark of the library under its path, with the others made in the same task
-    // of the main thread, once it is done; nothing when none can be made.
+    // Stores a bookmark of the library under its path, made where the library is read, with
+    // the others made in the same task of the main thread, once it is done; nothing when none
+    // can be made, or when the library is removed before it is made.
     void saveBookmark(const std::filesystem::path &url);
     // Drops the bookmark stored under the library's path and any other that leads to it;
     // bookmarks that lead nowhere now (a drive not mounted) are kept.
@@ -416,13 +420,17 @@ public:
     // The report, or what the validation failed with: a ValidationUIError, the query
     // resolver's ValidationError or the FCPXML reader's error, each with a readable what().
     using ValidationResult = std::variant<TimelineValidator::ValidationReport, std::exception_ptr>;
-    // Compares the active timeline's edit list with the file on a pool thread, so that a large
-    // file never holds up the main thread; `done` gets the result from the main event loop
-    // unless `context` (the state object when null) is gone by then. Without an active
+    // Compares the active timeline's edit list with the file on a worker of the validations'
+    // own, so that a large file, or a library that does not answer, never holds up the main
+    // thread nor a quit; `done` gets the result from the main event loop unless `context`
+    // (the state object when null) or the state object is gone by then. Without an active
     // timeline `done` fails at once, before this returns, and the file is not opened. The
     // timeline is the one active now: choosing another meanwhile does not change the report.
     void validateActiveTimeline(const std::filesystem::path &fcpxmlURL, QObject *context,
                                 std::function<void(ValidationResult)> done);
+    // Returns once the validations asked for so far are done (their answers still to be taken
+    // from the main queue). For tests and tools only: never from the main thread of a host.
+    void waitForValidations() { validationWorker_->waitUntilIdle(); }
 
 signals:
     void watchedLibrariesChanged();
@@ -476,10 +484,19 @@ private:
     // Bookmarks that led nowhere at the start (a drive not mounted yet) are tried again, less
     // and less often, and their libraries restored once they lead somewhere.
     void retryUnresolvedBookmarks();
-    // One try of each; those that lead to a library now are restored.
+    // One try of each, where the library is read (a bookmark looks at its folder); those
+    // that lead to a library are restored once the look answers.
     void restoreUnresolvedBookmarks();
-    // The row of a library whose bookmark, stored under `key`, leads nowhere now.
-    void addMissingLibrary(const QString &key);
+    // Starts a look at each bookmark not resolved yet, nor being looked at.
+    void lookAtBookmarks(const QVariantMap &bookmarks);
+    // What the look at the bookmark stored under `key` found; the access to a library it
+    // leads to is started where the library is read, and then the library restored.
+    void takeBookmark(const QString &key,
+                      const std::optional<platform::SecurityScopedBookmarks::Resolved> &resolved);
+    void restoreBookmarked(const QString &key, const std::filesystem::path &url);
+    // The row of a library whose bookmark, stored under `key`, is looked at, or leads nowhere
+    // now.
+    void showBookmarkedLibrary(const QString &key);
     // Keeps the snapshot file the start found when it is the active timeline's, restored from
     // the last run and waiting for its library.
     void keepSnapshotFoundAtStart();
@@ -511,17 +528,27 @@ private:
                   std::optional<platform::Clock::SteadyTime> retried = std::nullopt);
     // Changes the entry of `watchedLibraries` at `at`, announcing it when it changed.
     void changeLibrary(size_t at, const std::function<void(WatchedLibrary &)> &change);
-    // Runs `work` where the libraries are read (Services::readingWorker), then, on the main
-    // thread, what it returns: at once without a worker, else from the main queue, dropped
-    // when the state object is gone by then. `work` runs off the main thread: it touches
-    // nothing of the state object but what it was handed.
-    void reading(std::function<std::function<void()>()> work);
+    // Runs `work` on `worker` (one of Services::readingWorkers), then, on the main thread,
+    // what it returns: at once without a worker, else from the main queue, dropped when the
+    // state object is gone by then. `work` runs off the main thread, and may outlive the
+    // state object (nobody waits for it): it touches nothing of the state object but what it
+    // was handed, and holds what it uses.
+    void reading(const std::shared_ptr<platform::SerialWorker> &worker,
+                 std::function<std::function<void()>()> work);
+    // The worker of the library's scans; of the query resolver's work; of the snapshot file.
+    // Null without Services::readingWorkers.
+    std::shared_ptr<platform::SerialWorker> libraryWorker(const std::filesystem::path &url);
+    std::shared_ptr<platform::SerialWorker> resolverWorker();
+    std::shared_ptr<platform::SerialWorker> fileWorker();
     // Reads the active timeline's frame size and start timecode, publishes them (when it is
     // still the active one) and writes its snapshot with them, in one reading; then runs
     // `then`.
     void readActiveTimeline(std::function<void()> then = {});
     // The snapshot's reading, with the timeline's facts or without (they are read already).
     void readSnapshot(bool withFacts, std::function<void()> then);
+    // Takes what the libraries offer (the timeline list, the roles) when no later answer was
+    // taken, settles the active timeline by it and rewrites the snapshot; then runs `then`.
+    void takeOffered(QueryResolver::Offered offered, std::function<void()> then);
     // What follows a snapshot built for `timelineID`: it is written, kept or removed (kept
     // when its reading was not whole: `notWhole` says why). `then` runs once that is done.
     void takeSnapshot(std::optional<TandrelSnapshot> snapshot,
@@ -529,8 +556,10 @@ private:
                       std::function<void()> then);
     // Takes why a reading did not read databases whole: each is said once, on its library's
     // row (a failure, not a save under way) and in the log, and read again (once its save
-    // settles, or later); `replacing`: what a reload found replaces all that was said before.
-    void sayNotRead(const std::vector<ReadingRecord::Outcome> &notRead, bool replacing);
+    // settles, or later); `replacing`: what a reload of that library found replaces all that
+    // was said of it before.
+    void sayNotRead(const std::vector<ReadingRecord::Outcome> &notRead,
+                    const std::optional<std::filesystem::path> &replacing = std::nullopt);
     // The rows of the libraries with the lines of what was said not read whole.
     void showNotRead();
     // The watched library a database (or the library itself) is of.
@@ -592,6 +621,13 @@ private:
     void replacePrimarySelection(const Uuid &id);
 
     Services services_;
+    // What readings hand back comes through it, and is dropped once the object is gone.
+    const platform::Mailbox mailbox_{this};
+    std::map<std::filesystem::path, std::shared_ptr<platform::SerialWorker>> libraryWorkers_;
+    std::shared_ptr<platform::SerialWorker> resolverWorker_;
+    std::shared_ptr<platform::SerialWorker> fileWorker_;
+    const std::shared_ptr<platform::SerialWorker> validationWorker_ =
+        std::make_shared<platform::SerialWorker>();
 
     std::vector<WatchedLibrary> watchedLibraries_;
     std::vector<TimelineChoice> availableTimelines_;
@@ -630,13 +666,11 @@ private:
     std::set<std::string> notReadLines_;
     // Snapshots written by this run.
     int snapshotWrites_ = 0;
-    // Rewrites of the snapshot, and reloads of the resolvers, asked for so far: what a reading
-    // gives is taken only when no later one was asked for meanwhile (that one follows).
+    // Rewrites of the snapshot asked for so far: what a reading gives is taken only when no
+    // later one was asked for meanwhile (that one follows).
     uint64_t snapshotRequests_ = 0;
-    uint64_t reloadRequests_ = 0;
-    // A reload is being read; what asked for one meanwhile waits for the next.
-    bool reloadUnderWay_ = false;
-    std::vector<std::function<void()>> waitingForReload_;
+    // The version of what the libraries offer that was last taken (QueryResolver::offered).
+    uint64_t offeredVersion_ = 0;
     std::optional<platform::Clock::WallTime> lastSnapshotTime_;
     bool isRefreshing_ = false;
     std::optional<std::string> lastLibraryDetectionError_;
@@ -682,6 +716,8 @@ private:
     QVariantMap pendingBookmarks_;
     // Bookmarks that led nowhere, by the path they are stored under, and the retry's timer.
     std::vector<QString> unresolvedBookmarks_;
+    // Those of them being looked at now.
+    std::set<QString> bookmarkLooks_;
     // Libraries shown for such bookmarks, not found yet.
     std::set<std::filesystem::path> missingLibraries_;
     std::unique_ptr<platform::Timer> bookmarkRetry_;

@@ -33,20 +33,30 @@ resolve(const platform::SecurityScopedBookmarks &bookmarks, const QVariant &data
 } // namespace
 
 void AppState::saveBookmark(const std::filesystem::path &url) {
-    const std::optional<std::string> data = services_.bookmarks->bookmarkData(url);
-    if (!data) {
-        // Watched for this run only.
-        log()->warn("No bookmark for {}: it will not be watched at the next start", url.string());
-        return;
-    }
-    // Stored once the main thread's work at hand is done, with every other bookmark made
-    // meanwhile: a thousand libraries added in one go cost one write of the dictionary, not a
-    // thousand writes of a dictionary that grows with each.
-    if (pendingBookmarks_.isEmpty()) {
-        platform::MainQueue::async(this, [this] { storePendingBookmarks(); });
-    }
-    pendingBookmarks_.insert(QString::fromStdString(url.string()),
-                             QByteArray::fromStdString(*data));
+    // Made where the library is read: a bookmark looks at the folder, which may be on a drive
+    // that does not answer.
+    reading(libraryWorker(url), [this, bookmarks = services_.bookmarks, url] {
+        std::optional<std::string> data = bookmarks->bookmarkData(url);
+        return std::function<void()>([this, url, data = std::move(data)] {
+            if (!libraryIndex(url)) {
+                return; // removed meanwhile: no bookmark brings it back
+            }
+            if (!data) {
+                // Watched for this run only.
+                log()->warn("No bookmark for {}: it will not be watched at the next start",
+                            url.string());
+                return;
+            }
+            // Stored once the main thread's work at hand is done, with every other bookmark
+            // made meanwhile: a thousand libraries added in one go cost one write of the
+            // dictionary, not a thousand writes of a dictionary that grows with each.
+            if (pendingBookmarks_.isEmpty()) {
+                platform::MainQueue::async(this, [this] { storePendingBookmarks(); });
+            }
+            pendingBookmarks_.insert(QString::fromStdString(url.string()),
+                                     QByteArray::fromStdString(*data));
+        });
+    });
 }
 
 QVariantMap AppState::bookmarksWithPending() {
@@ -65,61 +75,72 @@ void AppState::storePendingBookmarks() {
 }
 
 void AppState::removeBookmark(const std::filesystem::path &url) {
+    const QString key = QString::fromStdString(url.string());
     QVariantMap bookmarks = bookmarksWithPending();
-    bookmarks.remove(QString::fromStdString(url.string()));
-    // A bookmark that leads nowhere now may be of a library on a drive that is not mounted:
-    // it is kept for when the drive is back.
-    for (auto entry = bookmarks.begin(); entry != bookmarks.end();) {
-        const auto resolved = resolve(*services_.bookmarks, entry.value());
-        const bool leadsToIt =
-            resolved && WatchedLibrary::folderOf(resolved->url) == WatchedLibrary::folderOf(url);
-        entry = leadsToIt ? bookmarks.erase(entry) : std::next(entry);
-    }
+    const QVariantMap others = [&] {
+        QVariantMap rest = bookmarks;
+        rest.remove(key);
+        return rest;
+    }();
+    bookmarks.remove(key);
     storeSetting(watchedLibraryBookmarksKey, bookmarks);
+    if (others.isEmpty()) {
+        return;
+    }
+    // Any other that leads to it goes too, once it is found so where bookmarks are resolved (a
+    // bookmark looks at its folder, which may be on a drive that does not answer). One that
+    // leads nowhere now may be of a library on a drive that is not mounted: it is kept for
+    // when the drive is back.
+    reading(resolverWorker(), [this, bookmarks = services_.bookmarks, others, url] {
+        QStringList leading;
+        for (auto entry = others.begin(); entry != others.end(); ++entry) {
+            const auto resolved = resolve(*bookmarks, entry.value());
+            if (resolved &&
+                WatchedLibrary::folderOf(resolved->url) == WatchedLibrary::folderOf(url)) {
+                leading << entry.key();
+            }
+        }
+        return std::function<void()>([this, leading] {
+            if (leading.isEmpty()) {
+                return;
+            }
+            // As stored, or about to be by the action under way.
+            QVariantMap bookmarks = bookmarksWithPending();
+            if (settingsInChange_) {
+                for (const auto &[key, value] : *settingsInChange_) {
+                    if (key == watchedLibraryBookmarksKey) {
+                        bookmarks = value.toMap();
+                    }
+                }
+            }
+            for (const QString &key : leading) {
+                bookmarks.remove(key);
+            }
+            storeSetting(watchedLibraryBookmarksKey, bookmarks);
+        });
+    });
 }
 
 void AppState::restoreBookmarkedLibraries() {
     const QVariantMap bookmarks = bookmarkDictionary(*services_.userDefaults);
     for (auto entry = bookmarks.begin(); entry != bookmarks.end(); ++entry) {
-        const auto resolved = resolve(*services_.bookmarks, entry.value());
-        if (!resolved) {
-            log()->info("Bookmark of {} leads nowhere; kept, and tried again",
-                        entry.key().toStdString());
-            unresolvedBookmarks_.push_back(entry.key());
-            addMissingLibrary(entry.key());
-            continue;
-        }
-        const std::filesystem::path url = WatchedLibrary::folderOf(resolved->url);
-        // Access is counted only for a library that is added, so that removing it ends every
-        // access started.
-        if (!acceptsLibrary(url)) {
-            log()->info("Bookmark of {} is not a new library; skipped", entry.key().toStdString());
-            continue;
-        }
-        if (!services_.bookmarks->startAccessing(url)) {
-            log()->warn("No access to {}; not restored", url.string());
-            continue;
-        }
-        ++securityScopedLibraryURLs_[url];
-        // Stores a fresh bookmark under the library's path, which replaces a stale one.
-        addLibrary(url);
+        // Shown at once, in the stored order, as being read: what its bookmark leads to is
+        // looked at where the library is read (its drive may not answer), and the row follows.
+        unresolvedBookmarks_.push_back(entry.key());
+        showBookmarkedLibrary(entry.key());
     }
+    lookAtBookmarks(bookmarks);
 }
 
-void AppState::addMissingLibrary(const QString &key) {
+void AppState::showBookmarkedLibrary(const QString &key) {
     const std::filesystem::path folder = WatchedLibrary::folderOf(key.toStdString());
     if (!acceptsLibrary(folder)) {
         return;
     }
-    // Shown, so that the user sees what the host waits for (and may remove it), but neither
-    // watched nor read until its bookmark leads to it.
-    WatchedLibrary library = WatchedLibrary::forURL(folder);
-    library.isMissing = true;
-    library.errorMessage = WatchedLibrary::cannotBeFound(folder);
+    // Neither watched nor read until its bookmark leads to it; the user may remove it.
     missingLibraries_.insert(folder);
-    std::vector<WatchedLibrary> libraries = watchedLibraries_;
-    libraries.push_back(std::move(library));
-    publish(watchedLibraries_, std::move(libraries), &AppState::watchedLibrariesChanged);
+    watchedLibraries_.push_back(WatchedLibrary::forURL(folder));
+    emit watchedLibrariesChanged();
 }
 
 void AppState::retryUnresolvedBookmarks() {
@@ -141,53 +162,135 @@ void AppState::retryUnresolvedBookmarks() {
 }
 
 void AppState::restoreUnresolvedBookmarks() {
-    const QVariantMap bookmarks = bookmarkDictionary(*services_.userDefaults);
-    std::vector<QString> still;
-    for (const QString &key : unresolvedBookmarks_) {
+    if (!unresolvedBookmarks_.empty()) {
+        lookAtBookmarks(bookmarkDictionary(*services_.userDefaults));
+    }
+}
+
+void AppState::lookAtBookmarks(const QVariantMap &bookmarks) {
+    const std::vector<QString> keys = unresolvedBookmarks_;
+    for (const QString &key : keys) {
         const auto entry = bookmarks.find(key);
         if (entry == bookmarks.end()) {
-            continue; // removed meanwhile
-        }
-        const auto resolved = resolve(*services_.bookmarks, entry.value());
-        const std::filesystem::path url =
-            resolved ? WatchedLibrary::folderOf(resolved->url) : std::filesystem::path();
-        // The row shown for it while it could not be found.
-        const bool shown = resolved && missingLibraries_.contains(url);
-        const bool wanted = resolved && (shown || acceptsLibrary(url));
-        if (!wanted || !services_.bookmarks->startAccessing(url)) {
-            if (!resolved || wanted) {
-                still.push_back(key);
-            }
+            std::erase(unresolvedBookmarks_, key); // removed meanwhile
             continue;
         }
-        log()->info("Bookmark of {} leads to a library again; restored", key.toStdString());
-        ++securityScopedLibraryURLs_[url];
-        // A row shown under the path the bookmark was stored under, when it leads elsewhere.
-        const std::filesystem::path storedUnder = WatchedLibrary::folderOf(key.toStdString());
-        if (storedUnder != url && missingLibraries_.erase(storedUnder) > 0) {
+        if (!bookmarkLooks_.insert(key).second) {
+            continue; // looked at already, and not answered yet
+        }
+        const std::filesystem::path shownAs = WatchedLibrary::folderOf(key.toStdString());
+        reading(libraryWorker(shownAs), [this, bookmarks = services_.bookmarks, key,
+                                         data = entry.value()] {
+            std::optional<platform::SecurityScopedBookmarks::Resolved> resolved =
+                resolve(*bookmarks, data);
+            return std::function<void()>([this, key, resolved] { takeBookmark(key, resolved); });
+        });
+    }
+}
+
+void AppState::takeBookmark(
+    const QString &key,
+    const std::optional<platform::SecurityScopedBookmarks::Resolved> &resolved) {
+    const std::filesystem::path storedUnder = WatchedLibrary::folderOf(key.toStdString());
+    const auto forget = [&] {
+        bookmarkLooks_.erase(key);
+        std::erase(unresolvedBookmarks_, key);
+        // No row stays for it.
+        if (missingLibraries_.erase(storedUnder) > 0) {
             std::vector<WatchedLibrary> libraries = watchedLibraries_;
             std::erase_if(libraries, [&](const WatchedLibrary &library) {
                 return library.url == storedUnder;
             });
             publish(watchedLibraries_, std::move(libraries), &AppState::watchedLibrariesChanged);
         }
-        if (!shown) {
-            addLibrary(url);
-            continue;
-        }
-        // Its row stays; from now on it is a library like any other.
-        missingLibraries_.erase(url);
-        changeLibrary(*libraryIndex(url), [](WatchedLibrary &library) {
-            library.isMissing = false;
-            library.errorMessage.reset();
-        });
-        if (libraryWatcher_) {
-            libraryWatcher_->watch(url);
-        }
-        saveBookmark(url);
-        platform::MainQueue::async(this, [this, url] { loadLibrary(url); });
+    };
+    // Removed meanwhile (its library, or its bookmark): nothing brings it back.
+    if (std::find(unresolvedBookmarks_.begin(), unresolvedBookmarks_.end(), key) ==
+        unresolvedBookmarks_.end()) {
+        bookmarkLooks_.erase(key);
+        return;
     }
-    unresolvedBookmarks_ = std::move(still);
+    if (!resolved) {
+        bookmarkLooks_.erase(key);
+        // It leads nowhere now (a drive not mounted): its row says so, and it is tried again.
+        if (const std::optional<size_t> at = libraryIndex(storedUnder);
+            at && missingLibraries_.contains(storedUnder) && !watchedLibraries_[*at].isMissing) {
+            log()->info("Bookmark of {} leads nowhere; kept, and tried again", key.toStdString());
+            changeLibrary(*at, [&](WatchedLibrary &library) {
+                library.isMissing = true;
+                library.errorMessage = WatchedLibrary::cannotBeFound(storedUnder);
+            });
+            updateStatus();
+        }
+        return;
+    }
+    const std::filesystem::path url = WatchedLibrary::folderOf(resolved->url);
+    // The row shown for it while its bookmark was looked at.
+    const bool shown = missingLibraries_.contains(url);
+    if (!shown && !acceptsLibrary(url)) {
+        // Another bookmark's library already, or none: not restored twice, and no access is
+        // started for it.
+        log()->info("Bookmark of {} is not a new library; skipped", key.toStdString());
+        forget();
+        return;
+    }
+    // Access is started, where the library is read, only for a library that is added, so
+    // that removing it ends every access started.
+    reading(libraryWorker(url), [this, bookmarks = services_.bookmarks, key, url, forget] {
+        const bool accessible = bookmarks->startAccessing(url);
+        return std::function<void()>([this, key, url, accessible, forget] {
+            if (!accessible) {
+                log()->warn("No access to {}; not restored", url.string());
+                forget();
+                return;
+            }
+            if (std::find(unresolvedBookmarks_.begin(), unresolvedBookmarks_.end(), key) ==
+                unresolvedBookmarks_.end()) {
+                // Removed meanwhile: the access is given back at once.
+                bookmarkLooks_.erase(key);
+                reading(libraryWorker(url), [bookmarks = services_.bookmarks, url] {
+                    bookmarks->stopAccessing(url);
+                    return std::function<void()>([] {});
+                });
+                return;
+            }
+            restoreBookmarked(key, url);
+        });
+    });
+}
+
+void AppState::restoreBookmarked(const QString &key, const std::filesystem::path &url) {
+    bookmarkLooks_.erase(key);
+    std::erase(unresolvedBookmarks_, key);
+    const std::optional<size_t> shownAt = libraryIndex(url);
+    if (shownAt && watchedLibraries_[*shownAt].isMissing) {
+        log()->info("Bookmark of {} leads to a library again; restored", key.toStdString());
+    }
+    ++securityScopedLibraryURLs_[url];
+    // A row shown under the path the bookmark was stored under, when it leads elsewhere.
+    const std::filesystem::path storedUnder = WatchedLibrary::folderOf(key.toStdString());
+    if (storedUnder != url && missingLibraries_.erase(storedUnder) > 0) {
+        std::vector<WatchedLibrary> libraries = watchedLibraries_;
+        std::erase_if(libraries,
+                      [&](const WatchedLibrary &library) { return library.url == storedUnder; });
+        publish(watchedLibraries_, std::move(libraries), &AppState::watchedLibrariesChanged);
+    }
+    if (!missingLibraries_.contains(url)) {
+        addLibrary(url);
+        return;
+    }
+    // Its row stays; from now on it is a library like any other.
+    missingLibraries_.erase(url);
+    changeLibrary(*libraryIndex(url), [](WatchedLibrary &library) {
+        library.isMissing = false;
+        library.errorMessage.reset();
+    });
+    if (libraryWatcher_) {
+        libraryWatcher_->watch(url);
+    }
+    // A fresh bookmark under the library's path replaces a stale one.
+    saveBookmark(url);
+    platform::MainQueue::async(this, [this, url] { loadLibrary(url); });
 }
 
 } // namespace tandrel

@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <system_error>
 
@@ -172,23 +171,24 @@ void AppState::validateActiveTimeline(const std::filesystem::path &fcpxmlURL, QO
         done(std::make_exception_ptr(ValidationUIError::noActiveTimeline()));
         return;
     }
-    QThreadPool::globalInstance()->start(
-        [resolver = queryResolver_, timelineID = *activeTimelineID_, fcpxmlURL,
-         receiver = QPointer<QObject>(context != nullptr ? context : this),
-         done = std::move(done)] {
-            ValidationResult result;
-            try {
-                result = resolver->validateAgainstFCPXML(timelineID, fcpxmlURL);
-            } catch (...) {
-                result = std::current_exception();
+    // Nobody waits for it (a library that does not answer may hold it up for good): what it
+    // gives comes back through the state object's mailbox.
+    validationWorker_->run([resolver = queryResolver_, timelineID = *activeTimelineID_, fcpxmlURL,
+                            post = mailbox_.post(),
+                            receiver = QPointer<QObject>(context != nullptr ? context : this),
+                            done = std::move(done)] {
+        ValidationResult result;
+        try {
+            result = resolver->validateAgainstFCPXML(timelineID, fcpxmlURL);
+        } catch (...) {
+            result = std::current_exception();
+        }
+        post([receiver, done, result = std::move(result)] {
+            if (receiver) {
+                done(result);
             }
-            platform::MainQueue::async(QCoreApplication::instance(),
-                                       [receiver, done, result = std::move(result)] {
-                                           if (receiver) {
-                                               done(result);
-                                           }
-                                       });
         });
+    });
 }
 
 } // namespace tandrel

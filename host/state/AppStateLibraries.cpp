@@ -66,10 +66,17 @@ void AppState::loadLibrary(const std::filesystem::path &url, std::function<void(
     // A folder that went and came back (a "Refresh" after it) is watched again.
     if (libraryWatcher_) {
         libraryWatcher_->watch(url);
+        if (libraryWatcher_->isSettingUp(url)) {
+            // Read once its watches are set (on a thread of the watcher's): a save made
+            // before then is in the reading, one made after is heard.
+            libraryWatcher_->reportWhenSetUp(url);
+            runIfAny(done);
+            return;
+        }
     }
     const int generation = ++scanGeneration_[url];
-    reading([this, scanLibrary = services_.scanLibrary, url, generation, retried,
-             done = std::move(done)] {
+    reading(libraryWorker(url), [this, scanLibrary = services_.scanLibrary, url, generation,
+                                 retried, done = std::move(done)] {
         Read read;
         bool unsettled = false;
         try {
@@ -212,7 +219,7 @@ void AppState::takeRead(const std::filesystem::path &url, Read read, std::functi
         }
     }
     if (!notRead.empty()) {
-        sayNotRead(notRead, false);
+        sayNotRead(notRead);
     }
     for (FCPEvent &event : scan.events) {
         found.insert(event.databaseURL);
@@ -372,7 +379,7 @@ void AppState::takeRead(const std::filesystem::path &url, Read read, std::functi
         log()->info("{} is there again", url.string());
     }
     const int writesBefore = snapshotWrites_;
-    refreshResolvers([this, url, writesBefore, settled = read.halfSaved.empty(), done] {
+    refreshResolvers(url, [this, url, writesBefore, settled = read.halfSaved.empty(), done] {
         // A change that leaves the served timeline as it was may be the first part of a save
         // whose rest is on its way (a journal filled before the database is written, a log's
         // frames before its commit frame): the rest is heard of once it settles, not a
@@ -398,9 +405,14 @@ AppState::libraryOfDatabase(const std::string &database) const {
     return std::nullopt;
 }
 
-void AppState::sayNotRead(const std::vector<ReadingRecord::Outcome> &notRead, bool replacing) {
-    std::map<std::string, ReadingRecord::Outcome> said =
-        replacing ? std::map<std::string, ReadingRecord::Outcome>() : notRead_;
+void AppState::sayNotRead(const std::vector<ReadingRecord::Outcome> &notRead,
+                          const std::optional<std::filesystem::path> &replacing) {
+    std::map<std::string, ReadingRecord::Outcome> said = notRead_;
+    if (replacing) {
+        std::erase_if(said, [&](const auto &held) {
+            return libraryOfDatabase(held.first) == replacing;
+        });
+    }
     for (const ReadingRecord::Outcome &outcome : notRead) {
         said.insert_or_assign(outcome.database, outcome);
         const auto before = notRead_.find(outcome.database);
@@ -493,7 +505,7 @@ void AppState::removeLibrary(size_t index) {
     std::vector<WatchedLibrary> libraries = watchedLibraries_;
     libraries.erase(libraries.begin() + static_cast<std::ptrdiff_t>(index));
     publish(watchedLibraries_, std::move(libraries), &AppState::watchedLibrariesChanged);
-    refreshResolvers();
+    refreshResolvers(url);
 }
 
 void AppState::refreshNow() {

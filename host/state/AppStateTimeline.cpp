@@ -123,7 +123,7 @@ void AppState::keepSnapshotFoundAtStart() {
     if (found == activeTimelineID_) {
         log()->info("Snapshot of {} kept until its library is read", *found);
         servedTimelineID_ = found;
-        reading([file = snapshotFile_, found] {
+        reading(fileWorker(), [file = snapshotFile_, found] {
             file->timelineID = found;
             return std::function<void()>([] {});
         });
@@ -155,78 +155,73 @@ void AppState::setActiveTimeline(const std::optional<std::string> &timelineID) {
     readActiveTimeline();
 }
 
-void AppState::refreshResolvers(std::function<void()> then) {
-    // A library removed while it could not be found is not looked for any more.
-    std::erase_if(missingLibraries_,
-                  [this](const std::filesystem::path &url) { return !libraryIndex(url); });
-    const uint64_t request = ++reloadRequests_;
-    if (reloadUnderWay_) {
-        // Once the reload under way is taken, the libraries as they are then are read once
-        // more, for every request made meanwhile: many libraries read one after another (a
-        // thousand added in one go) ask for one reload each, and each would copy and read them
-        // all.
-        waitingForReload_.push_back(std::move(then));
+void AppState::refreshResolvers(const std::filesystem::path &url, std::function<void()> then) {
+    const std::optional<size_t> at = libraryIndex(url);
+    if (!at) {
+        // Gone: what it offered goes with it, at once (nothing of it is read for that).
+        queryResolver_->remove(url);
+        std::erase_if(notRead_, [&url](const auto &said) {
+            return said.first == url.string() || said.first.starts_with(url.string() + "/");
+        });
+        takeOffered(queryResolver_->offered(), std::move(then));
         return;
     }
-    reloadUnderWay_ = true;
-    reading([this, resolver = queryResolver_, libraries = watchedLibraries_, request,
-             then = std::move(then)]() mutable {
-        resolver->reload(libraries);
-        std::vector<TimelineChoice> timelines = resolver->availableTimelines();
-        std::vector<RoleGroup> roles = resolver->roleGroups();
-        std::vector<ReadingRecord::Outcome> notRead = resolver->notRead();
-        return std::function<void()>([this, request, timelines = std::move(timelines),
-                                      roles = std::move(roles), notRead = std::move(notRead),
-                                      then = std::move(then)]() {
-            reloadUnderWay_ = false;
-            if (request != reloadRequests_) {
-                // Asked for again meanwhile: the libraries as they are now are read next.
-                runIfAny(then);
-                refreshResolvers([waiting = std::exchange(waitingForReload_, {})] {
-                    for (const std::function<void()> &then : waiting) {
-                        runIfAny(then);
-                    }
-                });
-                return;
-            }
-            publish(availableTimelines_, timelines, &AppState::availableTimelinesChanged);
-            publish(libraryRoles_, roles, &AppState::libraryRolesChanged);
-            sayNotRead(notRead, true);
-            const auto offered = [this](const std::string &id) { return offers(id); };
-            // A timeline restored from the last run waits for its library to be read. One that
-            // is gone stops being served; the choice stays.
-            if (activeTimelineID_ && !offered(*activeTimelineID_) &&
-                !activeTimelineAwaitsItsLibrary()) {
-                serveTimeline(std::nullopt);
-            }
-            // Nobody chose anything else meanwhile: the choice is served again once it is back.
-            if (!activeTimelineID_ && choice_ && offered(choice_->timelineID)) {
-                serveTimeline(choice_->timelineID);
-            }
-            // A lone timeline is served without being picked, but only when nothing is chosen
-            // and once every library has been read: libraries load one by one, and the first
-            // one read may be alone only for now. It is no choice: it is not stored, and gives
-            // way to one. A library that cannot be found is not waited for: its drive may
-            // never come.
-            const bool everyLibraryRead =
-                std::all_of(watchedLibraries_.begin(), watchedLibraries_.end(),
-                            [this](const WatchedLibrary &library) {
-                                return hasBeenReadWhole(library) || library.isMissing;
-                            });
-            if (!activeTimelineID_ && !choice_ && availableTimelines_.size() == 1 &&
-                everyLibraryRead) {
-                serveTimeline(availableTimelines_.front().id);
-            }
-            readActiveTimeline([this, then] {
+    // Only this library is read again, on its own worker: no other waits for it, nor is read
+    // again for it. What it did not read whole replaces what was said of it before.
+    reading(libraryWorker(url), [this, resolver = queryResolver_, library = watchedLibraries_[*at],
+                                 then = std::move(then)]() mutable {
+        resolver->reloadLibrary(library);
+        QueryResolver::Offered offered = resolver->offered();
+        std::vector<ReadingRecord::Outcome> notRead = resolver->notRead(library.url);
+        return std::function<void()>([this, url = library.url, offered = std::move(offered),
+                                      notRead = std::move(notRead),
+                                      then = std::move(then)]() mutable {
+            sayNotRead(notRead, url);
+            takeOffered(std::move(offered), [this, url, then = std::move(then)] {
                 // The snapshot is out: what the reload replaced can be taken apart now.
-                reading([resolver = queryResolver_] {
-                    resolver->releaseReplacedReaders();
+                reading(libraryWorker(url), [resolver = queryResolver_, url] {
+                    resolver->releaseReplacedReaders(url);
                     return std::function<void()>([] {});
                 });
                 runIfAny(then);
             });
         });
     });
+}
+
+void AppState::takeOffered(QueryResolver::Offered offered, std::function<void()> then) {
+    // A newer answer taken already (another library's reading that ended later) holds.
+    if (offered.version >= offeredVersion_) {
+        offeredVersion_ = offered.version;
+        publish(availableTimelines_, std::move(offered.timelines),
+                &AppState::availableTimelinesChanged);
+        publish(libraryRoles_, std::move(offered.roles), &AppState::libraryRolesChanged);
+    }
+    // A library removed while it could not be found is not looked for any more.
+    std::erase_if(missingLibraries_,
+                  [this](const std::filesystem::path &url) { return !libraryIndex(url); });
+    const auto offeredID = [this](const std::string &id) { return offers(id); };
+    // A timeline restored from the last run waits for its library to be read. One that is
+    // gone stops being served; the choice stays.
+    if (activeTimelineID_ && !offeredID(*activeTimelineID_) && !activeTimelineAwaitsItsLibrary()) {
+        serveTimeline(std::nullopt);
+    }
+    // Nobody chose anything else meanwhile: the choice is served again once it is back.
+    if (!activeTimelineID_ && choice_ && offeredID(choice_->timelineID)) {
+        serveTimeline(choice_->timelineID);
+    }
+    // A lone timeline is served without being picked, but only when nothing is chosen and
+    // once every library has been read: libraries load one by one, and the first one read
+    // may be alone only for now. It is no choice: it is not stored, and gives way to one. A
+    // library that cannot be found is not waited for: its drive may never come.
+    const bool everyLibraryRead = std::all_of(
+        watchedLibraries_.begin(), watchedLibraries_.end(), [this](const WatchedLibrary &library) {
+            return hasBeenReadWhole(library) || library.isMissing;
+        });
+    if (!activeTimelineID_ && !choice_ && availableTimelines_.size() == 1 && everyLibraryRead) {
+        serveTimeline(availableTimelines_.front().id);
+    }
+    readActiveTimeline(std::move(then));
 }
 
 void AppState::writeActiveSnapshot(std::function<void()> then) {
@@ -262,36 +257,39 @@ void AppState::readSnapshot(bool withFacts, std::function<void()> then) {
     document.displayConfig = active ? presets_[*active] : DisplayConfig();
     // The start timecode as effectiveProjectStartTimecode gives it, the detected one read with
     // the snapshot (the detected one known before when the facts are not read again).
-    reading([this, resolver = queryResolver_, id, request, withFacts, given = projectStartTimecode_,
+    // Where its library is read: no other library's reading holds it up.
+    reading(activeTimelineLibrary_ ? libraryWorker(*activeTimelineLibrary_) : resolverWorker(),
+            [this, resolver = queryResolver_, id, request, withFacts, given = projectStartTimecode_,
              detected = detectedProjectStartTimecode_, document = std::move(document),
              then = std::move(then)]() mutable {
-        QueryResolver::TimelineReading read = resolver->readTimeline(
-            *id, std::move(document),
-            [&](TandrelSnapshot &snapshot, const std::optional<std::string> &found) {
-                if (withFacts) {
-                    detected = found;
-                }
-                snapshot.timelineStartTimecode = startTimecode(given, detected);
+                QueryResolver::TimelineReading read = resolver->readTimeline(
+                    *id, std::move(document),
+                    [&](TandrelSnapshot &snapshot, const std::optional<std::string> &found) {
+                        if (withFacts) {
+                            detected = found;
+                        }
+                        snapshot.timelineStartTimecode = startTimecode(given, detected);
+                    });
+                return [this, id, request, withFacts, read = std::move(read),
+                        then = std::move(then)]() mutable {
+                    // Another timeline made active meanwhile has its own reading on the way. Facts
+                    // of a reading that did not read the timeline are none of its own: those it had
+                    // stay.
+                    if (withFacts && id == activeTimelineID_ && !read.notWhole) {
+                        publish(activeTimelineResolution_, read.resolution,
+                                &AppState::activeTimelineResolutionChanged);
+                        publish(detectedProjectStartTimecode_, read.detectedStartTimecode,
+                                &AppState::detectedProjectStartTimecodeChanged);
+                    }
+                    // A rewrite asked for later (another timeline, another preset) follows with
+                    // what is now true.
+                    if (request == snapshotRequests_ && id == activeTimelineID_) {
+                        takeSnapshot(std::move(read.snapshot), read.notWhole, std::move(then));
+                        return;
+                    }
+                    runIfAny(then);
+                };
             });
-        return [this, id, request, withFacts, read = std::move(read),
-                then = std::move(then)]() mutable {
-            // Another timeline made active meanwhile has its own reading on the way. Facts of
-            // a reading that did not read the timeline are none of its own: those it had stay.
-            if (withFacts && id == activeTimelineID_ && !read.notWhole) {
-                publish(activeTimelineResolution_, read.resolution,
-                        &AppState::activeTimelineResolutionChanged);
-                publish(detectedProjectStartTimecode_, read.detectedStartTimecode,
-                        &AppState::detectedProjectStartTimecodeChanged);
-            }
-            // A rewrite asked for later (another timeline, another preset) follows with what
-            // is now true.
-            if (request == snapshotRequests_ && id == activeTimelineID_) {
-                takeSnapshot(std::move(read.snapshot), read.notWhole, std::move(then));
-                return;
-            }
-            runIfAny(then);
-        };
-    });
 }
 
 void AppState::takeSnapshot(std::optional<TandrelSnapshot> snapshot,
@@ -302,7 +300,7 @@ void AppState::takeSnapshot(std::optional<TandrelSnapshot> snapshot,
         // what the timeline holds now, nor whether it is gone: it is read again once the save
         // is over, or later, and meanwhile the file keeps the timeline's last snapshot.
         snapshotReadingFailed_ = !notWhole->midSave;
-        sayNotRead({*notWhole}, false);
+        sayNotRead({*notWhole});
         if (servedTimelineID_ == activeTimelineID_) {
             updateStatus();
             runIfAny(then);
@@ -342,7 +340,7 @@ void AppState::takeSnapshot(std::optional<TandrelSnapshot> snapshot,
 void AppState::removeSnapshotFile() {
     ++snapshotFileOperations_;
     servedTimelineID_.reset();
-    reading([file = snapshotFile_, clear = services_.clearSnapshot] {
+    reading(fileWorker(), [file = snapshotFile_, clear = services_.clearSnapshot] {
         clear();
         *file = {};
         return std::function<void()>([] {});
@@ -355,10 +353,10 @@ void AppState::writeSnapshotFile(TandrelSnapshot snapshot, std::function<void()>
     // the file's from now on; what the write comes to is taken when it is done.
     const uint64_t operation = ++snapshotFileOperations_;
     servedTimelineID_ = snapshot.timelineID;
-    reading([this, file = snapshotFile_, write = services_.writeSnapshot,
-             clear = services_.clearSnapshot, operation,
-             snapshot = std::make_shared<TandrelSnapshot>(std::move(snapshot)),
-             then = std::move(then)]() mutable {
+    reading(fileWorker(), [this, file = snapshotFile_, write = services_.writeSnapshot,
+                           clear = services_.clearSnapshot, operation,
+                           snapshot = std::make_shared<TandrelSnapshot>(std::move(snapshot)),
+                           then = std::move(then)]() mutable {
         std::optional<std::string> failure;
         // The plug-in reads every new version of the file: one that says nothing new costs it
         // a reload for nothing.

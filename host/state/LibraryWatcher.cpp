@@ -63,6 +63,9 @@ LibraryWatcher::LibraryWatcher(OnChange onChange, Environment environment, OnNot
     pathLook_ = environment_.timers();
 }
 
+// Looks under way are not waited for: what they find is dropped with the mailbox.
+LibraryWatcher::~LibraryWatcher() = default;
+
 std::optional<std::filesystem::path>
 LibraryWatcher::databaseOf(const platform::FileSystemEvent &event) {
     if (event.overflow || event.folderGone) {
@@ -97,6 +100,11 @@ void LibraryWatcher::watch(const std::filesystem::path &libraryURL) {
         pathLook_->start(longestFolderLookInterval, [this] { lookAtPaths(); });
     }
     Watched &watched = watched_[libraryURL];
+    watched.epoch = ++lastEpoch_;
+    if (environment_.workers) {
+        watched.worker = environment_.workers();
+    }
+    watched.answerWait = environment_.timers();
     watched.lateReport = environment_.timers();
     watched.settled = environment_.timers();
     watched.looks = environment_.timers();
@@ -111,12 +119,152 @@ void LibraryWatcher::watch(const std::filesystem::path &libraryURL) {
     }
 }
 
+void LibraryWatcher::look(const std::filesystem::path &libraryURL,
+                          std::function<std::function<void()>()> work) {
+    const auto found = watched_.find(libraryURL);
+    if (found == watched_.end()) {
+        return;
+    }
+    Watched &watched = found->second;
+    if (!watched.worker) {
+        work()();
+        return;
+    }
+    if (watched.silent) {
+        // The look that does not answer is the one that tells when the library does again.
+        return;
+    }
+    if (watched.looksUnderWay++ == 0) {
+        watched.lookAskedAt = std::chrono::steady_clock::now();
+    }
+    if (!watched.answerWait->isActive()) {
+        watched.answerWait->start(answerTimeout, [this, libraryURL] { noAnswer(libraryURL); });
+    }
+    // `this` is used only by what comes back through the mailbox, which closes with it.
+    watched.worker->run(
+        [this, post = mailbox_.post(), libraryURL, epoch = watched.epoch, work = std::move(work)] {
+            std::function<void()> then = work();
+            post([this, libraryURL, epoch, then = std::move(then)] {
+                answered(libraryURL, epoch, then);
+            });
+        });
+}
+
+void LibraryWatcher::answered(const std::filesystem::path &libraryURL, uint64_t epoch,
+                              const std::function<void()> &then) {
+    const auto found = watched_.find(libraryURL);
+    if (found == watched_.end() || found->second.epoch != epoch) {
+        return;
+    }
+    Watched &watched = found->second;
+    --watched.looksUnderWay;
+    if (watched.looksUnderWay > 0) {
+        watched.lookAskedAt = std::chrono::steady_clock::now();
+        watched.answerWait->start(answerTimeout, [this, libraryURL] { noAnswer(libraryURL); });
+    } else {
+        watched.answerWait->stop();
+    }
+    const bool wasSilent = std::exchange(watched.silent, false);
+    then();
+    const auto still = watched_.find(libraryURL);
+    if (!wasSilent || still == watched_.end() || still->second.epoch != epoch) {
+        return;
+    }
+    log()->warn("{} answers again", libraryURL.string());
+    tellNote(libraryURL, still->second);
+    // Anything may have changed while it did not answer: it is read again, and its path
+    // looked at again.
+    still->second.lastChange = still->second.lastBroadChange = environment_.clock->steadyNow();
+    report(libraryURL);
+    lookAtFolder(libraryURL);
+}
+
+void LibraryWatcher::noAnswer(const std::filesystem::path &libraryURL) {
+    const auto found = watched_.find(libraryURL);
+    if (found == watched_.end() || found->second.looksUnderWay == 0 || found->second.silent) {
+        return;
+    }
+    const auto waited = std::chrono::steady_clock::now() - found->second.lookAskedAt;
+    if (waited < answerTimeout) {
+        // Less time has passed than the clock says (one moved by hand): waited for the rest.
+        found->second.answerWait->start(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(answerTimeout - waited),
+            [this, libraryURL] { noAnswer(libraryURL); });
+        return;
+    }
+    found->second.silent = true;
+    log()->warn("{} does not answer; what was read of it stays served, and it is read again "
+                "once it answers",
+                libraryURL.string());
+    tellNote(libraryURL, found->second);
+}
+
+bool LibraryWatcher::isSettingUp(const std::filesystem::path &libraryURL) const {
+    const auto watched = watched_.find(libraryURL);
+    return watched != watched_.end() && watched->second.stream &&
+           watched->second.stream->settingUp();
+}
+
+void LibraryWatcher::reportWhenSetUp(const std::filesystem::path &libraryURL) {
+    if (const auto watched = watched_.find(libraryURL); watched != watched_.end()) {
+        watched->second.reportAtSetUp = true;
+    }
+}
+
+bool LibraryWatcher::doesNotAnswer(const std::filesystem::path &libraryURL) const {
+    const auto watched = watched_.find(libraryURL);
+    return watched != watched_.end() && watched->second.silent;
+}
+
+void LibraryWatcher::tellNote(const std::filesystem::path &libraryURL, Watched &watched) {
+    const std::optional<std::string> limitation =
+        watched.stream ? watched.stream->limitation() : std::nullopt;
+    std::optional<std::string> note;
+    if (watched.silent) {
+        note = libraryURL.string() + " does not answer";
+    } else if (limitation) {
+        note = "Changes are looked for every " + std::to_string(pollInterval.count()) +
+               " s: " + *limitation;
+    }
+    if (note == watched.note) {
+        return;
+    }
+    const bool wasLimited = watched.note && !watched.note->ends_with(" does not answer");
+    watched.note = note;
+    // The end said where the start was: a warning that is never taken back would stand.
+    if (limitation && !watched.silent) {
+        log()->warn("{}: {}", libraryURL.string(), *note);
+    } else if (!note && wasLimited) {
+        log()->warn("{}: every change is heard again", libraryURL.string());
+    }
+    if (onNote_) {
+        onNote_(libraryURL, note);
+    }
+}
+
 bool LibraryWatcher::startStream(const std::filesystem::path &libraryURL, Watched &watched) {
     watched.stream = openStream(libraryURL);
     if (!watched.stream) {
         return false;
     }
-    watched.identity = platform::FolderIdentity::of(libraryURL);
+    // Which folder it watches, and its databases' stamps, as a look finds them once it runs.
+    const uint64_t starts = ++watched.streamStarts;
+    watched.identity.reset();
+    watched.identityKnown = false;
+    look(libraryURL, [this, libraryURL, starts] {
+        std::optional<platform::FolderIdentity> identity = platform::FolderIdentity::of(libraryURL);
+        FileStamps stamps = stampsOf(libraryURL);
+        return [this, libraryURL, starts, identity, stamps = std::move(stamps)]() mutable {
+            const auto found = watched_.find(libraryURL);
+            if (found == watched_.end() || found->second.streamStarts != starts ||
+                !found->second.stream) {
+                return;
+            }
+            found->second.identity = identity;
+            found->second.identityKnown = true;
+            found->second.stamps = std::move(stamps);
+        };
+    });
     followLimitation(libraryURL, watched);
     return true;
 }
@@ -125,58 +273,53 @@ std::unique_ptr<platform::FileSystemEventStream>
 LibraryWatcher::openStream(const std::filesystem::path &libraryURL) {
     return environment_.streams(
         libraryURL, [this, libraryURL](const std::vector<platform::FileSystemEvent> &events) {
-            if (const auto found = watched_.find(libraryURL); found != watched_.end()) {
-                Watched &heard = found->second;
-                // A folder made below may have been past the limits.
-                followLimitation(libraryURL, heard);
-                if (heard.poll->isActive()) {
-                    // Heard already: the next look does not take it for a change again.
-                    for (const platform::FileSystemEvent &event : events) {
-                        if (event.overflow || event.folderGone || !isStamped(event.path)) {
-                            continue;
-                        }
-                        if (const std::optional<FileStamp> stamp = stampOf(event.path)) {
-                            heard.stamps[event.path] = *stamp;
-                        } else {
-                            heard.stamps.erase(event.path);
-                        }
+            if (const auto found = watched_.find(libraryURL);
+                found != watched_.end() && found->second.stream) {
+                Watched &watched = found->second;
+                if (watched.candidate && !watched.candidate->settingUp()) {
+                    // The stream tried while the watched one cannot hear every change is set
+                    // up: it takes over when it hears every change, and what changed while
+                    // neither heard it is looked for once more.
+                    const bool takesOver = !watched.candidate->limitation();
+                    if (takesOver) {
+                        watched.stream = std::move(watched.candidate);
+                    }
+                    watched.candidate.reset();
+                    if (takesOver) {
+                        followLimitation(libraryURL, watched);
+                        compareStamps(libraryURL);
                     }
                 }
+                // A folder made below may have been past the limits.
+                if (const auto still = watched_.find(libraryURL);
+                    still != watched_.end() && still->second.stream) {
+                    followLimitation(libraryURL, still->second);
+                }
+                // Set up (or gone): the reading that waited for it follows.
+                if (const auto still = watched_.find(libraryURL);
+                    still != watched_.end() && still->second.reportAtSetUp &&
+                    (!still->second.stream || !still->second.stream->settingUp())) {
+                    still->second.reportAtSetUp = false;
+                    report(libraryURL);
+                }
             }
-            handle(libraryURL, events);
+            heard(libraryURL, events);
         });
 }
 
 void LibraryWatcher::stopStream(Watched &watched) {
     watched.stream.reset();
+    watched.candidate.reset();
     watched.poll->stop();
 }
 
 void LibraryWatcher::followLimitation(const std::filesystem::path &libraryURL, Watched &watched) {
-    const std::optional<std::string> limitation = watched.stream->limitation();
-    if (!limitation) {
+    if (!watched.stream->limitation()) {
         watched.poll->stop();
     } else if (!watched.poll->isActive()) {
-        watched.stamps = stampsOf(libraryURL);
         watched.poll->start(pollInterval, [this, libraryURL] { poll(libraryURL); });
     }
-    const std::optional<std::string> note =
-        limitation ? std::optional("Changes are looked for every " +
-                                   std::to_string(pollInterval.count()) + " s: " + *limitation)
-                   : std::nullopt;
-    if (note == watched.note) {
-        return;
-    }
-    watched.note = note;
-    // The end said where the start was: a warning that is never taken back would stand.
-    if (note) {
-        log()->warn("{}: {}", libraryURL.string(), *note);
-    } else {
-        log()->warn("{}: every change is heard again", libraryURL.string());
-    }
-    if (onNote_) {
-        onNote_(libraryURL, note);
-    }
+    tellNote(libraryURL, watched);
 }
 
 bool LibraryWatcher::stopWatching(const std::filesystem::path &libraryURL) {
@@ -273,8 +416,59 @@ LibraryWatcher::quietFor(const std::filesystem::path &libraryURL,
     return environment_.clock->steadyNow() - last;
 }
 
+void LibraryWatcher::heard(const std::filesystem::path &libraryURL,
+                           const std::vector<platform::FileSystemEvent> &events) {
+    if (events.empty()) {
+        return;
+    }
+    // What the files are now is looked at where a disk may be waited on; the stamps that the
+    // look takes are those every later look compares with.
+    const auto found = watched_.find(libraryURL);
+    if (found == watched_.end()) {
+        return;
+    }
+    look(libraryURL, [this, libraryURL, events, starts = found->second.streamStarts] {
+        Facts facts = factsOf(libraryURL, events);
+        return [this, libraryURL, events, starts, facts = std::move(facts)] {
+            const auto found = watched_.find(libraryURL);
+            if (found == watched_.end()) {
+                return;
+            }
+            Watched &watched = found->second;
+            // The going of a folder whose stream was started anew meanwhile is over.
+            const bool sameStream = watched.streamStarts == starts;
+            for (const auto &[file, stamp] : facts.stamps) {
+                if (stamp) {
+                    watched.stamps[file] = *stamp;
+                } else {
+                    watched.stamps.erase(file);
+                }
+            }
+            std::vector<platform::FileSystemEvent> changes;
+            for (const platform::FileSystemEvent &event : events) {
+                if (!event.overflow && (sameStream || !event.folderGone)) {
+                    changes.push_back(event);
+                }
+            }
+            if (facts.all) {
+                // Events were lost: what changed is told by the stamps, and nothing else.
+                for (platform::FileSystemEvent &change :
+                     changesBetween(watched.stamps, *facts.all)) {
+                    changes.push_back(std::move(change));
+                }
+                watched.stamps = *facts.all;
+            }
+            handle(libraryURL, changes, facts.commitEnds);
+        };
+    });
+}
+
 void LibraryWatcher::handle(const std::filesystem::path &libraryURL,
-                            const std::vector<platform::FileSystemEvent> &events) {
+                            const std::vector<platform::FileSystemEvent> &events,
+                            const std::set<std::filesystem::path> &commitEnds) {
+    const auto endsACommit = [&commitEnds](const platform::FileSystemEvent &event) {
+        return !event.overflow && !event.folderGone && commitEnds.contains(event.path);
+    };
     const auto found = watched_.find(libraryURL);
     if (found == watched_.end() ||
         std::none_of(events.begin(), events.end(), &LibraryWatcher::isDatabaseChange)) {
@@ -307,7 +501,7 @@ void LibraryWatcher::handle(const std::filesystem::path &libraryURL,
     if (watched.awaitingSettle) {
         // A commit ends with its journal gone, or with its last frame in the log: nothing is
         // left to settle.
-        if (std::any_of(events.begin(), events.end(), &endsACommit)) {
+        if (std::any_of(events.begin(), events.end(), endsACommit)) {
             report(libraryURL, true);
             return;
         }
@@ -318,7 +512,7 @@ void LibraryWatcher::handle(const std::filesystem::path &libraryURL,
     // once, however soon after the last report (whose read may have met the commit under way,
     // and found the database as it was, or been taken as the end of a save). No more often
     // than once per settle interval, though: the next one is due then.
-    if (std::any_of(events.begin(), events.end(), [](const platform::FileSystemEvent &event) {
+    if (std::any_of(events.begin(), events.end(), [&](const platform::FileSystemEvent &event) {
             return event.path.filename().string().ends_with("-journal") && endsACommit(event);
         })) {
         if (last == lastFireTimes_.end() || now - last->second >= settleInterval) {
@@ -345,25 +539,33 @@ void LibraryWatcher::lookAgain(const std::filesystem::path &libraryURL) {
     if (found == watched_.end()) {
         return;
     }
-    Watched &watched = found->second;
-    // A save ends by itself: a database left alone for the longest pause of a save is read as
-    // it stands, so the last look is due then at the latest.
-    std::optional<std::chrono::nanoseconds> due;
-    for (const std::filesystem::path &database : watched.halfSaved) {
-        if (const auto in = DatabaseFileState::of(database).readAsItStandsIn()) {
-            due = std::min(due.value_or(*in), *in);
+    look(libraryURL, [this, libraryURL, halfSaved = found->second.halfSaved] {
+        // A save ends by itself: a database left alone for the longest pause of a save is read
+        // as it stands, so the last look is due then at the latest.
+        std::optional<std::chrono::nanoseconds> due;
+        for (const std::filesystem::path &database : halfSaved) {
+            if (const auto in = DatabaseFileState::of(database).readAsItStandsIn()) {
+                due = std::min(due.value_or(*in), *in);
+            }
         }
-    }
-    if (!due) {
-        report(libraryURL, true);
-        return;
-    }
-    // A writer that takes its time: each look costs a few file headers, and the looks grow
-    // rarer, but never so rare that the end of a save goes unseen for long.
-    watched.lookInterval =
-        std::min<std::chrono::nanoseconds>(2 * watched.lookInterval, longestSaveLookInterval);
-    watched.looks->start(std::min(watched.lookInterval, *due),
-                         [this, libraryURL] { lookAgain(libraryURL); });
+        return [this, libraryURL, due] {
+            const auto found = watched_.find(libraryURL);
+            if (found == watched_.end() || found->second.halfSaved.empty()) {
+                return; // reported meanwhile
+            }
+            Watched &watched = found->second;
+            if (!due) {
+                report(libraryURL, true);
+                return;
+            }
+            // A writer that takes its time: each look costs a few file headers, and the looks
+            // grow rarer, but never so rare that the end of a save goes unseen for long.
+            watched.lookInterval = std::min<std::chrono::nanoseconds>(2 * watched.lookInterval,
+                                                                      longestSaveLookInterval);
+            watched.looks->start(std::min(watched.lookInterval, *due),
+                                 [this, libraryURL] { lookAgain(libraryURL); });
+        };
+    });
 }
 
 void LibraryWatcher::lookForFolder(const std::filesystem::path &libraryURL) {
@@ -380,23 +582,38 @@ void LibraryWatcher::lookNowForFolder(const std::filesystem::path &libraryURL) {
     if (found == watched_.end() || found->second.stream) {
         return;
     }
-    Watched &watched = found->second;
-    watched.lookForFolder->stop();
-    std::error_code error;
-    if (std::filesystem::is_directory(libraryURL, error) && startStream(libraryURL, watched)) {
-        // Anything may have changed while it was away.
-        watched.lastChange = watched.lastBroadChange = environment_.clock->steadyNow();
-        report(libraryURL);
-        return;
-    }
-    watched.folderLookInterval = std::min<std::chrono::nanoseconds>(2 * watched.folderLookInterval,
-                                                                    longestFolderLookInterval);
-    lookForFolder(libraryURL);
+    found->second.lookForFolder->stop();
+    look(libraryURL, [this, libraryURL] {
+        std::error_code error;
+        const bool there = std::filesystem::is_directory(libraryURL, error);
+        return [this, libraryURL, there] {
+            const auto found = watched_.find(libraryURL);
+            if (found == watched_.end() || found->second.stream) {
+                return;
+            }
+            Watched &watched = found->second;
+            if (there && startStream(libraryURL, watched)) {
+                // Anything may have changed while it was away.
+                watched.lastChange = watched.lastBroadChange = environment_.clock->steadyNow();
+                report(libraryURL);
+                return;
+            }
+            watched.folderLookInterval = std::min<std::chrono::nanoseconds>(
+                2 * watched.folderLookInterval, longestFolderLookInterval);
+            lookForFolder(libraryURL);
+        };
+    });
 }
 
-bool LibraryWatcher::folderIsTheSame(const std::filesystem::path &libraryURL) {
-    Watched &watched = watched_.at(libraryURL);
-    const std::optional<platform::FolderIdentity> now = platform::FolderIdentity::of(libraryURL);
+bool LibraryWatcher::takeIdentity(const std::filesystem::path &libraryURL, uint64_t streamStarts,
+                                  const std::optional<platform::FolderIdentity> &now) {
+    const auto found = watched_.find(libraryURL);
+    if (found == watched_.end() || !found->second.stream ||
+        found->second.streamStarts != streamStarts || !found->second.identityKnown) {
+        // Another stream since the look, or its folder not known yet: nothing to compare.
+        return found != watched_.end() && found->second.stream;
+    }
+    Watched &watched = found->second;
     if (now == watched.identity) {
         return true;
     }
@@ -428,20 +645,30 @@ void LibraryWatcher::lookAtPaths() {
 void LibraryWatcher::lookAtFolders() {
     std::vector<std::filesystem::path> libraries;
     for (const auto &[libraryURL, watched] : watched_) {
-        libraries.push_back(libraryURL);
+        // A library whose last look has not come back yet would only queue another behind it.
+        if (watched.looksUnderWay == 0) {
+            libraries.push_back(libraryURL);
+        }
     }
     for (const std::filesystem::path &libraryURL : libraries) {
-        const auto found = watched_.find(libraryURL);
-        if (found == watched_.end()) {
-            continue;
-        }
-        if (found->second.stream) {
-            folderIsTheSame(libraryURL);
-        } else {
-            // It may be on the drive just mounted.
-            lookNowForFolder(libraryURL);
-        }
+        lookAtFolder(libraryURL);
     }
+}
+
+void LibraryWatcher::lookAtFolder(const std::filesystem::path &libraryURL) {
+    const auto found = watched_.find(libraryURL);
+    if (found == watched_.end()) {
+        return;
+    }
+    if (!found->second.stream) {
+        // It may be on the drive just mounted.
+        lookNowForFolder(libraryURL);
+        return;
+    }
+    look(libraryURL, [this, libraryURL, starts = found->second.streamStarts] {
+        std::optional<platform::FolderIdentity> now = platform::FolderIdentity::of(libraryURL);
+        return [this, libraryURL, starts, now] { takeIdentity(libraryURL, starts, now); };
+    });
 }
 
 void LibraryWatcher::poll(const std::filesystem::path &libraryURL) {
@@ -451,36 +678,88 @@ void LibraryWatcher::poll(const std::filesystem::path &libraryURL) {
     }
     Watched &watched = found->second;
     watched.poll->start(pollInterval, [this, libraryURL] { poll(libraryURL); });
-    if (!folderIsTheSame(libraryURL)) {
+    // The limit that left changes unheard may be over (instances or watches given back): a
+    // stream is tried, which takes over once it has set itself up and hears every change (see
+    // openStream).
+    if (watched.stream->limitation() && !watched.candidate) {
+        watched.candidate = openStream(libraryURL);
+        if (watched.candidate && !watched.candidate->settingUp()) {
+            // Set up at once: it takes over before the stamps are compared, so that nothing
+            // falls between the two.
+            if (!watched.candidate->limitation()) {
+                watched.stream = std::move(watched.candidate);
+                followLimitation(libraryURL, watched);
+            }
+            watched.candidate.reset();
+        }
+    }
+    compareStamps(libraryURL);
+}
+
+void LibraryWatcher::compareStamps(const std::filesystem::path &libraryURL) {
+    const auto found = watched_.find(libraryURL);
+    if (found == watched_.end() || !found->second.stream) {
         return;
     }
-    // The limit that left changes unheard may be over (instances or watches given back): a
-    // stream that hears every change takes over, from before the stamps are compared, so that
-    // nothing falls between the two.
-    std::unique_ptr<platform::FileSystemEventStream> whole = openStream(libraryURL);
-    if (whole && !whole->limitation()) {
-        watched.stream = std::move(whole);
-    }
-    FileStamps now = stampsOf(libraryURL);
+    look(libraryURL, [this, libraryURL, starts = found->second.streamStarts] {
+        std::optional<platform::FolderIdentity> identity = platform::FolderIdentity::of(libraryURL);
+        FileStamps now = stampsOf(libraryURL);
+        std::vector<platform::FileSystemEvent> files;
+        for (const auto &[file, stamp] : now) {
+            files.push_back({file});
+        }
+        std::set<std::filesystem::path> commitEnds = factsOf(libraryURL, files).commitEnds;
+        return [this, libraryURL, starts, identity, now = std::move(now),
+                commitEnds = std::move(commitEnds)] {
+            if (!takeIdentity(libraryURL, starts, identity)) {
+                return;
+            }
+            Watched &watched = watched_.at(libraryURL);
+            const std::vector<platform::FileSystemEvent> changes =
+                changesBetween(watched.stamps, now);
+            watched.stamps = now;
+            if (!changes.empty()) {
+                handle(libraryURL, changes, commitEnds);
+            }
+        };
+    });
+}
+
+std::vector<platform::FileSystemEvent> LibraryWatcher::changesBetween(const FileStamps &before,
+                                                                      const FileStamps &now) {
     std::vector<platform::FileSystemEvent> changes;
     for (const auto &[file, stamp] : now) {
-        const auto before = watched.stamps.find(file);
-        if (before == watched.stamps.end() || before->second != stamp) {
+        const auto was = before.find(file);
+        if (was == before.end() || was->second != stamp) {
             changes.push_back({file});
         }
     }
-    for (const auto &[file, stamp] : watched.stamps) {
+    for (const auto &[file, stamp] : before) {
         if (!now.contains(file)) {
             changes.push_back({file});
         }
     }
-    watched.stamps = std::move(now);
-    if (!watched.stream->limitation()) {
-        followLimitation(libraryURL, watched);
+    return changes;
+}
+
+LibraryWatcher::Facts
+LibraryWatcher::factsOf(const std::filesystem::path &libraryURL,
+                        const std::vector<platform::FileSystemEvent> &events) {
+    Facts facts;
+    for (const platform::FileSystemEvent &event : events) {
+        if (event.overflow) {
+            facts.all = stampsOf(libraryURL);
+            continue;
+        }
+        if (event.folderGone || !isStamped(event.path)) {
+            continue;
+        }
+        facts.stamps[event.path] = stampOf(event.path);
+        if (endsACommit(event)) {
+            facts.commitEnds.insert(event.path);
+        }
     }
-    if (!changes.empty()) {
-        handle(libraryURL, changes);
-    }
+    return facts;
 }
 
 std::optional<LibraryWatcher::FileStamp>

@@ -4,8 +4,12 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/FileSystemEventStream.h"
 #include "platform/runtime/FolderIdentity.h"
+#include "platform/runtime/MainQueue.h"
 #include "platform/runtime/MountTableWatch.h"
+#include "platform/runtime/SerialWorker.h"
 #include "platform/runtime/Timer.h"
+
+#include <QObject>
 
 #include <chrono>
 #include <filesystem>
@@ -13,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,7 +43,15 @@ namespace tandrel {
 // cannot hear every change (the system's inotify limits) is looked at on a timer, its
 // databases' stamps compared, and the watcher says so, once, through its note; at each look a
 // stream is tried again, and once one hears every change the looks end and the note goes, the
-// log saying so once. Runs on the thread that creates it.
+// log saying so once. A lost stretch of events (the shared queue ran over) is a change of the
+// libraries whose databases' stamps differ from those last heard of, and of no other.
+//
+// Runs on the thread that creates it, which it never holds up on a disk: every look at a
+// library's files (its path, its databases' states and stamps, the walks that set its watches)
+// runs on a worker of that library's own, which reports what it found back to this thread. A
+// library whose look has not answered for `answerTimeout` (a share gone silent) is said not to
+// answer, once, through its note; no further look at it is asked for meanwhile, and once the
+// look answers at last, the note goes and the library is reported, to be read again.
 class LibraryWatcher {
 public:
     // Given the library folder. Must not stop watching that library from inside the call.
@@ -54,6 +67,9 @@ public:
         platform::FileSystemEventStream::Factory streams;
         // The mount table's changes; none are heard without it.
         platform::MountTableWatch::Factory mountChanges = {};
+        // Makes the worker each library's looks run on. Absent: the looks run at once, on the
+        // watcher's thread (for tests that drive it by hand).
+        std::function<std::shared_ptr<platform::SerialWorker>()> workers = {};
     };
 
     static constexpr std::chrono::seconds debounceInterval{1};
@@ -76,8 +92,11 @@ public:
     // The first wait before a read that failed is tried again, and the longest it grows to.
     static constexpr std::chrono::seconds firstRetryInterval{1};
     static constexpr std::chrono::seconds longestRetryInterval{10};
+    // How long a look at a library's files may take before the library is said not to answer.
+    static constexpr std::chrono::seconds answerTimeout{3};
 
     LibraryWatcher(OnChange onChange, Environment environment, OnNote onNote = {});
+    ~LibraryWatcher();
     LibraryWatcher(const LibraryWatcher &) = delete;
     LibraryWatcher &operator=(const LibraryWatcher &) = delete;
 
@@ -88,6 +107,13 @@ public:
     bool stopWatching(const std::filesystem::path &libraryURL);
     // Whether a stream runs for the library.
     bool isWatching(const std::filesystem::path &libraryURL) const;
+    // Whether a look at the library's files has gone unanswered for `answerTimeout`.
+    bool doesNotAnswer(const std::filesystem::path &libraryURL) const;
+    // Whether the library's stream is still setting its watches (on a thread of its own): a
+    // change made meanwhile may go unheard, so a reading waits for it to be set up.
+    bool isSettingUp(const std::filesystem::path &libraryURL) const;
+    // Reports the library once its stream is set up (or gone).
+    void reportWhenSetUp(const std::filesystem::path &libraryURL);
     // The library was read in the middle of a save: the next change of it is reported, debounce
     // aside, once no further change has come for the settle interval (and no later than the
     // debounce allows), or at once when the change ends a commit through a rollback journal
@@ -148,9 +174,34 @@ private:
     // when it was last written.
     using FileStamp = DatabaseFileState::Stamp;
     using FileStamps = std::map<std::filesystem::path, FileStamp>;
+    // What a look at the files an event batch names found: the stamps of those that have them
+    // (none for a file that is gone), the journals and logs whose change ends a commit, and,
+    // after a lost stretch, the stamps of every database of the library.
+    struct Facts {
+        std::map<std::filesystem::path, std::optional<FileStamp>> stamps;
+        std::set<std::filesystem::path> commitEnds;
+        std::optional<FileStamps> all;
+    };
 
     struct Watched {
+        // Set by each start of the library's watch: what a look finds for an earlier one is
+        // dropped.
+        uint64_t epoch = 0;
+        std::shared_ptr<platform::SerialWorker> worker;
+        int looksUnderWay = 0;
+        // When the oldest look under way was asked for, on the system's clock: a clock moved by
+        // hand (tests, screens) never makes a library that answers seem silent.
+        std::chrono::steady_clock::time_point lookAskedAt;
+        bool silent = false;
+        // Armed while looks are under way.
+        std::unique_ptr<platform::Timer> answerWait;
         std::unique_ptr<platform::FileSystemEventStream> stream;
+        // Each start of a stream, so that what a look found of an earlier one is dropped.
+        uint64_t streamStarts = 0;
+        // A stream tried while `stream` cannot hear every change, until it has set itself up.
+        std::unique_ptr<platform::FileSystemEventStream> candidate;
+        // A reading waits for the stream to be set up.
+        bool reportAtSetUp = false;
         std::unique_ptr<platform::Timer> lateReport;
         // Armed by each change while a reader waits for a save to end.
         std::unique_ptr<platform::Timer> settled;
@@ -168,9 +219,12 @@ private:
         std::chrono::nanoseconds retryInterval = firstRetryInterval;
         // The report being made is the retry's.
         bool reportingARetry = false;
-        // The folder the stream watches, as it was when the stream started.
+        // The folder the stream watches, as the look after its start found it; none until
+        // then, and none for a folder not found then.
         std::optional<platform::FolderIdentity> identity;
-        // The databases as the last look at the folder found them, while it is looked at.
+        bool identityKnown = false;
+        // The databases' stamps as last heard of (at the stream's start, at each change, at
+        // each look), to tell what a lost stretch of events or a look without events changed.
         FileStamps stamps;
         // What was last told of how the library's changes are followed.
         std::optional<std::string> note;
@@ -191,6 +245,16 @@ private:
         std::map<std::filesystem::path, platform::Clock::SteadyTime> databaseChanges;
     };
 
+    // Looks at the library's files: `work` runs on the library's worker (at once without
+    // workers), and what it returns runs back on this thread, unless the library's watch ended
+    // or started anew meanwhile. Nothing is asked of a library that does not answer.
+    void look(const std::filesystem::path &libraryURL, std::function<std::function<void()>()> work);
+    void answered(const std::filesystem::path &libraryURL, uint64_t epoch,
+                  const std::function<void()> &then);
+    void noAnswer(const std::filesystem::path &libraryURL);
+    // Tells the note of how the library's changes are followed when it changed.
+    void tellNote(const std::filesystem::path &libraryURL, Watched &watched);
+
     // Starts the folder's stream; false when it cannot be watched now.
     bool startStream(const std::filesystem::path &libraryURL, Watched &watched);
     std::unique_ptr<platform::FileSystemEventStream>
@@ -199,22 +263,35 @@ private:
     void stopStream(Watched &watched);
     // Looks at the folder on a timer while its stream cannot hear every change, and tells so.
     void followLimitation(const std::filesystem::path &libraryURL, Watched &watched);
+    // A delivery of the library's stream: the files it names are looked at, then handled.
+    void heard(const std::filesystem::path &libraryURL,
+               const std::vector<platform::FileSystemEvent> &events);
     void handle(const std::filesystem::path &libraryURL,
-                const std::vector<platform::FileSystemEvent> &events);
+                const std::vector<platform::FileSystemEvent> &events,
+                const std::set<std::filesystem::path> &commitEnds = {});
     void report(const std::filesystem::path &libraryURL, bool settled = false, bool retry = false);
     // A look at the databases found half saved.
     void lookAgain(const std::filesystem::path &libraryURL);
     void lookForFolder(const std::filesystem::path &libraryURL);
     void lookNowForFolder(const std::filesystem::path &libraryURL);
-    // Whether the watched folder is still the one its stream watches; one that is gone, or
-    // another folder at its place, is taken as gone or as back, and false is the answer.
-    bool folderIsTheSame(const std::filesystem::path &libraryURL);
+    // What a look found at the library's path: one that leads nowhere, or to another folder
+    // now, is taken as gone or as back; true when it is still the folder its stream watches.
+    bool takeIdentity(const std::filesystem::path &libraryURL, uint64_t streamStarts,
+                      const std::optional<platform::FolderIdentity> &now);
     // Looks at each folder: one that is gone, or another folder at its path now, is taken as
     // gone or as back. At each change of the mount table, and once a second.
     void lookAtFolders();
+    void lookAtFolder(const std::filesystem::path &libraryURL);
     void lookAtPaths();
     // A look at the databases of a folder whose stream cannot hear every change.
     void poll(const std::filesystem::path &libraryURL);
+    // Compares the databases' stamps with those last heard of; what differs is a change.
+    void compareStamps(const std::filesystem::path &libraryURL);
+    // The changes between two stamps of the library's databases, as events.
+    static std::vector<platform::FileSystemEvent> changesBetween(const FileStamps &before,
+                                                                 const FileStamps &now);
+    static Facts factsOf(const std::filesystem::path &libraryURL,
+                         const std::vector<platform::FileSystemEvent> &events);
     // The event databases, their logs and journals below the folder, found as the library
     // scanner finds event folders.
     static FileStamps stampsOf(const std::filesystem::path &libraryURL);
@@ -224,10 +301,14 @@ private:
     Environment environment_;
     OnNote onNote_;
     std::map<std::filesystem::path, Watched> watched_;
+    uint64_t lastEpoch_ = 0;
     std::map<std::filesystem::path, platform::Clock::SteadyTime> lastFireTimes_;
     std::unique_ptr<platform::MountTableWatch> mountTable_;
     // Armed while libraries are watched: their paths are looked at once a second.
     std::unique_ptr<platform::Timer> pathLook_;
+    // What the looks find comes back here, and is dropped once the watcher is gone.
+    QObject receiver_;
+    const platform::Mailbox mailbox_{&receiver_};
 };
 
 } // namespace tandrel

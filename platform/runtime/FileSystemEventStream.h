@@ -42,6 +42,10 @@ public:
     // every change is heard. Once said, it stays for the life of the stream, and it may first
     // be said by a delivery (a folder created below that cannot be watched).
     virtual std::optional<std::string> limitation() const { return std::nullopt; }
+    // Whether the stream is still setting itself up (its watches being set on a thread of its
+    // own): until then, its limitation is not known. Once set up, it delivers (nothing, when
+    // it found nothing to tell).
+    virtual bool settingUp() const { return false; }
 };
 
 } // namespace platform

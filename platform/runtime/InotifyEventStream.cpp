@@ -1,7 +1,9 @@
 #include "platform/runtime/InotifyEventStream.h"
 
 #include "core/support/Log.h"
+#include "platform/runtime/MainQueue.h"
 
+#include <QObject>
 #include <QSocketNotifier>
 
 #include <sys/inotify.h>
@@ -11,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <set>
 #include <system_error>
 #include <tuple>
@@ -59,9 +62,90 @@ struct InotifyEventStream::Batch {
     std::vector<FileSystemEvent> events;
 };
 
-// One inotify descriptor, read on the event loop of the thread that made it, whose watches
-// serve every stream attached to it: a folder watched by two streams (the same folder reached
-// by two paths, say) has one watch, let go of when neither watches it any more.
+// The descriptor and its watches, shared by the thread that reads the events and the walks
+// that set watches on workers: a folder watched by two streams (the same folder reached by two
+// paths, say) has one watch, let go of when neither watches it any more. The lock is held only
+// around the maps, never across a call that may wait on a file system. The descriptor closes
+// with the last holder, so that a walk still under way never adds a watch to another file.
+struct InotifyEventStream::Registry {
+    Registry(int descriptor, Calls calls) : descriptor(descriptor), calls(std::move(calls)) {}
+    ~Registry() { ::close(descriptor); }
+    Registry(const Registry &) = delete;
+    Registry &operator=(const Registry &) = delete;
+
+    struct Stream {
+        std::unordered_map<int, Folder> folders;
+        std::optional<std::string> limitation;
+    };
+
+    const int descriptor;
+    const Calls calls;
+    std::mutex mutex;
+    std::unordered_map<int, std::vector<uint64_t>> subscribers;
+    // The streams attached, by id.
+    std::unordered_map<uint64_t, Stream> streams;
+
+    // Watches `folder` and those below it for stream `id`, adding what is in them to `found`
+    // when given; false when `folder` itself got no watch.
+    bool watchTree(uint64_t id, const fs::path &folder, int depth,
+                   std::vector<FileSystemEvent> *found) {
+        // Only the watched folder itself may be reached through a symbolic link.
+        const uint32_t mask =
+            watchedChanges | IN_ONLYDIR | IN_EXCL_UNLINK | (depth > 0 ? IN_DONT_FOLLOW : 0);
+        const int watch = calls.addWatch(descriptor, folder.c_str(), mask);
+        if (watch < 0) {
+            const int error = errno;
+            if (error == ENOSPC || error == ENOMEM) {
+                // Past the system's limits, every folder would be logged, at each overflow:
+                // the limitation is said once by whoever follows the stream.
+                const std::lock_guard guard(mutex);
+                if (const auto stream = streams.find(id);
+                    stream != streams.end() && !stream->second.limitation) {
+                    stream->second.limitation = limitationOf(error, false);
+                }
+            } else {
+                log()->warn("Cannot watch {}: {}", folder.string(), std::strerror(error));
+            }
+            return false;
+        }
+        {
+            const std::lock_guard guard(mutex);
+            const auto stream = streams.find(id);
+            if (stream == streams.end()) {
+                // The stream went while the walk was under way.
+                if (!subscribers.contains(watch)) {
+                    ::inotify_rm_watch(descriptor, watch);
+                }
+                return false;
+            }
+            std::vector<uint64_t> &subscribed = subscribers[watch];
+            if (std::find(subscribed.begin(), subscribed.end(), id) == subscribed.end()) {
+                subscribed.push_back(id);
+            }
+            stream->second.folders[watch] = {folder, depth};
+        }
+        if (depth >= maxDepth) {
+            return true;
+        }
+        // Listed once its watch is set: whatever is made after that is heard of.
+        std::error_code error;
+        for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied,
+                                       error);
+             !error && it != fs::directory_iterator(); it.increment(error)) {
+            const bool isFolder = it->is_directory(error) && !it->is_symlink(error);
+            if (found) {
+                found->push_back({it->path()});
+            }
+            if (isFolder) {
+                watchTree(id, it->path(), depth + 1, found);
+            }
+        }
+        return true;
+    }
+};
+
+// One inotify descriptor, read on the event loop of the thread that made it, serving every
+// stream attached to it.
 class InotifyEventStream::Instance : public std::enable_shared_from_this<Instance> {
 public:
     // Null, and why in `refusal`, when the system refuses an instance.
@@ -73,52 +157,54 @@ public:
             refusal = limitationOf(errno, true);
             return nullptr;
         }
-        return std::shared_ptr<Instance>(new Instance(descriptor, calls));
+        return std::shared_ptr<Instance>(
+            new Instance(std::make_shared<Registry>(descriptor, calls)));
     }
 
-    ~Instance() {
-        notifier_.reset();
-        ::close(descriptor_);
-    }
+    ~Instance() { notifier_.reset(); }
     Instance(const Instance &) = delete;
     Instance &operator=(const Instance &) = delete;
 
+    const std::shared_ptr<Registry> &registry() const { return registry_; }
+    Mailbox::Post post() const { return mailbox_.post(); }
+
     uint64_t attach(InotifyEventStream *stream) {
         streams_.emplace(++lastStream_, stream);
+        const std::lock_guard guard(registry_->mutex);
+        registry_->streams[lastStream_];
         return lastStream_;
     }
 
-    void detach(uint64_t id, const std::unordered_map<int, Folder> &folders) {
+    void detach(uint64_t id) {
         streams_.erase(id);
-        for (const auto &[watch, folder] : folders) {
-            const auto subscribed = subscribers_.find(watch);
-            if (subscribed == subscribers_.end()) {
+        const std::lock_guard guard(registry_->mutex);
+        const auto stream = registry_->streams.find(id);
+        if (stream == registry_->streams.end()) {
+            return;
+        }
+        for (const auto &[watch, folder] : stream->second.folders) {
+            const auto subscribed = registry_->subscribers.find(watch);
+            if (subscribed == registry_->subscribers.end()) {
                 continue;
             }
             std::erase(subscribed->second, id);
             if (subscribed->second.empty()) {
-                subscribers_.erase(subscribed);
-                ::inotify_rm_watch(descriptor_, watch);
+                registry_->subscribers.erase(subscribed);
+                ::inotify_rm_watch(registry_->descriptor, watch);
             }
         }
+        registry_->streams.erase(stream);
     }
 
-    // The watch of `folder` for the stream; -1 with errno set when there is none.
-    int watch(uint64_t id, const fs::path &folder, uint32_t mask) {
-        const int watch = calls_.addWatch(descriptor_, folder.c_str(), mask);
-        if (watch >= 0) {
-            std::vector<uint64_t> &subscribed = subscribers_[watch];
-            if (std::find(subscribed.begin(), subscribed.end(), id) == subscribed.end()) {
-                subscribed.push_back(id);
-            }
-        }
-        return watch;
+    InotifyEventStream *stream(uint64_t id) const {
+        const auto found = streams_.find(id);
+        return found == streams_.end() ? nullptr : found->second;
     }
 
 private:
-    Instance(int descriptor, Calls calls)
-        : descriptor_(descriptor), calls_(std::move(calls)),
-          notifier_(std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read)) {
+    explicit Instance(std::shared_ptr<Registry> registry)
+        : registry_(std::move(registry)), notifier_(std::make_unique<QSocketNotifier>(
+                                              registry_->descriptor, QSocketNotifier::Read)) {
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { readEvents(); });
     }
 
@@ -128,7 +214,7 @@ private:
         std::map<uint64_t, Batch> batches;
         alignas(inotify_event) char buffer[64 * 1024];
         for (;;) {
-            const ssize_t length = ::read(descriptor_, buffer, sizeof buffer);
+            const ssize_t length = ::read(registry_->descriptor, buffer, sizeof buffer);
             if (length < 0 && errno == EINTR) {
                 continue;
             }
@@ -144,139 +230,175 @@ private:
                     }
                     continue;
                 }
-                const auto subscribed = subscribers_.find(event->wd);
-                if (subscribed == subscribers_.end()) {
-                    continue;
-                }
-                // A stream may watch a folder made below anew meanwhile.
-                const std::vector<uint64_t> ids = subscribed->second;
-                for (const uint64_t id : ids) {
-                    if (const auto stream = streams_.find(id); stream != streams_.end()) {
-                        stream->second->take(event->mask, event->len > 0 ? event->name : nullptr,
-                                             event->wd, batches[id]);
+                std::vector<uint64_t> ids;
+                {
+                    const std::lock_guard guard(registry_->mutex);
+                    const auto subscribed = registry_->subscribers.find(event->wd);
+                    if (subscribed == registry_->subscribers.end()) {
+                        continue;
+                    }
+                    ids = subscribed->second;
+                    if (event->mask & IN_IGNORED) {
+                        // The kernel let go of the watch (its folder removed, or unmounted).
+                        registry_->subscribers.erase(subscribed);
                     }
                 }
-                if (event->mask & IN_IGNORED) {
-                    // The kernel let go of the watch (its folder removed, or unmounted).
-                    subscribers_.erase(event->wd);
+                for (const uint64_t id : ids) {
+                    if (InotifyEventStream *found = stream(id)) {
+                        found->take(event->mask, event->len > 0 ? event->name : nullptr, event->wd,
+                                    batches[id]);
+                    }
                 }
             }
         }
         for (auto &[id, batch] : batches) {
-            const auto stream = streams_.find(id);
-            if (stream == streams_.end() || batch.events.empty()) {
+            InotifyEventStream *found = stream(id);
+            if (found == nullptr || batch.events.empty()) {
                 continue;
             }
             // The callback may destroy its stream, or another: it runs from a copy, and the
             // next stream is looked up again.
-            const Callback callback = stream->second->callback_;
+            const Callback callback = found->callback_;
             callback(batch.events);
         }
     }
 
-    int descriptor_;
-    Calls calls_;
+    std::shared_ptr<Registry> registry_;
     std::unique_ptr<QSocketNotifier> notifier_;
+    // What the walks find comes back here; dropped once the instance is gone.
+    QObject receiver_;
+    const Mailbox mailbox_{&receiver_};
     std::map<uint64_t, InotifyEventStream *> streams_;
     uint64_t lastStream_ = 0;
-    std::unordered_map<int, std::vector<uint64_t>> subscribers_;
 };
 
 InotifyEventStream::Calls InotifyEventStream::Calls::system() {
     return {&::inotify_init1, &::inotify_add_watch};
 }
 
-InotifyEventStream::Factory InotifyEventStream::factory(Calls calls) {
+InotifyEventStream::Factory InotifyEventStream::factory(Calls calls, Workers workers) {
     struct Shared {
         Calls calls;
+        Workers workers;
         std::weak_ptr<Instance> instance;
     };
-    const auto shared = std::make_shared<Shared>(Shared{std::move(calls), {}});
+    const auto shared = std::make_shared<Shared>(Shared{std::move(calls), std::move(workers), {}});
     return [shared](const fs::path &folder, Callback callback) {
-        return open(folder, std::move(callback), [shared](std::optional<std::string> &refusal) {
-            std::shared_ptr<Instance> instance = shared->instance.lock();
-            if (!instance) {
-                // The first stream, or the first since the system refused one.
-                instance = Instance::make(shared->calls, refusal);
-                shared->instance = instance;
-            }
-            return instance;
-        });
+        return open(
+            folder, std::move(callback),
+            [shared](std::optional<std::string> &refusal) {
+                std::shared_ptr<Instance> instance = shared->instance.lock();
+                if (!instance) {
+                    // The first stream, or the first since the system refused one.
+                    instance = Instance::make(shared->calls, refusal);
+                    shared->instance = instance;
+                }
+                return instance;
+            },
+            shared->workers);
     };
 }
 
 std::unique_ptr<FileSystemEventStream>
 InotifyEventStream::open(const fs::path &folder, Callback callback, const Calls &calls) {
-    return open(folder, std::move(callback), [&calls](std::optional<std::string> &refusal) {
-        return Instance::make(calls, refusal);
-    });
+    return open(
+        folder, std::move(callback),
+        [&calls](std::optional<std::string> &refusal) { return Instance::make(calls, refusal); },
+        {});
 }
 
 std::unique_ptr<FileSystemEventStream> InotifyEventStream::open(
     const fs::path &folder, Callback callback,
-    const std::function<std::shared_ptr<Instance>(std::optional<std::string> &)> &instance) {
+    const std::function<std::shared_ptr<Instance>(std::optional<std::string> &)> &instance,
+    const Workers &workers) {
     std::optional<std::string> refusal;
     std::shared_ptr<Instance> shared = instance(refusal);
-    std::unique_ptr<InotifyEventStream> stream(
-        new InotifyEventStream(std::move(shared), folder, std::move(callback)));
+    std::unique_ptr<InotifyEventStream> stream(new InotifyEventStream(
+        std::move(shared), folder, std::move(callback), workers ? workers() : nullptr));
     if (!stream->instance_) {
-        stream->limitation_ = refusal;
+        stream->refusal_ = refusal;
         return stream;
     }
-    if (!stream->watchTree(folder, 0, nullptr) && !stream->limitation_) {
+    if (stream->worker_) {
+        // Whether the folder can be watched is told by a delivery: gone when it cannot.
+        stream->settingUp_ = true;
+        stream->walk(folder, 0, false);
+        return stream;
+    }
+    if (!stream->registry_->watchTree(stream->id_, folder, 0, nullptr) && !stream->limitation()) {
         return nullptr;
     }
     return stream;
 }
 
 InotifyEventStream::InotifyEventStream(std::shared_ptr<Instance> instance, fs::path root,
-                                       Callback callback)
-    : instance_(std::move(instance)), root_(std::move(root)), callback_(std::move(callback)) {
+                                       Callback callback, std::shared_ptr<SerialWorker> worker)
+    : instance_(std::move(instance)), root_(std::move(root)), callback_(std::move(callback)),
+      worker_(std::move(worker)) {
     if (instance_) {
+        registry_ = instance_->registry();
         id_ = instance_->attach(this);
     }
 }
 
 InotifyEventStream::~InotifyEventStream() {
     if (instance_) {
-        instance_->detach(id_, folders_);
+        instance_->detach(id_);
     }
 }
 
-bool InotifyEventStream::watchTree(const fs::path &folder, int depth, Batch *found) {
-    // Only the watched folder itself may be reached through a symbolic link.
-    const uint32_t mask =
-        watchedChanges | IN_ONLYDIR | IN_EXCL_UNLINK | (depth > 0 ? IN_DONT_FOLLOW : 0);
-    const int watch = instance_->watch(id_, folder, mask);
-    if (watch < 0) {
-        const int error = errno;
-        if (error == ENOSPC || error == ENOMEM) {
-            // Past the system's limits, every folder would be logged, at each overflow: the
-            // limitation is said once by whoever follows the stream.
-            if (!limitation_) {
-                limitation_ = limitationOf(error, false);
+size_t InotifyEventStream::watchedFolders() const {
+    if (!registry_) {
+        return 0;
+    }
+    const std::lock_guard guard(registry_->mutex);
+    const auto stream = registry_->streams.find(id_);
+    return stream == registry_->streams.end() ? 0 : stream->second.folders.size();
+}
+
+std::optional<std::string> InotifyEventStream::limitation() const {
+    if (!registry_) {
+        return refusal_;
+    }
+    const std::lock_guard guard(registry_->mutex);
+    const auto stream = registry_->streams.find(id_);
+    return stream == registry_->streams.end() ? std::nullopt : stream->second.limitation;
+}
+
+void InotifyEventStream::walk(const fs::path &folder, int depth, bool report) {
+    worker_->run([registry = registry_, id = id_, post = instance_->post(), folder, depth, report,
+                  instance = std::weak_ptr<Instance>(instance_)] {
+        std::vector<FileSystemEvent> found;
+        const bool refused = !registry->watchTree(id, folder, depth, report ? &found : nullptr);
+        post([instance, id, refused, depth, found = std::move(found)]() mutable {
+            if (const std::shared_ptr<Instance> alive = instance.lock()) {
+                if (InotifyEventStream *stream = alive->stream(id)) {
+                    stream->walked(depth == 0, refused, std::move(found));
+                }
             }
-        } else {
-            log()->warn("Cannot watch {}: {}", folder.string(), std::strerror(error));
-        }
-        return false;
+        });
+    });
+}
+
+void InotifyEventStream::walked(bool root, bool refused, std::vector<FileSystemEvent> found) {
+    if (root) {
+        settingUp_ = false;
     }
-    folders_[watch] = {folder, depth};
-    if (depth >= maxDepth) {
-        return true;
+    if (gone_) {
+        return;
     }
-    std::error_code error;
-    for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
-         !error && it != fs::directory_iterator(); it.increment(error)) {
-        const bool isFolder = it->is_directory(error) && !it->is_symlink(error);
-        if (found) {
-            found->add({it->path()});
-        }
-        if (isFolder) {
-            watchTree(it->path(), depth + 1, found);
-        }
+    const std::optional<std::string> limited = limitation();
+    if (root && refused && !limited) {
+        // Not there, not a folder, or not readable: as if it had gone.
+        gone_ = true;
+        found = {{root_, false, true}};
+    } else if (found.empty() && !limited && !root) {
+        return;
     }
-    return true;
+    // A delivery of nothing tells the one who follows the stream that it has set itself up,
+    // and to look at its limitation.
+    const Callback callback = callback_;
+    callback(found);
 }
 
 void InotifyEventStream::overflowed(Batch &batch) {
@@ -284,7 +406,11 @@ void InotifyEventStream::overflowed(Batch &batch) {
         return;
     }
     // Folders created meanwhile may have no watch yet.
-    watchTree(root_, 0, nullptr);
+    if (worker_) {
+        walk(root_, 0, false);
+    } else {
+        registry_->watchTree(id_, root_, 0, nullptr);
+    }
     batch.add({root_, true});
 }
 
@@ -292,27 +418,41 @@ void InotifyEventStream::take(uint32_t mask, const char *name, int watch, Batch 
     if (gone_) {
         return;
     }
-    const auto folder = folders_.find(watch);
-    if (folder == folders_.end()) {
-        return;
+    Folder parent;
+    {
+        const std::lock_guard guard(registry_->mutex);
+        auto &folders = registry_->streams[id_].folders;
+        const auto folder = folders.find(watch);
+        if (folder == folders.end()) {
+            return;
+        }
+        parent = folder->second;
+        if ((mask & IN_IGNORED) && parent.depth > 0) {
+            folders.erase(folder);
+        }
     }
     // The watched folder removed, moved away or unmounted: a folder put back at its place later
     // is another folder, which this stream does not watch.
-    if (folder->second.depth == 0 &&
-        (mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED))) {
+    if (parent.depth == 0 && (mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED))) {
         batch.add({root_, false, true});
         gone_ = true;
         return;
     }
     if (mask & IN_IGNORED) {
-        folders_.erase(folder);
         return;
     }
-    const Folder parent = folder->second;
     const fs::path changed = name != nullptr ? parent.path / name : parent.path;
     batch.add({changed});
     if ((mask & IN_ISDIR) && (mask & (IN_CREATE | IN_MOVED_TO)) && parent.depth < maxDepth) {
-        watchTree(changed, parent.depth + 1, &batch);
+        if (worker_) {
+            walk(changed, parent.depth + 1, true);
+        } else {
+            std::vector<FileSystemEvent> found;
+            registry_->watchTree(id_, changed, parent.depth + 1, &found);
+            for (FileSystemEvent &event : found) {
+                batch.add(std::move(event));
+            }
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/runtime/FileSystemEventStream.h"
+#include "platform/runtime/SerialWorker.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -21,6 +22,12 @@ namespace platform {
 // below the folder are not followed, and folders deeper than `maxDepth` are not watched. When
 // the folder itself goes, that is reported and the stream reports nothing more.
 //
+// Setting watches walks the folders, which may wait on a drive or share that does not answer:
+// the streams of a factory given a worker maker walk on a worker of each stream's own, never
+// on the thread whose event loop reads the events, and report what the walk found (the files
+// of a new folder, a limitation, a folder that cannot be watched: as gone) as a delivery.
+// Without one they walk at once, on the thread that asks.
+//
 // The streams of one factory share one inotify instance, however many folders they watch: a
 // user has few of them (128 by default, for every program of the user), and each takes a
 // descriptor. The system's limits (inotify instances and watches per user) may leave the
@@ -39,6 +46,8 @@ public:
 
         static Calls system();
     };
+    // Makes the worker a stream walks its folders on.
+    using Workers = std::function<std::shared_ptr<SerialWorker>()>;
 
     // The inotify instance the streams of a factory share; made with the first stream that
     // needs it, and closed with the last.
@@ -50,17 +59,18 @@ public:
     static std::unique_ptr<FileSystemEventStream> open(const std::filesystem::path &folder,
                                                        Callback callback,
                                                        const Calls &calls = Calls::system());
-    // Streams that share one instance.
-    static Factory factory(Calls calls = Calls::system());
+    // Streams that share one instance; with `workers`, each walks on a worker of its own.
+    static Factory factory(Calls calls = Calls::system(), Workers workers = {});
 
     ~InotifyEventStream() override;
     InotifyEventStream(const InotifyEventStream &) = delete;
     InotifyEventStream &operator=(const InotifyEventStream &) = delete;
 
     // The folders watched now.
-    size_t watchedFolders() const { return folders_.size(); }
+    size_t watchedFolders() const;
 
-    std::optional<std::string> limitation() const override { return limitation_; }
+    std::optional<std::string> limitation() const override;
+    bool settingUp() const override { return settingUp_; }
 
 private:
     friend class Instance;
@@ -71,29 +81,38 @@ private:
     };
     // The instance's events for this stream, collected until they are delivered.
     struct Batch;
+    // What the walks of every stream of an instance share with the thread that reads it.
+    struct Registry;
 
     InotifyEventStream(std::shared_ptr<Instance> instance, std::filesystem::path root,
-                       Callback callback);
+                       Callback callback, std::shared_ptr<SerialWorker> worker);
 
     static std::unique_ptr<FileSystemEventStream>
     open(const std::filesystem::path &folder, Callback callback,
-         const std::function<std::shared_ptr<Instance>(std::optional<std::string> &)> &instance);
+         const std::function<std::shared_ptr<Instance>(std::optional<std::string> &)> &instance,
+         const Workers &workers);
 
-    // Watches `folder` and the folders below it; with `found`, also reports what is in them.
-    bool watchTree(const std::filesystem::path &folder, int depth, Batch *found);
-    // One event of the instance on a folder this stream watches.
+    // Watches `folder` and the folders below it, at once or on the stream's worker; with
+    // `report`, delivers what is in them.
+    void walk(const std::filesystem::path &folder, int depth, bool report);
+    // One event of the instance on a folder this stream watches (the registry held).
     void take(uint32_t mask, const char *name, int watch, Batch &batch);
     // The kernel's queue ran over.
     void overflowed(Batch &batch);
+    // What a walk found, on the thread that reads the events.
+    void walked(bool root, bool refused, std::vector<FileSystemEvent> found);
 
     std::shared_ptr<Instance> instance_;
+    std::shared_ptr<Registry> registry_;
     // The stream's name on its instance.
     uint64_t id_ = 0;
     std::filesystem::path root_;
     Callback callback_;
-    std::unordered_map<int, Folder> folders_;
+    std::shared_ptr<SerialWorker> worker_;
     bool gone_ = false;
-    std::optional<std::string> limitation_;
+    bool settingUp_ = false;
+    // Why the instance was refused, when it was.
+    std::optional<std::string> refusal_;
 };
 
 } // namespace platform

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace platform {
 
@@ -38,6 +39,31 @@ void MainQueue::runPending() {
     while (pendingWork.load() > 0) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     }
+}
+
+// The receiver while the mailbox is open; a post holds the lock while it hands its work to
+// Qt, so the receiver cannot go in between.
+struct Mailbox::Slot {
+    std::mutex mutex;
+    QObject *receiver = nullptr;
+};
+
+Mailbox::Mailbox(QObject *receiver) : slot_(std::make_shared<Slot>()) {
+    slot_->receiver = receiver;
+}
+
+Mailbox::~Mailbox() {
+    const std::lock_guard guard(slot_->mutex);
+    slot_->receiver = nullptr;
+}
+
+Mailbox::Post Mailbox::post() const {
+    return [slot = slot_](std::function<void()> work) {
+        const std::lock_guard guard(slot->mutex);
+        if (slot->receiver != nullptr) {
+            MainQueue::async(slot->receiver, std::move(work));
+        }
+    };
 }
 
 } // namespace platform

@@ -1,49 +1,88 @@
 #include "platform/runtime/SerialWorker.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 namespace platform {
 
-SerialWorker::SerialWorker() : thread_([this] { loop(); }) {}
+namespace {
+
+std::atomic<int> busy{0};
+
+} // namespace
+
+struct SerialWorker::State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::function<void()>> queue;
+    bool threadRuns = false;
+    bool dropped = false;
+};
+
+SerialWorker::SerialWorker() : state_(std::make_shared<State>()) {}
 
 SerialWorker::~SerialWorker() {
+    std::deque<std::function<void()>> dropped;
     {
-        const std::lock_guard guard(mutex_);
-        ending_ = true;
+        const std::lock_guard guard(state_->mutex);
+        state_->dropped = true;
+        dropped.swap(state_->queue);
     }
-    changed_.notify_all();
-    thread_.join();
+    state_->changed.notify_all();
+    // What the dropped work held goes here, outside the lock.
 }
 
 void SerialWorker::run(std::function<void()> work) {
+    bool start = false;
     {
-        const std::lock_guard guard(mutex_);
-        queue_.push_back(std::move(work));
+        const std::lock_guard guard(state_->mutex);
+        state_->queue.push_back(std::move(work));
+        start = !state_->threadRuns;
+        state_->threadRuns = true;
     }
-    changed_.notify_all();
+    if (start) {
+        std::thread([state = state_] { loop(state); }).detach();
+    }
 }
 
 void SerialWorker::waitUntilIdle() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return queue_.empty() && !busy_; });
+    std::unique_lock lock(state_->mutex);
+    state_->changed.wait(lock, [this] { return !state_->threadRuns; });
 }
 
-void SerialWorker::loop() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        changed_.wait(lock, [this] { return ending_ || !queue_.empty(); });
-        if (queue_.empty()) {
-            return; // ending, and nothing left to do
-        }
-        std::function<void()> work = std::move(queue_.front());
-        queue_.pop_front();
-        busy_ = true;
+int SerialWorker::busyThreads() {
+    return busy.load();
+}
+
+int SerialWorker::leaveProcess(int status) {
+    if (busy.load() > 0) {
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
+    return status;
+}
+
+void SerialWorker::loop(const std::shared_ptr<State> &state) {
+    ++busy;
+    std::unique_lock lock(state->mutex);
+    while (!state->queue.empty() && !state->dropped) {
+        std::function<void()> work = std::move(state->queue.front());
+        state->queue.pop_front();
         lock.unlock();
         work();
         // Whatever the work held goes before anyone hears it is done.
         work = nullptr;
         lock.lock();
-        busy_ = false;
-        changed_.notify_all();
     }
+    state->threadRuns = false;
+    --busy;
+    state->changed.notify_all();
 }
 
 } // namespace platform

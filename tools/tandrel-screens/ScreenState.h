@@ -9,6 +9,7 @@
 #include "core/support/UnicodeText.h"
 #include "core/tests/HostileTexts.h"
 #include "host/state/AppState.h"
+#include "platform/runtime/InotifyEventStream.h"
 #include "platform/runtime/KeyValueStore.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/ManualClock.h"
@@ -22,24 +23,45 @@
 #include <QVariantMap>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace tandrel::screens {
 
-// Where every screen's state object reads its libraries: a worker, as the host's do, so that
+// Where every screen's state object reads its libraries: workers, as the host's do, so that
 // a screen's main thread does its views' work alone and the time told for a screen is theirs,
-// however large the library it is drawn from.
+// however large the library it is drawn from. Every worker made is kept here to be waited for.
+inline std::vector<std::shared_ptr<platform::SerialWorker>> &readingWorkersMade() {
+    static std::vector<std::shared_ptr<platform::SerialWorker>> made;
+    return made;
+}
+inline std::function<std::shared_ptr<platform::SerialWorker>()> readingWorkers() {
+    return [] {
+        auto worker = std::make_shared<platform::SerialWorker>();
+        readingWorkersMade().push_back(worker);
+        return worker;
+    };
+}
+// The worker of the checks a screen runs, as the host's run away from the main thread.
 inline const std::shared_ptr<platform::SerialWorker> &readingWorker() {
     static const auto worker = std::make_shared<platform::SerialWorker>();
     return worker;
+}
+// Returns once every worker made is idle.
+inline void waitForReadings() {
+    readingWorker()->waitUntilIdle();
+    for (const std::shared_ptr<platform::SerialWorker> &worker : readingWorkersMade()) {
+        worker->waitUntilIdle();
+    }
 }
 
 // Waits for every reading asked for and takes what each gave, the readings those ask for
 // included: a screen shows the state its libraries read to.
 inline void settle() {
     for (;;) {
-        readingWorker()->waitUntilIdle();
+        waitForReadings();
         if (platform::MainQueue::pending() == 0) {
             return;
         }
@@ -54,7 +76,10 @@ inline AppState::Services standInServices(const std::shared_ptr<platform::Manual
     services.clock = clock;
     services.timers = clock->timers();
     // A screen shows a state: its libraries read (settle()) before it is drawn.
-    services.readingWorker = readingWorker();
+    services.readingWorkers = readingWorkers();
+    // The watches are set on workers that settle() waits for too.
+    services.fileSystemEvents = platform::InotifyEventStream::factory(
+        platform::InotifyEventStream::Calls::system(), readingWorkers());
     return services;
 }
 

@@ -161,7 +161,7 @@ public:
 private:
     static AppState::Services services() {
         AppState::Services made = testing::stateServices();
-        made.readingWorker = screens::readingWorker();
+        made.readingWorkers = screens::readingWorkers();
         return made;
     }
 

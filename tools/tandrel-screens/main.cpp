@@ -289,7 +289,7 @@ int render(int argc, char **argv, const Options &options) {
     // Layouts, and work the builder posted for the shown window, settle in a few rounds; a
     // reading the builder asked for and did not wait for ends first, to be taken in them.
     for (int round = 0; round < 4; ++round) {
-        tandrel::screens::readingWorker()->waitUntilIdle();
+        tandrel::screens::waitForReadings();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }

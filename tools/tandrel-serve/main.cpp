@@ -159,7 +159,7 @@ std::optional<std::string> timelineNamed(const std::vector<OfferedTimeline> &off
 
 } // namespace
 
-int main(int argc, char **argv) {
+int serve(int argc, char **argv) {
     using namespace tools;
     const ToolCommandLine line("tandrel-serve", help);
     static const Option options[] = {
@@ -322,4 +322,9 @@ int main(int argc, char **argv) {
     }
     tools::QuitOnSignal quit({SIGINT, SIGTERM});
     return QCoreApplication::exec();
+}
+
+int main(int argc, char **argv) {
+    // A reading left stuck in a file system that does not answer holds up no quit.
+    return platform::SerialWorker::leaveProcess(serve(argc, argv));
 }

@@ -439,17 +439,19 @@ TEST_F(HostApp, AStartsRequestShowsAMainWindowAndWatchesItsLibraries) {
     EXPECT_TRUE(streams.isRunning(solo_));
 
     // A later start brings the window forward, and makes none while one is open; what is
-    // no library folder is refused, and said so in the answer.
+    // no library is refused, and said so in the answer. A library folder gone since the start
+    // looked is told by its path alone (the host never waits on a disk to answer): it is
+    // watched, and its row says it cannot be found.
     const fs::path gone = fs::path(pair_).replace_filename("Gone.fcpbundle");
     const fs::path folder = fs::path(pair_).parent_path();
     const HostAnswer answer = host().handle({{pair_, gone, solo_, folder}});
     EXPECT_EQ(answer.refused,
               (std::vector<HostAnswer::Refusal>{
-                  {gone, "no library folder at " + gone.string()},
                   {folder, folder.string() + " is no library (its name must end in .fcpbundle)"}}));
     EXPECT_EQ(host().windows().mainWindows().size(), 1u);
     platform::MainQueue::runPending();
-    EXPECT_EQ(host().appState().watchedLibraries().size(), 2u);
+    ASSERT_EQ(host().appState().watchedLibraries().size(), 3u);
+    EXPECT_TRUE(host().appState().watchedLibraries().back().isMissing);
 }
 
 // What one process of the user may ask of the host is bounded: each path an absolute one in

@@ -6,6 +6,7 @@
 #include "host/app/tests/HostProcess.h"
 
 #include "core/tests/LibraryFixture.h"
+#include "platform/runtime/LockFile.h"
 #include "testing/OtherUser.h"
 
 #include <QElapsedTimer>
@@ -17,10 +18,17 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 namespace tandrel {
 namespace {
@@ -277,7 +285,7 @@ TEST(SingleInstanceRequests, ARequestThatHasNotComeWholeInTimeClosesTheConnectio
     const QString path = folder.filePath(QStringLiteral("socket"));
     SingleInstance host(path);
     ASSERT_EQ(host.claim("{}"), SingleInstance::Claim::listening);
-    host.setRequestTimeout(std::chrono::milliseconds(300));
+    host.setConnectionTimeout(std::chrono::milliseconds(300));
     int answered = 0;
     host.setAnswerer([&](const QByteArray &) {
         ++answered;
@@ -374,6 +382,165 @@ TEST(SingleInstanceRequests, AHundredConnectionsOfEightMiBLeaveTheHostBoundedAnd
     swarm.waitForFinished();
 }
 
+// A raw connection to the socket at `path` that the host's loop has not taken yet; -1 once the
+// system's queue of connections is full.
+int queuedConnection(const QString &path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray bytes = QFile::encodeName(path);
+    std::memcpy(address.sun_path, bytes.constData(),
+                std::min<size_t>(bytes.size(), sizeof address.sun_path - 1));
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The host holds its lock for its whole life. A start that comes while the host is too busy to
+// take its connection (its loop held up, its queue of connections full) says that the host did
+// not answer, and never takes the host's place: the socket stays the host's, which answers the
+// next start once its loop runs again.
+TEST(SingleInstanceRequests, ABusyHostIsNeverTakenForGone) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("socket"));
+    SingleInstance host(path);
+    ASSERT_EQ(host.claim("{}"), SingleInstance::Claim::listening);
+    EXPECT_TRUE(host.holdsLock());
+    int answered = 0;
+    host.setAnswerer([&](const QByteArray &) {
+        ++answered;
+        return QByteArray("{}");
+    });
+    std::vector<int> queued;
+    for (int fd; queued.size() < 4096 && (fd = queuedConnection(path)) >= 0;) {
+        queued.push_back(fd);
+    }
+    ASSERT_LT(queued.size(), 4096u) << "the system queued every connection";
+
+    SingleInstance start(path);
+    QElapsedTimer took;
+    took.start();
+    EXPECT_EQ(start.claim(R"({"addLibraries":[]})"), SingleInstance::Claim::hostDidNotAnswer);
+    EXPECT_LT(took.elapsed(), 2 * SingleInstance::handOverTimeout.count());
+    EXPECT_FALSE(start.holdsLock());
+
+    for (const int fd : queued) {
+        ::close(fd);
+    }
+    QProcess next;
+    next.setProcessChannelMode(QProcess::MergedChannels);
+    next.start(QStringLiteral(TANDREL_SOCKET_PEER),
+               {QStringLiteral("connect"), path, QStringLiteral(R"({"addLibraries":[]})")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return next.state() == QProcess::NotRunning; }, 60'000));
+    EXPECT_EQ(next.readAll(), "answer: [{}\n]\n");
+    EXPECT_EQ(answered, 1);
+}
+
+// What a peer leaves with the host is bounded, answers included: connections that send a whole
+// request and never read their answer (almost 2 MiB each) hold at most maxBufferedBytes of
+// answers together (the one holding most goes first), and none is held past the connection's
+// time: the host closes each, and keeps no answer of it.
+TEST(SingleInstanceRequests, AnswersLeftUnreadAreBoundedInBytesAndTime) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("socket"));
+    SingleInstance host(path);
+    ASSERT_EQ(host.claim("{}"), SingleInstance::Claim::listening);
+    host.setConnectionTimeout(std::chrono::milliseconds(500));
+    const QByteArray answer((qsizetype{19} << 20) / 10, 'a');
+    host.setAnswerer([&](const QByteArray &) { return answer; });
+    std::vector<int> peers;
+    for (int i = 0; i < 40; ++i) {
+        const int fd = queuedConnection(path);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "{}\n", 3), 3);
+        peers.push_back(fd);
+        QTest::qWait(5);
+    }
+    QTest::qWait(200);
+    EXPECT_LE(host.mostBufferedBytes(), SingleInstance::maxBufferedBytes + answer.size())
+        << "the host held the answers nobody read";
+    const auto closedByHost = [&] {
+        return std::all_of(peers.begin(), peers.end(), [](int fd) {
+            pollfd one{fd, POLLRDHUP, 0};
+            return ::poll(&one, 1, 0) > 0 && (one.revents & (POLLHUP | POLLRDHUP));
+        });
+    };
+    EXPECT_TRUE(QTest::qWaitFor(closedByHost, 10'000)) << "a connection was held past its time";
+    EXPECT_EQ(host.heldConnections(), 0u);
+    for (const int fd : peers) {
+        ::close(fd);
+    }
+}
+
+// A burst of connections from a process of the user (thousands a second, some held open
+// without a byte) while a start comes every 2 s: each start hands over or says that the host
+// did not answer, and ends; none becomes a host beside the first, which answers a start once
+// the burst is over, its memory back within 20 MB of where it was.
+TEST(SingleInstanceRequests, ABurstOfConnectionsMakesNoSecondHostAndLeavesNoMemoryBehind) {
+    QTemporaryDir home;
+    const QProcessEnvironment environment = testing::hostEnvironment(home);
+    const QString socket = home.filePath(QStringLiteral("XDG_RUNTIME_DIR/") +
+                                         QString::fromUtf8(SingleInstance::socketName));
+    QProcess host;
+    host.setProcessEnvironment(environment);
+    host.setProcessChannelMode(QProcess::MergedChannels);
+    host.start(QStringLiteral(EMBRIK_HOST_PATH), {});
+    ASSERT_TRUE(host.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(socket); }, 30'000));
+    const auto residentKiB = [pid = host.processId()] {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("VmRSS:")) {
+                return std::stol(line.substr(6));
+            }
+        }
+        return -1L;
+    };
+    QTest::qWait(2000);
+    const long before = residentKiB();
+
+    QProcess burst;
+    burst.setProcessChannelMode(QProcess::MergedChannels);
+    burst.start(QStringLiteral(TANDREL_SOCKET_PEER),
+                {QStringLiteral("burst"), socket, QStringLiteral("10"), QStringLiteral("3000"),
+                 QStringLiteral("50")});
+    ASSERT_TRUE(burst.waitForStarted());
+    std::vector<std::unique_ptr<QProcess>> starts;
+    for (int i = 0; i < 5; ++i) {
+        QTest::qWait(2000);
+        starts.push_back(std::make_unique<QProcess>());
+        starts.back()->setProcessEnvironment(environment);
+        starts.back()->start(QStringLiteral(EMBRIK_HOST_PATH), {});
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return burst.state() == QProcess::NotRunning; }, 60'000));
+    const QByteArray burstSaid = burst.readAll();
+    GTEST_LOG_(INFO) << "burst: " << burstSaid.trimmed().toStdString();
+    for (const auto &start : starts) {
+        ASSERT_TRUE(start->state() == QProcess::NotRunning || start->waitForFinished(30'000))
+            << "a start became a host of its own: " << start->errorString().toStdString() << " "
+            << start->readAll().toStdString();
+        EXPECT_EQ(start->exitStatus(), QProcess::NormalExit);
+        EXPECT_TRUE(start->exitCode() == 0 || start->exitCode() == 1)
+            << start->readAllStandardError().toStdString();
+    }
+    EXPECT_EQ(host.state(), QProcess::Running);
+
+    QProcess after;
+    after.setProcessEnvironment(environment);
+    after.start(QStringLiteral(EMBRIK_HOST_PATH), {});
+    ASSERT_TRUE(after.waitForFinished(30'000));
+    EXPECT_EQ(after.exitCode(), 0) << after.readAllStandardError().toStdString();
+    QTest::qWait(3000);
+    const long afterBurst = residentKiB();
+    GTEST_LOG_(INFO) << "the host held " << before / 1024 << " MiB before the burst and "
+                     << afterBurst / 1024 << " MiB after it";
+    EXPECT_LE(afterBurst, before + 20 * 1024);
+    host.terminate();
+    EXPECT_TRUE(host.waitForFinished(30'000));
+}
+
 TEST(SingleInstanceRequests, AStartStopsReadingAnAnswerThatHasNoEnd) {
     QTemporaryDir folder;
     const std::string path = folder.filePath(QStringLiteral("socket")).toStdString();
@@ -382,6 +549,10 @@ TEST(SingleInstanceRequests, AStartStopsReadingAnAnswerThatHasNoEnd) {
     flood.start(QStringLiteral(TANDREL_SOCKET_PEER),
                 {QStringLiteral("flood"), QString::fromStdString(path)});
     ASSERT_TRUE(flood.waitForReadyRead(10'000));
+    // As a host does, the flood holds the lock.
+    const platform::LockFile held =
+        platform::LockFile::tryLock(path + ".lock", std::chrono::milliseconds(0));
+    ASSERT_TRUE(held.isLocked());
     SingleInstance start(QString::fromStdString(path));
     EXPECT_EQ(start.claim("{}"), SingleInstance::Claim::handedOver);
     EXPECT_EQ(start.answer(), std::nullopt);

@@ -4,9 +4,11 @@
 // `flood PATH` listens at PATH and answers each connection without end and without a line
 // break; `swarm PATH COUNT BYTES` opens COUNT connections at once and sends BYTES bytes without
 // a line break on each, all at once, saying "connected" once all are open and "done: N closed"
-// once every one has sent its bytes or been closed by the host. Plain sockets, so that it needs
-// nothing of ours. It ends by itself two minutes after it started, whatever happened to the
-// test that started it.
+// once every one has sent its bytes or been closed by the host; `burst PATH SECONDS RATE HELD`
+// makes RATE connections a second for SECONDS, closing each at once but every 100th, held open
+// without a byte (HELD at most), and says "done: N connections, M refused". Plain sockets, so that
+// it needs nothing of ours. It ends by itself two minutes after it started, whatever happened to
+// the test that started it.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -129,6 +132,59 @@ int main(int argc, char **argv) {
         ::pause();
         return 0;
     }
+    if (command == "burst" && argc == 6) {
+        // SECONDS of RATE connections a second, each closed at once but every 100th, which is
+        // held open without a byte, HELD of them at most (one the host closed makes room).
+        const sockaddr_un address = addressOf(argv[2]);
+        const double seconds = std::atof(argv[3]);
+        const long rate = std::atol(argv[4]);
+        const size_t mostHeld = static_cast<size_t>(std::atol(argv[5]));
+        std::vector<int> held;
+        long made = 0;
+        long refused = 0;
+        timespec start{};
+        ::clock_gettime(CLOCK_MONOTONIC, &start);
+        const auto elapsed = [&] {
+            timespec now{};
+            ::clock_gettime(CLOCK_MONOTONIC, &now);
+            return static_cast<double>(now.tv_sec - start.tv_sec) +
+                   static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9;
+        };
+        for (double at = 0; (at = elapsed()) < seconds;) {
+            // The connections due by now.
+            while (static_cast<double>(made) < at * static_cast<double>(rate)) {
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                ++made;
+                if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) !=
+                    0) {
+                    ++refused;
+                    ::close(fd);
+                    continue;
+                }
+                if (made % 100 == 0 && held.size() < mostHeld) {
+                    held.push_back(fd);
+                } else {
+                    ::close(fd);
+                }
+            }
+            // Those the host closed make room.
+            std::erase_if(held, [](int fd) {
+                pollfd one{fd, POLLIN, 0};
+                if (::poll(&one, 1, 0) > 0 && (one.revents & (POLLHUP | POLLIN))) {
+                    ::close(fd);
+                    return true;
+                }
+                return false;
+            });
+            ::usleep(1000);
+        }
+        std::printf("done: %ld connections, %ld refused\n", made, refused);
+        std::fflush(stdout);
+        for (const int fd : held) {
+            ::close(fd);
+        }
+        return 0;
+    }
     if (command == "connect" && argc == 4) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         const sockaddr_un address = addressOf(argv[2]);
@@ -148,7 +204,7 @@ int main(int argc, char **argv) {
     }
     std::fputs(
         "usage: socket-peer listen PATH RECORD | flood PATH | connect PATH TEXT | swarm PATH "
-        "COUNT BYTES\n",
+        "COUNT BYTES | burst PATH SECONDS RATE HELD\n",
         stderr);
     return 2;
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -67,6 +68,51 @@ TEST(QueryResolverConcurrent, ValidationsOnThreadsWhileTheMainThreadReloadsAndRe
         thread.join();
     }
     EXPECT_GE(validations, 12);
+}
+
+// Each library read apart, as each library's worker reads it: two libraries reloaded at once on
+// threads of their own, each answering for its own timelines meanwhile, while what they offer
+// together is taken on a third.
+TEST(QueryResolverConcurrent, TwoLibrariesReloadedAtOnceEachOnAThreadOfItsOwn) {
+    testing::ScratchFolder folder;
+    const WatchedLibrary sample =
+        testing::loadedLibrary(sample::standardSampleLibrary(), folder.path());
+    const WatchedLibrary other =
+        testing::loadedLibrary(testing::describedLibrary("Other", {{"Sample", 4}}), folder.path());
+    QueryResolver resolver(testing::caseInsensitiveOrder);
+    resolver.reload({sample, other});
+    std::map<std::string, std::string> ids;
+    for (const TimelineChoice &timeline : resolver.availableTimelines()) {
+        if (timeline.name == "Sample") {
+            ids[timeline.library] = timeline.id;
+        }
+    }
+    ASSERT_EQ(ids.size(), 2u);
+    const size_t timelineCount = resolver.availableTimelines().size();
+    std::atomic<int> running{2};
+    const auto reading = [&](const WatchedLibrary &library, const std::string &id) {
+        return std::thread([&, id] {
+            for (int round = 0; round < 6; ++round) {
+                resolver.reloadLibrary(library);
+                const auto snapshot = resolver.completeSnapshot(id, {});
+                resolver.releaseReplacedReaders(library.url);
+                ASSERT_TRUE(snapshot);
+                EXPECT_FALSE(snapshot->entries.empty());
+            }
+            --running;
+        });
+    };
+    std::thread first = reading(sample, ids.at("Sample"));
+    std::thread second = reading(other, ids.at("Other"));
+    uint64_t version = 0;
+    while (running > 0) {
+        const QueryResolver::Offered offered = resolver.offered();
+        EXPECT_EQ(offered.timelines.size(), timelineCount);
+        EXPECT_GE(offered.version, version);
+        version = offered.version;
+    }
+    first.join();
+    second.join();
 }
 
 } // namespace

@@ -139,7 +139,9 @@ TEST_F(QueryResolverTest, SortsByLibraryThenEventThenNameWithoutRegardToCase) {
     // Records made by hand around one real database; ids give the order of equal places.
     const auto library = [&](std::string name,
                              std::vector<std::pair<std::string, std::vector<std::string>>> events) {
-        WatchedLibrary made = WatchedLibrary::forURL(one_->url);
+        // A library of its own (each is read apart), around the one real database.
+        WatchedLibrary made =
+            WatchedLibrary::forURL(one_->url.parent_path() / (name + ".fcpbundle"));
         made.name = name;
         for (auto &[eventName, timelines] : events) {
             WatchedEvent event{

@@ -15,8 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QThreadPool>
-
 #include <sys/stat.h>
 
 #include <chrono>
@@ -450,8 +448,8 @@ struct Outcome {
     }
 };
 
-void awaitValidations() {
-    QThreadPool::globalInstance()->waitForDone();
+void awaitValidations(AppState &state) {
+    state.waitForValidations();
     MainQueue::runPending();
 }
 
@@ -473,7 +471,7 @@ TEST_F(AppStateBridgeTest, ValidationNeedsATimelineAndReportsTheReadersFailure) 
     state().validateActiveTimeline(fcpxml, nullptr, std::ref(second));
     state().validateActiveTimeline(data / "missing.fcpxml", nullptr, std::ref(missing));
     EXPECT_EQ(first.text, std::nullopt); // answered from the main queue
-    awaitValidations();
+    awaitValidations(state());
     EXPECT_EQ(first.text, "report: Reel");
     EXPECT_EQ(second.text, "report: Reel");
     EXPECT_EQ(missing.text, "FCPXML file not found: " + (data / "missing.fcpxml").string());
@@ -483,7 +481,7 @@ TEST_F(AppStateBridgeTest, ValidationNeedsATimelineAndReportsTheReadersFailure) 
     auto receiver = std::make_unique<QObject>();
     state().validateActiveTimeline(fcpxml, receiver.get(), std::ref(dropped));
     receiver.reset();
-    awaitValidations();
+    awaitValidations(state());
     EXPECT_EQ(dropped.text, std::nullopt);
 }
 
@@ -497,7 +495,7 @@ TEST_F(AppStateBridgeTest, ChoosingAnotherTimelineDuringAValidationLeavesItsRepo
     held->entered.acquire();
     activate("Beta/Reel");
     held->released.release();
-    awaitValidations();
+    awaitValidations(state());
     EXPECT_EQ(outcome.text, "report: main edit");
 }
 

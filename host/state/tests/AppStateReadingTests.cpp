@@ -18,6 +18,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 namespace tandrel {
@@ -39,7 +42,7 @@ protected:
                     std::this_thread::sleep_for(scanTakes.load());
                     return LibraryScanner::scanSettled(url);
                 },
-            .readingWorker = std::make_shared<platform::SerialWorker>(),
+            .readingWorkers = [] { return std::make_shared<platform::SerialWorker>(); },
             .writeSnapshot =
                 [this](const TandrelSnapshot &snapshot) {
                     written.push_back(snapshot);
@@ -104,28 +107,41 @@ TEST_F(AppStateReading, OfTwoChoicesMadeAtOnceTheLaterIsServedAndTheEarlierNever
     EXPECT_NE(writtenOn.front(), std::this_thread::get_id());
 }
 
-// Quitting while a library is read: the reading ends first, and nothing it gives is taken.
-// The worker is the test's too, so that only the state object's own wait can end the reading
-// before the state object is gone.
-TEST_F(AppStateReading, ADestroyedStateWaitsForItsReadingAndTakesNothingOfIt) {
-    scanTakes = 300ms;
-    AppState::Services withWorker = services();
-    const std::shared_ptr<platform::SerialWorker> worker = withWorker.readingWorker;
+// Quitting while a library is read by a scan that does not come back (a share that stopped
+// answering): the state object goes at once, without waiting for it, and nothing the scan
+// gives when it comes back at last is taken.
+TEST_F(AppStateReading, AQuitDoesNotWaitForAReadingThatDoesNotAnswer) {
+    AppState::Services withStuckScan = services();
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool answers = false;
     std::atomic<int> scansUnderWay{0};
-    withWorker.scanLibrary = [&, scan = withWorker.scanLibrary](const fs::path &url) {
+    withStuckScan.scanLibrary = [&, scan = withStuckScan.scanLibrary](const fs::path &url) {
         ++scansUnderWay;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return answers; });
+        }
         FCPLibrary scanned = scan(url);
         --scansUnderWay;
         return scanned;
     };
+    std::optional<AppState> state;
+    state.emplace(withStuckScan);
+    state->start();
+    state->addLibrary(library);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scansUnderWay == 1; }, 10'000));
+    const auto quit = std::chrono::steady_clock::now();
+    state.reset();
+    const auto quitTook = std::chrono::steady_clock::now() - quit;
+    EXPECT_LT(quitTook, 500ms) << "the state object waited for a reading that did not answer";
+    EXPECT_EQ(scansUnderWay, 1);
     {
-        AppState state(withWorker);
-        state.start();
-        state.addLibrary(library);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return scansUnderWay == 1; }, 10'000));
+        const std::lock_guard guard(mutex);
+        answers = true;
     }
-    EXPECT_EQ(scansUnderWay, 0) << "the state object went while its reading was under way";
-    worker->waitUntilIdle();
+    changed.notify_all();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scansUnderWay == 0; }, 10'000));
     QTest::qWait(100);
     EXPECT_TRUE(written.empty());
 }

@@ -120,9 +120,9 @@ TEST_F(WatcherTest, ReportsALibraryOncePerSecondAndTheLastChangeOfABurstLate) {
         {"a rollback journal's removal ends a commit: a change",
          {{0, "A", "Day 1/CurrentVersion.fcpevent-journal"}},
          {{0, "A"}}},
-        {"a lost stretch of events counts as a change",
+        {"a lost stretch of events in which no database changed is no change",
          {{0, "A", wal}, {200, "A", "overflow"}},
-         {{0, "A"}, {1000, "A"}}},
+         {{0, "A"}}},
         {"media and other files are no changes",
          {{0, "A", "Day 1/Original Media/A001.mov"},
           {100, "A", "Day 1/CurrentVersion.plist"},
@@ -152,6 +152,42 @@ TEST_F(WatcherTest, ReportsALibraryOncePerSecondAndTheLastChangeOfABurstLate) {
         clock->advance(5s);
         EXPECT_EQ(seen, c.reports);
     }
+}
+
+// A lost stretch of events (the queue every library's stream shares ran over, one busy library
+// the cause) is a change of the libraries whose databases differ from what was last heard of
+// them, and of no other: a library that was left alone is not read again for it.
+TEST_F(WatcherTest, ALostStretchOfEventsReportsOnlyTheLibrariesThatChanged) {
+    testing::ScratchFolder folder;
+    const fs::path quiet = folder / "Quiet.fcpbundle";
+    const fs::path busy = folder / "Busy.fcpbundle";
+    for (const fs::path &library : {quiet, busy}) {
+        fs::create_directories(library / "Day 1");
+        smallDatabase(library / "Day 1");
+    }
+    std::vector<Report> seen;
+    LibraryWatcher caseWatcher(
+        [&](const fs::path &library) {
+            seen.push_back({now(), library.filename().string()});
+        },
+        {clock, clock->timers(), streams.factory()});
+    caseWatcher.watch(quiet);
+    caseWatcher.watch(busy);
+    // A save of the busy library whose events were lost.
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open((busy / "Day 1/CurrentVersion.fcpevent").c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "INSERT INTO t VALUES (zeroblob(100000));", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    clock->advance(100ms);
+    streams.deliver(quiet, {{quiet, true}});
+    streams.deliver(busy, {{busy, true}});
+    clock->advance(5s);
+    EXPECT_EQ(seen, (std::vector<Report>{{now() - 5000, "Busy.fcpbundle"}}));
+    // Another stretch lost with nothing saved meanwhile is no change of either.
+    streams.deliver(quiet, {{quiet, true}});
+    streams.deliver(busy, {{busy, true}});
+    clock->advance(5s);
+    EXPECT_EQ(seen.size(), 1u);
 }
 
 TEST_F(WatcherTest, AReaderThatFoundASaveHalfDoneHearsOfTheLibraryOnceItsWritesSettle) {

@@ -17,6 +17,8 @@ TEST(TimelineTextOrder, LibrariesBAndASortWithAAndAFirstInTheOrderOfTheirIds) {
     const auto named = [&](const std::string &name, const std::string &id) {
         WatchedLibrary library = real;
         library.name = name;
+        // A library of its own: each is read apart.
+        library.url = real.url.parent_path() / (name + id + ".fcpbundle");
         library.events.at(0).timelines.at(0).id = id;
         return library;
     };

@@ -1,5 +1,7 @@
 #include "host/views/main/LibrariesBar.h"
 
+#include "platform/runtime/MainQueue.h"
+
 #include "designkit/Color.h"
 #include "designkit/CorvaneDesign.h"
 #include "designkit/CorvaneSymbolButton.h"
@@ -214,23 +216,58 @@ LibrariesBar::LibrariesBar(AppState &state, Confirmation::Ask ask, QWidget *pare
     : QWidget(parent), state_(state), ask_(std::move(ask)), stack_(new QVBoxLayout(this)) {
     stack_->setContentsMargins(12, 8, 12, 8);
     stack_->setSpacing(4);
-    connect(&state, &AppState::watchedLibrariesChanged, this, &LibrariesBar::refresh);
+    connect(&state, &AppState::watchedLibrariesChanged, this, &LibrariesBar::refreshSoon);
     refresh();
 }
 
+std::vector<LibraryRow *> LibrariesBar::rows() const {
+    if (refreshPending_) {
+        // Whoever looks at the rows sees them as they are about to be.
+        const_cast<LibrariesBar *>(this)->refresh();
+    }
+    return rows_;
+}
+
+void LibrariesBar::refreshSoon() {
+    if (refreshPending_) {
+        return;
+    }
+    refreshPending_ = true;
+    platform::MainQueue::async(this, [this] {
+        if (refreshPending_) {
+            refresh();
+        }
+    });
+}
+
 void LibrariesBar::refresh() {
+    refreshPending_ = false;
     const std::vector<WatchedLibrary> &libraries = state_.watchedLibraries();
     const std::set<std::string> sharedNames = LibrariesBarContent::sharedNames(libraries);
-    const bool sameRows = rows_.size() == libraries.size() &&
-                          std::equal(rows_.begin(), rows_.end(), libraries.begin(),
-                                     [](const LibraryRow *row, const WatchedLibrary &library) {
-                                         return row->library().id == library.id;
-                                     });
-    if (sameRows) {
-        // A load finished or failed: the rows stay, and so does the pointer's hover.
+    const bool sameFirstRows = rows_.size() <= libraries.size() &&
+                               std::equal(rows_.begin(), rows_.end(), libraries.begin(),
+                                          [](const LibraryRow *row, const WatchedLibrary &library) {
+                                              return row->library().id == library.id;
+                                          });
+    if (sameFirstRows) {
+        // Loads finished or failed: the rows stay, and so does the pointer's hover; each is
+        // told only what changed of its own.
         for (size_t i = 0; i < rows_.size(); ++i) {
-            rows_[i]->setLibrary(libraries[i],
-                                 LibrariesBarContent::folderLine(libraries[i], sharedNames));
+            const std::optional<std::string> folderLine =
+                LibrariesBarContent::folderLine(libraries[i], sharedNames);
+            if (!LibrariesBarContent::showsAlike(rows_[i]->library(), libraries[i]) ||
+                rows_[i]->folderLabel()->isHidden() == folderLine.has_value() ||
+                (folderLine && rows_[i]->folderLabel()->text() != shownText(*folderLine))) {
+                rows_[i]->setLibrary(libraries[i], folderLine);
+            }
+        }
+        // Libraries added since: a row each, the others untouched.
+        for (size_t i = rows_.size(); i < libraries.size(); ++i) {
+            auto *row = new LibraryRow(
+                libraries[i], [this, id = libraries[i].id] { remove(id); },
+                LibrariesBarContent::folderLine(libraries[i], sharedNames), this);
+            stack_->addWidget(row);
+            rows_.push_back(row);
         }
         return;
     }

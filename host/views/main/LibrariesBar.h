@@ -78,7 +78,10 @@ private:
 
 // The libraries the host watches, one row each, in the order they were added. A row's remove
 // button, or Delete on the row, asks to remove the library it shows (RemovalQuestion), found by
-// its id when the user answers.
+// its id when the user answers. The rows follow the libraries once per turn of the event loop,
+// however many changed in it (a thousand added in one request): libraries added after the rows
+// get rows of their own, the others keep theirs, and a row is told of its library only when
+// what it shows of it changed.
 class LibrariesBar : public QWidget {
     Q_OBJECT
 
@@ -86,9 +89,11 @@ public:
     explicit LibrariesBar(AppState &state, Confirmation::Ask ask = Confirmation::standard(),
                           QWidget *parent = nullptr);
 
-    std::vector<LibraryRow *> rows() const { return rows_; }
+    // The rows as the libraries are now (a change not followed yet is followed first).
+    std::vector<LibraryRow *> rows() const;
 
 private:
+    void refreshSoon();
     void refresh();
     void remove(const Uuid &id);
 
@@ -96,6 +101,7 @@ private:
     Confirmation::Ask ask_;
     QVBoxLayout *stack_;
     std::vector<LibraryRow *> rows_;
+    bool refreshPending_ = false;
 };
 
 } // namespace tandrel

@@ -57,6 +57,12 @@ LibrariesBarContent::sharedNames(const std::vector<WatchedLibrary> &libraries) {
     return shared;
 }
 
+bool LibrariesBarContent::showsAlike(const WatchedLibrary &a, const WatchedLibrary &b) {
+    return a.id == b.id && a.url == b.url && a.name == b.name && a.isLoaded == b.isLoaded &&
+           a.isMissing == b.isMissing && a.errorMessage == b.errorMessage &&
+           a.unreadableDatabases == b.unreadableDatabases && a.watchingNote == b.watchingNote;
+}
+
 std::optional<std::string>
 LibrariesBarContent::folderLine(const WatchedLibrary &library,
                                 const std::set<std::string> &sharedNames) {

@@ -42,6 +42,9 @@ struct LibrariesBarContent {
     // For a library whose name another watched library has too (one of `sharedNames`): the
     // folder it is in, shown, so that the two rows can be told apart; nothing for a name of
     // its own.
+    // Whether a row shows the two alike: the same library, name, status and reasons (what it
+    // read, its events, it does not show).
+    static bool showsAlike(const WatchedLibrary &a, const WatchedLibrary &b);
     static std::optional<std::string> folderLine(const WatchedLibrary &library,
                                                  const std::set<std::string> &sharedNames);
     // The accessible name of the row's remove button, the library's name shown.

@@ -1,5 +1,7 @@
 #include "host/views/main/TimelineListView.h"
 
+#include "platform/runtime/MainQueue.h"
+
 #include "designkit/Color.h"
 #include "designkit/CorvaneAnimation.h"
 #include "designkit/CorvaneChipChrome.h"
@@ -307,7 +309,7 @@ TimelineListView::TimelineListView(AppState &state, Preferences &preferences, QW
     for (const auto changed :
          {&AppState::availableTimelinesChanged, &AppState::watchedLibrariesChanged,
           &AppState::activeTimelineIDChanged, &AppState::snapshotWrittenChanged}) {
-        connect(&state, changed, this, &TimelineListView::rebuild);
+        connect(&state, changed, this, &TimelineListView::rebuildSoon);
     }
     // Another window opened or closed a card.
     connect(&preferences, &Preferences::changed, this, [this](const QString &key) {
@@ -380,7 +382,27 @@ void TimelineListView::keepPlace(const Place &place) {
     }
 }
 
+const std::vector<TimelineCard *> &TimelineListView::cards() const {
+    if (rebuildPending_) {
+        const_cast<TimelineListView *>(this)->rebuild();
+    }
+    return cards_;
+}
+
+void TimelineListView::rebuildSoon() {
+    if (rebuildPending_) {
+        return;
+    }
+    rebuildPending_ = true;
+    platform::MainQueue::async(this, [this] {
+        if (rebuildPending_) {
+            rebuild();
+        }
+    });
+}
+
 void TimelineListView::rebuild() {
+    rebuildPending_ = false;
     const std::optional<Place> place = placeAtTop();
     // The card header or row that has the keyboard keeps it in the list built anew: the same
     // card's, the same timeline's, or its card's header when the card closed.

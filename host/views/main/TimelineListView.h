@@ -134,7 +134,10 @@ class TimelineListView : public corvane::CorvaneScrollArea {
 public:
     TimelineListView(AppState &state, Preferences &preferences, QWidget *parent = nullptr);
 
-    const std::vector<TimelineCard *> &cards() const { return cards_; }
+    // The cards as the timelines are now (a change not followed yet is followed first): the
+    // list is built again once per turn of the event loop, however many changes came in it (a
+    // thousand libraries read one after another).
+    const std::vector<TimelineCard *> &cards() const;
     // Opens a closed card or closes an open one, and stores the open cards. In this list the
     // card slides; every other window's list follows at once.
     void toggleExpanded(const std::string &groupKey);
@@ -157,6 +160,7 @@ private:
     std::optional<Place> placeAtTop() const;
     void keepPlace(const Place &place);
 
+    void rebuildSoon();
     void rebuild();
     std::string expandedEventsStored() const;
 
@@ -165,6 +169,7 @@ private:
     QVBoxLayout *stack_;
     std::vector<TimelineCard *> cards_;
     std::optional<Toggle> toggle_;
+    bool rebuildPending_ = false;
 };
 
 } // namespace tandrel

@@ -1,5 +1,7 @@
 #include "host/views/menubar/MenuBarView.h"
 
+#include "platform/runtime/MainQueue.h"
+
 #include "designkit/Color.h"
 #include "designkit/CorvaneSymbols.h"
 #include "designkit/CorvaneTextStyle.h"
@@ -45,9 +47,19 @@ MenuBarView::MenuBarView(const AppState &state, Actions actions, QWidget *parent
     const int down = frame + style()->pixelMetric(QStyle::PM_MenuVMargin, nullptr, this);
     setContentsMargins(std::max(0, padding - across), std::max(0, padding - down),
                        std::max(0, padding - across), std::max(0, padding - down));
-    // Built when it opens, and again while open when what it shows changes.
+    // Built when it opens, and again when what it shows changes: once per turn of the event
+    // loop, however many changes came in it (a thousand libraries read one after another).
     connect(this, &QMenu::aboutToShow, this, &MenuBarView::rebuild);
-    connect(&model_, &MenuBarModel::changed, this, &MenuBarView::rebuild);
+    connect(&model_, &MenuBarModel::changed, this, [this] {
+        if (!rebuildPending_) {
+            rebuildPending_ = true;
+            platform::MainQueue::async(this, [this] {
+                if (rebuildPending_) {
+                    rebuild();
+                }
+            });
+        }
+    });
     rebuild();
 }
 
@@ -105,6 +117,7 @@ QString MenuBarView::actionText(const std::string &text, const QFont &font) {
 }
 
 void MenuBarView::rebuild() {
+    rebuildPending_ = false;
     clear();
     items_ = model_.items();
     const QFont caption = CorvaneTextStyle(CorvaneTextStyle::caption).font();

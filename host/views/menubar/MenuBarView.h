@@ -58,6 +58,7 @@ private:
     MenuBarModel model_;
     Actions actions_;
     std::vector<MenuBarItem> items_;
+    bool rebuildPending_ = false;
 };
 
 } // namespace tandrel

@@ -89,6 +89,10 @@ protected:
     }
     void TearDown() override {
         windows.clear();
+        // Views the test let go of go before the state they show, their work still due with
+        // them.
+        platform::MainQueue::runPending();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state_.reset();
         platform::MainQueue::runPending();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -207,6 +207,29 @@ TEST_F(LibrariesBarWidget, TheRemoveButtonShowsOnlyUnderThePointerAndRemovesThat
     EXPECT_TRUE(defaults->dictionary(AppState::activeTimelineKey)->empty());
 }
 
+// Libraries added keep the rows there are (the same widgets, with their hover and keyboard),
+// and a hundred added in one task make a row each, once: the bar never builds its rows again
+// for each library added.
+TEST_F(LibrariesBarWidget, LibrariesAddedKeepTheRowsThereAreAndAreEachBuiltOnce) {
+    loaded({solo_, pair_});
+    LibrariesBar bar(state());
+    bar.resize(300, 200);
+    bar.show();
+    const std::vector<LibraryRow *> before = bar.rows();
+    ASSERT_EQ(before.size(), 2u);
+    testing::ScratchFolder more;
+    for (int i = 0; i < 100; ++i) {
+        state().addLibrary(more / ("Added " + std::to_string(i) + ".fcpbundle"));
+    }
+    platform::MainQueue::runPending();
+    const std::vector<LibraryRow *> after = bar.rows();
+    ASSERT_EQ(after.size(), 102u);
+    EXPECT_EQ(after[0], before[0]);
+    EXPECT_EQ(after[1], before[1]);
+    // No row was built to be thrown away.
+    EXPECT_EQ(bar.findChildren<LibraryRow *>().size(), 102);
+}
+
 // From the keyboard a row is a Tab stop that shows its remove button while it has the
 // keyboard; Delete, once the row's ring shows, asks to remove its library, and the keyboard
 // goes to the row in its place. The button itself is the mouse's: no Space reaches it.

@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QThreadPool>
-
 #include <algorithm>
 
 namespace tandrel {
@@ -22,8 +20,8 @@ bool shows(const QWidget &view, const std::string &text) {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
-void finishChecks() {
-    QThreadPool::globalInstance()->waitForDone();
+void finishChecks(AppState &state) {
+    state.waitForValidations();
     platform::MainQueue::runPending();
 }
 
@@ -39,13 +37,13 @@ TEST(ValidationEndToEnd, WithoutATimelineItFailsThenTheSampleLibraryPassesAndAMi
 
     const fs::path exported = fs::path(TANDREL_CLI_TESTS) / "Trailer.fcpxml";
     view.run(exported);
-    finishChecks();
+    finishChecks(state);
     EXPECT_EQ(view.controller().errorMessage(), testing::noActiveTimeline);
 
     state.setActiveTimeline(testing::timelineNamed(state, "Trailer"));
     ASSERT_TRUE(state.activeTimelineID());
     state.setPendingXMLDropURL(exported);
-    finishChecks();
+    finishChecks(state);
     EXPECT_TRUE(shows(view, "PASS \u2014 resolver matches FCPXML"));
     EXPECT_TRUE(shows(view, "Trailer  (project)"));
     EXPECT_TRUE(shows(view, "3/3 exact matches \u2014 0 field mismatches, 0 in FCPXML only, 0 "
@@ -54,7 +52,7 @@ TEST(ValidationEndToEnd, WithoutATimelineItFailsThenTheSampleLibraryPassesAndAMi
 
     const fs::path missing = folder.path() / "Exports" / "Trailer final.fcpxml";
     view.run(missing);
-    finishChecks();
+    finishChecks(state);
     EXPECT_TRUE(shows(view, "FCPXML file not found: " + missing.string()));
     EXPECT_FALSE(view.controller().report());
 }
