@@ -226,14 +226,8 @@ bool DatabaseFileState::logEndsWithACommit(const std::filesystem::path &database
     if (log.get() < 0) {
         return false;
     }
-    try {
-        const LogCommits commits = LogCommits::of(log.get(), lookedAtOnce);
-        return commits.complete && commits.endsWithACommit;
-    } catch (const std::system_error &) {
-        // A log that cannot be read now tells nothing of a save's end: the save is read as it
-        // stands once its writes are quiet.
-        return false;
-    }
+    const LogCommits commits = LogCommits::of(log.get(), lookedAtOnce);
+    return commits.complete && commits.endsWithACommit;
 }
 
 } // namespace tandrel

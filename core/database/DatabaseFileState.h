@@ -93,7 +93,8 @@ struct DatabaseFileState {
     // False without a log, with a log of no commit, and when frames of a transaction not
     // committed (yet, or ever) follow its last commit. A look reads what the log gained since
     // the last look at it, up to `lookedAtOnce` bytes (so that the main thread never waits on a
-    // log of gigabytes): false when there is more, and the next look goes on from there.
+    // log of gigabytes): false when there is more, and the next look goes on from there. Fails
+    // with std::system_error when the log cannot be read.
     static bool logEndsWithACommit(const std::filesystem::path &database);
     static constexpr int64_t lookedAtOnce = int64_t(32) << 20;
 

@@ -472,8 +472,8 @@ std::vector<TimelineChoice> QueryResolver::availableTimelines() const {
     return offered().timelines;
 }
 
-std::optional<ReadingRecord::Outcome>
-QueryResolver::judgeOperation(Library &library, const std::string &database) {
+std::optional<ReadingRecord::Outcome> QueryResolver::judgeOperation(Library &library,
+                                                                    const std::string &database) {
     ReadingRecord &record = library.reading->record();
     std::set<std::string> judged = record.takeTouched();
     judged.insert(database);
@@ -627,13 +627,10 @@ QueryResolver::validateAgainstFCPXML(const std::string &timelineID,
     }
     // The edit list as the snapshot's reading reads it: whole, or not at all.
     const std::shared_ptr<const EditDecisionList> list =
-        ask<std::shared_ptr<const EditDecisionList>>(timelineID,
-                                                     [](Library &, const Handle &handle) {
-                                                         return std::optional(
-                                                             handle.resolver->getEDL(
-                                                                 handle.collectionPK));
-                                                     })
-            .value_or(nullptr);
+        ask<std::shared_ptr<const EditDecisionList>>(timelineID, [](Library &,
+                                                                    const Handle &handle) {
+            return std::optional(handle.resolver->getEDL(handle.collectionPK));
+        }).value_or(nullptr);
     if (!list) {
         throw ValidationError::edlUnavailable();
     }

@@ -409,9 +409,8 @@ void AppState::sayNotRead(const std::vector<ReadingRecord::Outcome> &notRead,
                           const std::optional<std::filesystem::path> &replacing) {
     std::map<std::string, ReadingRecord::Outcome> said = notRead_;
     if (replacing) {
-        std::erase_if(said, [&](const auto &held) {
-            return libraryOfDatabase(held.first) == replacing;
-        });
+        std::erase_if(said,
+                      [&](const auto &held) { return libraryOfDatabase(held.first) == replacing; });
     }
     for (const ReadingRecord::Outcome &outcome : notRead) {
         said.insert_or_assign(outcome.database, outcome);

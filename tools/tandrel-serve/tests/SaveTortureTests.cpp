@@ -29,9 +29,9 @@
 #include "samples/EditorSaves.h"
 #include "samples/SampleLibrary.h"
 #include "samples/SampleLibraryWriter.h"
+#include "testing/ComparableSnapshot.h"
 #include "testing/PrivateTmpfs.h"
 #include "tools/tandrel-serve/tests/RunningProgram.h"
-#include "testing/ComparableSnapshot.h"
 
 #include <nlohmann/json.hpp>
 

@@ -8,11 +8,14 @@
 #include "core/database/LibraryScanner.h"
 #include "core/snapshot/SnapshotWriter.h"
 #include "core/tests/LibraryFixture.h"
+#include "core/tests/WriterProcess.h"
 #include "host/query/QueryResolver.h"
 #include "host/query/tests/QueryFixture.h"
+#include "samples/EditorSaves.h"
 #include "samples/SampleLibrary.h"
 #include "samples/SampleLibraryWriter.h"
 #include "testing/ComparableSnapshot.h"
+#include "testing/PrivateTmpfs.h"
 
 #include <nlohmann/json.hpp>
 
@@ -23,11 +26,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -42,6 +50,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using sample::EditorSaves;
+using testing::runSql;
 using testing::ScratchFolder;
 
 std::string contentsOf(const fs::path &file) {
@@ -325,6 +335,255 @@ TEST_F(ReadingFaults, EveryPageDamagedGivesTheWholeAnswerOrSaysWhy) {
         }
         testing::writeFile(database, intact);
     }
+}
+
+// The database of "Day 1" of the sample library with the "Sample" timeline's clip "Arrival"
+// called "Arrival (take N)", written into `folder`.
+fs::path day1Taken(const fs::path &folder, int take) {
+    sample::LibraryDescription library = sample::standardSampleLibrary();
+    for (auto &event : library.events) {
+        for (auto &timeline : event.timelines) {
+            for (auto &clip : timeline.spine) {
+                if (timeline.name == "Sample" && clip.name == "Arrival") {
+                    clip.name += " (take " + std::to_string(take) + ")";
+                }
+            }
+        }
+    }
+    return sample::SampleLibraryWriter::write(library, folder) / "Day 1" /
+           LibraryScanner::eventDatabaseName;
+}
+
+// A connection of an editor that keeps its log: no checkpoint, none at its close.
+sqlite3 *logKeepingEditor(const fs::path &database) {
+    sqlite3 *db = nullptr;
+    EXPECT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    runSql(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0");
+    return db;
+}
+
+// What a command printed, the library's path taken out, in blocks (the events of a scan, in
+// the order of their folders' listing) sorted.
+std::vector<std::string> eventsOf(std::string out, const fs::path &library) {
+    for (size_t at = out.find(library.string()); at != std::string::npos;
+         at = out.find(library.string(), at)) {
+        out.replace(at, library.string().size(), "LIBRARY");
+    }
+    std::vector<std::string> blocks;
+    for (size_t at = 0; at < out.size();) {
+        const size_t end = std::min(out.find("\n\n", at), out.size());
+        blocks.push_back(out.substr(at, end - at));
+        at = end + 2;
+    }
+    std::sort(blocks.begin(), blocks.end());
+    return blocks;
+}
+
+// One commit of the rows on the connection.
+void commitOn(sqlite3 *db, const std::vector<EditorSaves::RowChange> &rows) {
+    runSql(db, "BEGIN");
+    EditorSaves::applyRows(db, rows);
+    runSql(db, "COMMIT");
+}
+
+// Every state a save leaves "Day 1" in, read by tandrel-cli (scan, edl, snapshot) and by the
+// host's reading, each as SQLite's own reader reads a private copy of the library (copied as it
+// stands, then opened and closed by SQLite, which rolls a hot journal back and folds a log in):
+// the same timelines and entries; never less with status 0. Also on a ramfs, whose clock ticks
+// every few milliseconds (as root).
+TEST_F(ReadingFaults, EveryStateASaveLeavesIsReadAsSQLitesOwnReaderReadsAPrivateCopy) {
+    std::vector<fs::path> takes;
+    for (int take = 1; take <= 3; ++take) {
+        takes.push_back(day1Taken(scratch_ / ("take " + std::to_string(take)), take));
+    }
+    fs::path database;
+    const auto changes = [&](int take) {
+        return EditorSaves::changedRows(database, takes.at(static_cast<size_t>(take - 1)));
+    };
+    std::unique_ptr<testing::WriterProcess> writer;
+    sqlite3 *editor = nullptr;
+    // What the host reads between two steps of a row: its reading keeps what it learnt of the
+    // files (a log's commits) for the next.
+    const auto readMeanwhile = [&] { host({}); };
+
+    // A writer killed in a transaction that outgrew its cache, in the journal mode given.
+    const auto killedWriter = [&](const std::string &mode) {
+        writer = std::make_unique<testing::WriterProcess>(database, [&](sqlite3 *db) {
+            runSql(db, mode);
+            testing::bigTransaction(db, changes(1));
+        });
+        writer->die();
+    };
+
+    struct Row {
+        const char *what;
+        std::function<void()> leave;
+    };
+    const Row rows[] = {
+        {"a hot journal", [&] { killedWriter("PRAGMA journal_mode=DELETE"); }},
+        {"a hot journal that rolls back past the database's end",
+         [&] {
+             killedWriter("PRAGMA journal_mode=DELETE");
+             // As a commit that gave pages back leaves it.
+             fs::resize_file(database, 4096);
+         }},
+        {"a hot journal whose super-journal is there",
+         [&] {
+             const fs::path other = database.parent_path() / "other.sqlite";
+             sqlite3 *db = nullptr;
+             ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
+             runSql(db, "CREATE TABLE t(x)");
+             sqlite3_close(db);
+             const auto rows = changes(1);
+             const pid_t dying = ::fork();
+             if (dying == 0) {
+                 EditorSaves::commitAndDieAt(database, "-mj", [&](sqlite3 *db) {
+                     runSql(db, "PRAGMA journal_mode=DELETE; ATTACH '" + other.string() +
+                                    "' AS other; BEGIN");
+                     EditorSaves::applyRows(db, rows);
+                     runSql(db, "INSERT INTO other.t VALUES (1); COMMIT");
+                 });
+             }
+             int status = 0;
+             ::waitpid(dying, &status, 0);
+             ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+         }},
+        {"a log of frames that no commit ends",
+         [&] { killedWriter("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0"); }},
+        {"a log with a commit and no index",
+         [&] {
+             EditorSaves::commitIntoTheLogOnly(database, changes(1));
+             fs::remove(database.string() + "-shm");
+         }},
+        {"a log committed over frames rolled back",
+         [&] {
+             editor = logKeepingEditor(database);
+             runSql(editor, "PRAGMA cache_size=2");
+             commitOn(editor, changes(1));
+             readMeanwhile();
+             // Frames of a transaction that outgrew the cache, rolled back: a commit written
+             // over them leaves the log as long as it was.
+             runSql(editor, "BEGIN");
+             EditorSaves::applyRows(editor, changes(2));
+             runSql(editor, "CREATE TABLE junk(x); INSERT INTO junk SELECT randomblob(3000) FROM "
+                            "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                            "WHERE i < 200) SELECT i FROM n); ROLLBACK");
+             readMeanwhile();
+             commitOn(editor, changes(3));
+         }},
+        {"another history of the log's round copied in place, and a commit after it",
+         [&] {
+             const fs::path side = scratch_ / "side";
+             fs::remove_all(side);
+             fs::create_directories(side);
+             editor = logKeepingEditor(database);
+             commitOn(editor, changes(1));
+             sqlite3_close(editor);
+             editor = nullptr;
+             fs::remove(database.string() + "-shm");
+             for (const char *suffix : {"", "-wal"}) {
+                 fs::copy_file(database.string() + suffix, side.string() + "/db" + suffix);
+             }
+             editor = logKeepingEditor(database);
+             commitOn(editor, changes(2));
+             sqlite3_close(editor);
+             readMeanwhile();
+             sqlite3 *other = logKeepingEditor(side / "db");
+             commitOn(other, changes(3));
+             commitOn(other, changes(1));
+             sqlite3_close(other);
+             fs::remove(database.string() + "-shm");
+             // In place: each file keeps its inode.
+             for (const char *suffix : {"", "-wal"}) {
+                 testing::writeFile(database.string() + suffix,
+                                    contentsOf(side.string() + "/db" + suffix));
+             }
+             readMeanwhile();
+             editor = logKeepingEditor(database);
+             commitOn(editor, changes(2));
+         }},
+    };
+
+    const auto readAll = [&](const fs::path library) {
+        const fs::path kept = std::exchange(library_, library);
+        std::map<std::string, Answer> answers;
+        for (const std::vector<std::string> &command : commands(library)) {
+            answers[command.front()] = cli(command, {});
+        }
+        answers["host"] = host({});
+        library_ = kept;
+        return answers;
+    };
+    const auto onEveryRow = [&](const fs::path &folder) {
+        for (const Row &row : rows) {
+            SCOPED_TRACE(row.what);
+            fs::remove_all(folder / "library");
+            library_ = sample::SampleLibraryWriter::write(sample::standardSampleLibrary(),
+                                                          folder / "library");
+            database = library_ / "Day 1" / LibraryScanner::eventDatabaseName;
+            row.leave();
+            // Left alone: nothing of a save under way about it.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+            const std::map<std::string, Answer> answers = readAll(library_);
+
+            const fs::path copy = folder / "copy" / library_.filename();
+            fs::remove_all(copy.parent_path());
+            fs::create_directories(copy.parent_path());
+            fs::copy(library_, copy, fs::copy_options::recursive);
+            for (const auto &entry : fs::recursive_directory_iterator(copy)) {
+                if (entry.path().filename() == LibraryScanner::eventDatabaseName) {
+                    EditorSaves::openAndClose(entry.path());
+                    fs::last_write_time(entry.path(), fs::file_time_type::clock::now() -
+                                                          std::chrono::seconds(10));
+                }
+            }
+            const std::map<std::string, Answer> expected = readAll(copy);
+            for (const auto &[what, answer] : answers) {
+                SCOPED_TRACE(what);
+                const Answer &own = expected.at(what);
+                if (own.status != 0) {
+                    // SQLite's own reader refuses it: so does ours, saying why.
+                    EXPECT_NE(answer.status, 0) << "served where SQLite reads nothing";
+                    EXPECT_FALSE(answer.snapshot || answer.read);
+                    EXPECT_NE(answer.err.find(LibraryScanner::eventDatabaseName), std::string::npos)
+                        << answer.err;
+                    continue;
+                }
+                EXPECT_EQ(answer.status, 0) << answer.err;
+                EXPECT_EQ(eventsOf(answer.out, library_), eventsOf(own.out, copy))
+                    << "not what SQLite's own reader reads";
+                if (own.snapshot) {
+                    EXPECT_TRUE(answer.snapshot && *answer.snapshot == *own.snapshot)
+                        << (answer.snapshot
+                                ? json::diff(*own.snapshot, *answer.snapshot).dump().substr(0, 600)
+                                : std::string("no snapshot"));
+                }
+                if (own.read) {
+                    ASSERT_TRUE(answer.read) << answer.err;
+                    EXPECT_EQ(answer.read->entries, own.read->entries);
+                }
+            }
+            if (editor) {
+                sqlite3_close(editor);
+                editor = nullptr;
+            }
+            writer.reset();
+        }
+    };
+    const fs::path kept = library_;
+    onEveryRow(scratch_ / "states");
+    if (const std::string unavailable = testing::PrivateTmpfs::unavailable(); unavailable.empty()) {
+        SCOPED_TRACE("on a ramfs");
+        const fs::path mount = scratch_ / "ramfs";
+        fs::create_directories(mount);
+        const testing::PrivateTmpfs ramfs(mount, {}, "ramfs");
+        ASSERT_TRUE(ramfs.mounted()) << ramfs.error();
+        onEveryRow(mount);
+        fs::remove_all(mount / "library");
+        fs::remove_all(mount / "copy");
+    }
+    library_ = kept;
 }
 
 } // namespace
