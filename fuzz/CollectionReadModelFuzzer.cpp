@@ -9,6 +9,7 @@
 #include "core/resolver/TimelineResolver.h"
 #include "core/snapshot/SnapshotWriter.h"
 #include "core/support/Json.h"
+#include "fuzz/FuzzInput.h"
 #include "samples/EventDatabaseWriter.h"
 #include "samples/KeyedArchiver.h"
 
@@ -28,22 +29,6 @@ namespace fs = std::filesystem;
 using P = PlistValue;
 
 namespace {
-
-// The bytes of the input, one at a time; zeros once they run out.
-class Input {
-public:
-    Input(const uint8_t *data, size_t size) : data_(data), size_(size) {}
-    bool more() const { return at_ < size_; }
-    uint8_t next() { return at_ < size_ ? data_[at_++] : 0; }
-    template <typename T> const T &pick(const std::vector<T> &from) {
-        return from[next() % from.size()];
-    }
-
-private:
-    const uint8_t *data_;
-    size_t size_;
-    size_t at_ = 0;
-};
 
 const std::vector<std::optional<std::string>> &types() {
     static const std::vector<std::optional<std::string>> values{"FFAnchoredSequence",
@@ -95,7 +80,7 @@ const std::vector<std::string> &ranges() {
 }
 
 // One blob of the kinds the walks read; nothing for no metadata row.
-std::optional<Bytes> blob(Input &in) {
+std::optional<Bytes> blob(FuzzInput &in) {
     switch (in.next() % 8) {
     case 0:
         return std::nullopt;
@@ -183,7 +168,7 @@ fs::path freshDatabase() {
     return file;
 }
 
-int64_t write(Input &in, const fs::path &file) {
+int64_t write(FuzzInput &in, const fs::path &file) {
     sample::EventDatabaseWriter writer(file);
     int64_t keys = 0;
     while (in.more() && keys < 64) {
@@ -246,16 +231,19 @@ void compareLookups(FCPDatabaseConnection &db, CollectionReadModel &model, int64
                outcome([&] { return db.fetchChildPKs(pk); }));
         expect(outcome([&] { return model.fetchBlob(pk); }) ==
                outcome([&] { return db.fetchBlob(pk); }));
-        expect(model.resolveActivePick(pk) == db.resolveActivePick(pk));
+        expect(outcome([&] { return model.resolveActivePick(pk); }) ==
+               outcome([&] { return db.resolveActivePick(pk); }));
         for (const auto &name : names()) {
             if (name) {
-                expect(model.childPK(pk, *name) == db.childPK(pk, *name));
+                expect(outcome([&] { return model.childPK(pk, *name); }) ==
+                       outcome([&] { return db.childPK(pk, *name); }));
             }
         }
     }
     for (const auto &id : identifiers()) {
         if (id) {
-            expect(model.pkForIdentifier(*id) == db.pkForIdentifier(*id));
+            expect(outcome([&] { return model.pkForIdentifier(*id); }) ==
+                   outcome([&] { return db.pkForIdentifier(*id); }));
         }
     }
 }
@@ -280,7 +268,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    Input in(data, size);
+    FuzzInput in(data, size);
     const fs::path file = freshDatabase();
     int64_t keys = 0;
     try {
@@ -308,11 +296,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         kept->beginReading();
         const auto cached = resolverOf(true);
         cached->decodeBlobsThrough(kept);
+        // A walk's list, or that it failed: a lookup that fails fails the walk, whichever way
+        // the database is read.
+        const auto walked = [](TimelineResolver &resolver, int64_t pk) -> std::optional<Json> {
+            try {
+                return resolution(resolver, pk);
+            } catch (const FCPDatabaseError &) {
+                return std::nullopt;
+            }
+        };
         for (int64_t pk = 1; pk <= keys; ++pk) {
             if (db->fetchCollectionInfo(pk).type == "FFAnchoredSequence") {
-                const auto expected = resolution(*statementwise, pk);
-                expect(resolution(*modelled, pk) == expected);
-                expect(resolution(*cached, pk) == expected);
+                const auto expected = walked(*statementwise, pk);
+                expect(walked(*modelled, pk) == expected);
+                expect(walked(*cached, pk) == expected);
             }
         }
     } catch (const FCPDatabaseError &) {

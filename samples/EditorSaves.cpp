@@ -237,6 +237,39 @@ void EditorSaves::spillAndHold(const fs::path &database, JournalMode mode,
 
 namespace {
 
+// The name whose removal ends the process (see commitAndDieAt), and the layer that does it.
+std::string dyingAt;
+int (*systemDelete)(sqlite3_vfs *, const char *, int) = nullptr;
+
+int deleteOrDie(sqlite3_vfs *vfs, const char *name, int sync) {
+    if (name != nullptr && std::string_view(name).find(dyingAt) != std::string_view::npos) {
+        ::_exit(0);
+    }
+    return systemDelete(vfs, name, sync);
+}
+
+} // namespace
+
+void EditorSaves::commitAndDieAt(const fs::path &database, const std::string &diesAt,
+                                 const std::function<void(sqlite3 *)> &work) {
+    static sqlite3_vfs dying = *sqlite3_vfs_find(nullptr);
+    dyingAt = diesAt;
+    systemDelete = dying.xDelete;
+    dying.xDelete = deleteOrDie;
+    dying.zName = "tandrel-dying-writer";
+    sqlite3_vfs_register(&dying, 0);
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE, dying.zName) != SQLITE_OK) {
+        ::_exit(2);
+    }
+    sqlite3_busy_timeout(db, 2000);
+    work(db);
+    // The commit ended without the removal it was to die at.
+    ::_exit(3);
+}
+
+namespace {
+
 // Writes `bytes` into `database`, opened with `flags`, piece by piece; then cuts the file to
 // their size when `cut`.
 void writeInPieces(const fs::path &database, int flags, const std::string &bytes,

@@ -81,6 +81,16 @@ struct EditorSaves {
                                           const std::vector<RowChange> &changes,
                                           const std::function<void()> &spilled);
 
+    // The part of a writer that dies at the very end of its commit through a rollback journal:
+    // on a connection of its own, `work` runs a transaction and commits it, and when SQLite
+    // removes a file whose name holds `diesAt` (the journal, whose removal is the commit; the
+    // super-journal "...-mj..." of a transaction over several databases, whose removal is
+    // theirs), the process ends at once, as a crash would: the databases are written, their
+    // journals hot (the super-journal there). It never returns.
+    [[noreturn]] static void commitAndDieAt(const std::filesystem::path &database,
+                                            const std::string &diesAt,
+                                            const std::function<void(sqlite3 *)> &work);
+
     // Empties the database and writes `replacement`'s bytes into it piece by piece, as a copy
     // does; `afterPiece` (when given) runs after each piece with the bytes written so far.
     static void rewriteInPlace(const std::filesystem::path &database,

@@ -12,10 +12,11 @@
 
 namespace tandrel::testing {
 
-// A tmpfs mounted for a test, as a disk the user can eject. It lives in a mount namespace of the
-// test process and its children, which no other process sees and which ends with them, so that
-// a test that dies leaves no mount behind. Only root may mount: tests that need it skip
-// otherwise, saying why.
+// A tmpfs mounted for a test, as a disk the user can eject (or a ramfs, whose file times come
+// from a clock that ticks every few milliseconds: writes within a tick leave a file's size and
+// times as they were). It lives in a mount namespace of the test process and its children,
+// which no other process sees and which ends with them, so that a test that dies leaves no
+// mount behind. Only root may mount: tests that need it skip otherwise, saying why.
 class PrivateTmpfs {
 public:
     // Why there is no tmpfs to be had here; empty when there is. The first call moves this
@@ -35,11 +36,12 @@ public:
     }
 
     // Mounts a tmpfs of `size` ("64m", "1m") on the folder `at`, which must exist; call
-    // unavailable() first.
-    explicit PrivateTmpfs(std::filesystem::path at, const std::string &size = "64m")
+    // unavailable() first. A "ramfs" as `type` has no size.
+    explicit PrivateTmpfs(std::filesystem::path at, const std::string &size = "64m",
+                          const std::string &type = "tmpfs")
         : at_(std::move(at)) {
-        mounted_ = ::mount("tandrel-test", at_.c_str(), "tmpfs", 0,
-                           ("size=" + size + ",mode=0755").c_str()) == 0;
+        const std::string options = type == "tmpfs" ? "size=" + size + ",mode=0755" : "mode=0755";
+        mounted_ = ::mount("tandrel-test", at_.c_str(), type.c_str(), 0, options.c_str()) == 0;
         if (!mounted_) {
             error_ = std::strerror(errno);
         }

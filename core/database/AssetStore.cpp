@@ -56,13 +56,8 @@ std::optional<std::pair<int64_t, int64_t>> AssetStore::parseFraction(std::string
 
 void AssetStore::loadAssets(FCPDatabaseConnection &db) {
     for (const auto &row : db.fetchCollections("FFAsset")) {
-        if (!row.blob) {
-            continue;
-        }
-        std::optional<BlobDecoder::DecodedBlob> decoded;
-        try {
-            decoded = BlobDecoder::decode(*row.blob);
-        } catch (const std::exception &) {
+        const auto decoded = row.blob ? BlobDecoder::decodeIfArchive(*row.blob) : std::nullopt;
+        if (!decoded) {
             continue;
         }
         const auto &blob = *decoded;
@@ -94,15 +89,21 @@ void AssetStore::loadAssets(FCPDatabaseConnection &db) {
     }
 }
 
+void AssetStore::loadAllAssets(const std::filesystem::path &libraryURL, LibraryReading &reading) {
+    for (const auto &database : LibraryScanner::findMediaFilesDatabases(libraryURL, reading)) {
+        loadAssets(*reading.connection(database));
+    }
+}
+
 void AssetStore::loadAllAssets(const std::filesystem::path &libraryURL) {
-    for (const auto &database : LibraryScanner::findMediaFilesDatabases(libraryURL)) {
-        std::optional<FCPDatabaseConnection> db;
-        try {
-            db.emplace(database.string());
-        } catch (const FCPDatabaseError &) {
-            continue;
-        }
-        loadAssets(*db);
+    LibraryReading reading;
+    loadAllAssets(libraryURL, reading);
+    reading.requireWhole();
+}
+
+void AssetStore::add(const AssetStore &other) {
+    for (const auto &[identifier, asset] : other.assets_) {
+        assets_.insert_or_assign(identifier, asset);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/FCPDatabaseConnection.h"
+#include "core/database/LibraryReading.h"
 #include "core/model/FrameRate.h"
 
 #include <cstdint>
@@ -34,11 +35,17 @@ public:
 
     size_t count() const { return assets_.size(); }
     std::optional<SourceAsset> resolve(std::string_view mediaIdentifier) const;
-    // Fails with `queryFailed` only when the asset collections cannot be queried.
+    // Fails with `queryFailed` when the asset collections cannot be queried.
     void loadAssets(FCPDatabaseConnection &db);
-    // Fails when the library folder cannot be listed, or with the first failure of
-    // `loadAssets`; assets loaded before a failure stay.
+    // The assets of the library's media databases, read through `reading`. Fails when the
+    // library folder cannot be listed, or with the first failure of a database's reading;
+    // assets loaded before a failure stay.
+    void loadAllAssets(const std::filesystem::path &libraryURL, LibraryReading &reading);
+    // The same through a reading of its own, judged at its end: fails unless every database
+    // was read whole.
     void loadAllAssets(const std::filesystem::path &libraryURL);
+    // Adds the assets of `other`, which replace those of the same identifier.
+    void add(const AssetStore &other);
     void clear() { assets_.clear(); }
 
     // "num/den" (empty pieces between slashes dropped) to a pair with a non-zero denominator.

@@ -234,6 +234,16 @@ BlobDecoder::DecodedBlob BlobDecoder::decode(std::span<const uint8_t> blob) {
     return DecodedBlob(objects.size(), std::move(rootKeys), std::move(rootValues));
 }
 
+std::optional<BlobDecoder::DecodedBlob>
+BlobDecoder::decodeIfArchive(std::span<const uint8_t> blob) {
+    try {
+        return decode(blob);
+    } catch (const BlobDecoderError &) {
+    } catch (const PropertyListError &) {
+    }
+    return std::nullopt;
+}
+
 std::vector<std::string> BlobDecoder::orderedChildIdentifiers(std::span<const uint8_t> blob) {
     std::vector<std::string> result;
     try {

@@ -55,6 +55,9 @@ struct BlobDecoder {
     // Fails with `BlobDecoderError`, or with `PropertyListError` when the bytes are not a
     // property list at all.
     static DecodedBlob decode(std::span<const uint8_t> blob);
+    // The same, or nothing when the bytes are no archive (a fact of the bytes, which readers
+    // pass over); other failures (running out of memory) reach the caller.
+    static std::optional<DecodedBlob> decodeIfArchive(std::span<const uint8_t> blob);
 
     // The identifiers (36-character texts with four hyphens) the archive lists, each once, in
     // depth-first archive order starting at the root's "NS.objects". Never fails: any problem

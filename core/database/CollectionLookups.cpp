@@ -1,20 +1,14 @@
 #include "core/database/CollectionLookups.h"
 
-#include <exception>
-
 namespace tandrel {
 
-std::optional<int64_t> CollectionLookups::resolveActivePick(int64_t ofStackPK) noexcept {
+std::optional<int64_t> CollectionLookups::resolveActivePick(int64_t ofStackPK) {
     const auto variant = childPK(ofStackPK, "activeVariant");
     if (!variant) {
         return std::nullopt;
     }
-    try {
-        const auto picks = fetchChildPKs(*variant);
-        return picks.empty() ? std::nullopt : std::optional<int64_t>(picks.front());
-    } catch (const std::exception &) {
-        return std::nullopt;
-    }
+    const auto picks = fetchChildPKs(*variant);
+    return picks.empty() ? std::nullopt : std::optional<int64_t>(picks.front());
 }
 
 } // namespace tandrel

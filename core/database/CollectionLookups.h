@@ -11,9 +11,8 @@
 namespace tandrel {
 
 // The per-item lookups of an event database that every reader uses, answered by the
-// connection's statements or, alike, by a read model of the database. Failing lookups fail
-// with `FCPDatabaseError`'s `queryFailed`; `childPK`, `pkForIdentifier` and
-// `resolveActivePick` turn every failure into an absent result.
+// connection's statements or, alike, by a read model of the database. A lookup answers its rows
+// or fails with `FCPDatabaseError`'s `queryFailed`: no failure is an absent answer.
 class CollectionLookups {
 public:
     struct CollectionInfo {
@@ -27,10 +26,10 @@ public:
     virtual std::optional<Bytes> fetchBlob(int64_t forCollectionPK) = 0;
     virtual std::vector<int64_t> fetchChildPKs(int64_t ofParent) = 0;
     virtual CollectionInfo fetchCollectionInfo(int64_t pk) = 0;
-    virtual std::optional<int64_t> childPK(int64_t ofParent, std::string_view named) noexcept = 0;
-    virtual std::optional<int64_t> pkForIdentifier(std::string_view identifier) noexcept = 0;
+    virtual std::optional<int64_t> childPK(int64_t ofParent, std::string_view named) = 0;
+    virtual std::optional<int64_t> pkForIdentifier(std::string_view identifier) = 0;
     // The first pick of an audition's "activeVariant" slot.
-    std::optional<int64_t> resolveActivePick(int64_t ofStackPK) noexcept;
+    std::optional<int64_t> resolveActivePick(int64_t ofStackPK);
 
 protected:
     CollectionLookups() = default;

@@ -33,7 +33,8 @@ constexpr const char *childrenLookupPlan =
     "EXPLAIN QUERY PLAN SELECT Z_3CHILDCOLLECTIONS FROM Z_3CHILDCOLLECTIONS "
     "WHERE Z_3PARENTCOLLECTIONS = ?";
 
-// One statement stepped to its end; `complete()` tells whether it got there.
+// One statement stepped to its end; `complete()` tells whether it got there. A step that fails
+// is recorded for the connection's reading, as the connection's own statements record it.
 //
 // A row's columns are read through their values, each taken from the statement once per row:
 // the statement's own column calls take the connection's lock every time, which for tables of
@@ -41,7 +42,8 @@ constexpr const char *childrenLookupPlan =
 // time, which is what reading the values directly asks for.
 class Rows {
 public:
-    Rows(sqlite3 *db, std::string_view sql) {
+    Rows(sqlite3 *db, std::string_view sql, FCPDatabaseConnection *reading = nullptr)
+        : reading_(reading) {
         if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &statement_,
                                nullptr) != SQLITE_OK) {
             sqlite3_finalize(statement_);
@@ -58,7 +60,13 @@ public:
     bool prepared() const { return statement_ != nullptr; }
     bool next() {
         std::fill(values_.begin(), values_.end(), nullptr);
-        return (step_ = sqlite3_step(statement_)) == SQLITE_ROW;
+        step_ = sqlite3_step(statement_);
+        if (step_ != SQLITE_ROW && step_ != SQLITE_DONE && reading_) {
+            reading_->reading().failed(
+                reading_->path(), "cannot read " + reading_->path() + ": " + sqlite3_errstr(step_) +
+                                      " (" + sqlite3_errmsg(sqlite3_db_handle(statement_)) + ")");
+        }
+        return step_ == SQLITE_ROW;
     }
     bool complete() const { return step_ == SQLITE_DONE; }
 
@@ -101,6 +109,7 @@ private:
         return v;
     }
 
+    FCPDatabaseConnection *reading_;
     sqlite3_stmt *statement_ = nullptr;
     int step_ = SQLITE_OK;
     mutable std::vector<sqlite3_value *> values_;
@@ -201,7 +210,7 @@ std::vector<std::string> CollectionReadModel::loadStatements(FCPDatabaseConnecti
 }
 
 bool CollectionReadModel::loadCollections() {
-    Rows rows(db_.db(), collectionsStatement);
+    Rows rows(db_.db(), collectionsStatement, &db_);
     if (!rows.prepared()) {
         return false;
     }
@@ -270,7 +279,7 @@ bool CollectionReadModel::loadChildren() {
     if (!statement) {
         return false;
     }
-    Rows rows(db_.db(), *statement);
+    Rows rows(db_.db(), *statement, &db_);
     if (!rows.prepared()) {
         return false;
     }
@@ -391,7 +400,7 @@ const uint8_t *CollectionReadModel::storeBytes(const uint8_t *bytes, size_t size
 bool CollectionReadModel::loadBlobs() {
     // Only blobs a walk can reach are kept; the others are left to the statement.
     const auto reachable = keysBelowSequences();
-    Rows rows(db_.db(), blobsStatement);
+    Rows rows(db_.db(), blobsStatement, &db_);
     if (!rows.prepared()) {
         return false;
     }
@@ -547,8 +556,7 @@ CollectionReadModel::CollectionInfo CollectionReadModel::fetchCollectionInfo(int
     return {text(found->type), identifier(*found), text(found->name)};
 }
 
-std::optional<int64_t> CollectionReadModel::childPK(int64_t ofParent,
-                                                    std::string_view named) noexcept {
+std::optional<int64_t> CollectionReadModel::childPK(int64_t ofParent, std::string_view named) {
     if (!collectionsHeld_ || !childrenHeld_) {
         return db_.childPK(ofParent, named);
     }
@@ -567,7 +575,7 @@ std::optional<int64_t> CollectionReadModel::childPK(int64_t ofParent,
     return std::nullopt;
 }
 
-std::optional<int64_t> CollectionReadModel::pkForIdentifier(std::string_view identifier) noexcept {
+std::optional<int64_t> CollectionReadModel::pkForIdentifier(std::string_view identifier) {
     if (!collectionsHeld_) {
         return db_.pkForIdentifier(identifier);
     }
@@ -587,17 +595,13 @@ CollectionReadModel::decodedBlob(int64_t pk) {
         }
     }
     std::shared_ptr<const DecodedBlob> decoded;
-    try {
-        const Blob *entry = blobsHeld_ ? blob(pk) : nullptr;
-        if (entry && entry->state == Blob::State::present) {
-            decoded = decodeBytes({entry->bytes, entry->size}, pk);
-        } else if (!blobsHeld_ || (entry && entry->state == Blob::State::notKept)) {
-            if (const auto bytes = db_.fetchBlob(pk)) {
-                decoded = decodeBytes(*bytes, pk);
-            }
+    const Blob *entry = blobsHeld_ ? blob(pk) : nullptr;
+    if (entry && entry->state == Blob::State::present) {
+        decoded = decodeBytes({entry->bytes, entry->size}, pk);
+    } else if (!blobsHeld_ || (entry && entry->state == Blob::State::notKept)) {
+        if (const auto bytes = db_.fetchBlob(pk)) {
+            decoded = decodeBytes(*bytes, pk);
         }
-    } catch (const std::exception &) {
-        // No blob to read: the walk goes on without it.
     }
     if (keepDecoded_) {
         decoded_.emplace_front(pk, decoded);
@@ -615,7 +619,8 @@ CollectionReadModel::decodeBytes(std::span<const uint8_t> bytes, int64_t pk) {
     if (decodedBlobs_) {
         return decodedBlobs_->decode(bytes, DecodedBlobCache::Place{decodedSource_, pk});
     }
-    return std::make_shared<const DecodedBlob>(BlobDecoder::decode(bytes));
+    auto decoded = BlobDecoder::decodeIfArchive(bytes);
+    return decoded ? std::make_shared<const DecodedBlob>(std::move(*decoded)) : nullptr;
 }
 
 void CollectionReadModel::keepDecodedBlobs(bool keep) {

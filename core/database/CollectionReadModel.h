@@ -46,8 +46,8 @@ public:
     std::optional<Bytes> fetchBlob(int64_t forCollectionPK) override;
     std::vector<int64_t> fetchChildPKs(int64_t ofParent) override;
     CollectionInfo fetchCollectionInfo(int64_t pk) override;
-    std::optional<int64_t> childPK(int64_t ofParent, std::string_view named) noexcept override;
-    std::optional<int64_t> pkForIdentifier(std::string_view identifier) noexcept override;
+    std::optional<int64_t> childPK(int64_t ofParent, std::string_view named) override;
+    std::optional<int64_t> pkForIdentifier(std::string_view identifier) override;
 
     // The same answers as `fetchChildPKs` and the type and name of `fetchCollectionInfo`,
     // viewed where the model keeps them (valid while it lives), for the walks that read them
@@ -60,8 +60,8 @@ public:
     std::optional<std::span<const int64_t>> heldChildPKs(int64_t ofParent) const;
     std::optional<HeldKind> heldKind(int64_t pk) const;
 
-    // The collection's blob decoded; null when it has none, its lookup fails or it does not
-    // decode. While decoded blobs are kept, a blob read again soon is not decoded again.
+    // The collection's blob decoded; null when it has none or it does not decode; fails as its
+    // lookup fails. While decoded blobs are kept, a blob read again soon is not decoded again.
     std::shared_ptr<const DecodedBlob> decodedBlob(int64_t pk);
     // On: the most recently read decoded blobs are kept. Walks read a blob again soon after
     // they first read it (a connected clip's own facts, then its media's; a multicam's angles

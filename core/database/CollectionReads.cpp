@@ -16,33 +16,16 @@ std::optional<BlobDecoder::DecodedBlob> CollectionReads::decodedBlob(const Colle
 }
 
 CollectionKeys CollectionReads::children(const CollectionSource &db, int64_t pk) {
-    try {
-        return db.childKeys(pk);
-    } catch (const std::exception &) {
-        return {};
-    }
+    return db.childKeys(pk);
 }
 
-std::optional<CollectionKind> CollectionReads::kind(const CollectionSource &db, int64_t pk) {
-    try {
-        return db.kind(pk);
-    } catch (const std::exception &) {
-        return std::nullopt;
-    }
-}
-
-std::optional<FCPDatabaseConnection::CollectionInfo>
-CollectionReads::info(const CollectionSource &db, int64_t pk) {
-    try {
-        return db.fetchCollectionInfo(pk);
-    } catch (const std::exception &) {
-        return std::nullopt;
-    }
+CollectionKind CollectionReads::kind(const CollectionSource &db, int64_t pk) {
+    return db.kind(pk);
 }
 
 std::optional<std::string> CollectionReads::type(const CollectionSource &db, int64_t pk) {
-    const auto found = kind(db, pk);
-    return found && found->type ? std::optional<std::string>(*found->type) : std::nullopt;
+    const CollectionKind found = kind(db, pk);
+    return found.type ? std::optional<std::string>(*found.type) : std::nullopt;
 }
 
 CollectionKeys CollectionReads::slotItems(const CollectionSource &db, int64_t pk,
@@ -68,12 +51,7 @@ std::vector<int64_t> CollectionReads::orderedContainedItems(const CollectionSour
         return std::binary_search(kids.begin(), kids.end(), key);
     };
     std::vector<int64_t> ordered;
-    std::optional<Bytes> blob;
-    try {
-        blob = db.fetchBlob(*slot);
-    } catch (const std::exception &) {
-    }
-    if (blob) {
+    if (const std::optional<Bytes> blob = db.fetchBlob(*slot)) {
         const auto identifiers = db.decoded(*blob, &BlobDecoder::orderedChildIdentifiers);
         for (const auto &identifier : *identifiers) {
             const auto key = db.pkForIdentifier(identifier);

@@ -13,8 +13,8 @@
 namespace tandrel {
 
 // The reads of the walks over an event's collection tree, through the walk's source (a bare
-// connection converts to one). A walk reports no errors: each of these turns a failing query
-// or an undecodable blob into "nothing", and the walk goes on.
+// connection converts to one). A blob that is no archive reads as no blob, and the walk goes on;
+// a query that fails fails the walk, and its reading.
 struct CollectionReads {
     // The collection's decoded blob, shared (with the read model's copy, when it keeps one);
     // null when it has none or it does not decode.
@@ -23,15 +23,11 @@ struct CollectionReads {
     // The same as a value of its own.
     static std::optional<BlobDecoder::DecodedBlob> decodedBlob(const CollectionSource &db,
                                                                int64_t pk);
-    // The child keys in join-table order; none on a failing query.
+    // The child keys in join-table order.
     static CollectionKeys children(const CollectionSource &db, int64_t pk);
-    // Type, identifier and name; nothing on a failing query.
-    static std::optional<FCPDatabaseConnection::CollectionInfo> info(const CollectionSource &db,
-                                                                     int64_t pk);
-    // Type and name, as the walks compare them for every collection they pass; nothing on a
-    // failing query.
-    static std::optional<CollectionKind> kind(const CollectionSource &db, int64_t pk);
-    // The collection's type; nothing when it has none or the query fails.
+    // Type and name, as the walks compare them for every collection they pass.
+    static CollectionKind kind(const CollectionSource &db, int64_t pk);
+    // The collection's type; nothing when it has none.
     static std::optional<std::string> type(const CollectionSource &db, int64_t pk);
     // The items of the collection's slot `name`: the children of its child of that name; none
     // when there is no such child.

@@ -51,17 +51,15 @@ CollectionKind CollectionSource::kind(int64_t pk) const {
     return kind;
 }
 
-std::optional<int64_t> CollectionSource::childPK(int64_t ofParent,
-                                                 std::string_view named) const noexcept {
+std::optional<int64_t> CollectionSource::childPK(int64_t ofParent, std::string_view named) const {
     return lookups_->childPK(ofParent, named);
 }
 
-std::optional<int64_t>
-CollectionSource::pkForIdentifier(std::string_view identifier) const noexcept {
+std::optional<int64_t> CollectionSource::pkForIdentifier(std::string_view identifier) const {
     return lookups_->pkForIdentifier(identifier);
 }
 
-std::optional<int64_t> CollectionSource::resolveActivePick(int64_t ofStackPK) const noexcept {
+std::optional<int64_t> CollectionSource::resolveActivePick(int64_t ofStackPK) const {
     return lookups_->resolveActivePick(ofStackPK);
 }
 
@@ -74,11 +72,10 @@ std::shared_ptr<const BlobDecoder::DecodedBlob> CollectionSource::decodedBlob(in
     if (model_) {
         return model_->decodedBlob(pk);
     }
-    try {
-        if (const auto blob = db_->fetchBlob(pk)) {
-            return std::make_shared<const BlobDecoder::DecodedBlob>(BlobDecoder::decode(*blob));
+    if (const auto blob = db_->fetchBlob(pk)) {
+        if (auto decoded = BlobDecoder::decodeIfArchive(*blob)) {
+            return std::make_shared<const BlobDecoder::DecodedBlob>(std::move(*decoded));
         }
-    } catch (const std::exception &) {
     }
     return nullptr;
 }

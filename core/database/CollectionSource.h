@@ -81,9 +81,9 @@ public:
     std::optional<Bytes> fetchBlob(int64_t forCollectionPK) const;
     std::vector<int64_t> fetchChildPKs(int64_t ofParent) const;
     FCPDatabaseConnection::CollectionInfo fetchCollectionInfo(int64_t pk) const;
-    std::optional<int64_t> childPK(int64_t ofParent, std::string_view named) const noexcept;
-    std::optional<int64_t> pkForIdentifier(std::string_view identifier) const noexcept;
-    std::optional<int64_t> resolveActivePick(int64_t ofStackPK) const noexcept;
+    std::optional<int64_t> childPK(int64_t ofParent, std::string_view named) const;
+    std::optional<int64_t> pkForIdentifier(std::string_view identifier) const;
+    std::optional<int64_t> resolveActivePick(int64_t ofStackPK) const;
     // `fetchChildPKs` and the type and name of `fetchCollectionInfo`, without copying what the
     // read model keeps (valid while it lives); fail as those fail.
     CollectionKeys childKeys(int64_t ofParent) const;
@@ -92,8 +92,8 @@ public:
     std::vector<FCPDatabaseConnection::CollectionRow>
     fetchCollections(std::string_view ofType) const;
 
-    // The collection's blob decoded; null when it has none, its lookup fails or it does not
-    // decode.
+    // The collection's blob decoded; null when it has none or it does not decode. Fails as
+    // its lookup fails.
     std::shared_ptr<const BlobDecoder::DecodedBlob> decodedBlob(int64_t pk) const;
 
     // What `decoder`, a pure function of the bytes, makes of bytes read from the database:

@@ -1,6 +1,6 @@
 #include "core/database/DatabaseFileState.h"
 
-#include "core/database/LibraryVfs.h"
+#include "core/database/LibraryFile.h"
 #include "core/database/LogCommits.h"
 
 #include <fcntl.h>
@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 namespace tandrel {
 
@@ -56,8 +57,10 @@ uint32_t bigEndian(const std::string &bytes, size_t at, size_t width) {
     return value;
 }
 
-// Up to `size` bytes of an open file from `offset` on; the error when reading failed.
-std::string bytesAt(int fd, size_t size, int64_t offset, int *error = nullptr) {
+// Up to `size` bytes of `file`, open as `fd`, from `offset` on; when reading fails, why is noted
+// (and the bytes read before are all there is).
+std::string bytesAt(int fd, const std::filesystem::path &file, size_t size, int64_t offset,
+                    std::optional<std::string> &unreadable) {
     std::string bytes(size, '\0');
     size_t got = 0;
     while (got < size) {
@@ -66,8 +69,8 @@ std::string bytesAt(int fd, size_t size, int64_t offset, int *error = nullptr) {
         if (read < 0 && errno == EINTR) {
             continue;
         }
-        if (read < 0 && error) {
-            *error = errno;
+        if (read < 0 && !unreadable) {
+            unreadable = "cannot read " + file.string() + ": " + std::strerror(errno);
         }
         if (read <= 0) {
             break;
@@ -89,34 +92,11 @@ FileDescriptor openNoting(const std::filesystem::path &file,
     return fd;
 }
 
-// SQLite's lock bytes: the pending byte at 1 GiB, the reserved one after it.
-constexpr off_t pendingByte = 0x40000000;
-constexpr off_t reservedByte = pendingByte + 1;
-
-// Whether a lock on the byte is held through another open file (by another process, or by
-// another connection of this one, which the lock query of a process's own locks would not
-// show).
-bool lockedByAnother(int fd, off_t byte) {
-    struct flock query {};
-    query.l_type = F_WRLCK;
-    query.l_whence = SEEK_SET;
-    query.l_start = byte;
-    query.l_len = 1;
-    query.l_pid = 0;
-    return ::fcntl(fd, F_OFD_GETLK, &query) == 0 && query.l_type != F_UNLCK;
-}
-
 bool allZeros(const std::string &bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == '\0'; });
 }
 
 } // namespace
-
-DatabaseFileState::Writer DatabaseFileState::writerOn(int fd) {
-    return lockedByAnother(fd, pendingByte)    ? Writer::pending
-           : lockedByAnother(fd, reservedByte) ? Writer::reserved
-                                               : Writer::none;
-}
 
 DatabaseFileState DatabaseFileState::of(const std::filesystem::path &database) {
     DatabaseFileState state;
@@ -128,12 +108,8 @@ DatabaseFileState DatabaseFileState::of(const std::filesystem::path &database) {
     state.logHoldsFrames = state.log && state.log->size > static_cast<int64_t>(logHeaderSize);
     if (state.database) {
         const FileDescriptor file = openNoting(database, state.unreadable);
-        int error = 0;
         const std::string header =
-            file.get() >= 0 ? bytesAt(file.get(), headerSize, 0, &error) : "";
-        if (error != 0) {
-            state.unreadable = "cannot read " + database.string() + ": " + std::strerror(error);
-        }
+            file.get() >= 0 ? bytesAt(file.get(), database, headerSize, 0, state.unreadable) : "";
         const size_t compared = std::min(header.size(), sizeof headerMagic);
         state.notADatabase = std::memcmp(header.data(), headerMagic, compared) != 0;
         if (!state.notADatabase && header.size() == headerSize) {
@@ -151,14 +127,18 @@ DatabaseFileState DatabaseFileState::of(const std::filesystem::path &database) {
             const int64_t past = state.database->size - *state.declaredSize;
             const size_t looked = static_cast<size_t>(std::min<int64_t>(past, zerosLookedAt));
             state.zerosPastDeclaredSize =
-                allZeros(bytesAt(file.get(), looked, *state.declaredSize)) &&
-                allZeros(bytesAt(file.get(), looked,
-                                 state.database->size - static_cast<int64_t>(looked)));
+                allZeros(
+                    bytesAt(file.get(), database, looked, *state.declaredSize, state.unreadable)) &&
+                allZeros(bytesAt(file.get(), database, looked,
+                                 state.database->size - static_cast<int64_t>(looked),
+                                 state.unreadable));
         }
         if (state.journal) {
             const FileDescriptor journal = openNoting(journalFile, state.unreadable);
             const std::string start =
-                journal.get() >= 0 ? bytesAt(journal.get(), journalMagic.size(), 0) : "";
+                journal.get() >= 0
+                    ? bytesAt(journal.get(), journalFile, journalMagic.size(), 0, state.unreadable)
+                    : "";
             state.journalHoldsCommit =
                 start.size() == journalMagic.size() &&
                 std::memcmp(start.data(), journalMagic.data(), journalMagic.size()) == 0;
@@ -167,7 +147,7 @@ DatabaseFileState DatabaseFileState::of(const std::filesystem::path &database) {
             openNoting(logFile, state.unreadable);
         }
         if (state.journalHoldsCommit && file.get() >= 0) {
-            state.writer = writerOn(file.get());
+            state.writer = writerLockOn(file.get());
         }
         const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                 std::chrono::system_clock::now().time_since_epoch())
@@ -208,7 +188,7 @@ std::optional<std::string> DatabaseFileState::incomplete() const {
 }
 
 std::optional<std::string> DatabaseFileState::halfWritten() const {
-    if (database && !notADatabase && journalHoldsCommit && writer == Writer::pending) {
+    if (database && !notADatabase && journalHoldsCommit && writer == WriterLock::pending) {
         // Its pages are being written: read now, it would be rolled back to the last commit in
         // the reading's memory, and read again at the journal's end; better wait for that.
         return "is being committed to";

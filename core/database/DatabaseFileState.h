@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/database/LibraryFile.h"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -10,8 +12,8 @@ namespace tandrel {
 
 // An event database as it looks from outside, without opening it as a database: its file, its
 // write-ahead log and its rollback journal as the file system stamps them, what its header says
-// its size is, and whether the journal holds a commit. Two looks that differ mean that the
-// database was written in between.
+// its size is, and whether the journal holds a commit: whether it is whole, in the middle of a
+// save, or cut short. (What a reading read of it is known by its version: see DatabaseVersion.)
 //
 // What SQLite commits it decides itself: a commit into a log is read with the log (its frames
 // after the last commit frame are no commit), and a journal whose writer died is rolled back
@@ -45,15 +47,9 @@ struct DatabaseFileState {
     // A rollback journal beside it holds a commit: one under way, or one whose writer died
     // (a hot journal, which a reading rolls back in its own memory).
     bool journalHoldsCommit = false;
-    // The locks another process holds on the database, as SQLite's writers take them: the
-    // reserved lock through a write transaction (the database untouched, its journal being
-    // filled), the pending lock too while the commit writes the database itself. A journal
-    // that holds a commit with neither is hot: its writer died.
-    enum class Writer { none, reserved, pending };
-    Writer writer = Writer::none;
-    // The writer's lock on the database open at `fd`, as another connection (of this process or
-    // another) holds it; the locks are only looked at, never taken.
-    static Writer writerOn(int fd);
+    // The lock a writer holds on the database (see WriterLock), looked at while a journal holds
+    // a commit.
+    WriterLock writer = WriterLock::none;
     // The log holds frames: the database is read with them.
     bool logHoldsFrames = false;
     // Past the bytes the header declares, the file holds nothing but zeros where it was looked
@@ -97,17 +93,10 @@ struct DatabaseFileState {
     // False without a log, with a log of no commit, and when frames of a transaction not
     // committed (yet, or ever) follow its last commit. A look reads what the log gained since
     // the last look at it, up to `lookedAtOnce` bytes (so that the main thread never waits on a
-    // log of gigabytes): false when there is more, and the next look goes on from there.
+    // log of gigabytes): false when there is more, and the next look goes on from there. Fails
+    // with std::system_error when the log cannot be read.
     static bool logEndsWithACommit(const std::filesystem::path &database);
     static constexpr int64_t lookedAtOnce = int64_t(32) << 20;
-
-    // Two looks at unchanged files are equal, however long apart they were taken.
-    friend bool operator==(const DatabaseFileState &a, const DatabaseFileState &b) {
-        return a.database == b.database && a.log == b.log && a.journal == b.journal &&
-               a.declaredSize == b.declaredSize && a.notADatabase == b.notADatabase &&
-               a.journalHoldsCommit == b.journalHoldsCommit && a.changeCounter == b.changeCounter &&
-               a.unreadable == b.unreadable;
-    }
 
 private:
     // Why the file, as it is, may be half written; nothing when it is whole.

@@ -10,17 +10,6 @@ namespace tandrel {
 
 namespace {
 
-// Bytes that are no archive are a fact of the bytes, kept like any decoded value. Other
-// failures (running out of memory) are not, and reach the caller.
-std::optional<BlobDecoder::DecodedBlob> decodedOrNothing(std::span<const uint8_t> bytes) {
-    try {
-        return BlobDecoder::decode(bytes);
-    } catch (const BlobDecoderError &) {
-    } catch (const PropertyListError &) {
-    }
-    return std::nullopt;
-}
-
 std::string_view viewOf(std::span<const uint8_t> bytes) {
     return {reinterpret_cast<const char *>(bytes.data()), bytes.size()};
 }
@@ -43,7 +32,7 @@ uint64_t DecodedBlobCache::sourceOf(std::string_view name) {
 
 std::shared_ptr<const DecodedBlobCache::DecodedBlob>
 DecodedBlobCache::decode(std::span<const uint8_t> bytes, std::optional<Place> place) {
-    const auto decoded = decode(bytes, &decodedOrNothing, place);
+    const auto decoded = decode(bytes, &BlobDecoder::decodeIfArchive, place);
     if (!decoded->has_value()) {
         return nullptr;
     }

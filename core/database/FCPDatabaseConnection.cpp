@@ -1,7 +1,6 @@
 #include "core/database/FCPDatabaseConnection.h"
 
 #include "core/database/DatabaseFileState.h"
-#include "core/database/LibraryVfs.h"
 #include "core/support/Log.h"
 #include "core/support/UnicodeText.h"
 
@@ -95,31 +94,49 @@ std::string FCPDatabaseConnection::uri(std::string_view path, std::string_view p
     return "file:" + std::string(authority) + escaped + "?" + std::string(parameters);
 }
 
-FCPDatabaseConnection::FCPDatabaseConnection(std::string path) : path_(std::move(path)) {
+FCPDatabaseConnection::FCPDatabaseConnection(std::string path,
+                                             std::shared_ptr<ReadingRecord> reading)
+    : path_(std::move(path)),
+      reading_(reading ? std::move(reading) : std::make_shared<ReadingRecord>()) {
     openFiles();
+}
+
+void FCPDatabaseConnection::fail(FCPDatabaseError::Case failure, const std::string &why,
+                                 bool midSave) {
+    const FCPDatabaseError error(failure, why);
+    reading_->failed(path_, error.what(), midSave);
+    throw error;
 }
 
 void FCPDatabaseConnection::openFiles() {
     std::error_code ignored;
     if (const size_t length = std::filesystem::absolute(path_, ignored).native().size();
         length > static_cast<size_t>(LibraryVfs::longestPath)) {
-        throw FCPDatabaseError(FCPDatabaseError::Case::connectionFailed,
-                               "its path is too long to open: " + std::to_string(length) +
-                                   " bytes, where the system opens at most " +
-                                   std::to_string(LibraryVfs::longestPath));
+        fail(FCPDatabaseError::Case::connectionFailed,
+             "its path is too long to open: " + std::to_string(length) +
+                 " bytes, where the system opens at most " +
+                 std::to_string(LibraryVfs::longestPath));
     }
     if (const auto what = otherThanRegularFile(path_)) {
-        throw FCPDatabaseError(FCPDatabaseError::Case::connectionFailed,
-                               notADatabaseMessage(path_, *what));
+        fail(FCPDatabaseError::Case::connectionFailed, notADatabaseMessage(path_, *what));
+    }
+    // Half a save gives pages of two versions, or of nothing: no answer to trust. It is read
+    // once the save is over, or once it has been left alone long enough to be what it is.
+    const DatabaseFileState state = DatabaseFileState::of(path_);
+    // A look at the files that failed is a read of the reading that failed.
+    if (state.unreadable) {
+        fail(FCPDatabaseError::Case::connectionFailed, *state.unreadable);
+    }
+    if (const auto midSave = state.inTheMiddleOfASave()) {
+        fail(FCPDatabaseError::Case::connectionFailed, path_ + " " + *midSave, true);
     }
     // Half a copy of a database (or a failed one) gives pages of nothing: no answer to trust.
     // An empty file is a database without tables, as SQLite reads it.
-    const DatabaseFileState state = DatabaseFileState::of(path_);
     if (const auto why =
             state.database && state.database->size > 0 ? state.incomplete() : std::nullopt) {
-        throw FCPDatabaseError(FCPDatabaseError::Case::connectionFailed, path_ + " " + *why);
+        fail(FCPDatabaseError::Case::connectionFailed, path_ + " " + *why);
     }
-    files_ = std::make_unique<LibraryVfs>();
+    files_ = std::make_unique<LibraryVfs>(reading_, path_);
     // Opened for writing as SQLite sees it, so that it recovers the database as it would for
     // any reader (it refuses to roll a journal back on a connection it may not write); what it
     // writes stays in the reading's memory (see LibraryVfs), and no statement of ours writes.
@@ -142,15 +159,21 @@ void FCPDatabaseConnection::openFiles() {
         const int prepared = sqlite3_prepare_v2(db_, "PRAGMA schema_version", -1, &probe, nullptr);
         const int stepped = prepared == SQLITE_OK && probe ? sqlite3_step(probe) : prepared;
         sqlite3_finalize(probe);
-        if (stepped == SQLITE_ROW) {
+        if (stepped == SQLITE_ROW && !files_->failure()) {
+            // The files as this opening found them: the reading's start, or the same again.
+            reading_->opened(path_, files_->version());
+            if (const auto changed = reading_->recorded(path_); changed && changed->midSave) {
+                closeFiles();
+                throw FCPDatabaseError(FCPDatabaseError::Case::connectionFailed, changed->why);
+            }
             return;
         }
     }
     const std::string message = files_->failure() ? *files_->failure()
-                                : db_             ? std::string(sqlite3_errmsg(db_))
+                                : db_             ? path_ + ": " + std::string(sqlite3_errmsg(db_))
                                                   : std::string("Unknown error");
     closeFiles();
-    throw FCPDatabaseError(FCPDatabaseError::Case::connectionFailed, message);
+    fail(FCPDatabaseError::Case::connectionFailed, message);
 }
 
 FCPDatabaseConnection::~FCPDatabaseConnection() {
@@ -187,12 +210,15 @@ void FCPDatabaseConnection::eachRow(std::string_view sql,
                                     const std::function<void(sqlite3_stmt *)> &row) {
     sqlite3_stmt *raw = nullptr;
     sqlite3 *handle = db();
+    if (!handle) {
+        // Why it did not open again is recorded.
+        throw FCPDatabaseError(FCPDatabaseError::Case::queryFailed, errorMessage());
+    }
     const int rc =
-        handle ? sqlite3_prepare_v2(handle, sql.data(), static_cast<int>(sql.size()), &raw, nullptr)
-               : SQLITE_MISUSE;
+        sqlite3_prepare_v2(handle, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
     std::unique_ptr<sqlite3_stmt, StatementFinalizer> statement(raw);
     if (rc != SQLITE_OK || !statement) {
-        throw FCPDatabaseError(FCPDatabaseError::Case::queryFailed, errorMessage());
+        fail(FCPDatabaseError::Case::queryFailed, errorMessage());
     }
     // A failing bind leaves that parameter NULL; the statement runs all the same.
     for (size_t i = 0; i < params.size(); ++i) {
@@ -220,14 +246,21 @@ void FCPDatabaseConnection::eachRow(std::string_view sql,
             },
             params[i]);
     }
-    // Busy or failing steps end the result early: the rows read so far are the answer.
-    while (sqlite3_step(raw) == SQLITE_ROW) {
+    int stepped = SQLITE_ROW;
+    while ((stepped = sqlite3_step(raw)) == SQLITE_ROW) {
         row(raw);
     }
-    // Unless a file of the library failed under it: a file that cannot be read is never one
-    // that holds less, so no caller takes the rows before it for the whole answer.
+    // The rows of a statement that ended other than done are a part of its answer, never the
+    // whole of it (a page that cannot be read, or is damaged); nor are those of a statement
+    // that SQLite finished while a file of the library failed under it (a short read of a page
+    // that it took for zeros).
     if (files_ && files_->failure()) {
-        throw FCPDatabaseError(FCPDatabaseError::Case::queryFailed, *files_->failure());
+        fail(FCPDatabaseError::Case::queryFailed, *files_->failure());
+    }
+    if (stepped != SQLITE_DONE) {
+        fail(FCPDatabaseError::Case::queryFailed, "cannot read " + path_ + ": " +
+                                                      sqlite3_errstr(stepped) + " (" +
+                                                      sqlite3_errmsg(handle) + ")");
     }
 }
 
@@ -325,28 +358,18 @@ FCPDatabaseConnection::CollectionInfo FCPDatabaseConnection::fetchCollectionInfo
             column<std::string>(row, "ZNAME")};
 }
 
-std::optional<int64_t> FCPDatabaseConnection::childPK(int64_t ofParent,
-                                                      std::string_view named) noexcept {
-    try {
-        const auto rows = query("SELECT c.Z_PK AS pk FROM Z_3CHILDCOLLECTIONS j\n"
-                                "JOIN ZCOLLECTION c ON c.Z_PK = j.Z_3CHILDCOLLECTIONS\n"
-                                "WHERE j.Z_3PARENTCOLLECTIONS = ? AND c.ZNAME = ? LIMIT 1",
-                                {ofParent, std::string(named)});
-        return rows.empty() ? std::nullopt : column<int64_t>(rows.front(), "pk");
-    } catch (const std::exception &) {
-        return std::nullopt;
-    }
+std::optional<int64_t> FCPDatabaseConnection::childPK(int64_t ofParent, std::string_view named) {
+    const auto rows = query("SELECT c.Z_PK AS pk FROM Z_3CHILDCOLLECTIONS j\n"
+                            "JOIN ZCOLLECTION c ON c.Z_PK = j.Z_3CHILDCOLLECTIONS\n"
+                            "WHERE j.Z_3PARENTCOLLECTIONS = ? AND c.ZNAME = ? LIMIT 1",
+                            {ofParent, std::string(named)});
+    return rows.empty() ? std::nullopt : column<int64_t>(rows.front(), "pk");
 }
 
-std::optional<int64_t>
-FCPDatabaseConnection::pkForIdentifier(std::string_view identifier) noexcept {
-    try {
-        const auto rows = query("SELECT Z_PK AS pk FROM ZCOLLECTION WHERE ZIDENTIFIER = ? LIMIT 1",
-                                {std::string(identifier)});
-        return rows.empty() ? std::nullopt : column<int64_t>(rows.front(), "pk");
-    } catch (const std::exception &) {
-        return std::nullopt;
-    }
+std::optional<int64_t> FCPDatabaseConnection::pkForIdentifier(std::string_view identifier) {
+    const auto rows = query("SELECT Z_PK AS pk FROM ZCOLLECTION WHERE ZIDENTIFIER = ? LIMIT 1",
+                            {std::string(identifier)});
+    return rows.empty() ? std::nullopt : column<int64_t>(rows.front(), "pk");
 }
 
 } // namespace tandrel

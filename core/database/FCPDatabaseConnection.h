@@ -2,6 +2,7 @@
 
 #include "core/database/CollectionLookups.h"
 #include "core/database/FCPDatabaseError.h"
+#include "core/database/LibraryReading.h"
 #include "core/database/LibraryVfs.h"
 #include "core/support/Bytes.h"
 
@@ -32,12 +33,17 @@ using DatabaseParameter = std::variant<std::monostate, int64_t, double, std::str
 // reads the last commit of the database, as SQLite recovers it: its log included, a journal
 // whose writer died rolled back in the reading's own memory. Between readings it holds no file
 // of the library: `closeFiles` lets go of them (and of what the recovery kept in memory), and
-// the next statement opens them again. Not thread-safe: one thread at a time.
+// the next statement opens them again. It belongs to a reading (see ReadingRecord): whatever
+// goes wrong in it (a read that fails or comes back short, a statement that ends other than
+// done, an opening that fails or finds the files at another version than the reading's first)
+// is recorded there, and the query that met it fails. Not thread-safe: one thread at a time.
 class FCPDatabaseConnection final : public CollectionLookups {
 public:
     // Fails with `connectionFailed`, without opening anything when the path names something
-    // other than a regular file (links followed): "not a database: PATH is a named pipe".
-    explicit FCPDatabaseConnection(std::string path);
+    // other than a regular file (links followed): "not a database: PATH is a named pipe". Records
+    // into `reading` (none: a reading of its own).
+    explicit FCPDatabaseConnection(std::string path,
+                                   std::shared_ptr<ReadingRecord> reading = nullptr);
     ~FCPDatabaseConnection() override;
     FCPDatabaseConnection(const FCPDatabaseConnection &) = delete;
     FCPDatabaseConnection &operator=(const FCPDatabaseConnection &) = delete;
@@ -49,17 +55,13 @@ public:
     void closeFiles() noexcept;
     // Whether a file of the database is open now.
     bool holdsFiles() const noexcept { return db_ != nullptr; }
-    // Why a file of the database could not be read while it was open: a read that fails ends
-    // its statement early, as any failing step does, and the rows read are all it gives.
-    // Nothing when every read succeeded (since the files were last opened).
-    std::optional<std::string> readFailure() const {
-        return files_ ? files_->failure() : std::nullopt;
-    }
+    // What the connection's reading recorded.
+    ReadingRecord &reading() const { return *reading_; }
     // The path as given, symbolic links unresolved: the database's identity for its readers.
     const std::string &path() const { return path_; }
 
-    // Runs one statement with positional parameters; all rows up to the first step that
-    // returns no row. Fails with `queryFailed` when the statement does not prepare.
+    // Runs one statement with positional parameters; all its rows. Fails with `queryFailed`
+    // when the statement does not prepare, or ends other than done.
     std::vector<DatabaseRow> query(std::string_view sql,
                                    const std::vector<DatabaseParameter> &params = {});
 
@@ -68,14 +70,13 @@ public:
         std::optional<std::string> identifier;
         std::optional<Bytes> blob;
     };
-    // The fixed lookups of every reader, one statement each. The first four fail with
-    // `queryFailed`; the others turn every failure into an absent result.
+    // The fixed lookups of every reader, one statement each; each fails with `queryFailed`.
     std::vector<CollectionRow> fetchCollections(std::string_view ofType);
     std::optional<Bytes> fetchBlob(int64_t forCollectionPK) override;
     std::vector<int64_t> fetchChildPKs(int64_t ofParent) override;
     CollectionInfo fetchCollectionInfo(int64_t pk) override;
-    std::optional<int64_t> childPK(int64_t ofParent, std::string_view named) noexcept override;
-    std::optional<int64_t> pkForIdentifier(std::string_view identifier) noexcept override;
+    std::optional<int64_t> childPK(int64_t ofParent, std::string_view named) override;
+    std::optional<int64_t> pkForIdentifier(std::string_view identifier) override;
 
     // "file:" and the path with "%", "?" and "#" escaped (in that order), then "?" and the
     // query parameters. A path starting with "//" is preceded by an empty authority ("//").
@@ -92,9 +93,13 @@ private:
                  const std::function<void(sqlite3_stmt *)> &row);
     static std::string notADatabaseMessage(std::string_view path, std::string_view what);
     void openFiles();
+    // Records why the database cannot be read, and fails with it.
+    [[noreturn]] void fail(FCPDatabaseError::Case failure, const std::string &why,
+                           bool midSave = false);
     std::string errorMessage() const;
 
     std::string path_;
+    std::shared_ptr<ReadingRecord> reading_;
     sqlite3 *db_ = nullptr;
     // The files as this reading reads them; there while db_ is.
     std::unique_ptr<LibraryVfs> files_;

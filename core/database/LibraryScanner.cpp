@@ -2,7 +2,6 @@
 
 #include "core/database/BlobDecoder.h"
 #include "core/database/CollectionReads.h"
-#include "core/database/DatabaseFileState.h"
 #include "core/support/Log.h"
 
 #include <algorithm>
@@ -64,12 +63,17 @@ LibraryScanner::UnsettledLibrary::UnsettledLibrary(FCPLibrary read, std::vector<
       read_(std::move(read)), reasons_(std::move(reasons)), databases_(std::move(databases)) {}
 
 FCPLibrary LibraryScanner::scan(const fs::path &libraryURL) {
-    return scanNoting(libraryURL, nullptr);
+    return scanNoting(libraryURL, nullptr, nullptr);
 }
 
 FCPLibrary LibraryScanner::scanSettled(const fs::path &libraryURL) {
+    LibraryReading reading;
+    return scanSettledIn(reading, libraryURL);
+}
+
+FCPLibrary LibraryScanner::scanSettledIn(LibraryReading &reading, const fs::path &libraryURL) {
     Unsettled unsettled;
-    FCPLibrary library = scanNoting(libraryURL, &unsettled);
+    FCPLibrary library = scanNoting(libraryURL, &reading, &unsettled);
     if (!unsettled.reasons.empty()) {
         throw UnsettledLibrary(std::move(library), std::move(unsettled.reasons),
                                std::move(unsettled.databases));
@@ -77,38 +81,64 @@ FCPLibrary LibraryScanner::scanSettled(const fs::path &libraryURL) {
     return library;
 }
 
-FCPLibrary LibraryScanner::scanNoting(const fs::path &libraryURL, Unsettled *unsettled) {
+std::vector<LibraryScanner::EventDatabase>
+LibraryScanner::eventDatabases(const fs::path &libraryURL) {
+    std::vector<EventDatabase> events;
+    std::set<std::string> seen;
+    collectEvents(libraryURL, "", "", 0, events, seen);
+    return events;
+}
+
+FCPLibrary LibraryScanner::scanNoting(const fs::path &libraryURL, LibraryReading *given,
+                                      Unsettled *unsettled) {
     // A trailing separator, "." or ".." lead to a folder whose own name is the library's.
     std::error_code ignored;
     fs::path folder = fs::absolute(libraryURL, ignored).lexically_normal();
     if (!folder.has_filename()) {
         folder = folder.parent_path();
     }
+    std::optional<LibraryReading> own;
+    LibraryReading &reading = given ? *given : own.emplace();
     std::vector<FCPEvent> events;
-    std::set<std::string> seen;
-    collectEvents(libraryURL, "", "", 0, events, seen, unsettled);
+    for (const EventDatabase &found : eventDatabases(libraryURL)) {
+        const std::string database = found.database.string();
+        std::vector<FCPTimelineInfo> timelines;
+        // Each database is read on its own, one at a time: what goes wrong in it is recorded,
+        // and judged with the rest of it below.
+        try {
+            const auto db = reading.connection(found.database);
+            timelines = discoverTimelines(*db);
+            db->closeFiles();
+        } catch (const std::exception &error) {
+            reading.record().failed(database, error.what());
+        }
+        FCPEvent &event =
+            events.emplace_back(found.name, found.label, found.database, std::move(timelines));
+        if (const auto outcome = reading.record().judge(database)) {
+            event.timelines.clear();
+            if (unsettled && outcome->midSave) {
+                // Half a save is no reason to call the database unreadable.
+                unsettled->reasons.push_back({found.label, outcome->why});
+                unsettled->databases.push_back(found.database);
+            } else {
+                event.readFailure = outcome->why;
+            }
+        }
+    }
     return FCPLibrary{libraryURL, folder.stem().string(), suppressShadowedStubs(std::move(events))};
 }
 
 void LibraryScanner::collectEvents(const fs::path &folder, const std::string &namePrefix,
                                    const std::string &eventName, int depth,
-                                   std::vector<FCPEvent> &events,
-                                   std::set<std::string> &seenDBPaths, Unsettled *unsettled) {
+                                   std::vector<EventDatabase> &events,
+                                   std::set<std::string> &seenDBPaths) {
     if (depth > maxWalkDepth) {
         return;
     }
-    std::vector<fs::directory_entry> entries;
-    try {
-        entries = visibleEntries(folder);
-    } catch (const std::exception &) {
-        // A library that is gone (an unmounted drive, a deleted bundle) is a failure, not a
-        // library without events: its watcher must not show it as read. Folders inside it
-        // that cannot be listed only give fewer events.
-        if (depth == 0) {
-            throw;
-        }
-        return;
-    }
+    // A library that is gone (an unmounted drive, a deleted bundle) is a failure, not a library
+    // without events: its watcher must not show it as read. So is a folder inside it that
+    // cannot be listed: the events in it would be missing, and what they hold with them.
+    const std::vector<fs::directory_entry> entries = visibleEntries(folder);
     for (const auto &entry : entries) {
         std::error_code error;
         // Properties of the entry itself: a link to a folder is not a folder here.
@@ -136,39 +166,11 @@ void LibraryScanner::collectEvents(const fs::path &folder, const std::string &na
                 // timelines: the folder is no event.
                 log()->warn("Skipped event \"{}\": {}", label, *why);
             } else if (seenDBPaths.insert(key).second) {
-                const std::optional<DatabaseFileState> before =
-                    unsettled ? std::optional(DatabaseFileState::of(database)) : std::nullopt;
-                const std::optional<std::string> midSave =
-                    before ? before->inTheMiddleOfASave() : std::nullopt;
-                std::vector<FCPTimelineInfo> timelines;
-                std::optional<std::string> failure;
-                try {
-                    FCPDatabaseConnection db(database.string());
-                    timelines = discoverTimelines(db);
-                } catch (const std::exception &error) {
-                    timelines.clear();
-                    failure = error.what();
-                }
-                if (before) {
-                    std::optional<std::string> why;
-                    if (midSave) {
-                        why = "its database " + *midSave;
-                    } else if (DatabaseFileState::of(database) != *before) {
-                        why = "its database changed while it was read";
-                    }
-                    if (why) {
-                        unsettled->reasons.push_back({label, *why});
-                        unsettled->databases.push_back(database);
-                        // Half a save is no reason to call the database unreadable.
-                        failure.reset();
-                    }
-                }
-                FCPEvent &event = events.emplace_back(owner, label, database, std::move(timelines));
-                event.readFailure = std::move(failure);
+                events.push_back({owner, label, database});
             }
         }
         if (!fs::is_symlink(status)) {
-            collectEvents(entry.path(), label, owner, depth + 1, events, seenDBPaths, unsettled);
+            collectEvents(entry.path(), label, owner, depth + 1, events, seenDBPaths);
         }
     }
 }
@@ -192,12 +194,7 @@ std::vector<FCPTimelineInfo> LibraryScanner::discoverTimelines(FCPDatabaseConnec
     }
     std::vector<FCPTimelineInfo> timelines;
     for (int64_t pk : candidates) {
-        FCPDatabaseConnection::CollectionInfo info;
-        try {
-            info = db.fetchCollectionInfo(pk);
-        } catch (const std::exception &) {
-            continue;
-        }
+        const FCPDatabaseConnection::CollectionInfo info = db.fetchCollectionInfo(pk);
         if (info.type != "FFAnchoredSequence") {
             continue;
         }
@@ -256,24 +253,34 @@ std::vector<FCPEvent> LibraryScanner::suppressShadowedStubs(std::vector<FCPEvent
     return events;
 }
 
-std::vector<fs::path> LibraryScanner::findMediaFilesDatabases(const fs::path &libraryURL) {
+std::vector<fs::path> LibraryScanner::topLevelDatabases(const fs::path &libraryURL) {
     std::vector<fs::path> databases;
     for (const auto &entry : visibleEntries(libraryURL)) {
         const fs::path database = entry.path() / eventDatabaseName;
         std::error_code error;
-        if (!fs::exists(database, error)) {
-            continue;
-        }
-        try {
-            FCPDatabaseConnection db(database.string());
-            if (!db.fetchCollections("FFAsset").empty()) {
-                databases.push_back(database);
-            }
-        } catch (const std::exception &) {
-            continue;
+        // Something else than a file at its place is no event, as the scan finds.
+        if (fs::exists(database, error) &&
+            !FCPDatabaseConnection::notARegularFile(database.string())) {
+            databases.push_back(database);
         }
     }
     return databases;
+}
+
+std::vector<fs::path> LibraryScanner::findMediaFilesDatabases(const fs::path &libraryURL,
+                                                              LibraryReading &reading) {
+    std::vector<fs::path> databases;
+    for (const fs::path &database : topLevelDatabases(libraryURL)) {
+        if (!reading.connection(database)->fetchCollections("FFAsset").empty()) {
+            databases.push_back(database);
+        }
+    }
+    return databases;
+}
+
+std::vector<fs::path> LibraryScanner::findMediaFilesDatabases(const fs::path &libraryURL) {
+    LibraryReading reading;
+    return findMediaFilesDatabases(libraryURL, reading);
 }
 
 } // namespace tandrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/FCPDatabaseConnection.h"
+#include "core/database/LibraryReading.h"
 #include "core/model/FCPLibrary.h"
 
 #include <array>
@@ -33,9 +34,10 @@ struct LibraryScanner {
     // Folders deeper than this below the library are not entered.
     static constexpr int maxWalkDepth = 7;
 
-    // Fails with std::filesystem::filesystem_error when the library folder itself cannot be
-    // listed (missing, not a folder, no permission); folders and databases inside it that
-    // cannot be read give fewer events or timelines.
+    // Fails with std::filesystem::filesystem_error when the library folder, or a folder inside
+    // it, cannot be listed (missing, not a folder, no permission). Each event database is read
+    // whole, or its event says why it was not (FCPEvent::readFailure) and lists no timeline.
+    // Read in a reading of its own.
     static FCPLibrary scan(const std::filesystem::path &libraryURL);
     // What `scanSettled` read of a library while one of its databases was in the middle of a
     // save: transient, not the library's content.
@@ -66,12 +68,37 @@ struct LibraryScanner {
     // itself: a database left alone for DatabaseFileState::longestSavePause is read as it
     // stands, and one cut short then is a database that cannot be read.
     static FCPLibrary scanSettled(const std::filesystem::path &libraryURL);
-    // Fails with `queryFailed` when the project list cannot be queried.
+    // `scanSettled` in `reading`, whose connections other readers of it go on with.
+    static FCPLibrary scanSettledIn(LibraryReading &reading,
+                                    const std::filesystem::path &libraryURL);
+    // Fails with `queryFailed` when a lookup of the database fails.
     static std::vector<FCPTimelineInfo> discoverTimelines(FCPDatabaseConnection &db);
-    // The top-level event databases holding at least one asset. Fails with
-    // std::filesystem::filesystem_error when the library folder cannot be listed.
+    // The top-level event databases holding at least one asset, read through `reading`. Fails
+    // with std::filesystem::filesystem_error when the library folder cannot be listed, and as
+    // the reading of a database fails.
+    static std::vector<std::filesystem::path>
+    findMediaFilesDatabases(const std::filesystem::path &libraryURL, LibraryReading &reading);
+    // The same through a reading of its own.
     static std::vector<std::filesystem::path>
     findMediaFilesDatabases(const std::filesystem::path &libraryURL);
+    // The databases of the library's folders directly inside it ("EVENT/CurrentVersion.fcpevent"
+    // that exists, links followed, and is no named pipe, device or folder), in listing order:
+    // those whose media and roles the library holds. Fails with std::filesystem::filesystem_error
+    // when the library folder cannot be listed.
+    static std::vector<std::filesystem::path>
+    topLevelDatabases(const std::filesystem::path &libraryURL);
+
+    // One event found by the walk over a library's folders, before its database is read.
+    struct EventDatabase {
+        std::string name;  // the name of its folder at the library's top
+        std::string label; // its path label ("A / Sub")
+        std::filesystem::path database;
+    };
+    // The library's events as the scan finds them, in scan order, without reading their
+    // databases: every folder below the library (internal media folders and links not entered,
+    // `maxWalkDepth` at most) that holds an event database, each database once. Fails with
+    // std::filesystem::filesystem_error when a folder of the library cannot be listed.
+    static std::vector<EventDatabase> eventDatabases(const std::filesystem::path &libraryURL);
     static std::vector<FCPEvent> suppressShadowedStubs(std::vector<FCPEvent> events);
 
     // The folder's visible entries in listing order (names starting with "." are hidden).
@@ -87,10 +114,11 @@ private:
     };
     static void collectEvents(const std::filesystem::path &folder, const std::string &namePrefix,
                               const std::string &eventName, int depth,
-                              std::vector<FCPEvent> &events, std::set<std::string> &seenDBPaths,
-                              Unsettled *unsettled);
+                              std::vector<EventDatabase> &events,
+                              std::set<std::string> &seenDBPaths);
     // `scan`; with `unsettled`, also notes each database read in the middle of a save.
-    static FCPLibrary scanNoting(const std::filesystem::path &libraryURL, Unsettled *unsettled);
+    static FCPLibrary scanNoting(const std::filesystem::path &libraryURL, LibraryReading *reading,
+                                 Unsettled *unsettled);
 };
 
 } // namespace tandrel

@@ -1,6 +1,6 @@
 #include "core/database/LibraryVfs.h"
 
-#include "core/database/DatabaseFileState.h"
+#include "core/database/LibraryReading.h"
 #include "core/database/LogCommits.h"
 
 #include <sqlite3.h>
@@ -10,73 +10,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <map>
 #include <string_view>
+#include <system_error>
 
 namespace tandrel {
 
 namespace {
 
-constexpr int openFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-
-// A name the system takes whole, or the folder it lies in (open, for the name's last part to be
-// reached from it).
-bool fitsWhole(const std::filesystem::path &path) {
-    return path.native().size() < PATH_MAX;
-}
-
-FileDescriptor folderOf(const std::filesystem::path &path) {
-    return FileDescriptor(::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-}
-
-} // namespace
-
-FileDescriptor openLibraryFile(const std::filesystem::path &path) noexcept {
-    FileDescriptor fd(-1);
-    if (fitsWhole(path)) {
-        fd = FileDescriptor(::open(path.c_str(), openFlags));
-    } else {
-        const FileDescriptor folder = folderOf(path);
-        if (folder.get() < 0) {
-            return fd;
-        }
-        fd = FileDescriptor(::openat(folder.get(), path.filename().c_str(), openFlags));
-    }
-    if (fd.get() < 0) {
-        return fd;
-    }
-    struct stat status {};
-    if (::fstat(fd.get(), &status) != 0) {
-        const int error = errno;
-        fd = FileDescriptor(-1);
-        errno = error;
-        return fd;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        fd = FileDescriptor(-1);
-        errno = EINVAL;
-    }
-    return fd;
-}
-
-int libraryFileStatus(const std::filesystem::path &path, struct stat &status) noexcept {
-    if (fitsWhole(path)) {
-        return ::stat(path.c_str(), &status) == 0 ? 0 : errno;
-    }
-    const FileDescriptor folder = folderOf(path);
-    if (folder.get() < 0) {
-        return errno;
-    }
-    return ::fstatat(folder.get(), path.filename().c_str(), &status, 0) == 0 ? 0 : errno;
-}
-
-namespace {
-
-enum Role { database, journal, wal, roles };
+// The files SQLite asks for: the database, its journal, its log, and any other (a
+// super-journal, and the journals it names).
+enum Role { database, journal, wal, other, roles = other };
 
 // What SQLite wrote to one file of the database in this reading, over the file as it is.
 struct Overlay {
@@ -149,23 +98,24 @@ struct LibraryVfs::Files {
     std::string vfsName;
     // The database's path as SQLite gives it (links resolved), and its companions'.
     std::string names[roles];
-    Overlay overlays[roles];
-    // What may be kept of the database's file: its own size, within `mostKept`.
-    int64_t databaseBound = 0;
+    // What SQLite wrote, by the name of the file it wrote to.
+    std::map<std::string, Overlay, std::less<>> overlays;
     std::optional<std::string> failure;
+    std::shared_ptr<ReadingRecord> record;
+    // The connection's path: what the record knows the database by.
+    std::string database;
+    DatabaseVersion version;
 
-    std::optional<Role> roleOf(const char *name) const {
-        if (name == nullptr || names[database].empty()) {
-            return std::nullopt;
-        }
-        for (const Role role : {database, journal, wal}) {
-            if (names[role] == name) {
+    Role roleOf(const char *name) const {
+        for (const Role role : {Role::database, journal, wal}) {
+            if (!names[role].empty() && names[role] == name) {
                 return role;
             }
         }
-        return std::nullopt;
+        return other;
     }
     void fail(std::string why) {
+        record->failed(database, why);
         if (!failure) {
             failure = std::move(why);
         }
@@ -190,16 +140,14 @@ struct ReadingFile {
     int fd;
     Files *files;
     Role role;
+    Overlay *overlay;
+    const std::string *name;
     // How much of the log SQLite is shown: up to the end of its last commit.
     int64_t shownLog;
 };
 
 ReadingFile &readingFile(sqlite3_file *file) {
     return *reinterpret_cast<ReadingFile *>(file);
-}
-
-Overlay &overlayOf(const ReadingFile &file) {
-    return file.files->overlays[file.role];
 }
 
 // The size of the file's own bytes, as SQLite is shown them.
@@ -210,7 +158,7 @@ int ownSize(const ReadingFile &file, int64_t &size) {
     }
     struct stat status {};
     if (::fstat(file.fd, &status) != 0) {
-        file.files->failToRead(file.files->names[file.role], errno);
+        file.files->failToRead(*file.name, errno);
         return SQLITE_IOERR_FSTAT;
     }
     size = status.st_size;
@@ -222,9 +170,8 @@ int ownSize(const ReadingFile &file, int64_t &size) {
 
 int fileSize(sqlite3_file *handle, sqlite3_int64 *size) {
     const ReadingFile &file = readingFile(handle);
-    const Overlay &overlay = overlayOf(file);
-    if (overlay.size) {
-        *size = *overlay.size;
+    if (file.overlay->size) {
+        *size = *file.overlay->size;
         return SQLITE_OK;
     }
     int64_t own = 0;
@@ -244,7 +191,7 @@ int closeFile(sqlite3_file *handle) {
 
 int readFile(sqlite3_file *handle, void *buffer, int amount, sqlite3_int64 offset) {
     const ReadingFile &file = readingFile(handle);
-    const Overlay &overlay = overlayOf(file);
+    const Overlay &overlay = *file.overlay;
     auto *bytes = static_cast<char *>(buffer);
     // SQLite reads a short page as zeros, and needs them to be.
     std::memset(bytes, 0, static_cast<size_t>(amount));
@@ -254,21 +201,20 @@ int readFile(sqlite3_file *handle, void *buffer, int amount, sqlite3_int64 offse
     const int64_t ownEnd =
         std::min(overlay.ownBytesEnd, file.role == wal ? file.shownLog : INT64_MAX);
     const int64_t ownWanted = file.fd < 0 ? 0 : std::clamp<int64_t>(ownEnd - offset, 0, amount);
-    int64_t got = 0;
-    while (got < ownWanted) {
-        const ssize_t read = ::pread(file.fd, bytes + got, static_cast<size_t>(ownWanted - got),
-                                     static_cast<off_t>(offset + got));
-        if (read < 0 && errno == EINTR) {
-            continue;
-        }
-        if (read < 0) {
-            file.files->failToRead(file.files->names[file.role], errno);
-            return SQLITE_IOERR_READ;
-        }
-        if (read == 0) {
-            break; // the end of the file
-        }
-        got += read;
+    size_t got = 0;
+    if (ownWanted > 0 &&
+        !readLibraryFile(file.fd, bytes, static_cast<size_t>(ownWanted), offset, got)) {
+        file.files->failToRead(*file.name, errno);
+        return SQLITE_IOERR_READ;
+    }
+    // SQLite reads the database and the log only where its own look at them found bytes: a
+    // read that comes back short means that the file was cut while it was read (SQLite itself
+    // would take the missing bytes for zeros). A journal ends where it ends, as SQLite reads it.
+    const bool cut = static_cast<int64_t>(got) < ownWanted && (offset > 0 || got > 0);
+    if (cut && !overlay.size && (file.role == Role::database || file.role == wal)) {
+        file.files->fail(*file.name + " was cut short while it was read: " +
+                         std::to_string(offset + static_cast<int64_t>(got)) + " bytes where " +
+                         std::to_string(offset + ownWanted) + " were read");
     }
     auto extent = overlay.written.upper_bound(offset);
     if (extent != overlay.written.begin()) {
@@ -284,14 +230,14 @@ int readFile(sqlite3_file *handle, void *buffer, int amount, sqlite3_int64 offse
         }
     }
     // Once SQLite wrote to the file or cut it, its size is the one SQLite gave it.
-    const bool pastTheEnd = overlay.size ? end > *overlay.size : got < amount;
+    const bool pastTheEnd = overlay.size ? end > *overlay.size : static_cast<int64_t>(got) < amount;
     return pastTheEnd ? SQLITE_IOERR_SHORT_READ : SQLITE_OK;
 }
 
 int writeFile(sqlite3_file *handle, const void *bytes, int amount, sqlite3_int64 offset) {
     const ReadingFile &file = readingFile(handle);
     Files &files = *file.files;
-    Overlay &overlay = overlayOf(file);
+    Overlay &overlay = *file.overlay;
     sqlite3_int64 size = 0;
     if (const int rc = fileSize(handle, &size); rc != SQLITE_OK) {
         return rc;
@@ -299,22 +245,17 @@ int writeFile(sqlite3_file *handle, const void *bytes, int amount, sqlite3_int64
     overlay.write(static_cast<const char *>(bytes), amount, offset);
     overlay.size = std::max<int64_t>(size, offset + amount);
     const int64_t bound =
-        file.role == database ? files.databaseBound : LibraryVfs::mostKeptOfCompanions;
+        file.role == Role::database ? LibraryVfs::mostKept : LibraryVfs::mostKeptOfCompanions;
     if (overlay.kept > bound) {
-        const std::string most =
-            file.role != database          ? "what a reading keeps of a journal or a log"
-            : bound < LibraryVfs::mostKept ? "the database's own size"
-                                           : "the most a reading keeps of a database";
-        files.fail("reading " + files.names[database] + " would keep more than " +
-                   std::to_string(bound) + " bytes in memory (" + most +
-                   "): its journal rolls back more than it can hold");
+        files.fail("reading " + files.names[Role::database] + " would keep more than " +
+                   std::to_string(bound) + " bytes of " + *file.name + " in memory");
         return SQLITE_FULL;
     }
     return SQLITE_OK;
 }
 
 int truncateFile(sqlite3_file *handle, sqlite3_int64 size) {
-    overlayOf(readingFile(handle)).cut(size);
+    readingFile(handle).overlay->cut(size);
     return SQLITE_OK;
 }
 
@@ -332,8 +273,7 @@ int lockNothing(sqlite3_file *, int) {
 // writer died does.
 int reservedByAWriter(sqlite3_file *handle, int *reserved) {
     const ReadingFile &file = readingFile(handle);
-    *reserved =
-        file.fd >= 0 && DatabaseFileState::writerOn(file.fd) == DatabaseFileState::Writer::reserved;
+    *reserved = file.fd >= 0 && writerLockOn(file.fd) == WriterLock::reserved;
     return SQLITE_OK;
 }
 
@@ -345,8 +285,10 @@ int sectorSize(sqlite3_file *) {
     return 4096;
 }
 
+// As SQLite's own layer says of a file on a local disk: a write of one byte changes no other
+// (so SQLite takes journal headers of 512 bytes, as its own reader does).
 int deviceCharacteristics(sqlite3_file *) {
-    return 0;
+    return SQLITE_IOCAP_POWERSAFE_OVERWRITE;
 }
 
 // Version 1: no shared memory, which SQLite then does without in exclusive locking mode, and no
@@ -371,53 +313,114 @@ sqlite3_io_methods makeFileMethods() {
 
 const sqlite3_io_methods fileMethods = makeFileMethods();
 
+uint32_t bigEndianAt(const unsigned char *bytes) {
+    return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
+           static_cast<uint32_t>(bytes[2]) << 8 | static_cast<uint32_t>(bytes[3]);
+}
+
+// The bytes of pages a hot journal rolls back, counted from its headers as SQLite's playback
+// counts its records (whatever the database's size is now: a commit that shrank the database
+// is rolled back to the size the journal says it had).
+int64_t pagesToRollBack(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        return 0;
+    }
+    int64_t total = 0;
+    int64_t at = 0;
+    std::array<unsigned char, 28> header{};
+    size_t got = 0;
+    while (at < status.st_size && readLibraryFile(fd, header.data(), header.size(), at, got) &&
+           got == header.size() && bigEndianAt(header.data()) == 0xd9d505f9 &&
+           bigEndianAt(header.data() + 4) == 0x20a163d7) {
+        const int64_t sector = bigEndianAt(header.data() + 20);
+        const int64_t pageSize = bigEndianAt(header.data() + 24);
+        if (sector < 32 || sector > 65536 || pageSize < 512 || pageSize > 65536) {
+            break; // SQLite refuses such a journal itself
+        }
+        const int64_t record = pageSize + 8;
+        int64_t records = bigEndianAt(header.data() + 8);
+        if (records == 0xffffffff) {
+            // Written without syncs: pages to its end, and no further header.
+            total += (status.st_size - at - sector) / record * pageSize;
+            break;
+        }
+        total += records * pageSize;
+        at += sector + records * record;
+        at = (at + sector - 1) / sector * sector;
+    }
+    return total;
+}
+
 int openFile(sqlite3_vfs *vfs, const char *name, sqlite3_file *handle, int flags, int *outFlags) {
     Files &files = filesOf(vfs);
     handle->pMethods = nullptr;
-    // Temporary files stay in memory (the connection's temp_store), and nothing but the
-    // database and its companions is opened: not a super-journal that a journal names.
-    Role role = database;
-    if (name != nullptr && (flags & SQLITE_OPEN_MAIN_DB) != 0) {
-        if (files.names[database].empty()) {
-            files.names[database] = name;
-            files.names[journal] = files.names[database] + "-journal";
-            files.names[wal] = files.names[database] + "-wal";
-        }
-        if (files.roleOf(name) != database) {
-            return SQLITE_CANTOPEN;
-        }
-    } else if ((flags & SQLITE_OPEN_MAIN_JOURNAL) != 0 && files.roleOf(name) == journal) {
-        role = journal;
-    } else if ((flags & SQLITE_OPEN_WAL) != 0 && files.roleOf(name) == wal) {
-        role = wal;
-    } else {
+    // Temporary files stay in memory (the connection's temp_store).
+    if (name == nullptr) {
         return SQLITE_CANTOPEN;
     }
+    if ((flags & SQLITE_OPEN_MAIN_DB) != 0) {
+        if (files.names[Role::database].empty()) {
+            files.names[Role::database] = name;
+            files.names[journal] = files.names[Role::database] + "-journal";
+            files.names[wal] = files.names[Role::database] + "-wal";
+        }
+        if (files.roleOf(name) != Role::database) {
+            return SQLITE_CANTOPEN;
+        }
+    }
+    const Role role = files.roleOf(name);
+    const auto [entry, added] = files.overlays.try_emplace(name);
+    Overlay &overlay = entry->second;
     FileDescriptor fd(-1);
-    if (!files.overlays[role].removed) {
+    if (!overlay.removed) {
         fd = openLibraryFile(name);
         const int error = fd.get() < 0 ? errno : 0;
         // A named pipe, a device or a folder cannot be SQLite's journal or log; nor can what is
         // not there (a journal whose writer ended since SQLite looked for it, a log not made).
-        if (error != 0 && (role == database || (error != EINVAL && error != ENOENT))) {
+        if (error != 0 && (role == Role::database || (error != EINVAL && error != ENOENT))) {
             files.failToRead(name, error);
             return SQLITE_CANTOPEN;
         }
     }
-    if (role == journal && fd.get() < 0) {
+    if (role != wal && fd.get() < 0) {
         return SQLITE_CANTOPEN;
     }
     ReadingFile &file = readingFile(handle);
     file.files = &files;
     file.role = role;
+    file.overlay = &overlay;
+    file.name = &entry->first;
     file.shownLog = 0;
-    if (role == wal && fd.get() >= 0) {
-        file.shownLog = LogCommits::of(fd.get()).committedSize;
+    try {
+        if (role == Role::database) {
+            files.version = DatabaseVersion::ofDatabase(fd.get());
+        } else if (role == wal) {
+            const LogCommits commits = fd.get() >= 0 ? LogCommits::of(fd.get()) : LogCommits();
+            file.shownLog = commits.committedSize;
+            files.version.log = commits.version;
+        }
+    } catch (const std::system_error &error) {
+        files.failToRead(name, error.code().value());
+        return SQLITE_CANTOPEN;
     }
-    if (role == database && files.databaseBound == 0) {
+    if (role == journal && !overlay.removed) {
+        // Refused before anything of it is kept.
+        if (const int64_t pages = pagesToRollBack(fd.get()); pages > LibraryVfs::mostKept) {
+            files.fail("reading " + files.names[Role::database] + " would keep more than " +
+                       std::to_string(LibraryVfs::mostKept) + " bytes in memory: its journal " +
+                       "rolls back " + std::to_string(pages) + " bytes of pages");
+            return SQLITE_CANTOPEN;
+        }
+        // SQLite opens the journal once it found no live writer at work on it; it rolls it back
+        // when it holds a commit.
+        std::array<unsigned char, 8> start{};
+        size_t got = 0;
         struct stat status {};
-        if (::fstat(fd.get(), &status) == 0) {
-            files.databaseBound = std::min<int64_t>(status.st_size, LibraryVfs::mostKept);
+        if (readLibraryFile(fd.get(), start.data(), start.size(), 0, got) && got == 8 &&
+            bigEndianAt(start.data()) == 0xd9d505f9 &&
+            bigEndianAt(start.data() + 4) == 0x20a163d7 && ::fstat(fd.get(), &status) == 0) {
+            files.version.hotJournal = DatabaseVersion::File::of(status);
         }
     }
     file.fd = fd.release();
@@ -429,20 +432,15 @@ int openFile(sqlite3_vfs *vfs, const char *name, sqlite3_file *handle, int flags
 }
 
 int removeFile(sqlite3_vfs *vfs, const char *name, int) {
-    Files &files = filesOf(vfs);
-    const auto role = files.roleOf(name);
-    if (!role) {
-        return SQLITE_IOERR_DELETE;
-    }
-    files.overlays[*role].remove();
+    filesOf(vfs).overlays[name].remove();
     return SQLITE_OK;
 }
 
 int accessFile(sqlite3_vfs *vfs, const char *name, int, int *result) {
     Files &files = filesOf(vfs);
     *result = 0;
-    const auto role = files.roleOf(name);
-    if (!role || files.overlays[*role].removed) {
+    if (const auto overlay = files.overlays.find(name);
+        overlay != files.overlays.end() && overlay->second.removed) {
         return SQLITE_OK;
     }
     struct stat status {};
@@ -512,9 +510,12 @@ std::atomic<uint64_t> readings{0};
 
 } // namespace
 
-LibraryVfs::LibraryVfs() : files_(std::make_unique<Files>()) {
+LibraryVfs::LibraryVfs(std::shared_ptr<ReadingRecord> record, std::string database)
+    : files_(std::make_unique<Files>()) {
     sqlite3_initialize();
     Files &files = *files_;
+    files.record = std::move(record);
+    files.database = std::move(database);
     files.vfsName = "tandrel-reading-" + std::to_string(++readings);
     sqlite3_vfs &vfs = files.vfs;
     vfs.iVersion = 2;
@@ -551,6 +552,10 @@ const char *LibraryVfs::name() const {
 
 const std::optional<std::string> &LibraryVfs::failure() const {
     return files_->failure;
+}
+
+const DatabaseVersion &LibraryVfs::version() const {
+    return files_->version;
 }
 
 } // namespace tandrel

@@ -1,60 +1,51 @@
 #pragma once
 
-#include "core/support/FileDescriptor.h"
-
-#include <sys/stat.h>
+#include "core/database/DatabaseVersion.h"
+#include "core/database/LibraryFile.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace tandrel {
 
-// Opens a file of a library for reading, without blocking: a named pipe, a device or a socket
-// at the path (or behind a link) is refused at once instead of waited on. The descriptor holds
-// a regular file, or is -1 with errno set (EINVAL for something that is no regular file). A
-// name longer than the system takes whole (a journal beside a database path of 4,090 bytes) is
-// opened in its folder.
-FileDescriptor openLibraryFile(const std::filesystem::path &path) noexcept;
+class ReadingRecord;
 
-// The status of a file of a library, links followed, reached as openLibraryFile reaches it: 0,
-// or the error (ENOENT when there is nothing).
-int libraryFileStatus(const std::filesystem::path &path, struct stat &status) noexcept;
-
-// What one reading of an event database reads its files through; SQLite opens its connection
-// with `name()`, and the layer goes when the connection has closed. Libraries belong to the
-// editor (and to other people, on shared drives): nothing here writes, creates, removes or
-// locks a file of theirs, and nothing blocks on one.
+// What one connection of a reading reads an event database's files through; SQLite opens its
+// connection with `name()`, and the layer goes when the connection has closed. Libraries belong
+// to the editor (and to other people, on shared drives): nothing here writes, creates, removes
+// or locks a file of theirs, and nothing blocks on one.
 //
-// Each of the database's files (itself, its rollback journal, its write-ahead log) is opened
-// read-only and without blocking, read only when it is a regular file, and never locked; the
-// log's shared-memory index is never opened, nor is any other file. SQLite sees them as files
-// it may write, so that it recovers the database as it would for any reader: it rolls back a
-// journal whose writer died, and reads a log's commits into the connection's own memory (the
-// connection runs in exclusive locking mode from its first read). What it writes to them (the
-// pages it rolls back, a truncation, the journal's removal) is kept in memory of this reading
-// alone, over the files as they are, and is gone with it: the next reading recovers the files
-// as they are then. That memory is bounded (`mostKept`); a recovery that needs more makes the
-// database unreadable, and says so.
+// Every file SQLite asks about is answered from the real file, opened read-only and without
+// blocking, read only when it is a regular file, and never locked: the database, its rollback
+// journal, its write-ahead log, and any other name it asks for (the super-journal that a journal
+// of a transaction over several databases names, and that journal's siblings). The log's
+// shared-memory index is never opened. SQLite sees them as files it may write, so that it
+// recovers the database as it would for any reader: it rolls back a journal whose writer died,
+// and reads a log's commits into the connection's own memory (the connection runs in exclusive
+// locking mode from its first read). What it writes to them (the pages it rolls back, a
+// truncation, a journal's removal) is kept in memory of this reading alone, over the files as
+// they are, and is gone with it: the next reading recovers the files as they are then. That
+// memory is bounded (`mostKept`): a journal that rolls back more makes the database unreadable,
+// and says so before anything of it is kept.
 //
-// A log is shown to SQLite up to the end of its last commit (see LogCommits), so that frames no
-// reader takes are not read again by every connection that opens it. A journal or log that is
-// no regular file (a named pipe, a device, a folder) cannot be SQLite's and is taken for
-// absent; a regular one that cannot be opened or read makes the reading fail, with `failure()`
-// saying why.
+// A log is shown to SQLite up to the end of its last commit (see LogCommits). A journal or log
+// that is no regular file (a named pipe, a device, a folder) cannot be SQLite's and is taken for
+// absent. Every read that fails, and every read of the database or its log that comes back
+// short, is recorded for the reading (see ReadingRecord), and `failure()` says why too.
 class LibraryVfs {
 public:
     // The longest path of a database that is opened, in bytes: the system's own limit.
     static constexpr int longestPath = 4095;
-    // The most a reading keeps of what SQLite writes to the database's file: never more than
-    // the database's own size, and never more than this.
+    // The most a reading keeps of what SQLite writes to the database's file: a journal longer
+    // than this is not rolled back.
     static constexpr int64_t mostKept = int64_t(256) << 20;
-    // What it may keep of the journal's and the log's (SQLite writes their headers only).
+    // What it may keep of any other file's (SQLite writes the journal's and the log's headers).
     static constexpr int64_t mostKeptOfCompanions = int64_t(64) << 10;
 
-    LibraryVfs();
+    // Records into `record` for `database` (the connection's path).
+    LibraryVfs(std::shared_ptr<ReadingRecord> record, std::string database);
     ~LibraryVfs();
     LibraryVfs(const LibraryVfs &) = delete;
     LibraryVfs &operator=(const LibraryVfs &) = delete;
@@ -64,6 +55,8 @@ public:
     // Why a file of the database could not be read ("cannot read PATH: Permission denied"), or
     // why the reading would have kept too much in memory; the first reason met.
     const std::optional<std::string> &failure() const;
+    // The version of the files as SQLite opened them.
+    const DatabaseVersion &version() const;
 
     struct Files;
 

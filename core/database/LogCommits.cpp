@@ -1,15 +1,15 @@
 #include "core/database/LogCommits.h"
 
+#include "core/database/LibraryFile.h"
+
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <cstring>
 #include <list>
 #include <mutex>
 #include <string>
+#include <system_error>
 
 namespace tandrel {
 
@@ -25,6 +25,9 @@ constexpr int64_t firstChunkSize = 64 << 10;
 constexpr int64_t chunkSize = 1 << 20;
 // Logs whose looks are kept.
 constexpr size_t keptLogs = 64;
+
+using Header = LogCommits::Header;
+using FrameHeader = LogCommits::FrameHeader;
 
 uint32_t bigEndian(const unsigned char *bytes) {
     return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
@@ -53,30 +56,70 @@ struct Checksum {
     }
 };
 
-using Header = std::array<unsigned char, headerSize>;
-using FrameHeader = std::array<unsigned char, frameHeaderSize>;
+// FNV-1a over the frame headers a look went through: each holds its frame's running checksum,
+// so two runs of frames with the same headers hold the same pages.
+constexpr uint64_t noHeaders = 14695981039346656037ull;
+uint64_t withHeader(uint64_t digest, const unsigned char *header) {
+    for (int64_t i = 0; i < frameHeaderSize; ++i) {
+        digest = (digest ^ header[i]) * 1099511628211ull;
+    }
+    return digest;
+}
+
+// Whether the bytes are there; a read that fails (not one past the end) fails with
+// std::system_error: a log that cannot be read is never one that holds less.
+bool readAt(int fd, unsigned char *into, size_t size, int64_t offset) {
+    size_t got = 0;
+    if (!readLibraryFile(fd, into, size, offset, got)) {
+        throw std::system_error(errno, std::generic_category(), "cannot read the log");
+    }
+    return got == size;
+}
+
+int64_t frameSizeOf(const Header &header) {
+    return frameHeaderSize + bigEndian(header.data() + 8);
+}
+
+// The digest of the headers of the frames in [from, to); nothing when one cannot be read.
+std::optional<uint64_t> headersBetween(int fd, int64_t from, int64_t to, int64_t frameSize) {
+    uint64_t digest = noHeaders;
+    FrameHeader frame{};
+    for (int64_t at = from; at + frameSize <= to; at += frameSize) {
+        if (!readAt(fd, frame.data(), frame.size(), at)) {
+            return std::nullopt;
+        }
+        digest = withHeader(digest, frame.data());
+    }
+    return digest;
+}
+
+// The header of the frame at `at`, zeros when there is none (or it cannot be read).
+FrameHeader frameHeaderAt(int fd, int64_t at) {
+    FrameHeader frame{};
+    if (!readAt(fd, frame.data(), frame.size(), at)) {
+        frame.fill(0);
+    }
+    return frame;
+}
 
 // How far the frames of one log were found to hold.
 struct Look {
     uint64_t device = 0;
     uint64_t inode = 0;
     Header header{};
-    // The file as it was at the look: a look at an unchanged file reads nothing.
-    int64_t size = 0;
-    int64_t modified = 0;
-    int64_t changed = 0;
     // The first frame not found to hold (yet), and the running checksum before it.
     int64_t verified = headerSize;
     Checksum atVerified;
-    // The end of the last commit (0 when none) and the running checksum at it (the header's
-    // when none). Committed frames stay as they are for the rest of the log's round; the frames
-    // after them need not: a transaction rolled back leaves its frames for the next one to
-    // write over, and one that changes a page twice writes its frame over and rewrites the
-    // checksums after it as it commits.
+    // The end of the last commit (0 when none), the running checksum at it (the header's when
+    // none) and the header of the frame that ends it. Committed frames stay as they are for the
+    // rest of the log's round; the frames after them need not: a transaction rolled back leaves
+    // its frames for the next one to write over, and one that changes a page twice writes its
+    // frame over and rewrites the checksums after it as it commits.
     int64_t committed = 0;
     Checksum atCommitted;
-    // The header of the first frame after the last commit, while `verified` is past it.
-    FrameHeader afterCommit{};
+    FrameHeader lastCommitFrame{};
+    // The headers of the frames from the last commit's end to `verified`.
+    uint64_t verifiedAfterCommit = noHeaders;
     // The frame at `verified` is of this round of the log, and does not hold (yet): a writer
     // is at work on it, or wrote over a frame before it.
     bool frameOfThisRoundAfter = false;
@@ -86,48 +129,22 @@ struct Look {
     void backToTheLastCommit() {
         verified = commitEnd();
         atVerified = atCommitted;
-    }
-    LogCommits result() const {
-        return {committed, committed > 0 && committed == verified && !frameOfThisRoundAfter,
-                complete};
+        verifiedAfterCommit = noHeaders;
     }
 };
 
 std::mutex looksMutex;
 std::list<Look> looks; // the most recently used first
 
-int64_t nanoseconds(const timespec &time) {
-    return static_cast<int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
-}
-
-bool readAt(int fd, unsigned char *into, size_t size, int64_t offset) {
-    size_t got = 0;
-    while (got < size) {
-        const ssize_t read = ::pread(fd, into + got, size - got,
-                                     static_cast<off_t>(offset + static_cast<int64_t>(got)));
-        if (read < 0 && errno == EINTR) {
-            continue;
-        }
-        if (read <= 0) {
-            return false;
-        }
-        got += static_cast<size_t>(read);
-    }
-    return true;
-}
-
 // Goes through the frames of the look's log from where it stopped, reading at most `budget`
 // bytes.
-void goOn(int fd, Look &look, std::optional<int64_t> budget) {
+void goOn(int fd, Look &look, int64_t size, std::optional<int64_t> budget) {
     const bool bigEndianWords = (bigEndian(look.header.data()) & 1) != 0;
-    const int64_t pageSize = bigEndian(look.header.data() + 8);
-    const int64_t frameSize = frameHeaderSize + pageSize;
-    const int64_t framesEnd = headerSize + (look.size - headerSize) / frameSize * frameSize;
+    const int64_t frameSize = frameSizeOf(look.header);
+    const int64_t pageSize = frameSize - frameHeaderSize;
+    const int64_t framesEnd = headerSize + (size - headerSize) / frameSize * frameSize;
     int64_t framesPerChunk = std::max<int64_t>(1, firstChunkSize / frameSize);
     std::string chunk;
-    // Frames after the last commit looked at before: when the first of this look does not
-    // hold, one before it was written over, and they are looked at again from the last commit.
-    bool fromTheLastCommit = look.verified == look.commitEnd();
     int64_t read = 0;
     look.complete = false;
     look.frameOfThisRoundAfter = false;
@@ -155,18 +172,9 @@ void goOn(int fd, Look &look, std::optional<int64_t> budget) {
             sum.add(bigEndianWords, at + frameHeaderSize, static_cast<size_t>(pageSize));
             const bool ofThisRound = std::memcmp(at + 8, look.header.data() + 16, 8) == 0;
             if (!ofThisRound || bigEndian(at) == 0 || !sum.matches(at + 16)) {
-                if (!fromTheLastCommit) {
-                    fromTheLastCommit = true;
-                    look.backToTheLastCommit();
-                    break;
-                }
                 look.frameOfThisRoundAfter = ofThisRound;
                 look.complete = true;
                 return;
-            }
-            fromTheLastCommit = true;
-            if (look.verified == look.commitEnd()) {
-                std::memcpy(look.afterCommit.data(), at, frameHeaderSize);
             }
             look.verified += frameSize;
             look.atVerified = sum;
@@ -174,82 +182,106 @@ void goOn(int fd, Look &look, std::optional<int64_t> budget) {
             if (bigEndian(at + 4) != 0) {
                 look.committed = look.verified;
                 look.atCommitted = sum;
+                std::memcpy(look.lastCommitFrame.data(), at, frameHeaderSize);
+                look.verifiedAfterCommit = noHeaders;
+            } else {
+                look.verifiedAfterCommit = withHeader(look.verifiedAfterCommit, at);
             }
         }
     }
     look.complete = true;
 }
 
-// Whether the frames after the last commit that the look went through may have been written
-// over since: the log did not grow (only a transaction written over them leaves it as long),
-// or the first of them is another.
-bool writtenOverSince(int fd, const Look &look, int64_t size) {
-    if (look.verified == look.commitEnd()) {
-        return false;
+// The header of the log at `fd`, when SQLite would recover the log at all.
+std::optional<Header> validHeader(int fd, const struct stat &status) {
+    Header header{};
+    if (status.st_size < headerSize || !readAt(fd, header.data(), header.size(), 0)) {
+        return std::nullopt;
     }
-    FrameHeader first{};
-    return size <= look.size || !readAt(fd, first.data(), first.size(), look.commitEnd()) ||
-           first != look.afterCommit;
+    // A log SQLite would not recover is no log to it: it reads the database alone.
+    const uint32_t pageSize = bigEndian(header.data() + 8);
+    if ((bigEndian(header.data()) & ~1u) != magic || pageSize < 512 || pageSize > 65536 ||
+        (pageSize & (pageSize - 1)) != 0) {
+        return std::nullopt;
+    }
+    Checksum sum;
+    sum.add((bigEndian(header.data()) & 1) != 0, header.data(), headerSize - 8);
+    if (!sum.matches(header.data() + 24)) {
+        return std::nullopt;
+    }
+    return header;
+}
+
+LogCommits::Version versionOf(int fd, const Look &look) {
+    LogCommits::Version version;
+    version.header = look.header;
+    version.committedSize = look.committed;
+    version.lastCommitFrame = look.lastCommitFrame;
+    version.framesEnd = look.verified;
+    version.framesAfterCommit = look.verifiedAfterCommit;
+    // A commit to come is written from here on.
+    const FrameHeader next = frameHeaderAt(fd, look.verified);
+    version.framesAfterCommit = withHeader(version.framesAfterCommit, next.data());
+    return version;
 }
 
 } // namespace
 
 LogCommits LogCommits::of(int fd, std::optional<int64_t> budget) {
     struct stat status {};
-    Header header{};
-    if (::fstat(fd, &status) != 0 || status.st_size < headerSize ||
-        !readAt(fd, header.data(), header.size(), 0)) {
+    if (::fstat(fd, &status) != 0) {
         return {};
     }
-    // A log SQLite would not recover is no log to it: it reads the database alone.
-    const uint32_t pageSize = bigEndian(header.data() + 8);
-    if ((bigEndian(header.data()) & ~1u) != magic || pageSize < 512 || pageSize > 65536 ||
-        (pageSize & (pageSize - 1)) != 0) {
+    const std::optional<Header> header = validHeader(fd, status);
+    if (!header) {
         return {};
     }
-    Checksum sum;
-    sum.add((bigEndian(header.data()) & 1) != 0, header.data(), headerSize - 8);
-    if (!sum.matches(header.data() + 24)) {
-        return {};
-    }
-    if (bigEndian(header.data() + 4) != formatVersion) {
+    if (bigEndian(header->data() + 4) != formatVersion) {
         // SQLite refuses to open the database with it: it is shown whole, for SQLite to say so.
-        return {status.st_size, false, true};
+        Version version;
+        version.header = *header;
+        version.committedSize = status.st_size;
+        version.framesEnd = status.st_size;
+        return {status.st_size, false, true, version};
     }
 
     Look look;
     look.device = status.st_dev;
     look.inode = status.st_ino;
-    look.header = header;
-    look.atVerified = sum;
-    look.atCommitted = sum;
+    look.header = *header;
+    look.atVerified.add((bigEndian(header->data()) & 1) != 0, header->data(), headerSize - 8);
+    look.atCommitted = look.atVerified;
+    std::optional<Look> kept;
     {
         const std::lock_guard guard(looksMutex);
-        const auto kept = std::find_if(looks.begin(), looks.end(), [&](const Look &known) {
+        const auto found = std::find_if(looks.begin(), looks.end(), [&](const Look &known) {
             return known.device == look.device && known.inode == look.inode;
         });
-        if (kept != looks.end()) {
-            // Another round of the log (its salts changed) or a log cut shorter is looked at
-            // from its start.
-            if (kept->header == header && status.st_size >= kept->verified) {
-                look = *kept;
-            }
-            looks.erase(kept);
+        if (found != looks.end()) {
+            kept = *found;
+            looks.erase(found);
         }
     }
-    const bool unchanged = look.size == status.st_size &&
-                           look.modified == nanoseconds(status.st_mtim) &&
-                           look.changed == nanoseconds(status.st_ctim);
-    if (!unchanged && writtenOverSince(fd, look, status.st_size)) {
-        look.backToTheLastCommit();
+    // The look before goes on only where the log is still what it found: the same round, the
+    // same last commit, the same frames after it. Another history of the same round (a copy of
+    // the library that went its own way, brought back over the file) is looked at anew.
+    const int64_t frameSize = frameSizeOf(*header);
+    if (kept && kept->header == *header &&
+        (kept->committed == 0 ||
+         frameHeaderAt(fd, kept->committed - frameSize) == kept->lastCommitFrame)) {
+        look = *kept;
+        if (headersBetween(fd, look.commitEnd(), look.verified, frameSize) !=
+            look.verifiedAfterCommit) {
+            look.backToTheLastCommit();
+        }
     }
-    if (!unchanged || !look.complete) {
-        look.size = status.st_size;
-        look.modified = nanoseconds(status.st_mtim);
-        look.changed = nanoseconds(status.st_ctim);
-        goOn(fd, look, budget);
-    }
-    const LogCommits result = look.result();
+    goOn(fd, look, status.st_size, budget);
+    LogCommits result;
+    result.committedSize = look.committed;
+    result.endsWithACommit =
+        look.committed > 0 && look.committed == look.verified && !look.frameOfThisRoundAfter;
+    result.complete = look.complete;
+    result.version = versionOf(fd, look);
     const std::lock_guard guard(looksMutex);
     // A look taken meanwhile by another thread is replaced by this one: either is right for
     // the file it saw, and the next look at a file that changed again looks on.
@@ -261,6 +293,33 @@ LogCommits LogCommits::of(int fd, std::optional<int64_t> budget) {
         looks.pop_back();
     }
     return result;
+}
+
+LogCommits::Version LogCommits::versionLike(int fd, const Version &was) {
+    struct stat status {};
+    const std::optional<Header> header =
+        fd >= 0 && ::fstat(fd, &status) == 0 ? validHeader(fd, status) : std::nullopt;
+    if (!header) {
+        return {};
+    }
+    Version now;
+    now.header = *header;
+    if (now.header != was.header || bigEndian(header->data() + 4) != formatVersion) {
+        // Another round, or a log SQLite refuses: another version whatever its frames.
+        now.framesEnd = status.st_size;
+        return now;
+    }
+    const int64_t frameSize = frameSizeOf(*header);
+    now.committedSize = was.committedSize;
+    if (was.committedSize > 0) {
+        now.lastCommitFrame = frameHeaderAt(fd, was.committedSize - frameSize);
+    }
+    now.framesEnd = was.framesEnd;
+    const int64_t commitEnd = was.committedSize > 0 ? was.committedSize : headerSize;
+    now.framesAfterCommit =
+        withHeader(headersBetween(fd, commitEnd, was.framesEnd, frameSize).value_or(0),
+                   frameHeaderAt(fd, was.framesEnd).data());
+    return now;
 }
 
 } // namespace tandrel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -9,9 +10,30 @@ namespace tandrel {
 // whose salts and running checksums hold, up to the last one that ends a commit. SQLite reads
 // every frame of a log to find that out, at every connection that opens it; here it is worked
 // out from the same bytes by the same rules, once per log, and kept by the log file's identity
-// (its device and inode): a later look at the same file reads nothing when the file is as it
-// was, and only the frames appended since when it grew.
+// (its device and inode). A later look goes on from where the last one stopped only while what
+// it found is still there, byte for byte: the log's header, the frame that ended its last commit
+// and the headers of the frames after it (whose checksums cover their pages). Sizes and times
+// decide nothing: a file system's clock may tick once in seconds, and a log copied over in place
+// keeps its inode.
 struct LogCommits {
+    using Header = std::array<unsigned char, 32>;
+    using FrameHeader = std::array<unsigned char, 24>;
+
+    // What a reader of the log reads, as far as a look at its headers tells: its round (the
+    // header, salts included), its last commit (where it ends, and that frame's header, whose
+    // checksum covers every committed frame) and what a next commit would be written over (the
+    // headers of the frames after it that hold, up to `framesEnd`, and of the frame there). All
+    // zero for no log, or one SQLite takes nothing from.
+    struct Version {
+        Header header{};
+        int64_t committedSize = 0;
+        FrameHeader lastCommitFrame{};
+        int64_t framesEnd = 0;
+        uint64_t framesAfterCommit = 0;
+
+        friend bool operator==(const Version &, const Version &) = default;
+    };
+
     // The bytes of the log that its commits take: its header and every frame up to the end of
     // its last commit. 0 when it holds no commit: nothing of it is of use to a reader.
     int64_t committedSize = 0;
@@ -22,10 +44,17 @@ struct LogCommits {
     // Every whole frame was looked at; false when the look ran out of its budget first (the
     // next look goes on from there).
     bool complete = true;
+    Version version;
 
-    // The log open at `fd`, a regular file. `budget` bounds the bytes this look reads (for a
-    // thread that must not wait on a log of gigabytes); without it the whole log is looked at.
+    // The log open at `fd`, a regular file. `budget` bounds the bytes of frames this look reads
+    // (for a thread that must not wait on a log of gigabytes); without it the whole log is
+    // looked at. Fails with std::system_error when a read of it fails.
     static LogCommits of(int fd, std::optional<int64_t> budget = std::nullopt);
+
+    // The version of the log open at `fd` (none: no log) as `was` saw it, read from no more than
+    // the headers and frame headers `was` names: `was` itself when none of them changed. Fails
+    // with std::system_error when a read of it fails.
+    static Version versionLike(int fd, const Version &was);
 };
 
 } // namespace tandrel

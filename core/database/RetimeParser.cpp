@@ -169,13 +169,13 @@ std::optional<RetimeParser::RetimeValues> findBelow(int64_t clip, const Collecti
     }
     for (int64_t child : CollectionReads::children(db, clip)) {
         const auto info = CollectionReads::kind(db, child);
-        if (!info || info->name == "anchoredItems") {
+        if (info.name == "anchoredItems") {
             continue;
         }
         if (!visits.enter(child)) {
             continue;
         }
-        if (info->type == "FFRetimingVideoEffect") {
+        if (info.type == "FFRetimingVideoEffect") {
             const auto blob = CollectionReads::blob(db, child);
             if (const Bytes *channelData = blob ? blob->data("channelData") : nullptr) {
                 return *db.decoded(*channelData, &RetimeParser::parse);

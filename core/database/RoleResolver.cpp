@@ -109,20 +109,23 @@ void RoleResolver::clear() {
     parentOf_.clear();
 }
 
-void RoleResolver::loadAllRoles(const std::filesystem::path &libraryURL) {
-    for (const auto &entry : LibraryScanner::visibleEntries(libraryURL)) {
-        const auto database = entry.path() / LibraryScanner::eventDatabaseName;
-        std::error_code error;
-        if (!std::filesystem::exists(database, error)) {
-            continue;
-        }
-        try {
-            FCPDatabaseConnection db(database.string());
-            loadRoles(db);
-        } catch (const std::exception &) {
-            continue;
-        }
+void RoleResolver::loadAllRoles(const std::filesystem::path &libraryURL, LibraryReading &reading) {
+    for (const auto &database : LibraryScanner::topLevelDatabases(libraryURL)) {
+        loadRoles(*reading.connection(database));
     }
+}
+
+void RoleResolver::loadAllRoles(const std::filesystem::path &libraryURL) {
+    LibraryReading reading;
+    loadAllRoles(libraryURL, reading);
+    reading.requireWhole();
+}
+
+void RoleResolver::add(const RoleResolver &other) {
+    for (const auto &[uuid, def] : other.defs_) {
+        defs_.insert_or_assign(uuid, def);
+    }
+    rebuildParents();
 }
 
 void RoleResolver::loadRoles(FCPDatabaseConnection &db) {
@@ -143,7 +146,9 @@ void RoleResolver::loadRoles(FCPDatabaseConnection &db) {
             return;
         }
         objects = *list->asArray();
-    } catch (const std::exception &) {
+    } catch (const BlobDecoderError &) {
+        return; // no archive: no roles
+    } catch (const PropertyListError &) {
         return;
     }
     extractRoles(objects);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/FCPDatabaseConnection.h"
+#include "core/database/LibraryReading.h"
 #include "core/database/PlistValue.h"
 
 #include <filesystem>
@@ -27,11 +28,17 @@ public:
     static constexpr int maxArchiveDepth = 11;
 
     void clear();
-    // Adds the roles of every event database directly inside the bundle. Fails with
-    // std::filesystem::filesystem_error when the bundle folder cannot be listed.
+    // Adds the roles of every event database directly inside the bundle, read through
+    // `reading`. Fails with std::filesystem::filesystem_error when the bundle folder cannot be
+    // listed, and as the reading of a database fails.
+    void loadAllRoles(const std::filesystem::path &libraryURL, LibraryReading &reading);
+    // The same through a reading of its own, judged at its end: fails unless every database
+    // was read whole.
     void loadAllRoles(const std::filesystem::path &libraryURL);
     // Fails with `queryFailed` when the project collections cannot be queried.
     void loadRoles(FCPDatabaseConnection &db);
+    // Adds the role definitions of `other`, which replace those of the same UID.
+    void add(const RoleResolver &other);
     // Adds the role definitions found in one role-set archive's object list.
     void extractRoles(const std::vector<PlistValue> &objects);
 

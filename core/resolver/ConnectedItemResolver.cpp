@@ -290,7 +290,7 @@ std::optional<std::string> innerRoleBelow(int64_t of, const CollectionSource &db
     }
     for (int64_t child : CollectionReads::children(db, of)) {
         const auto info = CollectionReads::kind(db, child);
-        if ((info && info->name == "anchoredItems") || !visits.enter(child)) {
+        if (info.name == "anchoredItems" || !visits.enter(child)) {
             continue;
         }
         const auto blob = CollectionReads::blob(db, child);

@@ -51,38 +51,38 @@ std::optional<fs::path> MulticamMediaIndex::libraryRoot(std::string_view eventDB
     return std::nullopt;
 }
 
-void MulticamMediaIndex::scan(const fs::path &libraryURL) {
+MulticamMediaIndex::MulticamMediaIndex(std::shared_ptr<LibraryReading> reading)
+    : reading_(reading ? std::move(reading) : std::make_shared<LibraryReading>()) {}
+
+void MulticamMediaIndex::markScanned(const fs::path &libraryURL) {
     scannedRoots_.insert(rootKey(libraryURL));
     ++scanCount_;
-    std::vector<FCPEvent> events;
-    try {
-        events = LibraryScanner::scan(libraryURL).events;
-    } catch (const std::exception &) {
-        return; // a library that is gone holds no media to find
+}
+
+void MulticamMediaIndex::scan(const fs::path &libraryURL) {
+    markScanned(libraryURL);
+    for (const LibraryScanner::EventDatabase &event : LibraryScanner::eventDatabases(libraryURL)) {
+        const std::string dbPath = event.database.string();
+        FCPDatabaseConnection &db = *reading_->connection(dbPath);
+        add(dbPath, sequencesOf(db));
+        db.closeFiles();
     }
-    for (const FCPEvent &event : events) {
-        const std::string dbPath = event.databaseURL.string();
-        std::vector<FCPDatabaseConnection::CollectionRow> rows;
-        try {
-            FCPDatabaseConnection db(dbPath);
-            rows = db.fetchCollections("FFAnchoredSequence");
-        } catch (const std::exception &) {
-            continue;
+}
+
+MulticamMediaIndex::Sequences MulticamMediaIndex::sequencesOf(FCPDatabaseConnection &db) {
+    Sequences sequences;
+    for (const auto &row : db.fetchCollections("FFAnchoredSequence")) {
+        const auto decoded = row.blob ? BlobDecoder::decodeIfArchive(*row.blob) : std::nullopt;
+        if (auto mediaIdentifier = decoded ? decoded->string("mediaIdentifier") : std::nullopt) {
+            sequences.emplace_back(std::move(*mediaIdentifier), row.pk);
         }
-        for (const auto &row : rows) {
-            if (!row.blob) {
-                continue;
-            }
-            std::optional<std::string> mediaIdentifier;
-            try {
-                mediaIdentifier = BlobDecoder::decode(*row.blob).string("mediaIdentifier");
-            } catch (const std::exception &) {
-                continue;
-            }
-            if (mediaIdentifier && !index_.contains(*mediaIdentifier)) {
-                index_.emplace(*mediaIdentifier, Entry{dbPath, row.pk});
-            }
-        }
+    }
+    return sequences;
+}
+
+void MulticamMediaIndex::add(const std::string &dbPath, const Sequences &sequences) {
+    for (const auto &[mediaIdentifier, pk] : sequences) {
+        index_.try_emplace(mediaIdentifier, Entry{dbPath, pk});
     }
 }
 
@@ -101,30 +101,15 @@ MulticamMediaIndex::sequenceLocation(std::string_view mediaIdentifier,
         return std::nullopt;
     }
     const Entry &entry = found->second;
-    FCPDatabaseConnection *db = connection(entry.dbPath);
-    if (!db) {
-        return std::nullopt;
-    }
-    return SequenceLocation{*db, entry.sequencePK};
+    return SequenceLocation{connection(entry.dbPath), entry.sequencePK};
 }
 
-FCPDatabaseConnection *MulticamMediaIndex::connection(const std::string &dbPath) {
-    auto cached = dbCache_.find(dbPath);
-    if (cached == dbCache_.end()) {
-        try {
-            cached =
-                dbCache_.emplace(dbPath, std::make_unique<FCPDatabaseConnection>(dbPath)).first;
-        } catch (const std::exception &) {
-            return nullptr;
-        }
-    }
-    return cached->second.get();
+FCPDatabaseConnection &MulticamMediaIndex::connection(const std::string &dbPath) {
+    return *reading_->connection(dbPath);
 }
 
 void MulticamMediaIndex::closeFiles() noexcept {
-    for (auto &[path, db] : dbCache_) {
-        db->closeFiles();
-    }
+    reading_->closeFiles();
 }
 
 std::optional<AssetInfoResolver::AssetInfo> MulticamMediaIndex::resolve(

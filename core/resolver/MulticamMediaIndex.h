@@ -3,6 +3,7 @@
 #include "core/database/AssetStore.h"
 #include "core/database/CollectionSource.h"
 #include "core/database/FCPDatabaseConnection.h"
+#include "core/database/LibraryReading.h"
 #include "core/resolver/AssetInfoResolver.h"
 
 #include <cstdint>
@@ -19,9 +20,16 @@ namespace tandrel {
 // Where the multicam (and compound) sequences of a library live, by media identifier, and the
 // source facts of a multicam clip's active angle with the clock offset between the multicam's
 // own time and that angle's media. A library is scanned once per reload; a lookup from a
-// database of a library not scanned yet scans that library then. Not thread-safe.
+// database of a library not scanned yet scans that library then. It reads through one reading,
+// whose connections it uses. Not thread-safe.
 class MulticamMediaIndex {
 public:
+    // The sequences of one database: the media identifier each carries, and its key.
+    using Sequences = std::vector<std::pair<std::string, int64_t>>;
+
+    // Reads through `reading` (none: a reading of its own).
+    explicit MulticamMediaIndex(std::shared_ptr<LibraryReading> reading = nullptr);
+
     struct SequenceLocation {
         // Owned by the index and kept while it lives.
         FCPDatabaseConnection &db;
@@ -29,19 +37,26 @@ public:
     };
 
     // Adds the sequences of every event of the library; the first sequence found for a media
-    // identifier stays, in this scan and later ones. Unreadable events are skipped.
+    // identifier stays, in this scan and later ones. Fails as the reading of a database fails.
     void scan(const std::filesystem::path &libraryURL);
+    // The sequences of the database, in its order. Fails as its reading fails.
+    static Sequences sequencesOf(FCPDatabaseConnection &db);
+    // Adds the sequences of the database at `dbPath`, as a scan of it would.
+    void add(const std::string &dbPath, const Sequences &sequences);
+    // The library counts as scanned: a lookup from it scans nothing.
+    void markScanned(const std::filesystem::path &libraryURL);
 
     std::optional<SequenceLocation>
     sequenceLocation(std::string_view mediaIdentifier,
                      std::optional<std::string_view> referencingDBPath);
 
-    // The index's read-only connection to an event database, opened on first use and kept
-    // while the index lives; nothing when it does not open. Items that a timeline shows from
-    // another event's database are read through it.
-    FCPDatabaseConnection *connection(const std::string &dbPath);
-    // Lets go of the files of every connection kept (see FCPDatabaseConnection::closeFiles).
+    // The reading's connection to an event database, opened on first use. Items that a
+    // timeline shows from another event's database are read through it. Fails with
+    // `connectionFailed` when it does not open.
+    FCPDatabaseConnection &connection(const std::string &dbPath);
+    // Lets go of the files of every connection of its reading.
     void closeFiles() noexcept;
+    const std::shared_ptr<LibraryReading> &reading() const { return reading_; }
 
     // The asset information of the angle whose angle ID is `matchingAngleID` (the first angle
     // when none matches), with its clock offset at `assemblyPosition` (seconds on the
@@ -72,8 +87,8 @@ private:
         int64_t sequencePK;
     };
 
+    std::shared_ptr<LibraryReading> reading_;
     std::map<std::string, Entry, std::less<>> index_;
-    std::map<std::string, std::unique_ptr<FCPDatabaseConnection>, std::less<>> dbCache_;
     std::set<std::string, std::less<>> scannedRoots_;
     int scanCount_ = 0;
 };

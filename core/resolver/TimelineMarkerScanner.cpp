@@ -44,14 +44,11 @@ std::vector<ScannedMarker> TimelineMarkerScanner::scan(int64_t timelineID,
     for (const EditEntry &entry : list->entries()) {
         // An entry inside a compound clip whose sequence lives in another event keeps its
         // collection key in that event's database: read it there.
-        FCPDatabaseConnection *entryDB =
+        FCPDatabaseConnection &entryDB =
             entry.databasePath.empty() || entry.databasePath == db.path()
-                ? &db
+                ? db
                 : resolver.connection(entry.databasePath);
-        if (!entryDB) {
-            continue;
-        }
-        const CollectionSource source = resolver.source(*entryDB);
+        const CollectionSource source = resolver.source(entryDB);
         const double start = rawSourceStart(entry.collectionPK, source).value_or(entry.sourceIn);
         append(markers(entry.collectionPK, source, entry.timelineIn, start, std::nullopt,
                        entry.clipName));

@@ -395,9 +395,9 @@ void TimelineResolver::loadMulticamIndex(const std::filesystem::path &libraryURL
     multicamIndex_->scan(libraryURL);
 }
 
-FCPDatabaseConnection *TimelineResolver::connection(const std::string &databasePath) {
+FCPDatabaseConnection &TimelineResolver::connection(const std::string &databasePath) {
     if (databasePath.empty() || databasePath == db_->path()) {
-        return db_.get();
+        return *db_;
     }
     return multicamIndex_->connection(databasePath);
 }

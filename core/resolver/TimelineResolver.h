@@ -37,8 +37,10 @@ namespace tandrel {
 // sequence lives in another event's database. Built lists are cached per timeline and shared
 // immutably with the callers.
 //
-// Reads only; reports no errors from inside a walk: whatever cannot be read gives no entry,
-// zero duration, an absent field or the name "Unknown", and the walk goes on. The walks read
+// Reads only. What the library holds in an unexpected form (no blob, a blob that is no archive, a
+// value of another type) gives no entry, zero duration, an absent field or the name "Unknown",
+// and the walk goes on; a lookup that fails fails the walk (and its reading): a list of what
+// could be read is no list of the timeline. The walks read
 // each database through a read model, loaded with a few whole-table queries when a walk first
 // needs that database and kept with the lists until the caches are invalidated. Not safe for
 // concurrent use: the caller serialises every call (built lists may be read from anywhere).
@@ -122,8 +124,9 @@ public:
     void setSpineItemBudget(int64_t items) { spineItemBudget_ = items; }
 
     // The connection to read an entry's collection through: the resolver's own for its event
-    // database, the multicam index's for another event's. Null when that does not open.
-    FCPDatabaseConnection *connection(const std::string &databasePath);
+    // database, the multicam index's for another event's. Fails with `connectionFailed` when
+    // that does not open.
+    FCPDatabaseConnection &connection(const std::string &databasePath);
     // What the walks read a database through: its read model (statements when read models are
     // off).
     CollectionSource source(FCPDatabaseConnection &db);

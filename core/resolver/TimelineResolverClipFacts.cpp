@@ -41,7 +41,7 @@ bool titleBelow(int64_t pk, const CollectionSource &db, int depth, CollectionVis
             continue;
         }
         const auto info = CollectionReads::kind(db, child);
-        if (info && info->name == "persistedAnchoredObject") {
+        if (info.name == "persistedAnchoredObject") {
             continue;
         }
         const auto blob = CollectionReads::blob(db, child);
@@ -94,10 +94,10 @@ transformBelow(int64_t pk, const CollectionSource &db, int depth, CollectionVisi
     }
     for (int64_t child : CollectionReads::children(db, pk)) {
         const auto info = CollectionReads::kind(db, child);
-        if ((info && info->name == "anchoredItems") || !visits.enter(child)) {
+        if (info.name == "anchoredItems" || !visits.enter(child)) {
             continue;
         }
-        if (info && info->type == "FFHeXForm3DEffect") {
+        if (info.type == "FFHeXForm3DEffect") {
             const auto blob = CollectionReads::blob(db, child);
             if (const Bytes *data = blob ? blob->data("channelData") : nullptr) {
                 // The parser passes the document through the entity guard first.
@@ -122,11 +122,11 @@ std::optional<bool> stabilizationBelow(int64_t pk, const CollectionSource &db, i
     bool sawVideoEffect = false;
     for (int64_t child : CollectionReads::children(db, pk)) {
         const auto info = CollectionReads::kind(db, child);
-        if ((info && (info->name == "anchoredItems" || info->name == "persistedAnchoredObject")) ||
+        if (info.name == "anchoredItems" || info.name == "persistedAnchoredObject" ||
             !visits.enter(child)) {
             continue;
         }
-        const std::optional<std::string_view> type = info ? info->type : std::nullopt;
+        const std::optional<std::string_view> type = info.type;
         if (type == "FFStabilizationEffect") {
             const auto blob = CollectionReads::blob(db, child);
             if (blob && blob->data("channelData")) {

@@ -136,21 +136,10 @@ TimelineResolver::localCompoundSequencePK(std::string_view forMediaIdentifier,
     auto cached = localSequenceIndexCache_.find(db.path());
     if (cached == localSequenceIndexCache_.end()) {
         std::map<std::string, int64_t, std::less<>> index;
-        std::vector<FCPDatabaseConnection::CollectionRow> rows;
-        try {
-            rows = db.fetchCollections("FFAnchoredSequence");
-        } catch (const std::exception &) {
-            // An index that cannot be read stays empty for the resolver's life.
-        }
-        for (const auto &row : rows) {
-            if (!row.blob) {
-                continue;
-            }
-            try {
-                if (auto identifier = BlobDecoder::decode(*row.blob).string("mediaIdentifier")) {
-                    index.emplace(*identifier, row.pk); // the first sequence stays
-                }
-            } catch (const std::exception &) {
+        for (const auto &row : db.fetchCollections("FFAnchoredSequence")) {
+            const auto blob = row.blob ? BlobDecoder::decodeIfArchive(*row.blob) : std::nullopt;
+            if (auto identifier = blob ? blob->string("mediaIdentifier") : std::nullopt) {
+                index.emplace(*identifier, row.pk); // the first sequence stays
             }
         }
         cached = localSequenceIndexCache_.emplace(db.path(), std::move(index)).first;

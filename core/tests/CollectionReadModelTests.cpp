@@ -85,15 +85,20 @@ void expectSameAnswers(FCPDatabaseConnection &db, CollectionReadModel &model) {
                   outcome([&] { return db.fetchChildPKs(pk); }));
         EXPECT_EQ(outcome([&] { return model.fetchBlob(pk); }),
                   outcome([&] { return db.fetchBlob(pk); }));
-        EXPECT_EQ(rootKeysOf(model.decodedBlob(pk)),
-                  rootKeysOf(CollectionSource(db).decodedBlob(pk)));
-        EXPECT_EQ(model.resolveActivePick(pk), db.resolveActivePick(pk));
+        EXPECT_EQ(outcome([&] { return rootKeysOf(model.decodedBlob(pk)); }),
+                  outcome([&] { return rootKeysOf(CollectionSource(db).decodedBlob(pk)); }));
+        EXPECT_EQ(outcome([&] { return model.resolveActivePick(pk); }),
+                  outcome([&] { return db.resolveActivePick(pk); }));
         for (const std::string &name : names) {
-            EXPECT_EQ(model.childPK(pk, name), db.childPK(pk, name)) << name;
+            EXPECT_EQ(outcome([&] { return model.childPK(pk, name); }),
+                      outcome([&] { return db.childPK(pk, name); }))
+                << name;
         }
     }
     for (const std::string &identifier : identifiers) {
-        EXPECT_EQ(model.pkForIdentifier(identifier), db.pkForIdentifier(identifier)) << identifier;
+        EXPECT_EQ(outcome([&] { return model.pkForIdentifier(identifier); }),
+                  outcome([&] { return db.pkForIdentifier(identifier); }))
+            << identifier;
     }
 }
 
@@ -274,6 +279,11 @@ TEST(CollectionReadModel, ATableThatFailsPartWayIsReadOneStatementAtATime) {
     EXPECT_TRUE(model.holdsCollections());
     EXPECT_FALSE(model.holdsBlobs());
     expectSameAnswers(db, model);
+    // And the reading knows that the database did not read whole.
+    const auto recorded = db.reading().recorded(file.string());
+    ASSERT_TRUE(recorded);
+    EXPECT_NE(recorded->why.find("database disk image is malformed"), std::string::npos)
+        << recorded->why;
 }
 
 TEST(CollectionReadModel, KeepsTheBlobsItDecodedLastWhileAsked) {

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 namespace tandrel {
 namespace {
 
@@ -55,7 +59,33 @@ TEST(CollectionReads, OrdersContainedItemsAsTheSlotListsThem) {
     EXPECT_TRUE(CollectionReads::slotItems(db, partly, "anchoredItems").empty());
     EXPECT_EQ(CollectionReads::type(db, one), "FFAnchoredCollection");
     EXPECT_EQ(CollectionReads::decodedBlob(db, one), std::nullopt);
-    EXPECT_EQ(CollectionReads::info(db, 999)->type, std::nullopt);
+    EXPECT_EQ(CollectionReads::kind(db, 999).type, std::nullopt);
+}
+
+// A lookup that fails fails every reader of it: none takes a failure for "no child", "no
+// collection" or "no blob" (a walk would then go on with less, and its reading be taken for
+// whole). Here the join table is gone, and the blobs' table.
+TEST(CollectionReads, AFailingLookupFailsEveryReaderOfIt) {
+    testing::HandMadeEvent event;
+    const int64_t sequence = event.add("FFAnchoredSequence", P::Dictionary{});
+    const int64_t stack = event.add("FFAnchoredStack", P::Dictionary{});
+    event.writer().execute("DROP TABLE Z_3CHILDCOLLECTIONS");
+    event.writer().execute("DROP TABLE ZCOLLECTIONMD");
+    FCPDatabaseConnection &db = event.open();
+    const CollectionSource source(db);
+    const std::vector<std::pair<const char *, std::function<void()>>> readers = {
+        {"children", [&] { CollectionReads::children(db, sequence); }},
+        {"slot items", [&] { CollectionReads::slotItems(db, sequence, "primaryObject"); }},
+        {"contained items", [&] { CollectionReads::orderedContainedItems(db, sequence); }},
+        {"blob", [&] { CollectionReads::blob(db, sequence); }},
+        {"child by name", [&] { source.childPK(sequence, "primaryObject"); }},
+        {"blob lookup", [&] { source.fetchBlob(sequence); }},
+        {"active pick", [&] { source.resolveActivePick(stack); }},
+    };
+    for (const auto &[what, read] : readers) {
+        EXPECT_THROW(read(), FCPDatabaseError) << what;
+    }
+    EXPECT_TRUE(db.reading().recorded(db.path()));
 }
 
 // A walk enters a handful of collections in place and any number beyond them in a set: each

@@ -5,6 +5,8 @@
 #include "samples/SampleLibraryWriter.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <sqlite3.h>
 
 #include <sys/stat.h>
@@ -100,18 +102,27 @@ TEST(FCPDatabaseConnection, FixedLookupsReadWhatIsThereAndNothingElse) {
     EXPECT_EQ(db.resolveActivePick(fixture.bareStack), std::nullopt);
 }
 
-TEST(FCPDatabaseConnection, QueryKeepsRowsBeforeAFailingStepAndTheLaterOfTwoColumns) {
+// A statement whose step fails after two rows gives no rows but its failure: two rows are not
+// its answer. The reading records it.
+TEST(FCPDatabaseConnection, AQueryEndedByAFailingStepFailsAndTheLaterOfTwoColumnsWins) {
     SmallDatabase fixture;
     FCPDatabaseConnection db(fixture.file.string());
-    // abs() of the smallest integer fails at the third row, after two good ones.
     const auto rows = db.query("SELECT v FROM (SELECT 1 AS v UNION ALL SELECT 2 UNION ALL "
                                "SELECT -9223372036854775808) ORDER BY v DESC",
                                {});
     EXPECT_EQ(rows.size(), 3u);
-    const auto failing = db.query("SELECT abs(v) AS v FROM (SELECT 1 AS v UNION ALL SELECT 2 "
-                                  "UNION ALL SELECT -9223372036854775808)");
-    ASSERT_EQ(failing.size(), 2u);
-    EXPECT_EQ(std::get<int64_t>(failing[1].at("v")), 2);
+    EXPECT_FALSE(db.reading().recorded(fixture.file.string()));
+    // abs() of the smallest integer fails at the third row, after two good ones.
+    try {
+        db.query("SELECT abs(v) AS v FROM (SELECT 1 AS v UNION ALL SELECT 2 "
+                 "UNION ALL SELECT -9223372036854775808)");
+        ADD_FAILURE() << "two rows taken for the answer";
+    } catch (const FCPDatabaseError &error) {
+        EXPECT_EQ(error.errorCase(), FCPDatabaseError::Case::queryFailed);
+        EXPECT_NE(std::string(error.what()).find("integer overflow"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_TRUE(db.reading().recorded(fixture.file.string()));
 
     const auto same = db.query("SELECT 1 AS x, 'later' AS x, NULL AS y, ? AS p, ? AS q, ? AS r",
                                {2.5, std::string("text"), std::monostate{}});
@@ -145,6 +156,10 @@ TEST(FCPDatabaseConnection, FailsOnFilesThatAreNoEventDatabase) {
     ScratchFolder folder;
     testing::writeFile(folder / "text.fcpevent", "This is not a database, just some text.");
     testing::writeFile(folder / "empty.fcpevent", "");
+    // Empty since long ago: not a copy that has just begun.
+    std::filesystem::last_write_time(folder / "empty.fcpevent",
+                                     std::filesystem::file_time_type::clock::now() -
+                                         std::chrono::seconds(10));
     {
         sqlite3 *other = nullptr;
         sqlite3_open((folder / "other.fcpevent").c_str(), &other);
@@ -168,9 +183,9 @@ TEST(FCPDatabaseConnection, FailsOnFilesThatAreNoEventDatabase) {
         EXPECT_THROW(db.fetchBlob(1), FCPDatabaseError) << name;
         EXPECT_THROW(db.fetchChildPKs(1), FCPDatabaseError) << name;
         EXPECT_THROW(db.fetchCollectionInfo(1), FCPDatabaseError) << name;
-        EXPECT_EQ(db.childPK(1, "primaryObject"), std::nullopt) << name;
-        EXPECT_EQ(db.pkForIdentifier("x"), std::nullopt) << name;
-        EXPECT_EQ(db.resolveActivePick(1), std::nullopt) << name;
+        EXPECT_THROW(db.childPK(1, "primaryObject"), FCPDatabaseError) << name;
+        EXPECT_THROW(db.pkForIdentifier("x"), FCPDatabaseError) << name;
+        EXPECT_THROW(db.resolveActivePick(1), FCPDatabaseError) << name;
     }
     EXPECT_EQ(snapshotFiles(folder.path()), before);
 }

@@ -76,4 +76,17 @@ inline sample::Event eventWithTimeline(const std::string &folder,
     return event;
 }
 
+// The bytes this process has read from files so far.
+inline int64_t bytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    int64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") {
+            return value;
+        }
+    }
+    return 0;
+}
+
 } // namespace tandrel::testing

@@ -18,6 +18,7 @@
 #include "samples/EventDatabaseWriter.h"
 #include "samples/SampleLibrary.h"
 #include "samples/SampleLibraryWriter.h"
+#include "testing/PrivateTmpfs.h"
 
 #include <gtest/gtest.h>
 
@@ -137,7 +138,19 @@ TEST(LibraryReading, ReadsTheLastCommitWhateverAWriterIsDoingOrLeftBehind) {
             writer.die();
         }
         const auto files = snapshotFiles(bundle);
-        EXPECT_EQ(nameRead(), "Edit");
+        if (c.committing) {
+            // As SQLite's own reader waits for the writer's lock, a reading waits for the commit
+            // to end: it refuses the database as in the middle of a save.
+            try {
+                nameRead();
+                ADD_FAILURE() << "read while its commit was written";
+            } catch (const FCPDatabaseError &error) {
+                EXPECT_TRUE(std::string(error.what()).ends_with("is being committed to"))
+                    << error.what();
+            }
+        } else {
+            EXPECT_EQ(nameRead(), "Edit");
+        }
         EXPECT_EQ(snapshotFiles(bundle), files) << "the library is read, never written";
         EXPECT_EQ(DatabaseFileState::of(database).inTheMiddleOfASave(),
                   c.committing ? std::optional<std::string>("is being committed to")
@@ -604,7 +617,7 @@ TEST(LibraryReading, AWriterOfThisProcessCountsAsAtWork) {
     bigTransaction(writer, EditorSaves::changedRows(database, renamed));
     const DatabaseFileState state = DatabaseFileState::of(database);
     EXPECT_TRUE(state.journalHoldsCommit);
-    EXPECT_EQ(state.writer, DatabaseFileState::Writer::pending);
+    EXPECT_EQ(state.writer, WriterLock::pending);
     EXPECT_EQ(state.inTheMiddleOfASave(), "is being committed to");
     runSql(writer, "ROLLBACK");
     sqlite3_close(writer);
@@ -626,9 +639,16 @@ TEST(LibraryReading, HoldsNoFileBetweenReadings) {
     db.closeFiles();
     EXPECT_FALSE(db.holdsFiles());
     EXPECT_EQ(openFilesBelow(bundle), editorsFiles);
+    // Opened again in its reading, it reads the same version as it started with, or nothing.
+    EXPECT_EQ(LibraryScanner::discoverTimelines(db).at(0).name, "Edit");
+    db.closeFiles();
     editor.commit(EditorSaves::changedRows(database, renamed));
-    EXPECT_EQ(LibraryScanner::discoverTimelines(db).at(0).name, "Edit, renamed");
-    EXPECT_TRUE(db.holdsFiles());
+    EXPECT_THROW(LibraryScanner::discoverTimelines(db), FCPDatabaseError);
+    EXPECT_FALSE(db.holdsFiles());
+    EXPECT_TRUE(db.reading().recorded(database.string())->midSave);
+    // A reading of its own reads the commit.
+    FCPDatabaseConnection again(database.string());
+    EXPECT_EQ(LibraryScanner::discoverTimelines(again).at(0).name, "Edit, renamed");
 }
 
 // A database written in pieces by something else than SQLite (a copy over it, an archive
@@ -739,39 +759,277 @@ TEST(LibraryReading, ReadsALibraryDeepInFoldersAndSaysWhenAPathIsTooLong) {
     }
 }
 
-// A rollback that would keep more of a database in memory than the database's own size is
-// refused, and the reading says why: a journal can hold no more than the pages a database had.
-TEST(LibraryReading, ARollbackKeepsNoMoreInMemoryThanTheDatabaseHolds) {
+// What SQLite's own reader makes of a private copy of the database's files (it rolls a hot
+// journal back, and may write beside the copy): the name of its timeline, or its error.
+std::string readBySQLite(const fs::path &database, const std::vector<std::string> &beside = {}) {
+    ScratchFolder copy;
+    const fs::path file = copy / "CurrentVersion.fcpevent";
+    fs::copy_file(database, file);
+    for (const std::string &suffix : {std::string("-journal"), std::string("-wal")}) {
+        if (fs::exists(database.string() + suffix)) {
+            fs::copy_file(database.string() + suffix, file.string() + suffix);
+        }
+    }
+    for (const std::string &name : beside) {
+        fs::copy_file(database.parent_path() / name, copy / name);
+    }
+    sqlite3 *db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_stmt *statement = nullptr;
+    std::string said;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM ZCOLLECTION", -1, &statement, nullptr) !=
+            SQLITE_OK ||
+        sqlite3_step(statement) != SQLITE_ROW) {
+        said = sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    if (said.empty()) {
+        FCPDatabaseConnection ours(file.string());
+        said = LibraryScanner::discoverTimelines(ours).at(0).name;
+    }
+    return said;
+}
+
+// What our reader makes of the database's files as they stand: the name of its timeline, or why
+// it read nothing.
+std::string readByUs(const fs::path &database) {
+    try {
+        FCPDatabaseConnection db(database.string());
+        return LibraryScanner::discoverTimelines(db).at(0).name;
+    } catch (const FCPDatabaseError &error) {
+        return error.what();
+    }
+}
+
+// A rollback journal's header in a sector of 512 bytes, for pages of 4 KiB: `records` pages
+// follow it, and the database had `pages` pages before the transaction; checksums start at 0.
+std::string journalHeader(uint32_t records, uint32_t pages) {
+    std::string header(512, '\0');
+    const auto put = [&](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            header[at + static_cast<size_t>(i)] = static_cast<char>(value >> (24 - 8 * i));
+        }
+    };
+    put(0, 0xd9d505f9);
+    put(4, 0x20a163d7);
+    put(8, records);
+    put(16, pages);
+    put(20, 512);
+    put(24, 4096);
+    return header;
+}
+
+// A folder of the library that its reader may not list (another user's, 0700) may hold events:
+// the library cannot be read, and says so, rather than read as one without them.
+TEST(LibraryReading, AFolderThatCannotBeListedIsNoFolderWithoutEvents) {
+    ScratchFolder folder;
+    LibraryDescription description;
+    description.name = "Hidden";
+    description.events = {testing::eventWithTimeline("A", "Edit"),
+                          testing::eventWithTimeline("A/Inner", "Inner")};
+    const fs::path bundle = SampleLibraryWriter::write(description, folder.path());
+    // Everything another user's and open to all, but the inner event's folder.
+    const auto share = [](const fs::path &path) {
+        ::chown(path.c_str(), ownerUid, ownerUid);
+        fs::permissions(path, fs::is_directory(path)
+                                  ? fs::perms::owner_all | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read |
+                                        fs::perms::others_exec
+                                  : fs::perms::owner_read | fs::perms::owner_write |
+                                        fs::perms::group_read | fs::perms::others_read);
+    };
+    share(folder.path());
+    for (const auto &entry : fs::recursive_directory_iterator(folder.path())) {
+        share(entry.path());
+    }
+    fs::permissions(bundle / "A" / "Inner", fs::perms::owner_all);
+    const ChildReading read = readInAChild(
+        [&]() -> std::string {
+            try {
+                const FCPLibrary library = LibraryScanner::scan(bundle);
+                return std::to_string(library.events.size()) + " events";
+            } catch (const std::exception &error) {
+                return error.what();
+            }
+        },
+        readerUid);
+    if (read.said == "cannot become another user") {
+        GTEST_SKIP() << read.said;
+    }
+    EXPECT_NE(read.said.find("Permission denied"), std::string::npos) << read.said;
+}
+
+// A journal that rolls back more than a reading keeps in memory is refused before any of it is
+// kept; one that rolls back a commit that shrank the database is rolled back to the size the
+// journal says the database had, as SQLite's own reader rolls it back.
+TEST(LibraryReading, RollsBackAJournalAsSQLitesOwnReaderDoesWithinItsMemory) {
     ScratchFolder folder;
     const fs::path bundle = oneEventLibrary(folder.path(), "Bound");
     const fs::path database = eventDatabase(bundle);
+    const auto changes = EditorSaves::changedRows(database, renamedEvent(folder.path()));
+    // A writer that died with its transaction's pages in the database, and the file cut short
+    // (as a commit that gives pages back cuts it): the journal rolls it back to the size it
+    // says the database had, more than the file holds now.
     WriterProcess writer(database, [&](sqlite3 *db) {
         runSql(db, "PRAGMA journal_mode=DELETE");
-        bigTransaction(db, EditorSaves::changedRows(database, renamedEvent(folder.path())));
+        bigTransaction(db, changes);
     });
     writer.die();
-    const std::string whole = contentsOf(database);
+    fs::resize_file(database, 4096);
+    ASSERT_TRUE(fs::exists(database.string() + "-journal"));
+    const std::string bySQLite = readBySQLite(database);
+    const std::string ours = readByUs(database);
+    if (bySQLite == "Edit") {
+        EXPECT_EQ(ours, "Edit");
+    } else {
+        EXPECT_NE(ours.find(bySQLite), std::string::npos)
+            << ours << " where SQLite says " << bySQLite;
+    }
+    EXPECT_EQ(ours.find("in memory"), std::string::npos) << ours;
+
+    // A journal of a commit of more pages than a reading keeps: a header that says so, before
+    // holes. It is refused at once, with next to nothing held.
+    const std::string journal = database.string() + "-journal";
+    constexpr uint32_t pages = 80000;
+    // The checksums start at 0: a page of zeros sums to it.
+    testing::writeFile(journal, journalHeader(pages, pages + 1));
+    fs::resize_file(journal, pages * (4096 + 8) + 512);
+    {
+        // Each record a page of zeros (a hole) under its page number.
+        const int fd = ::open(journal.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        for (uint32_t page = 0; page < pages; ++page) {
+            const uint32_t number = page + 2;
+            const unsigned char bytes[4] = {
+                static_cast<unsigned char>(number >> 24), static_cast<unsigned char>(number >> 16),
+                static_cast<unsigned char>(number >> 8), static_cast<unsigned char>(number)};
+            ASSERT_EQ(::pwrite(fd, bytes, 4, 512 + static_cast<off_t>(page) * (4096 + 8)), 4);
+        }
+        ::close(fd);
+    }
+    const ChildReading read = readInAChild(
+        [&]() -> std::string {
+            try {
+                FCPDatabaseConnection db(database.string());
+                return LibraryScanner::discoverTimelines(db).at(0).name;
+            } catch (const std::exception &error) {
+                return error.what();
+            }
+        },
+        std::nullopt);
+    EXPECT_NE(read.said.find("would keep more than 268435456 bytes in memory: its journal rolls "
+                             "back 327680000 bytes of pages"),
+              std::string::npos)
+        << read.said;
+    EXPECT_LT(read.peakKilobytes, 16 * 1024);
+}
+
+// A journal of no more than its header (shorter than a 4,096-byte sector) that says the database
+// had fewer pages is rolled back as SQLite's own reader rolls it back: to that many pages.
+TEST(LibraryReading, RollsBackAJournalOfItsHeaderAloneAsSQLitesOwnReaderDoes) {
+    ScratchFolder folder;
+    const fs::path bundle = oneEventLibrary(folder.path(), "Short");
+    const fs::path database = eventDatabase(bundle);
+    const auto pages = [&] { return static_cast<uint32_t>(fs::file_size(database) / 4096); };
+    const uint32_t before = pages();
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+        runSql(db, "PRAGMA journal_mode=DELETE; CREATE TABLE tail(x); INSERT INTO tail SELECT "
+                   "randomblob(3000) FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT "
+                   "i + 1 FROM n WHERE i < 20) SELECT i FROM n)");
+        sqlite3_close(db);
+    }
+    ASSERT_GT(pages(), before);
+    testing::writeFile(database.string() + "-journal", journalHeader(0, before));
+    const std::string bySQLite = readBySQLite(database);
+    const std::string ours = readByUs(database);
+    ASSERT_NE(bySQLite, "Edit") << "SQLite's own reader cut the database to its pages before";
+    EXPECT_NE(ours.find(bySQLite), std::string::npos) << ours << " where SQLite says " << bySQLite;
+}
+
+// A database cut while a reading reads it: a page read past its new end comes back short, and
+// SQLite would take the missing bytes for zeros (the last page of a blob read as nothing, with
+// no error). The reading fails instead, and says why.
+TEST(LibraryReading, APageThatComesBackShortFailsItsReading) {
+    ScratchFolder folder;
+    const fs::path database = folder / "CurrentVersion.fcpevent";
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+        runSql(db, "PRAGMA journal_mode=DELETE; CREATE TABLE b(x); "
+                   "INSERT INTO b VALUES (randomblob(20000))");
+        sqlite3_close(db);
+    }
+    FCPDatabaseConnection db(database.string());
+    EXPECT_EQ(std::get<int64_t>(db.query("SELECT count(*) AS n FROM b").at(0).at("n")), 1);
+    // Its last page, the blob's last, cut off.
+    fs::resize_file(database, fs::file_size(database) - 4096);
+    EXPECT_THROW(db.query("SELECT x FROM b"), FCPDatabaseError);
+    const auto recorded = db.reading().recorded(database.string());
+    ASSERT_TRUE(recorded);
+    EXPECT_NE(recorded->why.find("was cut short while it was read"), std::string::npos)
+        << recorded->why;
+}
+
+// A hot journal of a transaction over several databases names its super-journal: while that is
+// there, the transaction did not commit, and SQLite's own reader rolls the journal back. So does
+// a reading; once the super-journal is gone (the transaction committed) it keeps the commit.
+TEST(LibraryReading, RollsBackAHotJournalWhoseSuperJournalIsThere) {
+    ScratchFolder folder;
+    const fs::path bundle = oneEventLibrary(folder.path(), "Super");
+    const fs::path database = eventDatabase(bundle);
+    const auto changes = EditorSaves::changedRows(database, renamedEvent(folder.path()));
+    const fs::path other = database.parent_path() / "other.sqlite";
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
+        runSql(db, "CREATE TABLE t(x)");
+        sqlite3_close(db);
+    }
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        EditorSaves::commitAndDieAt(database, "-mj", [&](sqlite3 *db) {
+            runSql(db,
+                   "PRAGMA journal_mode=DELETE; ATTACH '" + other.string() + "' AS other; BEGIN");
+            EditorSaves::applyRows(db, changes);
+            runSql(db, "INSERT INTO other.t VALUES (1); COMMIT");
+        });
+    }
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::vector<std::string> supers;
+    for (const auto &entry : fs::directory_iterator(database.parent_path())) {
+        if (entry.path().filename().string().find("-mj") != std::string::npos) {
+            supers.push_back(entry.path().filename().string());
+        }
+    }
+    ASSERT_EQ(supers.size(), 1u) << "the super-journal is there";
+    const auto files = snapshotFiles(bundle);
+    // SQLite's own reader of a copy looks for the super-journal by the name the journal holds:
+    // the original's, which is there.
+    EXPECT_EQ(readBySQLite(database), "Edit");
     {
         FCPDatabaseConnection db(database.string());
         EXPECT_EQ(LibraryScanner::discoverTimelines(db).at(0).name, "Edit");
     }
-    // The database's pages taken away (as a vacuum does) by the writer that died.
-    fs::resize_file(database, 4096);
-    const FCPLibrary read = LibraryScanner::scanSettled(bundle);
-    ASSERT_TRUE(read.events.at(0).readFailure);
-    EXPECT_EQ(*read.events.at(0).readFailure,
-              "Failed to open FCP database: reading " + fs::canonical(database).string() +
-                  " would keep more than 4096 bytes in memory (the database's own size): its "
-                  "journal rolls back more than it can hold");
+    EXPECT_EQ(snapshotFiles(bundle), files) << "the library is read, never written";
+    fs::remove(database.parent_path() / supers.front());
+    EXPECT_EQ(readBySQLite(database), "Edit, renamed");
+    FCPDatabaseConnection db(database.string());
+    EXPECT_EQ(LibraryScanner::discoverTimelines(db).at(0).name, "Edit, renamed");
 }
 
 // What SQLite's own reader reads of a log is what a reading reads, whatever its frames are: a
 // log of several commits, one with frames of a transaction spilled and rolled back after them
 // and a commit written over those, and a log begun anew after a checkpoint with the old
 // round's frames behind its own. Its own reader reads a copy of the files (it would make an
-// index beside them).
-TEST(LibraryReading, ReadsEveryRoundOfALogAsSQLitesOwnReaderDoes) {
-    ScratchFolder folder;
+// index beside them). Also where the file system's clock ticks once in milliseconds (a ramfs,
+// as root): a commit written over the rolled-back frames within a tick leaves the log's size and
+// times as they were, and is read all the same.
+void readsEveryRoundOfALogAsSQLitesOwnReaderDoes(const fs::path &folder) {
     const fs::path database = folder / "CurrentVersion.fcpevent";
     sqlite3 *writer = nullptr;
     ASSERT_EQ(sqlite3_open(database.c_str(), &writer), SQLITE_OK);
@@ -829,17 +1087,136 @@ TEST(LibraryReading, ReadsEveryRoundOfALogAsSQLitesOwnReaderDoes) {
     sqlite3_close(writer);
 }
 
-// The bytes this process has read from files so far.
-int64_t bytesRead() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    int64_t value = 0;
-    while (io >> key >> value) {
-        if (key == "rchar:") {
-            return value;
-        }
+TEST(LibraryReading, ReadsEveryRoundOfALogAsSQLitesOwnReaderDoes) {
+    ScratchFolder folder;
+    readsEveryRoundOfALogAsSQLitesOwnReaderDoes(folder.path());
+    if (const std::string unavailable = testing::PrivateTmpfs::unavailable();
+        !unavailable.empty()) {
+        GTEST_SKIP() << "no ramfs: " << unavailable;
     }
-    return 0;
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE("on a ramfs, round " + std::to_string(round));
+        ScratchFolder mount;
+        const testing::PrivateTmpfs ramfs(mount.path(), {}, "ramfs");
+        ASSERT_TRUE(ramfs.mounted()) << ramfs.error();
+        readsEveryRoundOfALogAsSQLitesOwnReaderDoes(mount.path());
+    }
+}
+
+// Two copies of a library that went their own ways, one brought back over the other in place
+// (cp, rsync --inplace, tar x on a file system that gives the inode back): the log holds another
+// history of the same round, the same header, and frames of both where they agree. It is read
+// as SQLite's own reader reads it, and so are the commits that the editor makes after it.
+TEST(LibraryReading, ReadsALogCopiedInPlaceFromAnotherHistoryOfItsRound) {
+    ScratchFolder folder;
+    const fs::path database = folder / "CurrentVersion.fcpevent";
+    const fs::path side = folder / "side";
+    fs::create_directories(side);
+    const auto open = [](const fs::path &file) {
+        sqlite3 *db = nullptr;
+        EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        runSql(db, "PRAGMA wal_autocheckpoint=0");
+        return db;
+    };
+    const auto rows = [](sqlite3 *db) {
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(db, "SELECT group_concat(x) FROM t", -1, &statement, nullptr);
+        std::string text = "?";
+        if (sqlite3_step(statement) == SQLITE_ROW) {
+            const auto *values = sqlite3_column_text(statement, 0);
+            text = values ? reinterpret_cast<const char *>(values) : "";
+        }
+        sqlite3_finalize(statement);
+        return text;
+    };
+    const auto copyFiles = [](const fs::path &from, const fs::path &to) {
+        for (const char *suffix : {"", "-wal"}) {
+            // In place: the file keeps its inode.
+            testing::writeFile(to.string() + suffix, contentsOf(from.string() + suffix));
+        }
+    };
+    sqlite3 *editor = open(database);
+    runSql(editor, "PRAGMA journal_mode=WAL; CREATE TABLE t(x); INSERT INTO t VALUES (1)");
+    copyFiles(database, side / "db");
+    // This copy's history: one more commit, read.
+    runSql(editor, "INSERT INTO t VALUES (2)");
+    const auto ours = [&] {
+        FCPDatabaseConnection db(database.string());
+        return std::get<std::string>(db.query("SELECT group_concat(x) AS x FROM t").at(0).at("x"));
+    };
+    EXPECT_EQ(ours(), "1,2");
+    sqlite3_close(editor);
+    // The other's: a commit of the same size, then another.
+    sqlite3 *other = open(side / "db");
+    runSql(other, "INSERT INTO t VALUES (3); INSERT INTO t VALUES (4)");
+    sqlite3_close(other);
+    fs::remove(database.string() + "-shm");
+    copyFiles(side / "db", database);
+    const auto bySQLite = [&] {
+        ScratchFolder copy;
+        fs::copy_file(database, copy / "db");
+        fs::copy_file(database.string() + "-wal", copy / "db-wal");
+        sqlite3 *own = nullptr;
+        sqlite3_open((copy / "db").c_str(), &own);
+        const std::string text = rows(own);
+        sqlite3_close(own);
+        return text;
+    };
+    ASSERT_EQ(bySQLite(), "1,3,4");
+    EXPECT_EQ(ours(), "1,3,4");
+    // The editor goes on with the history brought back.
+    editor = open(database);
+    runSql(editor, "INSERT INTO t VALUES (5)");
+    EXPECT_EQ(bySQLite(), "1,3,4,5");
+    EXPECT_EQ(ours(), "1,3,4,5");
+    sqlite3_close(editor);
+}
+
+// A database and its log replaced as a pair by another pair, and back, within one reading: what
+// the reading opened in between is another version than its start's, whatever the files look
+// like at its end (the same inodes, sizes and times as at its start). The reading is not whole,
+// and says so; the next one reads what is there.
+TEST(LibraryReading, APairExchangedBackAndForthWithinAReadingIsNoReadingOfEither) {
+    ScratchFolder folder;
+    const fs::path database = folder / "CurrentVersion.fcpevent";
+    const fs::path other = folder / "other.fcpevent";
+    const auto write = [](const fs::path &file, const std::string &rows) {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        runSql(db,
+               "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE t(x); " + rows);
+        sqlite3_close(db);
+        fs::remove(file.string() + "-shm");
+    };
+    write(database, "INSERT INTO t VALUES (1)");
+    write(other, "INSERT INTO t VALUES (2)");
+    const auto exchange = [&] {
+        for (const char *suffix : {"", "-wal"}) {
+            ASSERT_EQ(::renameat2(AT_FDCWD, (database.string() + suffix).c_str(), AT_FDCWD,
+                                  (other.string() + suffix).c_str(), RENAME_EXCHANGE),
+                      0);
+        }
+    };
+    const auto rows = [](FCPDatabaseConnection &db) {
+        return std::get<std::string>(db.query("SELECT group_concat(x) AS x FROM t").at(0).at("x"));
+    };
+    LibraryReading reading;
+    const auto db = reading.connection(database);
+    EXPECT_EQ(rows(*db), "1");
+    db->closeFiles();
+    exchange();
+    EXPECT_THROW(rows(*db), FCPDatabaseError) << "opened at another version than its start";
+    exchange();
+    const auto outcome = reading.judge();
+    ASSERT_TRUE(outcome) << "a reading of two versions taken for whole";
+    EXPECT_TRUE(outcome->midSave);
+    EXPECT_EQ(outcome->why,
+              database.string() + " changed while it was read (its database file and its log)");
+    LibraryReading next;
+    EXPECT_EQ(rows(*next.connection(database)), "1");
+    EXPECT_FALSE(next.judge());
 }
 
 // A log whose frames no commit ends is of no use to a reader: SQLite's recovery reads it
@@ -866,20 +1243,21 @@ TEST(LibraryReading, ALogIsReadOnceHoweverOftenItIsOpenedOrLookedAt) {
     const int64_t logSize = static_cast<int64_t>(fs::file_size(log));
     ASSERT_GT(logSize, DatabaseFileState::lookedAtOnce + (4 << 20));
 
-    int64_t before = bytesRead();
+    int64_t before = testing::bytesRead();
     for (int opening = 0; opening < 7; ++opening) {
         FCPDatabaseConnection db(database.string());
         EXPECT_EQ(LibraryScanner::discoverTimelines(db).at(0).name, "Edit");
     }
-    EXPECT_LT(bytesRead() - before, logSize + logSize / 2) << "read of a log of " << logSize;
+    EXPECT_LT(testing::bytesRead() - before, logSize + logSize / 2)
+        << "read of a log of " << logSize;
 
     // The watcher's looks at another log of the same kind.
     fs::remove(log);
     leaveAnUncommittedLog();
     const auto look = [&] {
-        before = bytesRead();
+        before = testing::bytesRead();
         const bool endsWithACommit = DatabaseFileState::logEndsWithACommit(database);
-        return std::pair(endsWithACommit, bytesRead() - before);
+        return std::pair(endsWithACommit, testing::bytesRead() - before);
     };
     const auto [first, firstRead] = look();
     EXPECT_FALSE(first);
@@ -889,7 +1267,9 @@ TEST(LibraryReading, ALogIsReadOnceHoweverOftenItIsOpenedOrLookedAt) {
     EXPECT_LT(firstRead + secondRead, fs::file_size(log) + (2 << 20));
     const auto [third, thirdRead] = look();
     EXPECT_FALSE(third);
-    EXPECT_LT(thirdRead, 4096) << "read of a log looked at before, unchanged";
+    // Only the headers of its frames, which say that it is as it was: never its pages.
+    const int64_t frameHeaders = logSize / 4096 * 24;
+    EXPECT_LT(thirdRead, frameHeaders + 4096) << "read of a log looked at before, unchanged";
 
     // A commit after them is read, and only it.
     sqlite3 *db = nullptr;

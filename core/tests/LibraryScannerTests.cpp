@@ -1,4 +1,5 @@
 #include "core/database/DatabaseFileState.h"
+#include "core/database/DatabaseVersion.h"
 #include "core/database/LibraryScanner.h"
 #include "core/tests/LibraryFixture.h"
 #include "core/tests/LogCapture.h"
@@ -387,7 +388,9 @@ TEST(LibraryScanner, TellsADatabaseInTheMiddleOfASaveFromOneThatCanBeRead) {
             EXPECT_TRUE(settled) << c.what;
         } catch (const LibraryScanner::UnsettledLibrary &unsettled) {
             EXPECT_FALSE(settled) << c.what;
-            EXPECT_NE(std::string(unsettled.what()).find("A: its database " + *c.midSave),
+            EXPECT_NE(std::string(unsettled.what())
+                          .find("A: Failed to open FCP database: " + database.string() + " " +
+                                *c.midSave),
                       std::string::npos)
                 << unsettled.what();
             // What was read comes with it.
@@ -395,14 +398,14 @@ TEST(LibraryScanner, TellsADatabaseInTheMiddleOfASaveFromOneThatCanBeRead) {
         }
     }
 
-    // Written anew, a database looks different, also at the same size.
+    // Written anew, a database is another version, also with the same bytes.
     testing::writeFile(database, whole);
-    const DatabaseFileState before = DatabaseFileState::of(database);
+    const DatabaseVersion before = DatabaseVersion().now(database);
     const fs::path beside = folder / "beside.fcpevent";
     fs::copy_file(database, beside);
     fs::rename(beside, database);
-    EXPECT_NE(DatabaseFileState::of(database), before);
-    EXPECT_EQ(DatabaseFileState::of(database), DatabaseFileState::of(database));
+    EXPECT_NE(before.now(database), before);
+    EXPECT_EQ(before.now(database), before.now(database));
 }
 
 } // namespace

@@ -142,15 +142,17 @@ TEST(MulticamMediaIndex, ScansAnUnscannedLibraryOnceWhenAskedFromIt) {
 
 // A database that is replaced by a named pipe after the scan is not waited on: the sequence
 // it held cannot be read.
-TEST(MulticamMediaIndex, FindsNoSequenceInADatabaseThatIsNoRegularFile) {
+// A sequence whose database is now no regular file (a named pipe) cannot be read: the lookup
+// fails, and never waits on the pipe; it does not give "no sequence".
+TEST(MulticamMediaIndex, ReadsNoSequenceFromADatabaseThatIsNoRegularFile) {
     GeneratedLibrary library(multicamLibrary());
     MulticamMediaIndex index;
     index.scan(library.bundle());
     const std::string path = library.databasePath("Cams");
     std::filesystem::remove(path);
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    EXPECT_FALSE(index.sequenceLocation("MC", std::nullopt));
-    EXPECT_FALSE(index.resolve("MC", "GAP", library.assets, std::nullopt, 0.0));
+    EXPECT_THROW(index.resolve("MC", "GAP", library.assets, std::nullopt, 0.0), FCPDatabaseError);
+    EXPECT_TRUE(index.reading()->record().recorded(path));
 }
 
 // The sample's multicam edit: its clips refer to a multicam of another event of the library.

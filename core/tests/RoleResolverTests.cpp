@@ -124,7 +124,7 @@ TEST(RoleResolver, StopsFollowingReferencesBeyondItsDepthLimit) {
     EXPECT_EQ(cyclic.resolve("C"), std::nullopt);
 }
 
-TEST(RoleResolver, SkipsEventsWhoseRolesCannotBeRead) {
+TEST(RoleResolver, ReadsNoRolesFromANonArchiveAndFailsOnADatabaseThatCannotBeRead) {
     ScratchFolder folder;
     const auto bundle = folder / "Broken.fcpbundle";
     std::filesystem::create_directories(bundle / "No tables");
@@ -146,11 +146,24 @@ TEST(RoleResolver, SkipsEventsWhoseRolesCannotBeRead) {
                     {{"roleSetData",
                       P::data(KeyedArchiver::archive(role("G", P::string("Good"))))}}))});
     }
+    // A role set that is no archive holds no roles; a database whose project list cannot be
+    // queried is no library's: its roles are not known, and the load says so.
     RoleResolver roles;
-    roles.loadAllRoles(bundle);
+    FCPDatabaseConnection good((bundle / "Good" / "CurrentVersion.fcpevent").string());
+    roles.loadRoles(good);
+    FCPDatabaseConnection noArchive(
+        (bundle / "Not an archive" / "CurrentVersion.fcpevent").string());
+    roles.loadRoles(noArchive);
     EXPECT_EQ(roles.topLevelRoles(), (std::vector<RoleInfo>{{"G", "Good"}}));
     FCPDatabaseConnection noTables((bundle / "No tables" / "CurrentVersion.fcpevent").string());
     EXPECT_THROW(roles.loadRoles(noTables), FCPDatabaseError);
+    try {
+        RoleResolver().loadAllRoles(bundle);
+        ADD_FAILURE() << "the roles of a library with a database that cannot be read loaded";
+    } catch (const FCPDatabaseError &error) {
+        EXPECT_NE(std::string(error.what()).find("no such table"), std::string::npos)
+            << error.what();
+    }
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #include "host/query/QueryResolver.h"
 
-#include "core/database/DatabaseFileState.h"
 #include "core/database/FCPDatabaseConnection.h"
+#include "core/database/LibraryFile.h"
+#include "core/database/LibraryScanner.h"
 #include "core/resolver/MulticamMediaIndex.h"
 #include "core/snapshot/SnapshotTexts.h"
 #include "core/snapshot/SnapshotWriter.h"
@@ -9,7 +10,9 @@
 #include "core/support/UnicodeText.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
+#include <set>
 
 namespace tandrel {
 
@@ -56,13 +59,90 @@ void QueryResolver::closeFiles(Library &library) const noexcept {
     }
     for (const auto *handles : {&library.handles, &library.replaced}) {
         for (const auto &[id, handle] : *handles) {
-            handle.resolver->closeFiles();
+            if (handle.resolver) {
+                handle.resolver->closeFiles();
+            }
         }
     }
+    library.reading->closeFiles();
 }
 
 QueryResolver::QueryResolver(TextOrder order, std::shared_ptr<const ValidationServices> validation)
     : order_(std::move(order)), validation_(std::move(validation)) {}
+
+void QueryResolver::readLibrary(const WatchedLibrary &watched, Library &library,
+                                std::map<std::string, Piece> &pieces) {
+    LibraryReading &reading = *library.reading;
+    Listing listing;
+    try {
+        for (const std::filesystem::path &database :
+             LibraryScanner::topLevelDatabases(watched.url)) {
+            listing.topLevel.push_back(database.string());
+        }
+        for (const auto &event : LibraryScanner::eventDatabases(watched.url)) {
+            listing.events.push_back(event.database.string());
+        }
+    } catch (const std::exception &error) {
+        // A folder that cannot be listed: what its databases gave stands for them. One that is
+        // not there is no failure of the reading (the library's absence is its scan's to judge).
+        const auto *listingError = dynamic_cast<const std::filesystem::filesystem_error *>(&error);
+        const bool away =
+            listingError && (listingError->code() == std::errc::no_such_file_or_directory ||
+                             listingError->code() == std::errc::not_a_directory);
+        if (!away) {
+            const ReadingRecord::Outcome outcome{error.what(), watched.url.string(), false};
+            library.notRead.push_back(outcome);
+            if (!library.listing) {
+                library.unknown.push_back(outcome);
+            }
+        }
+        listing = library.listing.value_or(Listing());
+    }
+    const auto in = [](const std::vector<std::string> &list, const std::string &database) {
+        return std::find(list.begin(), list.end(), database) != list.end();
+    };
+    std::vector<std::string> databases = listing.topLevel;
+    for (const std::string &database : listing.events) {
+        if (!in(databases, database)) {
+            databases.push_back(database);
+        }
+    }
+    for (const std::string &database : databases) {
+        Piece piece;
+        // Each database is read once, for all it gives; what goes wrong in it is recorded, and
+        // judged with the rest of it below.
+        try {
+            FCPDatabaseConnection &db = *reading.connection(database);
+            if (in(listing.topLevel, database)) {
+                auto assets = std::make_shared<AssetStore>();
+                assets->loadAssets(db);
+                piece.assets = std::move(assets);
+                auto roles = std::make_shared<RoleResolver>();
+                roles->loadRoles(db);
+                piece.roles = std::move(roles);
+            }
+            if (in(listing.events, database)) {
+                piece.sequences = MulticamMediaIndex::sequencesOf(db);
+            }
+            db.closeFiles();
+        } catch (const std::exception &error) {
+            reading.record().failed(database, error.what());
+        }
+        if (const auto outcome = reading.record().judge(database)) {
+            library.notRead.push_back(*outcome);
+            if (const auto last = library.pieces.find(database); last != library.pieces.end()) {
+                pieces.emplace(database, last->second);
+            } else {
+                // What it gives the library's readings is not known at all: none is whole.
+                library.unknown.push_back(*outcome);
+            }
+        } else {
+            pieces.emplace(database, std::move(piece));
+            library.readWhole.push_back(database);
+        }
+    }
+    library.listing = std::move(listing);
+}
 
 void QueryResolver::reload(const std::vector<WatchedLibrary> &libraries) {
     {
@@ -133,70 +213,71 @@ void QueryResolver::reloadLibrary(const WatchedLibrary &watched) {
                 library.handles[id] = std::move(handle);
             }
         };
-        library.assetStore->clear();
-        library.roleResolver->clear();
-        bool keptReaders = false;
-        // What a library cannot give shows later as missing metadata, not as an error.
-        try {
-            library.assetStore->loadAllAssets(watched.url);
-        } catch (const std::exception &error) {
-            log()->info("Media of {} not fully read: {}", watched.url.string(), error.what());
+        library.reading->closeFiles();
+        library.reading = std::make_shared<LibraryReading>();
+        library.readWhole.clear();
+        library.unknown.clear();
+        library.notRead.clear();
+        std::map<std::string, Piece> pieces;
+        readLibrary(watched, library, pieces);
+        const Listing &listing = *library.listing;
+        auto assets = std::make_shared<AssetStore>();
+        auto roles = std::make_shared<RoleResolver>();
+        for (const std::string &database : listing.topLevel) {
+            if (const auto piece = pieces.find(database);
+                piece != pieces.end() && piece->second.assets) {
+                assets->add(*piece->second.assets);
+                roles->add(*piece->second.roles);
+            }
         }
-        try {
-            library.roleResolver->loadAllRoles(watched.url);
-        } catch (const std::exception &error) {
-            log()->info("Roles of {} not fully read: {}", watched.url.string(), error.what());
-        }
-        auto multicamIndex = std::make_shared<MulticamMediaIndex>();
-        try {
-            multicamIndex->scan(watched.url);
-        } catch (const std::exception &error) {
-            log()->info("Multicams of {} not fully read: {}", watched.url.string(), error.what());
+        auto multicamIndex = std::make_shared<MulticamMediaIndex>(library.reading);
+        multicamIndex->markScanned(watched.url);
+        for (const std::string &database : listing.events) {
+            if (const auto piece = pieces.find(database); piece != pieces.end()) {
+                multicamIndex->add(database, piece->second.sequences);
+            }
         }
         for (const WatchedEvent &event : watched.events) {
-            // Half a save offers no timelines of its own, nor does a database that is away for
-            // a moment (removed and not written anew yet): the database's readers from before
-            // (and the edit lists they hold) serve on until it can be read again. The library
-            // lists the event only for as long as its loss is not believed.
-            const auto keepPrevious = [&] {
-                bool kept = false;
-                for (const auto &[id, handle] : previous) {
-                    if (handle.database == event.databaseURL) {
-                        keep(id, handle);
-                        kept = true;
-                    }
+            // A database that was not read whole offers the timelines its library lists, but
+            // no reader: asked, they answer nothing. One that is not there is no failure of the
+            // reading (its loss is the library's to judge): it offers what it offered before,
+            // if anything.
+            struct stat status {};
+            const bool there = libraryFileStatus(event.databaseURL, status) != ENOENT;
+            if (!there && std::none_of(previous.begin(), previous.end(), [&](const auto &known) {
+                    return known.second.database == event.databaseURL;
+                })) {
+                continue;
+            }
+            std::shared_ptr<TimelineResolver> resolver;
+            if (there && !library.reading->record().recorded(event.databaseURL.string())) {
+                try {
+                    resolver = std::make_shared<TimelineResolver>(
+                        library.reading->connection(event.databaseURL), assets, roles,
+                        multicamIndex);
+                    resolver->decodeBlobsThrough(library.decodedBlobs);
+                } catch (const std::exception &error) {
+                    library.reading->record().failed(event.databaseURL.string(), error.what());
+                    library.notRead.push_back({error.what(), event.databaseURL.string(), false});
                 }
-                return kept;
-            };
-            if (DatabaseFileState::of(event.databaseURL).inTheMiddleOfASave() && keepPrevious()) {
-                keptReaders = true;
-                continue;
             }
-            std::shared_ptr<FCPDatabaseConnection> db;
-            try {
-                db = std::make_shared<FCPDatabaseConnection>(event.databaseURL.string());
-            } catch (const std::exception &) {
-                // An event that does not open offers no timelines of its own.
-                keptReaders = keepPrevious() || keptReaders;
-                continue;
-            }
-            auto resolver = std::make_shared<TimelineResolver>(std::move(db), library.assetStore,
-                                                               library.roleResolver, multicamIndex);
-            resolver->decodeBlobsThrough(library.decodedBlobs);
             for (const FCPTimelineInfo &timeline : event.timelines) {
                 keep(timeline.id, {resolver, timeline.collectionPK, timeline.name, watched.name,
                                    event.name, event.path, timeline.editCount, event.databaseURL});
             }
         }
+        library.assetStore = std::move(assets);
+        library.roleResolver = std::move(roles);
+        library.pieces = std::move(pieces);
+
         // What the last reading did not use is let go; the readers decode as they are asked,
-        // after this. A reading cut short by half a save (readers kept through it, which answer
-        // from what they hold, or a snapshot not read) used little or nothing: it goes on into
-        // this one, or the decodes that the reading after the save needs would be let go just
-        // before it.
+        // after this. A reading cut short by half a save (a snapshot not read) used little or
+        // nothing: it goes on into this one, or the decodes that the reading after the save
+        // needs would be let go just before it.
         if (!library.readingCutShort) {
             library.decodedBlobs->beginReading();
         }
-        library.readingCutShort = keptReaders;
+        library.readingCutShort = !library.notRead.empty();
         // Let go of later, once the snapshot that follows is written (see
         // releaseReplacedReaders).
         library.replaced = std::move(previous);
@@ -227,6 +308,37 @@ void QueryResolver::reloadLibrary(const WatchedLibrary &watched) {
         offers_[watched.url] = std::move(offer);
         findServers();
     }
+}
+
+std::vector<ReadingRecord::Outcome>
+QueryResolver::notRead(const std::filesystem::path &libraryURL) const {
+    std::shared_ptr<Library> library;
+    {
+        std::lock_guard guard(lock_);
+        if (const auto known = libraries_.find(libraryURL); known != libraries_.end()) {
+            library = known->second;
+        }
+    }
+    if (!library) {
+        return {};
+    }
+    std::lock_guard guard(library->lock);
+    return library->notRead;
+}
+
+std::vector<ReadingRecord::Outcome> QueryResolver::notRead() const {
+    std::vector<std::filesystem::path> libraries;
+    {
+        std::lock_guard guard(lock_);
+        libraries = libraryOrder_;
+    }
+    std::vector<ReadingRecord::Outcome> outcomes;
+    for (const std::filesystem::path &library : libraries) {
+        for (ReadingRecord::Outcome &outcome : notRead(library)) {
+            outcomes.push_back(std::move(outcome));
+        }
+    }
+    return outcomes;
 }
 
 void QueryResolver::findServers() {
@@ -360,11 +472,28 @@ std::vector<TimelineChoice> QueryResolver::availableTimelines() const {
     return offered().timelines;
 }
 
+std::optional<ReadingRecord::Outcome> QueryResolver::judgeOperation(Library &library,
+                                                                    const std::string &database) {
+    ReadingRecord &record = library.reading->record();
+    std::set<std::string> judged = record.takeTouched();
+    judged.insert(database);
+    if (!library.unknown.empty()) {
+        return library.unknown.front();
+    }
+    judged.insert(library.readWhole.begin(), library.readWhole.end());
+    for (const std::string &database : judged) {
+        if (auto outcome = record.judge(database)) {
+            return outcome;
+        }
+    }
+    return std::nullopt;
+}
+
 template <typename Answer>
 std::optional<Answer>
 QueryResolver::ask(const std::string &timelineID,
                    const std::function<std::optional<Answer>(Library &, const Handle &)> &question,
-                   std::string *failure) {
+                   std::optional<ReadingRecord::Outcome> *notWhole) {
     const std::shared_ptr<Library> library = serving(timelineID);
     if (!library) {
         return std::nullopt;
@@ -375,15 +504,42 @@ QueryResolver::ask(const std::string &timelineID,
     if (handle == library->handles.end()) {
         return std::nullopt;
     }
-    try {
-        return question(*library, handle->second);
-    } catch (const std::exception &error) {
-        log()->warn("Reading timeline {} failed: {}", timelineID, error.what());
-        if (failure) {
-            *failure = handle->second.database.string() + " cannot be read: " + error.what();
+    ReadingRecord &record = library->reading->record();
+    record.takeTouched();
+    const std::string database = handle->second.database.string();
+    std::optional<Answer> answer;
+    if (!handle->second.resolver) {
+        // Why it was not is what the reload recorded of it.
+        if (!record.recorded(database)) {
+            record.failed(database, database + " was not read whole");
         }
+    } else {
+        const size_t failures = record.failures();
+        try {
+            answer = question(*library, handle->second);
+        } catch (const std::exception &error) {
+            // Recorded where it happened, as a rule; what was not is the timeline's.
+            if (record.failures() == failures) {
+                record.failed(database, error.what());
+            }
+        }
+    }
+    // The one check, at the reading's end: an answer of a reading that is not whole is none.
+    if (const auto outcome = judgeOperation(*library, database)) {
+        log()->info("Reading of timeline {} not whole: {}", timelineID, outcome->said());
+        if (notWhole) {
+            *notWhole = outcome;
+        }
+        // What was read of it is forgotten. A reading cut short by half a save used little:
+        // the decodes it kept serve the reading after the save.
+        if (handle->second.resolver) {
+            handle->second.resolver->invalidateCache();
+        }
+        library->converted = {};
+        library->readingCutShort = library->readingCutShort || outcome->midSave;
         return std::nullopt;
     }
+    return answer;
 }
 
 std::optional<Size> QueryResolver::timelineResolution(const std::string &timelineID) {
@@ -400,54 +556,26 @@ std::optional<std::string> QueryResolver::detectedStartTimecode(const std::strin
         });
 }
 
-std::optional<TandrelSnapshot> QueryResolver::completeSnapshot(const std::string &timelineID,
-                                                               TandrelSnapshot document,
-                                                               std::string *midSave,
-                                                               std::string *failure) {
-    return ask<TandrelSnapshot>(
+QueryResolver::TimelineReading QueryResolver::readTimeline(
+    const std::string &timelineID, TandrelSnapshot document,
+    const std::function<void(TandrelSnapshot &, const std::optional<std::string> &)> &complete) {
+    TimelineReading read;
+    const auto answer = ask<TimelineReading>(
         timelineID,
         [&](Library &library, const Handle &handle) {
-            const auto unsettled = [&](const std::string &why) {
-                library.readingCutShort = true;
-                if (midSave) {
-                    *midSave = handle.database.string() + " " + why;
-                }
-                return std::optional<TandrelSnapshot>();
-            };
-            // The edit list may be held from an earlier read, but that cannot be told from here:
-            // nothing is read, nor served, until the save is over.
-            const DatabaseFileState before = DatabaseFileState::of(handle.database);
-            if (const auto why = before.inTheMiddleOfASave()) {
-                return unsettled(*why);
+            TimelineResolver &resolver = *handle.resolver;
+            TimelineReading timeline;
+            timeline.resolution = resolver.timelineResolution(handle.collectionPK);
+            const auto info = resolver.projectTimecodeInfo(handle.collectionPK);
+            timeline.detectedStartTimecode = info ? info->startTimecodeString() : std::nullopt;
+            if (complete) {
+                complete(document, timeline.detectedStartTimecode);
             }
-            // The readers give what they cannot read as absent, and an edit list of what they
-            // could: a database that does not read as one gives no edit list, not an empty one.
-            const auto failed = [&](const std::string &why) {
-                if (failure) {
-                    *failure = handle.database.string() + " " + why;
-                }
-                return std::optional<TandrelSnapshot>();
-            };
-            if (before.notADatabase) {
-                return failed("is not a database");
-            }
-            if (const auto cut = before.incomplete()) {
-                return failed(*cut);
-            }
-            handle.resolver->connection({})->query("SELECT 1 FROM sqlite_master LIMIT 1");
-            const auto list = handle.resolver->getEDL(handle.collectionPK);
-            const DatabaseFileState after = DatabaseFileState::of(handle.database);
-            if (after != before || after.inTheMiddleOfASave()) {
-                handle.resolver->invalidateCache();
-                return unsettled("was written while it was read");
-            }
-            if (!list) {
-                return std::optional<TandrelSnapshot>();
-            }
+            const auto list = resolver.getEDL(handle.collectionPK);
             document.timelineID = timelineID;
             document.timelineName = SnapshotTexts::held(handle.name);
             document.libraryName = handle.libraryName;
-            document.timelineDropFrame = handle.resolver->timelineDropFrame(handle.collectionPK);
+            document.timelineDropFrame = resolver.timelineDropFrame(handle.collectionPK);
             ConvertedList &converted = library.converted;
             if (converted.list.lock() != list) {
                 converted = {list, {}};
@@ -458,35 +586,53 @@ std::optional<TandrelSnapshot> QueryResolver::completeSnapshot(const std::string
                 }
             }
             document.entries = converted.entries;
-            return std::optional(std::move(document));
+            timeline.snapshot = std::move(document);
+            return std::optional(std::move(timeline));
         },
-        failure);
+        &read.notWhole);
+    if (answer) {
+        read = *answer;
+    }
+    return read;
+}
+
+std::optional<TandrelSnapshot> QueryResolver::completeSnapshot(const std::string &timelineID,
+                                                               TandrelSnapshot document,
+                                                               std::string *midSave,
+                                                               std::string *failure) {
+    TimelineReading read = readTimeline(timelineID, std::move(document));
+    if (read.notWhole) {
+        if (std::string *why = read.notWhole->midSave ? midSave : failure) {
+            *why = read.notWhole->said();
+        }
+    }
+    return std::move(read.snapshot);
 }
 
 TimelineValidator::ValidationReport
 QueryResolver::validateAgainstFCPXML(const std::string &timelineID,
                                      const std::filesystem::path &fcpxmlURL) {
     std::string timelineName;
-    std::shared_ptr<const EditDecisionList> list;
     {
         const std::shared_ptr<Library> library = serving(timelineID);
         if (!library) {
             throw ValidationError::timelineNotFound();
         }
         std::lock_guard guard(library->lock);
-        const Reading reading(*this, *library);
         const auto handle = library->handles.find(timelineID);
         if (handle == library->handles.end()) {
             throw ValidationError::timelineNotFound();
         }
         timelineName = handle->second.name;
-        try {
-            list = handle->second.resolver->getEDL(handle->second.collectionPK);
-        } catch (const std::exception &) {
-        }
-        if (!list) {
-            throw ValidationError::edlUnavailable();
-        }
+    }
+    // The edit list as the snapshot's reading reads it: whole, or not at all.
+    const std::shared_ptr<const EditDecisionList> list =
+        ask<std::shared_ptr<const EditDecisionList>>(timelineID, [](Library &,
+                                                                    const Handle &handle) {
+            return std::optional(handle.resolver->getEDL(handle.collectionPK));
+        }).value_or(nullptr);
+    if (!list) {
+        throw ValidationError::edlUnavailable();
     }
     // The edit list is immutable and shared: reading and comparing need no lock.
     if (!validation_) {

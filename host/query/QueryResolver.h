@@ -2,6 +2,7 @@
 
 #include "core/database/AssetStore.h"
 #include "core/database/DecodedBlobCache.h"
+#include "core/database/LibraryReading.h"
 #include "core/database/RoleResolver.h"
 #include "core/model/Size.h"
 #include "core/resolver/TimelineResolver.h"
@@ -39,6 +40,14 @@ namespace tandrel {
 // them and releases it before it returns; validation, which runs off the main thread, holds it
 // only while the edit list is resolved. No operation calls out while it holds a lock, nor
 // holds two. Uses standard-library types only, so that the ThreadSanitizer build can test it.
+//
+// A library's reload is a reading of each of its databases (see LibraryReading), judged
+// database by database at its end: a database read whole gives its media, roles and sequences
+// (and its timelines' readers) to the library's stores; one that was not keeps what its last
+// whole reading gave, and `notRead()` says why. Every later operation on the library goes on in
+// that reading, and is judged at its end too: what it opened, and the library's databases, must
+// be whole and still at the versions the reload read; else it answers nothing and says why, and
+// the library is read again. No answer is made of a part of a reading.
 class QueryResolver {
 public:
     class ValidationError : public std::runtime_error {
@@ -71,16 +80,22 @@ public:
                            std::shared_ptr<const ValidationServices> validation = nullptr);
 
     // Replaces the library's timelines by those it holds now: its media and roles, a multicam
-    // index, one connection and resolver per event database that opens (the others are
-    // skipped without a word); the other libraries' stay as they are. Of two timelines with the
-    // same id the one with more edits is served, of the library reloaded first on a tie (a
-    // library's first reload puts it after those reloaded before). A database in the middle of
-    // a save keeps the timelines and readers it had before, when it had any. Never fails.
+    // index, one connection and resolver per event database; the other libraries' stay as they
+    // are. Of two timelines with the same id the one with more edits is served, of the library
+    // reloaded first on a tie (a library's first reload puts it after those reloaded before). A
+    // database not read whole gives what its last whole reading gave, and its timelines no
+    // answer (`notRead` says why). Never fails.
     void reloadLibrary(const WatchedLibrary &library);
     // Exactly these libraries, in this order, each reloaded; the others forgotten.
     void reload(const std::vector<WatchedLibrary> &libraries);
     // Forgets the library, its timelines and its readers.
     void remove(const std::filesystem::path &libraryURL);
+
+    // Why the databases that the library's last reload did not read whole were not (a library
+    // folder that could not be listed is one too); empty when it read every database whole.
+    std::vector<ReadingRecord::Outcome> notRead(const std::filesystem::path &libraryURL) const;
+    // The same for every library, in their order.
+    std::vector<ReadingRecord::Outcome> notRead() const;
 
     // Lets go of the readers the library's last reload replaced (their connections, read
     // models and edit lists). A reload keeps them until this call, or until its next reload,
@@ -117,14 +132,26 @@ public:
     TimelineValidator::ValidationReport
     validateAgainstFCPXML(const std::string &timelineID, const std::filesystem::path &fcpxmlURL);
 
-    // `document` completed for the timeline: its id, name, library, drop-frame flag and the
-    // snapshot entries of its edit list; the caller fills the rest. Nothing when the timeline
-    // is unknown, and nothing either when its database is in the middle of a save, or was
-    // written while it was read: part of a save is no edit list (and what was read of it is
-    // forgotten); `midSave`, when given, then says why. Nothing too when the reading fails
-    // (the database does not open or read as one, a reader's error): what it would give is
-    // no edit list of the timeline, and `failure`, when given, says why ("PATH " and the
-    // reason). Each is left alone otherwise.
+    // One reading of a timeline for its snapshot: its facts and the snapshot, from one reading
+    // judged at its end. All of it, or nothing and why.
+    struct TimelineReading {
+        std::optional<TandrelSnapshot> snapshot;
+        std::optional<Size> resolution;
+        std::optional<std::string> detectedStartTimecode;
+        // Why nothing was read: a database of it was not read whole (in the middle of a save,
+        // or it could not be read). Nothing for a timeline that is not known.
+        std::optional<ReadingRecord::Outcome> notWhole;
+    };
+    // `document` completed for the timeline: its id, name, library, drop-frame flag, the start
+    // timecode `complete` gives it from the detected one, and the snapshot entries of its edit
+    // list; the caller fills the rest.
+    TimelineReading readTimeline(
+        const std::string &timelineID, TandrelSnapshot document,
+        const std::function<void(TandrelSnapshot &, const std::optional<std::string> &detected)>
+            &complete = {});
+    // The snapshot of `readTimeline`. When there is none for a known timeline, `midSave` (a
+    // save under way) or `failure` (any other reason), when given, says why ("PATH " and the
+    // reason); each is left alone otherwise.
     std::optional<TandrelSnapshot> completeSnapshot(const std::string &timelineID,
                                                     TandrelSnapshot document,
                                                     std::string *midSave = nullptr,
@@ -148,6 +175,18 @@ private:
         int64_t editCount = 0;
         std::filesystem::path database;
     };
+    // What one database gave the last reading that read it whole.
+    struct Piece {
+        std::shared_ptr<const AssetStore> assets;
+        std::shared_ptr<const RoleResolver> roles;
+        MulticamMediaIndex::Sequences sequences;
+    };
+    // A library's databases as its folder was last listed: those at its top (media and roles)
+    // and those of its events (sequences), in order.
+    struct Listing {
+        std::vector<std::string> topLevel;
+        std::vector<std::string> events;
+    };
     // The snapshot entries of the last edit list made into a snapshot, while that list is the
     // one its resolver holds: a rewrite for a preset or start timecode converts nothing again
     // (converting keeps every text of every entry as the snapshot keeps it).
@@ -161,8 +200,19 @@ private:
         // Its timelines by id; of two with one id in it, the one with more edits.
         std::map<std::string, Handle> handles;
         std::map<std::string, Handle> replaced;
-        const std::shared_ptr<AssetStore> assetStore = std::make_shared<AssetStore>();
-        const std::shared_ptr<RoleResolver> roleResolver = std::make_shared<RoleResolver>();
+        std::shared_ptr<const AssetStore> assetStore = std::make_shared<AssetStore>();
+        std::shared_ptr<const RoleResolver> roleResolver = std::make_shared<RoleResolver>();
+        // The reading of the last reload, which every operation on the library goes on in.
+        std::shared_ptr<LibraryReading> reading = std::make_shared<LibraryReading>();
+        // What each database gave its last reading read whole, by path.
+        std::map<std::string, Piece> pieces;
+        // Its folder as last listed; none before it was listed once.
+        std::optional<Listing> listing;
+        // Its databases that the last reload read whole, and those that it did not and that no
+        // reading ever read whole (what they give the library is not known).
+        std::vector<std::string> readWhole;
+        std::vector<ReadingRecord::Outcome> unknown;
+        std::vector<ReadingRecord::Outcome> notRead;
         // Blobs decoded by the readers, kept from one reload to the next: a reload after a save
         // decodes only what the save changed.
         const std::shared_ptr<DecodedBlobCache> decodedBlobs = std::make_shared<DecodedBlobCache>();
@@ -176,6 +226,16 @@ private:
         std::vector<RoleGroup> roles;
     };
 
+    // Reads the library's databases in its new reading: a new piece for each read whole, the
+    // last one for the others.
+    static void readLibrary(const WatchedLibrary &watched, Library &library,
+                            std::map<std::string, Piece> &pieces);
+    // The end of an operation in the library's reading on the timeline of `database`: why that
+    // database, what the operation touched, or the library's databases read whole, are not
+    // whole now; nothing when they are.
+    static std::optional<ReadingRecord::Outcome> judgeOperation(Library &library,
+                                                                const std::string &database);
+
     // Lets go of every file of the library the readers opened: none is held between two
     // operations (the editor may want to change its database's mode, the user to eject the
     // drive). What was read stays. Called with the library's lock held.
@@ -188,13 +248,14 @@ private:
     // Finds which library serves each timeline, by the order of the libraries (the lock held).
     void findServers();
 
-    // Runs `question` on the timeline's handle under its library's lock; nothing for an
-    // unknown timeline, or when the readers fail (`failure`, when given, then says why).
+    // Runs `question` on the timeline's handle under its library's lock, as an operation of
+    // the library's reading: nothing for an unknown timeline, or when the reading is not whole
+    // at its end (`notWhole`, when given, then says why).
     template <typename Answer>
     std::optional<Answer>
     ask(const std::string &timelineID,
         const std::function<std::optional<Answer>(Library &, const Handle &)> &question,
-        std::string *failure = nullptr);
+        std::optional<ReadingRecord::Outcome> *notWhole = nullptr);
 
     const TextOrder order_;
     const std::shared_ptr<const ValidationServices> validation_;

@@ -560,10 +560,21 @@ private:
     // Takes what the libraries offer (the timeline list, the roles) when no later answer was
     // taken, settles the active timeline by it and rewrites the snapshot; then runs `then`.
     void takeOffered(QueryResolver::Offered offered, std::function<void()> then);
-    // What follows a snapshot built for `timelineID`: it is written, kept or removed.
-    // `then` runs once that is done.
-    void takeSnapshot(std::optional<TandrelSnapshot> snapshot, const std::string &midSave,
-                      const std::string &failure, std::function<void()> then);
+    // What follows a snapshot built for `timelineID`: it is written, kept or removed (kept
+    // when its reading was not whole: `notWhole` says why). `then` runs once that is done.
+    void takeSnapshot(std::optional<TandrelSnapshot> snapshot,
+                      const std::optional<ReadingRecord::Outcome> &notWhole,
+                      std::function<void()> then);
+    // Takes why a reading did not read databases whole: each is said once, on its library's
+    // row (a failure, not a save under way) and in the log, and read again (once its save
+    // settles, or later); `replacing`: what a reload of that library found replaces all that
+    // was said of it before.
+    void sayNotRead(const std::vector<ReadingRecord::Outcome> &notRead,
+                    const std::optional<std::filesystem::path> &replacing = std::nullopt);
+    // The rows of the libraries with the lines of what was said not read whole.
+    void showNotRead();
+    // The watched library a database (or the library itself) is of.
+    std::optional<std::filesystem::path> libraryOfDatabase(const std::string &database) const;
     // The snapshot file's changes, made where the libraries are read, in the order asked for.
     void writeSnapshotFile(TandrelSnapshot snapshot, std::function<void()> then);
     void removeSnapshotFile();
@@ -660,6 +671,10 @@ private:
     bool keepsSnapshotWithoutChoice_ = false;
     // The last reading of the active timeline failed: it is read again with its library.
     bool snapshotReadingFailed_ = false;
+    // Why the databases that the last readings did not read whole were not, by database, as
+    // said; and the lines of the libraries' rows that say it.
+    std::map<std::string, ReadingRecord::Outcome> notRead_;
+    std::set<std::string> notReadLines_;
     // Snapshots written by this run.
     int snapshotWrites_ = 0;
     // Rewrites of the snapshot asked for so far: what a reading gives is taken only when no

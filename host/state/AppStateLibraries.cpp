@@ -210,6 +210,17 @@ void AppState::takeRead(const std::filesystem::path &url, Read read, std::functi
         return verdict.take == LibraryReadRule::Take::whole;
     };
     std::set<std::filesystem::path> found;
+    // What the scan could not read is said at once, as a reading's failure (whether it is a
+    // moment of a save or not is judged below, for what the library shows).
+    std::vector<ReadingRecord::Outcome> notRead;
+    for (const FCPEvent &event : scan.events) {
+        if (event.readFailure && !halfSaved(event.databaseURL)) {
+            notRead.push_back({*event.readFailure, event.databaseURL.string(), false});
+        }
+    }
+    if (!notRead.empty()) {
+        sayNotRead(notRead);
+    }
     for (FCPEvent &event : scan.events) {
         found.insert(event.databaseURL);
         const auto before = heldEvent(event.databaseURL);
@@ -346,12 +357,16 @@ void AppState::takeRead(const std::filesystem::path &url, Read read, std::functi
     }
     const bool wasMissing = held.isMissing;
     changeLibrary(at, [&](WatchedLibrary &library) {
-        if (unreadable != library.unreadableDatabases) {
+        // The lines of what a reading said not read whole stay (showNotRead, below).
+        std::vector<std::string> scanned = library.unreadableDatabases;
+        std::erase_if(scanned,
+                      [this](const std::string &line) { return notReadLines_.contains(line); });
+        if (unreadable != scanned) {
             for (const std::string &reason : unreadable) {
                 log()->warn("{}: an event database cannot be read: {}", url.string(), reason);
             }
-            library.unreadableDatabases = unreadable;
         }
+        library.unreadableDatabases = unreadable;
         if (library.isMissing) {
             // There again: what said it was not goes.
             library.isMissing = false;
@@ -359,6 +374,7 @@ void AppState::takeRead(const std::filesystem::path &url, Read read, std::functi
         }
         library = library.loadedWith(scan);
     });
+    showNotRead();
     if (wasMissing) {
         log()->info("{} is there again", url.string());
     }
@@ -377,6 +393,87 @@ void AppState::takeRead(const std::filesystem::path &url, Read read, std::functi
         applyExtensionSelection();
         runIfAny(done);
     });
+}
+
+std::optional<std::filesystem::path>
+AppState::libraryOfDatabase(const std::string &database) const {
+    for (const WatchedLibrary &library : watchedLibraries_) {
+        if (database == library.url.string() || database.starts_with(library.url.string() + "/")) {
+            return library.url;
+        }
+    }
+    return std::nullopt;
+}
+
+void AppState::sayNotRead(const std::vector<ReadingRecord::Outcome> &notRead,
+                          const std::optional<std::filesystem::path> &replacing) {
+    std::map<std::string, ReadingRecord::Outcome> said = notRead_;
+    if (replacing) {
+        std::erase_if(said,
+                      [&](const auto &held) { return libraryOfDatabase(held.first) == replacing; });
+    }
+    for (const ReadingRecord::Outcome &outcome : notRead) {
+        said.insert_or_assign(outcome.database, outcome);
+        const auto before = notRead_.find(outcome.database);
+        if (before == notRead_.end() || before->second.why != outcome.why) {
+            if (outcome.midSave) {
+                log()->info("Not read whole, read again once the save is over: {}", outcome.said());
+            } else {
+                log()->warn("Not read whole, read again later: {}", outcome.said());
+            }
+        }
+        // Read again: once the save is over, or later (a read that failed may only fail once).
+        const std::optional<std::filesystem::path> url = libraryOfDatabase(outcome.database);
+        if (url && libraryWatcher_) {
+            if (outcome.midSave) {
+                libraryWatcher_->reportWhenSettled(*url, {outcome.database});
+            } else {
+                libraryWatcher_->readAgainLater(*url);
+            }
+        }
+    }
+    notRead_ = std::move(said);
+    showNotRead();
+}
+
+void AppState::showNotRead() {
+    std::set<std::string> lines;
+    for (size_t at = 0; at < watchedLibraries_.size(); ++at) {
+        const std::filesystem::path &url = watchedLibraries_[at].url;
+        changeLibrary(at, [&](WatchedLibrary &library) {
+            // What the scan found stays; what readings said before goes, and is said anew.
+            std::erase_if(library.unreadableDatabases,
+                          [&](const std::string &line) { return notReadLines_.contains(line); });
+            for (const auto &[database, outcome] : notRead_) {
+                // What may be a moment of a save (a file written anew) shows once the writes
+                // of the database have been quiet longer than a save pauses, as the scan's
+                // losses do.
+                const bool quiet = !libraryWatcher_ || libraryWatcher_->quietFor(
+                                                           url, std::filesystem::path(database)) >=
+                                                           LibraryWatcher::longestSavePause;
+                if (outcome.midSave || !quiet || libraryOfDatabase(database) != url) {
+                    continue;
+                }
+                // The event's path, as the scan names it ("Day 1 / Selects").
+                std::string event =
+                    std::filesystem::path(database).parent_path().lexically_relative(url).string();
+                for (size_t slash = event.find('/'); slash != std::string::npos;
+                     slash = event.find('/', slash + 3)) {
+                    event.replace(slash, 1, " / ");
+                }
+                const std::string line = event.empty() || event == "." || database == url.string()
+                                             ? outcome.why
+                                             : event + ": " + outcome.why;
+                lines.insert(line);
+                if (std::find(library.unreadableDatabases.begin(),
+                              library.unreadableDatabases.end(),
+                              line) == library.unreadableDatabases.end()) {
+                    library.unreadableDatabases.push_back(line);
+                }
+            }
+        });
+    }
+    notReadLines_ = std::move(lines);
 }
 
 void AppState::removeLibrary(size_t index) {

@@ -160,17 +160,23 @@ void AppState::refreshResolvers(const std::filesystem::path &url, std::function<
     if (!at) {
         // Gone: what it offered goes with it, at once (nothing of it is read for that).
         queryResolver_->remove(url);
+        std::erase_if(notRead_, [&url](const auto &said) {
+            return said.first == url.string() || said.first.starts_with(url.string() + "/");
+        });
         takeOffered(queryResolver_->offered(), std::move(then));
         return;
     }
     // Only this library is read again, on its own worker: no other waits for it, nor is read
-    // again for it.
+    // again for it. What it did not read whole replaces what was said of it before.
     reading(libraryWorker(url), [this, resolver = queryResolver_, library = watchedLibraries_[*at],
                                  then = std::move(then)]() mutable {
         resolver->reloadLibrary(library);
         QueryResolver::Offered offered = resolver->offered();
+        std::vector<ReadingRecord::Outcome> notRead = resolver->notRead(library.url);
         return std::function<void()>([this, url = library.url, offered = std::move(offered),
+                                      notRead = std::move(notRead),
                                       then = std::move(then)]() mutable {
+            sayNotRead(notRead, url);
             takeOffered(std::move(offered), [this, url, then = std::move(then)] {
                 // The snapshot is out: what the reload replaced can be taken apart now.
                 reading(libraryWorker(url), [resolver = queryResolver_, url] {
@@ -241,7 +247,7 @@ void AppState::readSnapshot(bool withFacts, std::function<void()> then) {
             publish(detectedProjectStartTimecode_, std::optional<std::string>(),
                     &AppState::detectedProjectStartTimecodeChanged);
         }
-        takeSnapshot(std::nullopt, "", "", std::move(then));
+        takeSnapshot(std::nullopt, std::nullopt, std::move(then));
         return;
     }
     TandrelSnapshot document;
@@ -250,39 +256,35 @@ void AppState::readSnapshot(bool withFacts, std::function<void()> then) {
     const std::optional<size_t> active = activePresetIndex();
     document.displayConfig = active ? presets_[*active] : DisplayConfig();
     // The start timecode as effectiveProjectStartTimecode gives it, the detected one read with
-    // the snapshot when the facts are.
+    // the snapshot (the detected one known before when the facts are not read again).
     // Where its library is read: no other library's reading holds it up.
     reading(activeTimelineLibrary_ ? libraryWorker(*activeTimelineLibrary_) : resolverWorker(),
             [this, resolver = queryResolver_, id, request, withFacts, given = projectStartTimecode_,
              detected = detectedProjectStartTimecode_, document = std::move(document),
              then = std::move(then)]() mutable {
-                std::optional<Size> resolution;
-                if (withFacts) {
-                    resolution = resolver->timelineResolution(*id);
-                    detected = resolver->detectedStartTimecode(*id);
-                }
-                document.timelineStartTimecode = startTimecode(given, detected);
-                std::string midSave;
-                std::string failure;
-                std::optional<TandrelSnapshot> snapshot =
-                    resolver->completeSnapshot(*id, std::move(document), &midSave, &failure);
-                return [this, id, request, withFacts, resolution, detected,
-                        snapshot = std::move(snapshot), midSave = std::move(midSave),
-                        failure = std::move(failure), then = std::move(then)]() mutable {
+                QueryResolver::TimelineReading read = resolver->readTimeline(
+                    *id, std::move(document),
+                    [&](TandrelSnapshot &snapshot, const std::optional<std::string> &found) {
+                        if (withFacts) {
+                            detected = found;
+                        }
+                        snapshot.timelineStartTimecode = startTimecode(given, detected);
+                    });
+                return [this, id, request, withFacts, read = std::move(read),
+                        then = std::move(then)]() mutable {
                     // Another timeline made active meanwhile has its own reading on the way. Facts
                     // of a reading that did not read the timeline are none of its own: those it had
                     // stay.
-                    if (withFacts && id == activeTimelineID_ && midSave.empty() &&
-                        failure.empty()) {
-                        publish(activeTimelineResolution_, resolution,
+                    if (withFacts && id == activeTimelineID_ && !read.notWhole) {
+                        publish(activeTimelineResolution_, read.resolution,
                                 &AppState::activeTimelineResolutionChanged);
-                        publish(detectedProjectStartTimecode_, detected,
+                        publish(detectedProjectStartTimecode_, read.detectedStartTimecode,
                                 &AppState::detectedProjectStartTimecodeChanged);
                     }
                     // A rewrite asked for later (another timeline, another preset) follows with
                     // what is now true.
                     if (request == snapshotRequests_ && id == activeTimelineID_) {
-                        takeSnapshot(std::move(snapshot), midSave, failure, std::move(then));
+                        takeSnapshot(std::move(read.snapshot), read.notWhole, std::move(then));
                         return;
                     }
                     runIfAny(then);
@@ -290,26 +292,15 @@ void AppState::readSnapshot(bool withFacts, std::function<void()> then) {
             });
 }
 
-void AppState::takeSnapshot(std::optional<TandrelSnapshot> snapshot, const std::string &midSave,
-                            const std::string &failure, std::function<void()> then) {
-    if (!midSave.empty() || !failure.empty()) {
+void AppState::takeSnapshot(std::optional<TandrelSnapshot> snapshot,
+                            const std::optional<ReadingRecord::Outcome> &notWhole,
+                            std::function<void()> then) {
+    if (notWhole) {
         // A database caught in the middle of a save, or one whose reading failed, cannot say
         // what the timeline holds now, nor whether it is gone: it is read again once the save
         // is over, or later, and meanwhile the file keeps the timeline's last snapshot.
-        if (!midSave.empty()) {
-            log()->info("Snapshot of {} not rewritten: {}", *activeTimelineID_, midSave);
-        } else {
-            log()->warn("Snapshot of {} not rewritten: {}", *activeTimelineID_, failure);
-        }
-        snapshotReadingFailed_ = !failure.empty();
-        if (libraryWatcher_ && activeTimelineLibrary_) {
-            if (!midSave.empty()) {
-                libraryWatcher_->reportWhenSettled(*activeTimelineLibrary_,
-                                                   databasesOf(*activeTimelineLibrary_));
-            } else {
-                libraryWatcher_->readAgainLater(*activeTimelineLibrary_);
-            }
-        }
+        snapshotReadingFailed_ = !notWhole->midSave;
+        sayNotRead({*notWhole});
         if (servedTimelineID_ == activeTimelineID_) {
             updateStatus();
             runIfAny(then);

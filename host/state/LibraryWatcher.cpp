@@ -38,16 +38,30 @@ bool endsACommit(const platform::FileSystemEvent &event) {
     const auto database = [&](std::string_view suffix) {
         return event.path.parent_path() / name.substr(0, name.size() - suffix.size());
     };
+    // A look that fails tells nothing of a save's end: it is said, and the save is read as it
+    // stands once its writes are quiet.
+    const auto failed = [&](const std::string &why) {
+        log()->warn("A look at {} failed, so it is read once its writes are quiet: {}",
+                    event.path.string(), why);
+        return false;
+    };
     if (name.ends_with("-journal")) {
         std::error_code error;
         if (std::filesystem::exists(event.path, error) || error) {
             return false;
         }
         const DatabaseFileState state = DatabaseFileState::of(database("-journal"));
+        if (state.unreadable) {
+            return failed(*state.unreadable);
+        }
         return state.database && !state.notADatabase && !state.inTheMiddleOfASave();
     }
     if (name.ends_with("-wal")) {
-        return DatabaseFileState::logEndsWithACommit(database("-wal"));
+        try {
+            return DatabaseFileState::logEndsWithACommit(database("-wal"));
+        } catch (const std::system_error &error) {
+            return failed(error.code().message());
+        }
     }
     return false;
 }
@@ -558,7 +572,12 @@ void LibraryWatcher::lookAgain(const std::filesystem::path &libraryURL) {
         // as it stands, so the last look is due then at the latest.
         std::optional<std::chrono::nanoseconds> due;
         for (const std::filesystem::path &database : halfSaved) {
-            if (const auto in = DatabaseFileState::of(database).readAsItStandsIn()) {
+            const DatabaseFileState state = DatabaseFileState::of(database);
+            if (state.unreadable) {
+                // Said; the reading that follows finds it again, or reads it whole.
+                log()->warn("A look at {} failed: {}", database.string(), *state.unreadable);
+            }
+            if (const auto in = state.readAsItStandsIn()) {
                 due = std::min(due.value_or(*in), *in);
             }
         }

@@ -14,6 +14,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -77,6 +78,19 @@ constexpr const char *help =
     "    grow            V's database with 1 MiB of padding written over it from its start\n"
     "    shrink          V's database without padding written over it from its start, the rest\n"
     "                    cut off last\n"
+    "    damage          a copy of V's database with its second page damaged (written over with\n"
+    "                    0xFF) renamed over it: a database SQLite's reader refuses\n"
+    "    kill-super      a writer of its own in rollback-journal mode, killed as its commit of V\n"
+    "                    over the database and another beside it (\"scratch.sqlite\") ends:\n"
+    "                    hot journals, and the super-journal that says the commit did not end\n"
+    "    log-history     another history of the log's round copied over the database and its log\n"
+    "                    in place (as cp, rsync --inplace or tar x on ext4 bring back a copy\n"
+    "                    of the library that went its own way): the log made anew and committed\n"
+    "                    to, its copy committed V twice, the database committed another version\n"
+    "                    meanwhile, then the copy brought back\n"
+    "    exchange        the database and its log exchanged with V's and its log, as a pair, back\n"
+    "                    and forth (renameat2 RENAME_EXCHANGE) five times over half a second,\n"
+    "                    ending on V\n"
     "  KIND V         saves the whole library as version V (Vp: its databases padded as for\n"
     "                 grow):\n"
     "    rsync           rsync -a of V's library over it\n"
@@ -94,6 +108,8 @@ constexpr const char *help =
     "                    reached through one), then copied back\n"
     "    remount         (root, --mount) the tmpfs at DIR holding the library unmounted lazily\n"
     "                    (umount -l), and a new one mounted with V's library in it\n"
+    "    remount-ramfs   the same with a ramfs, whose file times tick every few milliseconds:\n"
+    "                    the saves after it are on it, until a remount\n"
     "  quit           closes the kept connections and ends.\n"
     "The writer keeps one connection per database for the log kinds. Every other kind first\n"
     "closes what it touches and opens it once more, as an editor that quits and starts again:\n"
@@ -381,6 +397,12 @@ private:
         kept_.erase(event);
         if (fs::exists(database(event))) {
             EditorSaves::openAndClose(database(event));
+            // The other database of a transaction over both, rolled back too: its super-journal
+            // goes with it.
+            const fs::path scratch = database(event).parent_path() / "scratch.sqlite";
+            if (fs::exists(scratch)) {
+                EditorSaves::openAndClose(scratch);
+            }
             noteLeftovers(event, "after its last close");
         }
     }
@@ -450,6 +472,24 @@ private:
                                              std::string(std::strerror(errno)));
                 }
                 noteLeftovers(event, "after the writer was killed, the journal another user's");
+            } else if (kind == "damage") {
+                const fs::path damaged = versions_.folder / "damaged.fcpevent";
+                fs::copy_file(plain, damaged, fs::copy_options::overwrite_existing);
+                {
+                    std::fstream out(damaged, std::ios::in | std::ios::out | std::ios::binary);
+                    out.seekp(4096);
+                    const std::string garbage(4096, '\xff');
+                    out.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+                }
+                EditorSaves::renameInto(file, damaged);
+                fs::remove(damaged);
+            } else if (kind == "kill-super") {
+                dieAtTheSuperJournal(version, event);
+                noteLeftovers(event, "after the writer was killed");
+            } else if (kind == "log-history") {
+                anotherHistory(version, event);
+            } else if (kind == "exchange") {
+                exchangeBackAndForth(version, event);
             } else if (kind == "kill-wal" || kind == "kill-unindexed" || kind == "kill-journal") {
                 killInTransaction(kind, version, event);
                 if (kind == "kill-wal") {
@@ -472,6 +512,106 @@ private:
         const int64_t pages =
             int64_t{header[28]} << 24 | header[29] << 16 | header[30] << 8 | header[31];
         return (pageSize == 1 ? 65536 : pageSize) * pages;
+    }
+
+    // A writer of its own (this program) that commits V over the event's database and the
+    // scratch database beside it and dies as the commit removes its super-journal.
+    void dieAtTheSuperJournal(int version, const std::string &event) {
+        const fs::path scratch = database(event).parent_path() / "scratch.sqlite";
+        sqlite3 *made = nullptr;
+        if (sqlite3_open(scratch.c_str(), &made) != SQLITE_OK ||
+            sqlite3_exec(made, "CREATE TABLE IF NOT EXISTS t(x)", nullptr, nullptr, nullptr) !=
+                SQLITE_OK) {
+            sqlite3_close(made);
+            throw std::runtime_error("cannot make " + scratch.string());
+        }
+        sqlite3_close(made);
+        const Started writer({"/proc/self/exe", "--die-in-transaction", "kill-super",
+                              database(event).string(), versions_.folder.string(),
+                              std::to_string(version), event});
+        const std::string said = writer.said();
+        if (writer.waited() != 0 || !fs::exists(database(event).string() + "-journal")) {
+            throw std::runtime_error("the writer did not die at its super-journal: " + said);
+        }
+    }
+
+    // The log begun anew and committed to; a copy of it committed V twice; the database
+    // committed another version meanwhile (and read, for a while); then the copy copied over
+    // the database and its log in place.
+    void anotherHistory(int version, const std::string &event) {
+        const fs::path file = database(event);
+        const int last = lastVersionOf(event);
+        const int other = (version + 1) % versionCount == last ? (version + 2) % versionCount
+                                                               : (version + 1) % versionCount;
+        EditorSaves::commitIntoTheLogOnly(file, rows(event, last));
+        const fs::path copy = versions_.folder / "history";
+        fs::remove_all(copy);
+        fs::create_directories(copy);
+        for (const char *suffix : {"", "-wal"}) {
+            fs::copy_file(file.string() + suffix, copy / (databaseName + std::string(suffix)));
+        }
+        EditorSaves::commitIntoTheLogOnly(file, rows(event, other));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const fs::path copied = copy / databaseName;
+        EditorSaves::commitIntoTheLogOnly(copied, rows(event, version));
+        EditorSaves::commitIntoTheLogOnly(copied, rows(event, version));
+        fs::remove(file.string() + "-shm");
+        for (const char *suffix : {"", "-wal"}) {
+            writeInPlace(file.string() + suffix, copied.string() + suffix);
+        }
+        note("the log's round " + std::to_string(framesPastLastCommit(file.string() + "-wal")) +
+             " frames past its last commit, the database's other history (" +
+             std::to_string(other) + ") left");
+    }
+
+    // The file's bytes replaced by those of `from`, in place: it keeps its inode.
+    static void writeInPlace(const std::string &file, const std::string &from) {
+        std::ifstream in(from, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>()};
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) {
+            throw std::runtime_error("cannot write " + file);
+        }
+    }
+
+    // The database and its log (given one, committed to) exchanged as a pair with V's and its
+    // log, five times, some milliseconds apart, ending on V's; the pair put aside goes.
+    void exchangeBackAndForth(int version, const std::string &event) {
+        const fs::path file = database(event);
+        EditorSaves::commitIntoTheLogOnly(file, rows(event, lastVersionOf(event)));
+        const fs::path aside = file.string() + ".other";
+        fs::copy_file(versions_.library(version) / event / databaseName, aside,
+                      fs::copy_options::overwrite_existing);
+        EditorSaves::commitIntoTheLogOnly(aside, rows(event, version));
+        fs::remove(aside.string() + "-shm");
+        fs::remove(file.string() + "-shm");
+        for (int time = 0; time < 5; ++time) {
+            for (const char *suffix : {"", "-wal"}) {
+                if (::renameat2(AT_FDCWD, (file.string() + suffix).c_str(), AT_FDCWD,
+                                (aside.string() + suffix).c_str(), RENAME_EXCHANGE) != 0) {
+                    throw std::runtime_error(std::string("cannot exchange the pair: ") +
+                                             std::strerror(errno));
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10 + 20 * (time % 3)));
+        }
+        fs::remove(aside);
+        fs::remove(aside.string() + "-wal");
+    }
+
+    // The version the event's database was last saved as, by the rows that tell versions
+    // apart; 0 when none matches.
+    int lastVersionOf(const std::string &event) const {
+        for (int version = 0; version < versionCount; ++version) {
+            if (EditorSaves::changedRows(database(event),
+                                         versions_.library(version) / event / databaseName)
+                    .empty()) {
+                return version;
+            }
+        }
+        return 0;
     }
 
     // Runs this program as a writer of its own that says "holding" once its transaction is
@@ -513,17 +653,18 @@ private:
             fs::remove_all(library_);
             away();
             fs::copy(versions_.library(version, form), library_, fs::copy_options::recursive);
-        } else if (kind == "remount") {
+        } else if (kind == "remount" || kind == "remount-ramfs") {
             if (!mount_) {
-                throw std::runtime_error("remount needs --mount");
+                throw std::runtime_error(kind + " needs --mount");
             }
             if (::umount2(mount_->c_str(), MNT_DETACH) != 0) {
                 throw std::runtime_error("umount -l " + mount_->string() + ": " +
                                          std::strerror(errno));
             }
             away();
-            if (::mount("tandrel-library", mount_->c_str(), "tmpfs", 0, "size=64m,mode=0755") !=
-                0) {
+            const bool ramfs = kind == "remount-ramfs";
+            if (::mount("tandrel-library", mount_->c_str(), ramfs ? "ramfs" : "tmpfs", 0,
+                        ramfs ? "mode=0755" : "size=64m,mode=0755") != 0) {
                 throw std::runtime_error("mount " + mount_->string() + ": " + std::strerror(errno));
             }
             fs::copy(versions_.library(version, form), library_, fs::copy_options::recursive);
@@ -578,6 +719,22 @@ int dieInTransaction(char **argv) {
     const fs::path database = argv[1];
     const Rows rows = rowsOf(argv[2], argv[4], std::stoi(argv[3]));
     const auto holding = [] { tandrel::tools::printText("holding\n"); };
+    if (kind == "kill-super") {
+        const std::string scratch = (database.parent_path() / "scratch.sqlite").string();
+        EditorSaves::commitAndDieAt(database, "-mj", [&](sqlite3 *db) {
+            if (sqlite3_exec(db,
+                             ("PRAGMA journal_mode=DELETE; ATTACH '" + scratch +
+                              "' AS scratch; PRAGMA scratch.journal_mode=DELETE; "
+                              "CREATE TABLE IF NOT EXISTS scratch.t(x); BEGIN")
+                                 .c_str(),
+                             nullptr, nullptr, nullptr) != SQLITE_OK) {
+                tandrel::tools::printLine(sqlite3_errmsg(db));
+                ::_exit(4);
+            }
+            EditorSaves::applyRows(db, rows);
+            sqlite3_exec(db, "INSERT INTO scratch.t VALUES (1); COMMIT", nullptr, nullptr, nullptr);
+        });
+    }
     if (kind == "kill-unindexed") {
         EditorSaves::LoggingWriter writer(database);
         writer.commitIndexedLate(rows);

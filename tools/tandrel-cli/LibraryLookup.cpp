@@ -80,7 +80,7 @@ std::string describe(const TimelineMatch &match) {
 
 } // namespace
 
-FCPLibrary scanLibrary(const fs::path &path) {
+FCPLibrary scanLibrary(const fs::path &path, LibraryReading *reading) {
     std::error_code error;
     if (!fs::is_directory(path, error)) {
         throw std::runtime_error(joined({shownPath(path), " is no folder, so no library"}));
@@ -106,7 +106,8 @@ FCPLibrary scanLibrary(const fs::path &path) {
     // library was named.
     FCPLibrary library;
     try {
-        library = LibraryScanner::scanSettled(folder);
+        library = reading ? LibraryScanner::scanSettledIn(*reading, folder)
+                          : LibraryScanner::scanSettled(folder);
     } catch (const LibraryScanner::UnsettledLibrary &unsettled) {
         // Half a save holds fewer timelines than the library will: saying which are there
         // would mislead.

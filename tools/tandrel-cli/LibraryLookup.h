@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/LibraryReading.h"
 #include "core/model/DisplayConfig.h"
 #include "core/model/FCPLibrary.h"
 
@@ -15,8 +16,8 @@ namespace tandrel::cli {
 // the path names no library: no folder, a folder whose name does not end in ".fcpbundle" (the
 // message names the libraries inside it, if any), or one in which the scan found no event
 // database; and when a database was in the middle of a save while it was read (what it held
-// then is no part of the library).
-FCPLibrary scanLibrary(const std::filesystem::path &path);
+// then is no part of the library). Read through `reading` when given.
+FCPLibrary scanLibrary(const std::filesystem::path &path, LibraryReading *reading = nullptr);
 
 // Says on stderr, one line each, why the library's events that could not be read were not;
 // whether there were any.

@@ -83,17 +83,10 @@ int validate(const std::filesystem::path &library, const std::string &timeline,
              const std::filesystem::path &fcpxml, std::ostream &out, std::ostream &err) {
     try {
         TimelineSession session(library, timeline);
-        std::shared_ptr<const EditDecisionList> list;
-        try {
-            list = session.resolver().getEDL(session.timeline().collectionPK);
-        } catch (const std::exception &) {
-            // As in the host, the reason is dropped: the edit list is just unavailable.
-        }
+        const std::shared_ptr<const EditDecisionList> list =
+            session.resolver().getEDL(session.timeline().collectionPK);
         // A reading that failed or that a save overlapped is named before it is compared.
         session.checkReadWhole();
-        if (!list) {
-            throw TimelineValidation::Error::edlUnavailable();
-        }
         const std::string &name = session.timeline().name;
         const auto report = TimelineValidation::againstFCPXML(fcpxml, name, list->entries());
         out << reportText(report, name);

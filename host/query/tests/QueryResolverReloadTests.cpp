@@ -59,7 +59,8 @@ void renameInDatabase(const std::filesystem::path &database, const std::string &
 
 // A save that the watcher reports reloads the query layer; what it read of the library before
 // (its edit lists, and the read models they were read through) goes with the reload, and the
-// timeline resolves as saved. Until the change is reported, the lists read stand.
+// timeline resolves as saved. Until then no list is made of the library read before: what the
+// reading had read is of another version than the database is now, and the reading says so.
 TEST(QueryResolverReload, ResolvesAClipRenamedInTheLibraryOnceTheChangeIsReported) {
     ScratchFolder folder;
     const WatchedLibrary library = loadedLibrary(sample::standardSampleLibrary(), folder.path());
@@ -85,7 +86,10 @@ TEST(QueryResolverReload, ResolvesAClipRenamedInTheLibraryOnceTheChangeIsReporte
                      [&](const WatchedEvent &e) { return e.path == sample->eventPath; });
     ASSERT_NE(event, library.events.end());
     renameInDatabase(event->databaseURL, "Kitchen Slow", "Kitchen Fast");
-    EXPECT_EQ(clipNames(), before);
+    std::string midSave;
+    EXPECT_EQ(resolver.completeSnapshot(sample->id, TandrelSnapshot{}, &midSave), std::nullopt);
+    EXPECT_EQ(midSave,
+              event->databaseURL.string() + " changed while it was read (its database file)");
 
     resolver.reload({library});
     std::vector<std::string> expected = before;
@@ -225,6 +229,43 @@ TEST(QueryResolverReload, ADatabaseThatNoLongerReadsGivesNoSnapshotAndSaysWhy) {
         EXPECT_TRUE(failure.starts_with(library.events.at(0).databaseURL.string() + " "))
             << failure;
     }
+}
+
+// SQLite reads a log whole at every connection that opens it (no connection of ours keeps its
+// index): a reading opens each database once, whatever reads it (its timelines, media, roles
+// and sequences), so a large committed log is read once for the scan, once for the reload, and
+// once for the snapshot that follows (and once more, the first time, to find its last commit),
+// not at every reader's opening.
+TEST(QueryResolverReload, ALargeCommittedLogIsReadOnceAReading) {
+    ScratchFolder folder;
+    const std::filesystem::path bundle =
+        sample::SampleLibraryWriter::write(sample::standardSampleLibrary(), folder.path());
+    const std::filesystem::path database = bundle / "Day 1" / "CurrentVersion.fcpevent";
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        ASSERT_EQ(
+            sqlite3_exec(db,
+                         "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
+                         "CREATE TABLE junk(x); INSERT INTO junk VALUES (randomblob(32000000))",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const auto log = static_cast<int64_t>(std::filesystem::file_size(database.string() + "-wal"));
+    ASSERT_GT(log, 30'000'000);
+    const int64_t before = testing::bytesRead();
+    const WatchedLibrary library =
+        WatchedLibrary::forURL(bundle).loadedWith(LibraryScanner::scanSettled(bundle));
+    QueryResolver resolver(caseInsensitiveOrder);
+    resolver.reload({library});
+    const auto timelines = resolver.availableTimelines();
+    const auto sample = std::find_if(timelines.begin(), timelines.end(),
+                                     [](const TimelineChoice &t) { return t.name == "Sample"; });
+    ASSERT_NE(sample, timelines.end());
+    ASSERT_TRUE(resolver.readTimeline(sample->id, TandrelSnapshot{}).snapshot);
+    EXPECT_LT(testing::bytesRead() - before, 4 * log + log / 2) << "a log of " << log;
 }
 
 } // namespace

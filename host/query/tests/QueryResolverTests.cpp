@@ -175,6 +175,31 @@ TEST_F(QueryResolverTest, AnEventWhoseDatabaseIsMissingOffersNoTimelines) {
     const auto timelines = resolver.availableTimelines();
     ASSERT_EQ(timelines.size(), 1u);
     EXPECT_EQ(timelines[0].id, reel(*one_).id);
+    // Not there is no failure of the reading: its loss is the library's to judge.
+    EXPECT_TRUE(resolver.notRead().empty());
+    EXPECT_TRUE(resolver.completeSnapshot(reel(*one_).id, {}));
+}
+
+// An event whose database is there and cannot be read offers the timelines its library still
+// lists (until their loss is believed, the library's rule), and each answers nothing, saying
+// why; the library's other events read as they are.
+TEST_F(QueryResolverTest, AnEventWhoseDatabaseCannotBeReadAnswersNothingAndSaysWhy) {
+    WatchedLibrary library = *one_;
+    WatchedEvent broken = library.events.at(0);
+    broken.name = "Broken";
+    broken.databaseURL = folder_->path() / "Broken/CurrentVersion.fcpevent";
+    broken.timelines.at(0).id = "broken#1";
+    std::filesystem::create_directories(broken.databaseURL.parent_path());
+    testing::writeFile(broken.databaseURL, std::string(8192, 'x'));
+    library.events.insert(library.events.begin(), broken);
+    resolver.reload({library});
+    ASSERT_EQ(resolver.availableTimelines().size(), 2u);
+    std::string failure;
+    EXPECT_EQ(resolver.completeSnapshot("broken#1", {}, nullptr, &failure), std::nullopt);
+    EXPECT_TRUE(failure.starts_with(broken.databaseURL.string() + " cannot be read: ")) << failure;
+    EXPECT_TRUE(resolver.completeSnapshot(reel(*one_).id, {}));
+    ASSERT_EQ(resolver.notRead().size(), 1u);
+    EXPECT_EQ(resolver.notRead().at(0).database, broken.databaseURL.string());
 }
 
 TEST_F(QueryResolverTest, AnUnknownTimelineHasNoAnswersAndLeavesTheLockFree) {

@@ -742,6 +742,36 @@ TEST_F(LibrarySaves, TheServedTimelinesDatabaseThatCannotBeReadKeepsItsSnapshotS
     EXPECT_EQ(clears, 0);
 }
 
+// A page of the served timeline's database damaged in place (the database opens; its reading
+// fails part way, "database disk image is malformed"): no snapshot is made of what could be
+// read, the last one stays served as it was, and why is said once in the log, however often the
+// database is read again meanwhile. The next save of the database is served.
+TEST_F(LibrarySaves, ADamagedPageKeepsTheLastSnapshotServedAndSaysWhyOnce) {
+    AppState &host = state(platform::InotifyEventStream::factory());
+    const std::optional<std::string> served = snapshotBytes();
+    testing::LogCapture log("com.ostrevale.tandrel.host", "libraries");
+    {
+        std::fstream file(database, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(4096);
+        const std::string damage(4096, '\xff');
+        file.write(damage.data(), static_cast<std::streamsize>(damage.size()));
+    }
+    run(8s);
+    EXPECT_EQ(snapshotBytes(), served);
+    EXPECT_EQ(host.activeTimelineID(), beta);
+    EXPECT_EQ(clears, 0);
+    const std::string said = log.text();
+    const std::string reason = "Not read whole, read again later: " + database.string();
+    const size_t first = said.find(reason);
+    ASSERT_NE(first, std::string::npos) << said;
+    EXPECT_NE(said.find("malformed", first), std::string::npos) << said;
+    EXPECT_EQ(said.find(reason, first + 1), std::string::npos) << "said more than once:\n" << said;
+
+    EditorSaves::renameInto(database, saved);
+    run(1s);
+    EXPECT_EQ(servedClipName(), newName);
+}
+
 // A restart finds the snapshot of the timeline served before; its library is read after
 // another one, and slowly. The file stays as the last run left it, byte for byte, until the
 // chosen timeline's library has been read (also while the library is being read, and after a

@@ -142,8 +142,9 @@ TEST_F(TandrelCli, ALibraryBeingSavedSaysSoInsteadOfListingItsTimelines) {
     testing::writeFile(database, whole.substr(0, 4096));
     const CliRun run = runCli(concatenated({"snapshot ", quoted(bundle), " Sample"}));
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find(concatenated({"is being saved: event \"Day 1\": its database is being "
-                                         "written: 4096 of ",
+    EXPECT_NE(run.err.find(concatenated({"is being saved: event \"Day 1\": Failed to open FCP "
+                                         "database: ",
+                                         database.string(), " is being written: 4096 of ",
                                          std::to_string(whole.size()), " bytes"})),
               std::string::npos)
         << run.err;

@@ -33,15 +33,18 @@ TEST(TimelineSession, RefusesAResolutionThatASaveOverlapped) {
     ASSERT_EQ(sqlite3_exec(writer, "PRAGMA journal_mode=DELETE; VACUUM", nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(writer);
-    // Resolved from pages of the database before and after the vacuum: no entry at all.
-    session.resolver().getEDL(session.timeline().collectionPK);
+    // Resolved from pages of the database before and after the vacuum: what it reads is no
+    // version of the database (it fails, or it reads less), and the reading's end says so.
+    try {
+        session.resolver().getEDL(session.timeline().collectionPK);
+    } catch (const std::exception &) {
+    }
     try {
         session.checkReadWhole();
         ADD_FAILURE() << "a reading that a save overlapped was taken";
     } catch (const std::runtime_error &error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "the timeline's database " + database.string() +
-                      " was written while it was read; try again once the save is over");
+        EXPECT_NE(std::string(error.what()).find(database.string()), std::string::npos)
+            << error.what();
     }
 }
 

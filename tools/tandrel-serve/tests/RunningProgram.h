@@ -21,14 +21,15 @@ extern char **environ;
 
 namespace tandrel::testing {
 
-// The program, its data and settings under `dataHome`, with its output (standard output and
-// error) read line by line while it runs, and (when `withInput`) its standard input written by
-// the test. Waiting for a line gives up after a minute, so that a program that never says it
-// fails the test instead of hanging it.
+// The program, its data and settings under `dataHome` (and `environment` added to the test's),
+// with its output (standard output and error) read line by line while it runs, and (when
+// `withInput`) its standard input written by the test. Waiting for a line gives up after a minute,
+// so that a program that never says it fails the test instead of hanging it.
 class RunningProgram {
 public:
     RunningProgram(const std::string &program, const std::vector<std::string> &arguments,
-                   const std::filesystem::path &dataHome, bool withInput = false) {
+                   const std::filesystem::path &dataHome, bool withInput = false,
+                   const std::vector<std::string> &environment = {}) {
         int out[2];
         if (::pipe(out) != 0) {
             throw std::runtime_error("no pipe");
@@ -54,6 +55,7 @@ public:
         argv.push_back(nullptr);
         std::vector<std::string> settings{"XDG_DATA_HOME=" + dataHome.string(),
                                           "XDG_CONFIG_HOME=" + (dataHome / "config").string()};
+        settings.insert(settings.end(), environment.begin(), environment.end());
         for (char **variable = environ; *variable; ++variable) {
             const std::string setting = *variable;
             if (!setting.starts_with("XDG_DATA_HOME=") &&

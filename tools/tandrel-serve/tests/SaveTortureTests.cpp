@@ -6,8 +6,17 @@
 // copy of the library, taken as a backup takes it and recovered by SQLite itself, and
 // tandrel-serve must hold no file of the library open or mapped. Run as root, the library lives
 // on a tmpfs of the test's own mount namespace, which is also unmounted lazily and mounted
-// again; a hot journal is left another user's; and tandrel-serve runs in a user namespace of
-// its own, whose inotify instances are used up for a while and given back.
+// again (or as a ramfs, whose clock ticks every few milliseconds); a hot journal is left another
+// user's; and tandrel-serve runs in a user namespace of its own, whose inotify instances are used
+// up for a while and given back.
+//
+// Late is told from wrong: a snapshot served at the check that is not the copy's is looked at
+// again until it is (for a few seconds); meanwhile each one served must be a state the library
+// was in (the versions its names show, as tandrel-cli writes them from the saver's versions):
+// the right state found late is reported with its delay, any other fails. Some kinds go wrong on
+// purpose: a read of tandrel-serve's failing once (a layer under its reads, told by a signal), a
+// database damaged (the last right snapshot stays served, the reason is said, and the next save
+// of the event is served).
 //
 // A short run (each kind twice) by default; by hand, through the environment:
 //   TANDREL_TORTURE_MINUTES=N  random kinds for N minutes instead
@@ -20,6 +29,7 @@
 #include "samples/EditorSaves.h"
 #include "samples/SampleLibrary.h"
 #include "samples/SampleLibraryWriter.h"
+#include "testing/ComparableSnapshot.h"
 #include "testing/PrivateTmpfs.h"
 #include "tools/tandrel-serve/tests/RunningProgram.h"
 
@@ -98,7 +108,17 @@ const std::vector<Kind> allKinds = {
     // remove-return while the inotify instances of tandrel-serve's user are used up; given
     // back 2.5 s after the library is back.
     {"inotify-full", Scope::awayAndBack, Needs::namespaced, std::chrono::milliseconds(3000)},
+    // A journal save during which one read of tandrel-serve's fails with EIO.
+    {"eio-once", Scope::event},
+    {"damage", Scope::event},
+    {"kill-super", Scope::event},
+    {"log-history", Scope::event},
+    {"exchange", Scope::event},
+    {"remount-ramfs", Scope::awayAndBack, Needs::root, std::chrono::milliseconds(1500)},
 };
+
+// How long a check looks for the right snapshot once the first look found another.
+constexpr std::chrono::seconds lateBound{6};
 
 std::optional<long> setting(const char *name) {
     const char *value = std::getenv(name);
@@ -118,34 +138,6 @@ std::optional<json> readJson(const fs::path &file) {
     } catch (const std::exception &) {
         return std::nullopt;
     }
-}
-
-// What must agree between two snapshots of the same timeline: all but when it was written, the
-// library's folder in the timeline's id, and the ids the built-in presets are given afresh by
-// each process.
-json comparable(json snapshot, const fs::path &library) {
-    snapshot.erase("updatedAt");
-    if (snapshot.contains("timelineID") && snapshot["timelineID"].is_string()) {
-        std::string id = snapshot["timelineID"];
-        if (id.starts_with(library.string())) {
-            id.replace(0, library.string().size(), "LIBRARY");
-        }
-        snapshot["timelineID"] = id;
-    }
-    const auto dropIds = [](json &value, const auto &self) -> void {
-        if (value.is_object()) {
-            value.erase("id");
-        }
-        if (value.is_object() || value.is_array()) {
-            for (json &item : value) {
-                self(item, self);
-            }
-        }
-    };
-    if (snapshot.contains("displayConfig")) {
-        dropIds(snapshot["displayConfig"], dropIds);
-    }
-    return snapshot;
 }
 
 // The versions a snapshot shows: "Day 1 at 2, Selects at 0" from the takes of "Arrival" and
@@ -235,6 +227,8 @@ std::vector<std::string> heldFiles(pid_t pid, const fs::path &library,
 // What a check found wrong.
 struct Faults {
     std::string snapshot;
+    // The right snapshot was served, this long after the check's first look.
+    std::optional<std::chrono::milliseconds> late;
     // The snapshot is gone.
     bool nothingServed = false;
     std::vector<std::string> held;
@@ -247,9 +241,12 @@ struct Faults {
 struct Tally {
     int saves = 0;
     int failedSaves = 0;
-    // Checks whose served snapshot was the copy's; was not, where the check before found it
-    // right; was not, as the check before had found too.
+    // Checks whose served snapshot was the copy's; was, found late (and the latest by how
+    // much); was not, where the check before found it right; was not, as the check before had
+    // found too.
     int snapshotRight = 0;
+    int snapshotLate = 0;
+    std::chrono::milliseconds latest{0};
     int snapshotWrong = 0;
     int snapshotStillWrong = 0;
     // Checks that found files of the library held.
@@ -284,10 +281,19 @@ public:
         if (namespaced_) {
             serve.insert(serve.begin(), "--in-user-namespace");
         }
+        // A layer under its reads, which a signal tells to fail one of them.
+        const char *sanitizerOptions = std::getenv("ASAN_OPTIONS");
+        const std::vector<std::string> failingReads = {
+            "LD_PRELOAD=" + std::string(TANDREL_FAILING_READS),
+            "TANDREL_FAIL_READS_ON_SIGNAL=1",
+            "TANDREL_FAIL_READS_UNDER=" + disk_.string(),
+            "ASAN_OPTIONS=" + std::string(sanitizerOptions ? sanitizerOptions : "") +
+                ":verify_asan_link_order=0",
+        };
         serve_ = std::make_unique<RunningProgram>(
             namespaced_ ? LIBRARY_SAVER : TANDREL_SERVE,
             std::vector<std::string>(serve.begin() + (namespaced_ ? 0 : 1), serve.end()),
-            scratch_ / "data");
+            scratch_ / "data", false, failingReads);
         EXPECT_EQ(serve_->lineStartingWith("status: Serving").substr(0, 26),
                   "status: Serving 'Sample' (");
     }
@@ -336,8 +342,18 @@ public:
                     pause(std::uniform_int_distribution<int>(0, 300)(random_));
                 }
                 steps.push_back(save(kind));
+                if (damaged_) {
+                    break; // nothing more is saved into a damaged database
+                }
             }
             check(steps);
+            if (damaged_) {
+                // The next save of the event, a good one.
+                const std::string event = *std::exchange(damaged_, std::nullopt);
+                const Kind rename = allKinds.front();
+                steps = {save(rename, event)};
+                check(steps);
+            }
         }
         report();
     }
@@ -401,18 +417,35 @@ private:
         return (last + version) % versions;
     }
 
-    // Carries out one save of the kind; its command line and how it went.
-    std::string save(const Kind &kind) {
+    // Carries out one save of the kind (of `into`, for a kind of an event, when given); its
+    // command line and how it went.
+    std::string save(const Kind &kind, std::optional<std::string> into = std::nullopt) {
         std::string command = kind.name + " ";
+        std::string failedRead;
         if (kind.scope == Scope::event) {
             const int pick = std::uniform_int_distribution<int>(0, 7)(random_);
-            const std::string &event = events[pick < 4 ? 0 : pick < 6 ? 1 : 2];
-            const int version = otherVersion(event);
+            const std::string &event = into ? *into : events[pick < 4 ? 0 : pick < 6 ? 1 : 2];
+            // The last version saved again, to repair a damaged database.
+            const int version = into ? lastVersion_[event] : otherVersion(event);
             command += std::to_string(version) + " " + event;
-            // A writer killed after its commit went into the log has committed it.
+            // A writer killed after its commit went into the log has committed it. A damaged
+            // database is no version: the last one stays what is to be served.
             if ((!kind.name.starts_with("kill") || kind.name == "kill-unindexed") &&
-                kind.name != "spill-rollback") {
+                kind.name != "spill-rollback" && kind.name != "damage") {
                 lastVersion_[event] = version;
+            }
+            if (kind.name == "damage") {
+                damaged_ = event;
+            }
+            if (kind.name == "eio-once") {
+                // One of the next reads of tandrel-serve's fails, then a journal's commit.
+                const int read = std::uniform_int_distribution<int>(1, 40)(random_);
+                sigval value{};
+                value.sival_int = read;
+                ::sigqueue(serve_->pid(), SIGUSR2, value);
+                failedRead = "read " + std::to_string(read) + " failed, then ";
+                command = "journal" + command.substr(kind.name.size());
+                failedReadDue_ = true;
             }
         } else {
             const int version = otherVersion(events[0]);
@@ -447,7 +480,8 @@ private:
         }
         saver_->say(command);
         // Its answer, "done ..." or "failed ...".
-        std::string answer = (holder ? held + ", " : "") + saver_->lineStartingWith("");
+        std::string answer =
+            failedRead + (holder ? held + ", " : "") + saver_->lineStartingWith("");
         if (holder) {
             pause(2500);
             holder->say("give back");
@@ -509,6 +543,10 @@ private:
                 } catch (const std::exception &error) {
                     return std::string("SQLite cannot read the copy: ") + error.what();
                 }
+                // A private copy that nobody writes: nothing of a save about it, however new
+                // (a file kept in whole chunks, longer than its header says, is read as it is).
+                fs::last_write_time(entry.path(),
+                                    fs::file_time_type::clock::now() - std::chrono::seconds(10));
             }
         }
         const testing::Finished cli = testing::runToEnd(
@@ -518,11 +556,65 @@ private:
         if (cli.status != 0 || !written) {
             return "tandrel-cli wrote no snapshot of the copy: " + cli.output;
         }
-        return comparable(*written, copy);
+        return testing::comparableSnapshot(*written, copy);
     }
 
-    // Once the last save must be served: the served snapshot against the copy's, and what
-    // tandrel-serve holds of the library.
+    // The snapshot of the library with "Day 1" at version `day1` and "Day 1/Selects" at
+    // `selects` (from the saver's versions), as tandrel-cli writes it: a state the library was in
+    // when a snapshot shows those versions.
+    std::optional<json> snapshotOfVersions(int day1, int selects) {
+        const auto key = std::pair(day1, selects);
+        if (const auto known = states_.find(key); known != states_.end()) {
+            return known->second;
+        }
+        const fs::path folder =
+            scratch_ / "states" / (std::to_string(day1) + "-" + std::to_string(selects));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const fs::path versions = scratch_ / "versions";
+        const fs::path copy = folder / library_.filename();
+        fs::copy(versions / std::to_string(day1) / library_.filename(), copy,
+                 fs::copy_options::recursive);
+        const fs::path selectsFile = "Day 1/Selects/CurrentVersion.fcpevent";
+        fs::copy_file(versions / std::to_string(selects) / library_.filename() / selectsFile,
+                      copy / selectsFile, fs::copy_options::overwrite_existing);
+        const testing::Finished cli = testing::runToEnd(
+            TANDREL_CLI, {"snapshot", copy.string(), "Sample", "--preset", "Conform"},
+            folder / "data");
+        const std::optional<json> written = readJson(folder / "data/Tandrel/current.json");
+        std::optional<json> state;
+        if (cli.status == 0 && written) {
+            state = testing::comparableSnapshot(*written, copy);
+        }
+        states_[key] = state;
+        return state;
+    }
+
+    // Whether a snapshot (as `comparable` makes it) is one of a state the library was in: the
+    // versions its names show, each event's as the saver wrote it.
+    bool wasAState(const json &shown) {
+        static const std::regex take(R"(^(Arrival|Memory 2)( \(take (\d)\))?$)");
+        std::optional<int> day1;
+        std::optional<int> selects;
+        for (const json &entry : shown.value("entries", json::array())) {
+            const std::string name =
+                entry.value("metadata", json::object()).value("sourceClipName", "");
+            std::smatch match;
+            if (std::regex_match(name, match, take)) {
+                (match[1] == "Arrival" ? day1 : selects) =
+                    match[3].matched ? std::stoi(match[3].str()) : 0;
+            }
+        }
+        if (!day1 || !selects) {
+            return false;
+        }
+        const std::optional<json> state = snapshotOfVersions(*day1, *selects);
+        return state && *state == shown;
+    }
+
+    // Once the last save must be served: the served snapshot against the copy's (looked at
+    // again while it is a state the library was in, until it is the copy's or a few seconds
+    // passed), and what tandrel-serve holds of the library.
     void check(const std::vector<std::string> &steps) {
         pause(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                    lastSave_ + servedWithin_ - Clock::now())
@@ -540,20 +632,93 @@ private:
         }
         heardAgainDue_ = false;
         serveWithoutInstance_ = false;
-        const std::optional<json> served = readJson(scratch_ / "data/Tandrel/current.json");
-        const std::variant<json, std::string> expected = expectedSnapshot();
-        if (const auto *failure = std::get_if<std::string>(&expected)) {
+        std::variant<json, std::string> expected = expectedSnapshot();
+        // SQLite's own reader refuses a damaged database: the last snapshot served stays (a
+        // state the library was in before, the last one the host read, which may be one of a
+        // save before the damage or not), and tandrel-serve says why.
+        const bool refused = std::holds_alternative<std::string>(expected) && damaged_;
+        if (refused) {
+            const std::string database =
+                (library_ / *damaged_ / "CurrentVersion.fcpevent").string();
+            const auto said = [&] {
+                return serveSaid_.find(database + " cannot be read") != std::string::npos ||
+                       serveSaid_.find("malformed") != std::string::npos;
+            };
+            for (int look = 0; look < 30 && !said(); ++look) {
+                pause(100);
+            }
+            if (!said()) {
+                faults.snapshot = "tandrel-serve never said why " + database + " is not read";
+            }
+        }
+        if (std::exchange(failedReadDue_, false)) {
+            // The read that failed was said (and the reading it was of thrown away). The layer
+            // under tandrel-serve's reads says when it made one fail: one that tandrel-serve
+            // never came to is no fault of its, and is called off.
+            const auto said = [&] {
+                serveSaid_ += serve_->linesSoFar();
+                return serveSaid_.find("Input/output error") != std::string::npos;
+            };
+            for (int look = 0; look < 30 && !said(); ++look) {
+                pause(100);
+            }
+            if (serveSaid_.find("failing reads: read") == std::string::npos) {
+                sigval none{};
+                ::sigqueue(serve_->pid(), SIGUSR2, none);
+                ++unmadeFailures_;
+                std::cout << "[torture] check " << checks_ << ": the read to fail was not made"
+                          << std::endl;
+            } else if (!said()) {
+                faults.snapshot = "tandrel-serve never said that a read failed";
+            }
+        }
+        const Clock::time_point firstLook = Clock::now();
+        if (refused) {
+            const std::optional<json> served = readJson(scratch_ / "data/Tandrel/current.json");
+            if (!served) {
+                faults.nothingServed = true;
+                faults.snapshot = "tandrel-serve serves nothing for a damaged database";
+            } else if (!wasAState(testing::comparableSnapshot(*served, library_))) {
+                faults.snapshot = "served: " + described(*served) +
+                                  ", a state the library never was in, for a damaged database";
+            }
+        } else if (const auto *failure = std::get_if<std::string>(&expected)) {
             faults.snapshot = "no snapshot to compare with: " + *failure;
-        } else if (!served) {
-            faults.nothingServed = true;
-            faults.snapshot = "tandrel-serve serves nothing; the copy's snapshot shows " +
-                              described(std::get<json>(expected));
-        } else if (const json shown = comparable(*served, library_);
-                   shown != std::get<json>(expected)) {
-            faults.snapshot = "served: " + described(*served) +
-                              "\n    the copy's: " + described(std::get<json>(expected)) +
-                              "\n    differences (copy's to served):" +
-                              differences(std::get<json>(expected), shown);
+        } else {
+            const json &right = std::get<json>(expected);
+            for (;;) {
+                serveSaid_ += serve_->linesSoFar();
+                const std::optional<json> served = readJson(scratch_ / "data/Tandrel/current.json");
+                const std::optional<json> shown =
+                    served ? std::optional(testing::comparableSnapshot(*served, library_))
+                           : std::nullopt;
+                if (shown == right) {
+                    if (Clock::now() - firstLook > std::chrono::milliseconds(50)) {
+                        faults.late = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            Clock::now() - firstLook);
+                    }
+                    break;
+                }
+                const bool late = Clock::now() - firstLook < lateBound;
+                if (!shown) {
+                    faults.nothingServed = true;
+                    faults.snapshot = "tandrel-serve serves nothing; the copy's snapshot shows " +
+                                      described(right);
+                } else if (!wasAState(*shown)) {
+                    faults.snapshot =
+                        "served: " + described(*served) + ", a state the library never was in" +
+                        "\n    the copy's: " + described(right) +
+                        "\n    differences (copy's to served):" + differences(right, *shown);
+                } else if (late) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    continue;
+                } else {
+                    faults.snapshot = "served: " + described(*served) + ", still after " +
+                                      std::to_string(lateBound.count()) +
+                                      " s more\n    the copy's: " + described(right);
+                }
+                break;
+            }
         }
         // A reading may be under way just now: only what stays held through a few looks counts.
         // Below the library's disk: its copies a link led to are the library's too.
@@ -595,16 +760,23 @@ private:
         const bool newHeldFault = !newlyHeld.empty();
         for (const std::string &kind : burstKinds_) {
             Tally &tally = tallies_[kind];
-            ++(faults.snapshot.empty() ? tally.snapshotRight
-               : newSnapshotFault      ? tally.snapshotWrong
-                                       : tally.snapshotStillWrong);
+            ++(!faults.snapshot.empty()
+                   ? (newSnapshotFault ? tally.snapshotWrong : tally.snapshotStillWrong)
+               : faults.late ? tally.snapshotLate
+                             : tally.snapshotRight);
+            if (faults.late) {
+                tally.latest = std::max(tally.latest, *faults.late);
+            }
             tally.held += faults.held.empty() ? 0 : 1;
         }
         const std::string after = steps.empty()
                                       ? "at the start"
                                       : "after steps " + std::to_string(step_ - steps.size() + 1) +
                                             "-" + std::to_string(step_);
-        std::string verdict = faults.any() ? "" : "ok";
+        std::string verdict = faults.any() ? ""
+                              : faults.late
+                                  ? "ok, " + std::to_string(faults.late->count()) + " ms late"
+                                  : "ok";
         if (!faults.snapshot.empty()) {
             verdict += newSnapshotFault ? "SNAPSHOT WRONG" : "snapshot still wrong";
             verdict += " (" + faults.snapshot.substr(0, faults.snapshot.find('\n')) + ")";
@@ -662,19 +834,21 @@ private:
     void report() const {
         std::ostringstream table;
         table << "[torture] " << step_ << " saves, " << checks_ << " checks, seed " << seed_
-              << (onTmpfs_ ? ", on a tmpfs" : "") << "\n";
-        table
-            << "[torture] after a kind:       saves  failed | snapshot: right  wrong  still wrong "
-               "| files held\n";
+              << (onTmpfs_ ? ", on a tmpfs" : "") << ", " << unmadeFailures_
+              << " reads to fail not made\n";
+        table << "[torture] after a kind:       saves  failed | snapshot: right  late (latest ms)  "
+                 "wrong  still wrong | files held\n";
         for (const Kind &kind : allKinds) {
             const auto found = tallies_.find(kind.name);
             if (found == tallies_.end()) {
                 continue;
             }
             const Tally &tally = found->second;
-            char row[160];
-            std::snprintf(row, sizeof row, "[torture] %-18s %6d  %6d | %15d  %5d  %11d | %10d\n",
+            char row[200];
+            std::snprintf(row, sizeof row,
+                          "[torture] %-18s %6d  %6d | %15d  %4d (%6lld)  %5d  %11d | %10d\n",
                           kind.name.c_str(), tally.saves, tally.failedSaves, tally.snapshotRight,
+                          tally.snapshotLate, static_cast<long long>(tally.latest.count()),
                           tally.snapshotWrong, tally.snapshotStillWrong, tally.held);
             table << row;
         }
@@ -692,6 +866,15 @@ private:
     uint64_t seed_ = 0;
     std::mt19937_64 random_;
     std::map<std::string, int> lastVersion_;
+    // The snapshots of the states the library may be in, by the versions of "Day 1" and
+    // "Day 1/Selects" (none: tandrel-cli wrote none).
+    std::map<std::pair<int, int>, std::optional<json>> states_;
+    // The event damaged since the last check, and whether a read of tandrel-serve's was made
+    // to fail since.
+    std::optional<std::string> damaged_;
+    bool failedReadDue_ = false;
+    // Reads to fail that tandrel-serve did not come to before the check.
+    int unmadeFailures_ = 0;
     std::map<std::string, Tally> tallies_;
     std::vector<std::string> burstKinds_;
     Faults lastFaults_;
