@@ -554,11 +554,18 @@ void LibraryWatcher::handle(const std::filesystem::path &libraryURL,
     platform::Timer &lateReport = *watched.lateReport;
     if (last == lastFireTimes_.end() || now - last->second >= debounceInterval) {
         report(libraryURL);
-    } else if (!lateReport.isActive()) {
-        // Reported too recently: the report follows when the interval is over, and it covers
-        // every change that comes before then.
-        lateReport.start(last->second + debounceInterval - now,
-                         [this, libraryURL] { report(libraryURL); });
+    } else {
+        // Reported too recently: the report follows once the writes have settled, or when the
+        // interval is over while they go on, and it covers every change that comes before
+        // then. The end of a save is read once it is over, never left to wait for an interval
+        // that the save's own first write (or the save before it) began.
+        if (!lateReport.isActive()) {
+            lateReport.start(last->second + debounceInterval - now,
+                             [this, libraryURL] { report(libraryURL); });
+        }
+        if (!watched.awaitingSettle) {
+            watched.settled->start(settleInterval, [this, libraryURL] { report(libraryURL); });
+        }
     }
 }
 

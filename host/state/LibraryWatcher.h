@@ -28,17 +28,19 @@ namespace tandrel {
 // shared-memory indexes ("-wal", "-shm") and their rollback journals ("-journal", whose removal
 // ends a commit) count, a lost stretch of events (an overflow), and the folder itself going.
 // Reading a library is no change of it: the stream reports writes, never opens and closes.
-// Each library is reported at most once per debounce interval; a change that comes sooner is
-// reported when the interval since the last report ends, so the last save of a burst is never
-// left unreported. A reader that found a save half done asks for the library again once its
-// writes settle, which comes sooner. A folder that goes (removed, moved away, its drive
-// unmounted) is looked for on a timer that backs off to a second, watched again once it is
-// back, and its library reported then. A path can lead to another folder without an event of
-// the one watched (a link on the way re-pointed to another copy, a folder renamed into the
-// path's place, or a folder above it renamed away), which its stream tells as a change of the
-// path; and a drive can go or come without an event of the folders on it (unmounted lazily
-// while a program holds a file of it, and mounted again), which the mount table tells. Then the
-// library's path is looked at (at each change of the mount table, every library's), and one
+// A change is reported at once when the library's last report is a debounce interval old; one
+// that comes sooner is reported once the library's writes have settled (been left alone for the
+// settle interval), or when the interval ends while they go on: a library written without a
+// pause is read once per interval, and the end of a save as soon as it is over, however soon
+// after the save's first write (which may have been reported at once) it comes. A reader that
+// found a save half done asks for the library again once its writes settle. A folder that goes
+// (removed, moved away, its drive unmounted) is looked for on a timer that backs off to a second,
+// watched again once it is back, and its library reported then. A path can lead to another folder
+// without an event of the one watched (a link on the way re-pointed to another copy, a folder
+// renamed into the path's place, or a folder above it renamed away), which its stream tells as a
+// change of the path; and a drive can go or come without an event of the folders on it (unmounted
+// lazily while a program holds a file of it, and mounted again), which the mount table tells. Then
+// the library's path is looked at (at each change of the mount table, every library's), and one
 // that leads nowhere, or to another folder now (another device, inode or mount), is taken as
 // gone or as back. Nothing looks at a path while nothing changes: a share is asked nothing
 // and a disk may sleep. A folder whose stream
@@ -132,8 +134,7 @@ public:
     // A read of the library found it as it was, which may only mean that a save under way was
     // read too early (a journal filled before the database is written, a log's frames before
     // its commit frame): the next change is reported as `reportWhenSettled` says, unless a report
-    // was made so in the last debounce interval. So a library written without end, changing nothing
-    // that is read, is still read no more than twice per interval.
+    // was made so in the last debounce interval.
     void reportRestWhenSettled(const std::filesystem::path &libraryURL);
 
     // A read found the library without something it had: the library is reported again once

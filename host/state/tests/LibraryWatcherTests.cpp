@@ -91,7 +91,7 @@ struct WatcherTest : ::testing::Test {
     }
 };
 
-TEST_F(WatcherTest, ReportsALibraryOncePerSecondAndTheLastChangeOfABurstLate) {
+TEST_F(WatcherTest, ReportsALibraryAtOnceThenOnceItsWritesSettleOrOncePerSecondWhileTheyGoOn) {
     struct Change {
         int64_t atMilliseconds;
         const char *library;
@@ -104,19 +104,27 @@ TEST_F(WatcherTest, ReportsALibraryOncePerSecondAndTheLastChangeOfABurstLate) {
     };
     const char *wal = "Day 1/CurrentVersion.fcpevent-wal";
     const Case cases[] = {
-        {"0.4 s apart: the second is reported when the second is over",
+        {"0.4 s apart: the second once its writes settle",
          {{0, "A", wal}, {400, "A", wal}},
-         {{0, "A"}, {1000, "A"}}},
+         {{0, "A"}, {450, "A"}}},
         {"1.2 s apart: each at once", {{0, "A", wal}, {1200, "A", wal}}, {{0, "A"}, {1200, "A"}}},
         {"two libraries in one second: each at once",
          {{0, "A", wal}, {300, "B", "Day 1/CurrentVersion.fcpevent"}},
          {{0, "A"}, {300, "B"}}},
-        {"one late report covers the rest of a burst",
+        {"the rest of a save in parts, each part settled, read at each part's end",
          {{0, "A", wal}, {400, "A", "Day 1/CurrentVersion.fcpevent-shm"}, {700, "A", wal}},
-         {{0, "A"}, {1000, "A"}}},
-        {"the late report starts a second of its own",
-         {{0, "A", wal}, {400, "A", wal}, {1500, "A", wal}},
-         {{0, "A"}, {1000, "A"}, {2000, "A"}}},
+         {{0, "A"}, {450, "A"}, {750, "A"}}},
+        {"the end of a save that began just after a report: once it settles, not a second on",
+         {{0, "A", wal}, {60, "A", wal}, {70, "A", wal}, {80, "A", wal}},
+         {{0, "A"}, {130, "A"}}},
+        {"written without a pause: once per second, each report a second of its own",
+         {{0, "A", wal},    {40, "A", wal},   {80, "A", wal},  {120, "A", wal}, {160, "A", wal},
+          {200, "A", wal},  {240, "A", wal},  {280, "A", wal}, {320, "A", wal}, {360, "A", wal},
+          {400, "A", wal},  {440, "A", wal},  {480, "A", wal}, {520, "A", wal}, {560, "A", wal},
+          {600, "A", wal},  {640, "A", wal},  {680, "A", wal}, {720, "A", wal}, {760, "A", wal},
+          {800, "A", wal},  {840, "A", wal},  {880, "A", wal}, {920, "A", wal}, {960, "A", wal},
+          {1000, "A", wal}, {1040, "A", wal}, {1080, "A", wal}},
+         {{0, "A"}, {1000, "A"}, {1130, "A"}}},
         {"a rollback journal's removal ends a commit: a change",
          {{0, "A", "Day 1/CurrentVersion.fcpevent-journal"}},
          {{0, "A"}}},
@@ -212,9 +220,10 @@ TEST_F(WatcherTest, AReaderThatFoundASaveHalfDoneHearsOfTheLibraryOnceItsWritesS
         {"an ask without a write before it waits for the next write all the same",
          {{0, false}, {1500, true}, {1600, false}},
          {0, 1600}},
-        {"writes that never settle are still reported once a second",
+        {"writes that never settle are still reported once a second, and their end once it "
+         "settles",
          endless,
-         {0, 1000, 2000, 3000}},
+         {0, 1000, 2000, 2540}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -581,9 +590,9 @@ TEST_F(WatcherTest, APathIsLookedAtWhenItsStreamSaysItChangedAndNeverOnATimer) {
 }
 
 // A reload that finds the library as it was asks for the rest of a save once it settles. A
-// library written every 0.1 s without end, changing nothing that is read, is then read twice a
-// second: on each interval's report and once more when writes settle, not after every write.
-TEST_F(WatcherTest, AReadThatFoundNothingNewHearsOfTheRestOfTheSaveAtMostTwiceASecond) {
+// library written every 30 ms, changing nothing that is read, is then read once a second while
+// the writes go on, not after every write, and once more as soon as they have settled.
+TEST_F(WatcherTest, AReadThatFoundNothingNewHearsOfTheRestOfTheSaveOnceASecondAndAtItsEnd) {
     std::vector<int64_t> seen;
     LibraryWatcher *reader = nullptr;
     LibraryWatcher caseWatcher(
@@ -595,7 +604,7 @@ TEST_F(WatcherTest, AReadThatFoundNothingNewHearsOfTheRestOfTheSaveAtMostTwiceAS
     reader = &caseWatcher;
     caseWatcher.watch("A");
     const int64_t from = now();
-    for (int64_t at = 0; at < 3000; at += 100) {
+    for (int64_t at = 0; at < 2500; at += 30) {
         clock->advance(std::chrono::milliseconds(at - (now() - from)));
         streams.deliver("A", {{"A/Day 1/CurrentVersion.fcpevent"}});
     }
@@ -603,7 +612,7 @@ TEST_F(WatcherTest, AReadThatFoundNothingNewHearsOfTheRestOfTheSaveAtMostTwiceAS
     for (int64_t &report : seen) {
         report -= from;
     }
-    EXPECT_EQ(seen, (std::vector<int64_t>{0, 150, 1150, 1250, 2250, 2350, 3350}));
+    EXPECT_EQ(seen, (std::vector<int64_t>{0, 1000, 2000, 2540}));
 }
 
 TEST_F(WatcherTest, WatchesOnceAndReportsNothingAfterTheLibraryIsRemoved) {
@@ -621,14 +630,15 @@ TEST_F(WatcherTest, WatchesOnceAndReportsNothingAfterTheLibraryIsRemoved) {
     clock->advance(5s);
     EXPECT_EQ(reports, (std::vector<Report>{{0, "A"}}));
 
-    // Watched again, it is reported again; its last report still counts for the interval.
+    // Watched again, it is reported again; its last report still counts for the interval, in
+    // which a change is reported once it settles.
     watcher.watch("A");
     EXPECT_EQ(streams.opened, 2);
     streams.deliver("A", {{"A/x.fcpevent-wal"}});
     clock->advance(500ms);
     streams.deliver("A", {{"A/x.fcpevent-wal"}});
     clock->advance(5s);
-    EXPECT_EQ(reports, (std::vector<Report>{{0, "A"}, {5200, "A"}, {6200, "A"}}));
+    EXPECT_EQ(reports, (std::vector<Report>{{0, "A"}, {5200, "A"}, {5750, "A"}}));
 }
 
 TEST_F(WatcherTest, AFolderThatCannotBeWatchedIsTriedAgainAtTheNextWatch) {
