@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cmath>
 #include <set>
+#include <utility>
 
 namespace tandrel {
 
@@ -710,7 +711,11 @@ void PreviewCanvasArea::compose(std::vector<Composed::Entry> entries, QSize pixe
                 if (receiver) {
                     receiver->composing_ = false;
                     receiver->composed_ = composed;
-                    receiver->update();
+                    // Drawn again only where chips were left out for it: elsewhere the screen
+                    // shows what the new picture shows already.
+                    if (std::exchange(receiver->leftOut_, false)) {
+                        receiver->update();
+                    }
                 }
             });
         }
@@ -822,6 +827,8 @@ void PreviewCanvasArea::paintEvent(QPaintEvent *event) {
             drawChips(exposed & *stale, false);
         } else if (shared) {
             drawChips(exposed, false);
+        } else {
+            leftOut_ = true;
         }
     } else {
         composed_ = {};

@@ -243,6 +243,8 @@ private:
     std::shared_ptr<platform::SerialWorker> composer_;
     Composed composed_;
     bool composing_ = false;
+    // Whether a paint left the chips below the selection out until their picture comes.
+    bool leftOut_ = false;
 };
 
 } // namespace tandrel
