@@ -182,6 +182,7 @@ PositionPreviewCanvas::PositionPreviewCanvas(AppState &state, PresetIndexSource 
         },
         options_.modifiers);
     connect(texts_, &ChipTexts::arrived, this, &PositionPreviewCanvas::refreshLater);
+    area_->setComposer(options_.textWorker);
     // What the picture shows, or is asked, is the state as it is now.
     area_->setSettle([this] { settle(); });
 
@@ -377,7 +378,7 @@ PreviewChipView *PositionPreviewCanvas::chip(const Uuid &elementID) const {
 
 bool PositionPreviewCanvas::isDrawingTexts() const {
     settle();
-    return texts_->isWaiting();
+    return texts_->isWaiting() || area_->isComposing();
 }
 
 const std::map<Uuid, std::size_t> &PositionPreviewCanvas::overlapCounts() const {

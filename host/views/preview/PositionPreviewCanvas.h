@@ -135,7 +135,8 @@ public:
     // The chips shown, in preset order.
     std::vector<PreviewChipView *> chips() const;
     PreviewChipView *chip(const Uuid &elementID) const;
-    // Whether texts are still being drawn for chips (on the worker).
+    // Whether texts are still being drawn for chips (on the worker), or the chips composed
+    // into the picture a crowded canvas draws.
     bool isDrawingTexts() const;
 
     // How many other texts each element's overlaps in the burn-in; elements overlapping none

@@ -12,8 +12,11 @@
 #include "host/views/common/QtText.h"
 #include "host/views/preview/ChipLayout.h"
 #include "host/views/preview/PreviewGeometry.h"
+#include "platform/runtime/MainQueue.h"
+#include "platform/runtime/SerialWorker.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -24,6 +27,7 @@
 #include <chrono>
 #include <cmath>
 #include <set>
+#include <utility>
 
 namespace tandrel {
 
@@ -43,6 +47,10 @@ constexpr std::size_t outlinedOverlaps = 6;
 constexpr std::size_t maximumRedrawnChips = 32;
 // The area's corners.
 constexpr double cornerRadius = 6;
+// With more chips below the selection than this, they are drawn into one picture on the
+// worker, and the window draws that picture: a crowded canvas then costs the window its area,
+// not its area as many times as chips lie on one another.
+constexpr std::size_t composedFrom = 64;
 
 QColor white(double opacity) {
     return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity));
@@ -191,6 +199,40 @@ private:
         return button;
     }
 };
+
+// The area's outline, its corners rounded.
+QPainterPath roundedOf(const QRectF &area) {
+    QPainterPath rounded;
+    rounded.addRoundedRect(area, cornerRadius, cornerRadius);
+    return rounded;
+}
+
+// Whether a box reaches into one of the area's rounded corners: only then does the rounded
+// outline clip it; elsewhere a plain rectangle does, which draws a picture at its own pixels
+// as a copy.
+bool inCorner(const QRectF &area, const QRectF &box) {
+    const QRectF inner = area.adjusted(cornerRadius, cornerRadius, -cornerRadius, -cornerRadius);
+    return (box.left() < inner.left() || box.right() > inner.right()) &&
+           (box.top() < inner.top() || box.bottom() > inner.bottom());
+}
+
+// One chip: its picture in its box.
+void drawChip(QPainter &painter, const QRectF &box, const QImage &image, double ratio) {
+    const QSizeF pixels = box.size() * ratio;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (std::abs(image.width() - pixels.width()) <= 1 &&
+        std::abs(image.height() - pixels.height()) <= 1) {
+        // Drawn at the effect's pixels at this scale, on the screen's: as sharp as drawn, at
+        // most half a screen pixel from the box.
+        const QPointF at(std::round(box.left() * ratio) / ratio,
+                         std::round(box.top() * ratio) / ratio);
+        painter.drawImage(QRectF(at, QSizeF(image.size()) / ratio), image);
+    } else {
+        // A picture of another scale, until this one's comes (as it is drawn for a moment, at
+        // no more than a copy's cost).
+        painter.drawImage(box, image);
+    }
+}
 
 } // namespace
 
@@ -558,6 +600,128 @@ const ChipStack &PreviewCanvasArea::stack() const {
     return stack_;
 }
 
+std::vector<PreviewCanvasArea::Composed::Entry> PreviewCanvasArea::composedEntries() const {
+    std::vector<Composed::Entry> entries;
+    entries.reserve(chips_.size());
+    for (std::size_t i = 0; i < chips_.size(); ++i) {
+        const ChipStack::Chip &drawn = stack_.chip(i);
+        const bool below = !drawn.selected && !drawn.box.isEmpty();
+        entries.push_back({chips_[i]->elementID(), below ? drawn.box : QRectF(),
+                           below ? chips_[i]->image().cacheKey() : 0, below});
+    }
+    return entries;
+}
+
+std::optional<QRegion> PreviewCanvasArea::composedStaleness(const std::vector<Composed::Entry> &now,
+                                                            bool &shared) const {
+    shared = false;
+    const double ratio = devicePixelRatioF();
+    const QSize pixels(static_cast<int>(std::ceil(width() * ratio)),
+                       static_cast<int>(std::ceil(height() * ratio)));
+    if (composed_.image.isNull() || composed_.pixels != pixels || composed_.ratio != ratio) {
+        return std::nullopt;
+    }
+    std::unordered_map<Uuid, std::size_t> at;
+    at.reserve(composed_.entries.size());
+    for (std::size_t i = 0; i < composed_.entries.size(); ++i) {
+        at.emplace(composed_.entries[i].id, i);
+    }
+    // The picture's pixels a chip drew, or draws now, and a pixel's rounding around it.
+    const auto around = [](const QRectF &box) {
+        return box.adjusted(-2, -2, 2, 2).toAlignedRect();
+    };
+    QRegion stale;
+    std::size_t changed = 0;
+    std::vector<bool> matched(composed_.entries.size(), false);
+    std::optional<std::size_t> last;
+    for (const Composed::Entry &chip : now) {
+        const auto found = at.find(chip.id);
+        const Composed::Entry *was = nullptr;
+        if (found != at.end()) {
+            // Stacked in another order: the picture stands for none of them.
+            if (last && found->second <= *last) {
+                return std::nullopt;
+            }
+            last = found->second;
+            matched[found->second] = true;
+            was = &composed_.entries[found->second];
+            shared = shared || (was->drawn && chip.drawn);
+        }
+        if ((was != nullptr && *was == chip) || (!chip.drawn && (was == nullptr || !was->drawn))) {
+            continue;
+        }
+        if (chip.drawn) {
+            stale += around(chip.box);
+        }
+        if (was != nullptr && was->drawn) {
+            stale += around(was->box);
+        }
+        if (++changed > maximumRedrawnChips) {
+            return std::nullopt;
+        }
+    }
+    for (std::size_t i = 0; i < composed_.entries.size(); ++i) {
+        if (!matched[i] && composed_.entries[i].drawn) {
+            stale += around(composed_.entries[i].box);
+            if (++changed > maximumRedrawnChips) {
+                return std::nullopt;
+            }
+        }
+    }
+    return stale;
+}
+
+void PreviewCanvasArea::compose(std::vector<Composed::Entry> entries, QSize pixels, double ratio) {
+    // One at a time: the picture that comes is looked at as the next paint's, which asks again
+    // for what has changed since.
+    if (composing_) {
+        return;
+    }
+    composing_ = true;
+    std::vector<std::pair<QRectF, QImage>> pieces;
+    for (const std::size_t index : stack_.drawingOrder()) {
+        if (entries[index].drawn) {
+            pieces.emplace_back(entries[index].box, chips_[index]->image());
+        }
+    }
+    composer_->run([pieces = std::move(pieces), entries = std::move(entries), pixels, ratio,
+                    area = QRectF(rect()), receiver = QPointer<PreviewCanvasArea>(this)]() mutable {
+        Composed composed{std::move(entries), pixels, ratio,
+                          QImage(pixels, QImage::Format_ARGB32_Premultiplied)};
+        composed.image.fill(Qt::transparent);
+        composed.image.setDevicePixelRatio(ratio);
+        {
+            // As the window draws each chip: clipped by the area's rounded outline in its
+            // corners.
+            QPainter painter(&composed.image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const QPainterPath rounded = roundedOf(area);
+            for (const auto &[box, image] : pieces) {
+                if (inCorner(area, box)) {
+                    painter.setClipPath(rounded);
+                } else {
+                    painter.setClipping(false);
+                }
+                drawChip(painter, box, image, ratio);
+            }
+        }
+        // The application outlives every canvas; an area gone meanwhile takes nothing.
+        if (QCoreApplication *application = QCoreApplication::instance()) {
+            platform::MainQueue::async(application, [receiver, composed = std::move(composed)] {
+                if (receiver) {
+                    receiver->composing_ = false;
+                    receiver->composed_ = composed;
+                    // Drawn again only where chips were left out for it: elsewhere the screen
+                    // shows what the new picture shows already.
+                    if (std::exchange(receiver->leftOut_, false)) {
+                        receiver->update();
+                    }
+                }
+            });
+        }
+    });
+}
+
 void PreviewCanvasArea::paintEvent(QPaintEvent *event) {
     settle();
     const double ratio = devicePixelRatioF();
@@ -574,8 +738,7 @@ void PreviewCanvasArea::paintEvent(QPaintEvent *event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area(rect());
-    QPainterPath roundedArea;
-    roundedArea.addRoundedRect(area, cornerRadius, cornerRadius);
+    const QPainterPath roundedArea = roundedOf(area);
     painter.setClipPath(roundedArea);
     painter.fillRect(area, QColor::fromRgbF(0, 0, 0, 0.9f));
 
@@ -607,61 +770,79 @@ void PreviewCanvasArea::paintEvent(QPaintEvent *event) {
     // hatched over every chip but the selected ones, which show whole. Part by part of what is
     // drawn again, only the chips in it; away from the rounded corners a plain rectangle clips
     // them, which draws a picture at its own pixels as a copy.
-    const QRectF inner = area.adjusted(cornerRadius, cornerRadius, -cornerRadius, -cornerRadius);
-    const auto inCorner = [&inner](const QRectF &box) {
-        return (box.left() < inner.left() || box.right() > inner.right()) &&
-               (box.top() < inner.top() || box.bottom() > inner.bottom());
+    // A part of what is drawn again, and the rounded outline too where it reaches a corner.
+    const auto clipTo = [&](const QRectF &part, bool rounded) {
+        if (rounded) {
+            painter.setClipPath(roundedArea);
+            painter.setClipRect(part, Qt::IntersectClip);
+        } else {
+            painter.setClipRect(part);
+        }
     };
-    for (const QRect &part : event->region()) {
-        const QRectF redrawn = QRectF(part).intersected(area);
-        bool roundClip = true;
-        const auto clipRounded = [&](bool rounded) {
-            if (rounded != roundClip) {
-                roundClip = rounded;
-                if (rounded) {
-                    painter.setClipPath(roundedArea);
-                } else {
-                    painter.setClipRect(redrawn);
+    const auto drawChips = [&](const QRegion &region, bool selected) {
+        for (const QRect &part : region) {
+            const QRectF redrawn = QRectF(part).intersected(area);
+            bool roundClip = false;
+            clipTo(redrawn, false);
+            for (const std::size_t index : stack_.drawingOrder()) {
+                const ChipStack::Chip &drawn = stack_.chip(index);
+                if (drawn.selected != selected || drawn.box.isEmpty() ||
+                    !drawn.box.intersects(redrawn)) {
+                    continue;
                 }
-            }
-        };
-        clipRounded(false);
-        bool hatched = false;
-        const auto hatch = [&] {
-            if (!hatched && !hatch_.isNull()) {
-                clipRounded(inCorner(redrawn));
-                painter.drawImage(QPointF(0, 0), hatch_);
-                hatched = true;
-            }
-        };
-        for (const std::size_t index : stack_.drawingOrder()) {
-            const ChipStack::Chip &drawn = stack_.chip(index);
-            if (drawn.selected) {
-                hatch();
-            }
-            if (drawn.box.isEmpty() || !drawn.box.intersects(redrawn)) {
-                continue;
-            }
-            const QImage &image = chips_[index]->image();
-            const QSizeF pixels = drawn.box.size() * ratio;
-            clipRounded(inCorner(drawn.box));
-            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            if (std::abs(image.width() - pixels.width()) <= 1 &&
-                std::abs(image.height() - pixels.height()) <= 1) {
-                // Drawn at the effect's pixels at this scale, on the screen's: as sharp as
-                // drawn, at most half a screen pixel from the box.
-                const QPointF at(std::round(drawn.box.left() * ratio) / ratio,
-                                 std::round(drawn.box.top() * ratio) / ratio);
-                painter.drawImage(QRectF(at, QSizeF(image.size()) / ratio), image);
-            } else {
-                // A picture of another scale, until this one's comes (as it is drawn for a
-                // moment, at no more than a copy's cost).
-                painter.drawImage(drawn.box, image);
+                if (const bool rounded = inCorner(area, drawn.box); rounded != roundClip) {
+                    roundClip = rounded;
+                    clipTo(redrawn, rounded);
+                }
+                drawChip(painter, drawn.box, chips_[index]->image(), ratio);
             }
         }
-        hatch();
-        clipRounded(true);
+        painter.setClipPath(roundedArea);
+    };
+    // Below the selection, a crowded canvas draws the picture its worker composed of those
+    // chips, and the chips themselves only where they changed since; until the first picture of
+    // a preset's chips comes (a frame or two), they are not drawn.
+    const std::size_t below = static_cast<std::size_t>(
+        std::ranges::count_if(stack_.chips(), [](const ChipStack::Chip &chip) {
+            return !chip.selected && !chip.box.isEmpty();
+        }));
+    const QRegion exposed = event->region();
+    if (composer_ && below > composedFrom) {
+        const std::vector<Composed::Entry> now = composedEntries();
+        bool shared = false;
+        const std::optional<QRegion> stale = composedStaleness(now, shared);
+        if (!stale || !stale->isEmpty()) {
+            compose(now,
+                    QSize(static_cast<int>(std::ceil(width() * ratio)),
+                          static_cast<int>(std::ceil(height() * ratio))),
+                    ratio);
+        }
+        if (stale) {
+            // The picture has the area's corners rounded where its chips reach them.
+            for (const QRect &part : exposed - *stale) {
+                painter.setClipRect(part);
+                painter.drawImage(QPointF(0, 0), composed_.image);
+            }
+            painter.setClipPath(roundedArea);
+            drawChips(exposed & *stale, false);
+        } else if (shared) {
+            drawChips(exposed, false);
+        } else {
+            leftOut_ = true;
+        }
+    } else {
+        composed_ = {};
+        drawChips(exposed, false);
     }
+    if (!hatch_.isNull()) {
+        for (const QRect &part : exposed) {
+            const QRectF redrawn = QRectF(part).intersected(area);
+            clipTo(redrawn, inCorner(area, redrawn));
+            painter.drawImage(QPointF(0, 0), hatch_);
+        }
+        painter.setClipPath(roundedArea);
+    }
+    drawChips(exposed, true);
     // A selected chip's outline just outside its box, and where other boxes meet it.
     QPen meeting(corvane::Color::orange(), 1, Qt::DashLine, Qt::FlatCap, Qt::MiterJoin);
     meeting.setCosmetic(true);

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QRectF>
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -20,6 +21,10 @@
 #include "designkit/CorvaneTooltipPill.h"
 
 class QAbstractButton;
+
+namespace platform {
+class SerialWorker;
+}
 
 namespace tandrel {
 
@@ -90,6 +95,14 @@ public:
     ~PreviewCanvasArea() override;
 
     void setCallbacks(Callbacks callbacks, ModifierSource modifiers);
+    // Where a crowded canvas has the chips below the selection drawn into one picture (the
+    // chips' texts' worker): the window then draws that picture, the selected chips over it,
+    // rather than each chip. Without one, every chip is drawn on the window's thread.
+    void setComposer(std::shared_ptr<platform::SerialWorker> worker) {
+        composer_ = std::move(worker);
+    }
+    // Whether a picture of the chips below the selection is being drawn on the worker.
+    bool isComposing() const { return composing_; }
     // Runs before the picture is painted, takes the mouse or the keys, or is asked about its
     // chips: the canvas hands over the chips as the state has them now.
     void setSettle(std::function<void()> settle) { settle_ = std::move(settle); }
@@ -178,6 +191,30 @@ private:
     void showHover();
     void hideHover();
 
+    // The chips below the selection drawn into one picture on the worker, and what each chip
+    // was then: where it differs from the chips now, the window draws the chips themselves.
+    struct Composed {
+        struct Entry {
+            Uuid id;
+            QRectF box;
+            qint64 image = 0;
+            // Drawn into the picture: not selected, and drawn somewhere.
+            bool drawn = false;
+            bool operator==(const Entry &) const = default;
+        };
+        std::vector<Entry> entries;
+        QSize pixels;
+        double ratio = 0;
+        QImage image;
+    };
+    std::vector<Composed::Entry> composedEntries() const;
+    // Where the picture composed last differs from `now`, the chips below the selection now;
+    // nothing where it cannot stand for them (another size or order, or many chips changed).
+    // `shared`: whether it shows any chip shown now.
+    std::optional<QRegion> composedStaleness(const std::vector<Composed::Entry> &now,
+                                             bool &shared) const;
+    void compose(std::vector<Composed::Entry> entries, QSize pixels, double ratio);
+
     Picture picture_;
     std::function<void()> settle_;
     Callbacks callbacks_;
@@ -202,6 +239,12 @@ private:
     // Counts the pointer's rests and presses: a delay that ran out after another shows nothing.
     unsigned hoverGeneration_ = 0;
     QPointer<corvane::CorvaneTooltipPill> pill_;
+
+    std::shared_ptr<platform::SerialWorker> composer_;
+    Composed composed_;
+    bool composing_ = false;
+    // Whether a paint left the chips below the selection out until their picture comes.
+    bool leftOut_ = false;
 };
 
 } // namespace tandrel

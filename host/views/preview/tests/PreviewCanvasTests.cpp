@@ -7,6 +7,7 @@
 #include "host/views/preview/tests/PreviewFixture.h"
 #include "platform/runtime/SerialWorker.h"
 #include "plugin/TextExtent.h"
+#include "samples/CrowdedPreset.h"
 
 #include "core/database/LibraryScanner.h"
 #include "designkit/CorvaneFocusRing.h"
@@ -439,6 +440,63 @@ TEST_F(PreviewCanvas, OnAWorkerAChipIsDrawnOnceItsTextHasCome) {
     const double ratio = canvas.canvasArea()->devicePixelRatioF();
     EXPECT_NEAR(chip.image().width(), smaller.width() * ratio, 1);
     EXPECT_NEAR(chip.image().height(), smaller.height() * ratio, 1);
+}
+
+// A crowded canvas on a worker draws the chips below the selection from one picture the
+// worker composed of them, and each chip itself only where it changed since: what it shows is
+// what drawing every chip shows, once the picture has come and before a new one has (a chip
+// selected, another removed).
+TEST_F(PreviewCanvas, ACrowdedCanvasOnAWorkerShowsWhatDrawingEveryChipShows) {
+    const DisplayConfig crowded = sample::crowdedPreset(300);
+    state().setPresets({crowded});
+    state().setActivePresetID(crowded.id);
+    auto worker = std::make_shared<platform::SerialWorker>();
+    PositionPreviewCanvas &composed = showCanvas({.textWorker = worker});
+    PositionPreviewCanvas &direct = showCanvas();
+    const auto finish = [&] {
+        do {
+            worker->waitUntilIdle();
+            platform::MainQueue::runPending();
+            settle();
+        } while (composed.isDrawingTexts());
+    };
+    // Pixel for pixel, but for the rounding of blending a picture of chips rather than each.
+    const auto expectAlike = [&](const char *when) {
+        SCOPED_TRACE(when);
+        const QImage seen = composed.canvasArea()->grab().toImage();
+        const QImage drawn = direct.canvasArea()->grab().toImage();
+        ASSERT_EQ(seen.size(), drawn.size());
+        int worst = 0;
+        for (int y = 0; y < seen.height(); ++y) {
+            for (int x = 0; x < seen.width(); ++x) {
+                const QRgb a = seen.pixel(x, y);
+                const QRgb b = drawn.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)),
+                                  std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            }
+        }
+        EXPECT_LE(worst, 2);
+    };
+    finish();
+    ASSERT_EQ(composed.chips().size(), 300U);
+    expectAlike("composed");
+
+    const std::vector<PreviewChipView *> chips = composed.chips();
+    const PreviewChipView *middle =
+        composed.canvasArea()->chipAt(chips[150]->boxInCanvas().center());
+    ASSERT_NE(middle, nullptr);
+    state().selectElement(middle->elementID(), false);
+    expectAlike("selected, before the new picture");
+    // The picture shown was the one before the click: a new one is being drawn.
+    EXPECT_TRUE(composed.canvasArea()->isComposing());
+    finish();
+    expectAlike("selected");
+
+    state().removeElement(chips[40]->elementID());
+    expectAlike("removed, before the new picture");
+    EXPECT_TRUE(composed.canvasArea()->isComposing());
+    finish();
+    expectAlike("removed");
 }
 
 // A box larger than the frame allows where it is stored is drawn where the effect draws it,
