@@ -437,6 +437,11 @@ void AppState::sayNotRead(const std::vector<ReadingRecord::Outcome> &notRead,
 }
 
 void AppState::showNotRead() {
+    if (notRead_.empty() && notReadLines_.empty()) {
+        // Nothing to say and nothing said before to take back: no library's lines change, and
+        // a reading that ended well costs no look at every other library.
+        return;
+    }
     std::set<std::string> lines;
     for (size_t at = 0; at < watchedLibraries_.size(); ++at) {
         const std::filesystem::path &url = watchedLibraries_[at].url;

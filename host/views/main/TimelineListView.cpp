@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <map>
 
 namespace tandrel {
 
@@ -403,29 +404,6 @@ void TimelineListView::rebuildSoon() {
 
 void TimelineListView::rebuild() {
     rebuildPending_ = false;
-    const std::optional<Place> place = placeAtTop();
-    // The card header or row that has the keyboard keeps it in the list built anew: the same
-    // card's, the same timeline's, or its card's header when the card closed.
-    std::optional<std::string> focusedCard;
-    std::optional<std::string> focusedTimeline;
-    const QWidget *focus = QApplication::focusWidget();
-    for (const TimelineCard *card : cards_) {
-        if (focus != nullptr && card->isAncestorOf(focus)) {
-            focusedCard = card->content().groupKey;
-            for (const TimelineRow *row : card->rows()) {
-                if (row == focus) {
-                    focusedTimeline = row->content().timeline.id;
-                }
-            }
-        }
-    }
-    for (TimelineCard *card : cards_) {
-        // Taken out at once; deleted later, as the click that asked for this may be its own.
-        card->hide();
-        stack_->removeWidget(card);
-        card->deleteLater();
-    }
-    cards_.clear();
     // Libraries of one name: each card says which folder its library is in.
     TimelineListContent::LibraryFolders folders;
     const std::vector<WatchedLibrary> &libraries = state_.watchedLibraries();
@@ -440,10 +418,75 @@ void TimelineListView::rebuild() {
             }
         }
     }
-    const std::vector<TimelineCardContent> cards = TimelineListContent::cards(
+    const std::vector<TimelineCardContent> contents = TimelineListContent::cards(
         state_.availableTimelines(), state_.activeTimelineID(), state_.snapshotWritten(),
         libraries.size(), expandedEventsStored(), folders);
-    for (const TimelineCardContent &content : cards) {
+
+    // A card that shows what it showed stays as it is, with its place, its keyboard focus and
+    // its hover: a library read anew touches only its own cards, so a thousand libraries read
+    // one after another cost a card each, not the whole list each.
+    std::map<std::string, TimelineCard *> kept;
+    std::vector<TimelineCard *> gone;
+    for (TimelineCard *card : cards_) {
+        const bool toggled = toggle_ && toggle_->groupKey == card->content().groupKey;
+        if (!toggled && kept.emplace(card->content().groupKey, card).second) {
+            continue;
+        }
+        gone.push_back(card);
+    }
+    std::vector<TimelineCard *> unchanged;
+    unchanged.reserve(contents.size());
+    for (const TimelineCardContent &content : contents) {
+        const auto card = kept.find(content.groupKey);
+        if (card != kept.end() && card->second->content() == content) {
+            unchanged.push_back(card->second);
+            kept.erase(card);
+        } else {
+            unchanged.push_back(nullptr);
+        }
+    }
+    for (const auto &[key, card] : kept) {
+        gone.push_back(card);
+    }
+    if (gone.empty() && unchanged == cards_) {
+        return;
+    }
+
+    const std::optional<Place> place = placeAtTop();
+    // The card header or row that has the keyboard in a card built anew keeps it there: the
+    // same card's, the same timeline's, or its card's header when the card closed.
+    std::optional<std::string> focusedCard;
+    std::optional<std::string> focusedTimeline;
+    const QWidget *focus = QApplication::focusWidget();
+    for (const TimelineCard *card : gone) {
+        if (focus != nullptr && card->isAncestorOf(focus)) {
+            focusedCard = card->content().groupKey;
+            for (const TimelineRow *row : card->rows()) {
+                if (row == focus) {
+                    focusedTimeline = row->content().timeline.id;
+                }
+            }
+        }
+    }
+    for (TimelineCard *card : gone) {
+        // Taken out at once; deleted later, as the click that asked for this may be its own.
+        card->hide();
+        stack_->removeWidget(card);
+        card->deleteLater();
+    }
+    cards_.clear();
+    for (size_t at = 0; at < contents.size(); ++at) {
+        const TimelineCardContent &content = contents[at];
+        const int index = static_cast<int>(at);
+        if (TimelineCard *card = unchanged[at]) {
+            // Moved only when a card before it came or went out of order.
+            if (stack_->itemAt(index)->widget() != card) {
+                stack_->removeWidget(card);
+                stack_->insertWidget(index, card);
+            }
+            cards_.push_back(card);
+            continue;
+        }
         const bool toggled = toggle_ && toggle_->groupKey == content.groupKey;
         auto *card = new TimelineCard(content, toggled ? toggle_->closingRows
                                                        : std::vector<TimelineRowContent>{});
@@ -459,7 +502,7 @@ void TimelineListView::rebuild() {
                                                   : std::optional(clicked.timeline.id));
             });
         }
-        stack_->insertWidget(stack_->count() - 1, card);
+        stack_->insertWidget(index, card);
         // Shown now, not on the next turn of the loop: a layout made before the new cards show
         // would find the list empty and take the view back to its top.
         card->show();

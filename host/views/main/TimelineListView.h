@@ -135,8 +135,9 @@ public:
     TimelineListView(AppState &state, Preferences &preferences, QWidget *parent = nullptr);
 
     // The cards as the timelines are now (a change not followed yet is followed first): the
-    // list is built again once per turn of the event loop, however many changes came in it (a
-    // thousand libraries read one after another).
+    // list follows the state once per turn of the event loop, however many changes came in it,
+    // and builds again only the cards whose content changed (a thousand libraries read one
+    // after another cost a card each).
     const std::vector<TimelineCard *> &cards() const;
     // Opens a closed card or closes an open one, and stores the open cards. In this list the
     // card slides; every other window's list follows at once.

@@ -47,20 +47,32 @@ MenuBarView::MenuBarView(const AppState &state, Actions actions, QWidget *parent
     const int down = frame + style()->pixelMetric(QStyle::PM_MenuVMargin, nullptr, this);
     setContentsMargins(std::max(0, padding - across), std::max(0, padding - down),
                        std::max(0, padding - across), std::max(0, padding - down));
-    // Built when it opens, and again when what it shows changes: once per turn of the event
-    // loop, however many changes came in it (a thousand libraries read one after another).
+    // Built when it opens, and again while it is open when what it shows changes, once per
+    // turn of the event loop however many changes came in it. A closed menu only notes that
+    // it is out of date: a thousand libraries read one after another, each in a turn of its
+    // own, build nothing until someone looks.
     connect(this, &QMenu::aboutToShow, this, &MenuBarView::rebuild);
     connect(&model_, &MenuBarModel::changed, this, [this] {
-        if (!rebuildPending_) {
-            rebuildPending_ = true;
+        if (stale_) {
+            return;
+        }
+        stale_ = true;
+        if (isVisible()) {
             platform::MainQueue::async(this, [this] {
-                if (rebuildPending_) {
+                if (stale_) {
                     rebuild();
                 }
             });
         }
     });
     rebuild();
+}
+
+const std::vector<MenuBarItem> &MenuBarView::items() const {
+    if (stale_) {
+        const_cast<MenuBarView *>(this)->rebuild();
+    }
+    return items_;
 }
 
 QIcon MenuBarView::symbolIcon(const QString &symbol, const QColor &colour) {
@@ -117,7 +129,7 @@ QString MenuBarView::actionText(const std::string &text, const QFont &font) {
 }
 
 void MenuBarView::rebuild() {
-    rebuildPending_ = false;
+    stale_ = false;
     clear();
     items_ = model_.items();
     const QFont caption = CorvaneTextStyle(CorvaneTextStyle::caption).font();
@@ -162,6 +174,7 @@ void MenuBarView::rebuild() {
 }
 
 QAction *MenuBarView::command(MenuBarItem::Command command) const {
+    items();
     for (QAction *action : actions()) {
         bool ok = false;
         const int index = action->data().toInt(&ok);

@@ -12,7 +12,7 @@ class AppState;
 
 // The menu of the menu-bar extra: the status line, the timeline being served, the watched
 // libraries, then "Open Embrik Host" and "Quit Embrik". Its information lines are not
-// commands. It follows the state object while it lives and is built afresh each time it opens.
+// commands. It is built afresh each time it opens, and follows the state object while open.
 // Ctrl+Q in the open menu quits, also with every window of the host closed.
 class MenuBarView : public QMenu {
     Q_OBJECT
@@ -29,9 +29,10 @@ public:
     MenuBarView(const AppState &state, Actions actions, QWidget *parent = nullptr);
 
     const MenuBarModel &model() const { return model_; }
-    // The item each of the menu's actions shows.
-    const std::vector<MenuBarItem> &items() const { return items_; }
-    // The action of a command.
+    // The item each of the menu's actions shows, as the state is now: a closed menu is brought
+    // up to date first (its actions too), as it is when it opens.
+    const std::vector<MenuBarItem> &items() const;
+    // The action of a command, as the state is now.
     QAction *command(MenuBarItem::Command command) const;
 
     // The symbol of a menu item as an icon, in one colour, for every state of the item.
@@ -58,7 +59,8 @@ private:
     MenuBarModel model_;
     Actions actions_;
     std::vector<MenuBarItem> items_;
-    bool rebuildPending_ = false;
+    // What it shows changed since it was built.
+    bool stale_ = false;
 };
 
 } // namespace tandrel

@@ -109,7 +109,9 @@ TEST_F(HostileNames, TheStatusLineAndTheTrayKeepTheirOwnWordsInOrder) {
         if (timeline.name == rightToLeft) {
             EXPECT_EQ(status, "Serving '\u2068" + rightToLeft + "\u2069" + counted);
         }
-        // The menu is no wider than its bound, so Quit stays on the screen.
+        // The menu is no wider than its bound, so Quit stays on the screen: as it opens.
+        menu.popup(QPoint(0, 0));
+        menu.hide();
         const QFontMetricsF metrics(caption);
         for (QAction *action : menu.actions()) {
             if (action->isSeparator()) {

@@ -492,6 +492,51 @@ TEST_F(TimelineListWidget, AddingALibraryOrTheEditorChoosingKeepsTheListsPlace) 
     EXPECT_TRUE(row(*list, "Cut 30")->hasFocus());
 }
 
+// The list follows a change by building again only the cards whose content changed: a library
+// added leaves the cards of the others as they were (the same widgets, with their focus), and
+// a timeline served rebuilds its own card and the one that was served before.
+TEST_F(TimelineListWidget, AChangeBuildsAgainOnlyTheCardsItChanged) {
+    testing::ScratchFolder elsewhere;
+    const std::filesystem::path third = sample::SampleLibraryWriter::write(
+        testing::describedLibrary("Third", {{"Take", 1}}), elsewhere.path());
+    loaded({solo_, pair_});
+    TimelineListView list(state(), preferences);
+    list.show();
+    const std::vector<TimelineCard *> before = list.cards();
+    ASSERT_EQ(before.size(), 2u);
+    QApplication::setActiveWindow(&list);
+    before[1]->header()->setFocus(Qt::TabFocusReason);
+
+    state().addLibrary(third);
+    settleAll();
+    ASSERT_EQ(list.cards().size(), 3u);
+    EXPECT_EQ(list.cards()[0], before[0]);
+    EXPECT_EQ(list.cards()[1], before[1]);
+    const TimelineCard *added = list.cards()[2];
+    EXPECT_EQ(added->content().eventName, "Day 1");
+    EXPECT_TRUE(before[1]->header()->hasFocus());
+    // In the list's own order on screen.
+    for (size_t i = 1; i < list.cards().size(); ++i) {
+        EXPECT_LT(list.cards()[i - 1]->y(), list.cards()[i]->y()) << i;
+    }
+
+    // Served: a timeline of the first card, open; the others stay.
+    list.cards()[0]->header()->click();
+    settleAll();
+    const TimelineCard *opened = list.cards()[0];
+    ASSERT_FALSE(opened->rows().empty());
+    EXPECT_EQ(list.cards()[1], before[1]);
+    state().setActiveTimeline(list.cards()[0]->content().groupKey.starts_with("Solo")
+                                  ? timelineID("Reel")
+                                  : timelineID("Alpha"));
+    settleAll();
+    ASSERT_EQ(list.cards().size(), 3u);
+    EXPECT_NE(list.cards()[0], opened);
+    EXPECT_TRUE(list.cards()[0]->rows()[0]->content().isActive);
+    EXPECT_EQ(list.cards()[1], before[1]);
+    EXPECT_EQ(list.cards()[2], added);
+}
+
 // A row's trailing label ("burning in", or its edits) stands at the row's end, away from the
 // name, whether the row has a line under its name (two libraries watched) or not (one).
 TEST_F(TimelineListWidget, TrailingLabelsStandAtTheRowsEndWithOneLibraryOrTwo) {

@@ -105,7 +105,10 @@ TEST_F(MenuBarExtraWidget, TheMenuFollowsTheStateAndRunsItsCommands) {
     MenuBarView menu(state(), {.openHost = [&] { ++opened; }, .quit = [&] { ++quits; }});
     int changes = 0;
     QObject::connect(&menu.model(), &MenuBarModel::changed, [&] { ++changes; });
+    // What the menu shows once opened, as the tray opens it.
     const auto texts = [&] {
+        menu.popup(QPoint(0, 0));
+        menu.hide();
         std::vector<std::string> texts;
         for (const QAction *action : menu.actions()) {
             texts.push_back(action->isSeparator() ? "---" : action->text().toStdString());
