@@ -318,20 +318,35 @@ uint32_t bigEndianAt(const unsigned char *bytes) {
            static_cast<uint32_t>(bytes[2]) << 8 | static_cast<uint32_t>(bytes[3]);
 }
 
+// Reads what is there of the `size` bytes at `offset` (fewer past the end); a read that fails
+// fails with std::system_error: a journal that cannot be read is never one that holds less.
+size_t journalBytes(int fd, unsigned char *into, size_t size, int64_t offset) {
+    size_t got = 0;
+    if (!readLibraryFile(fd, into, size, offset, got)) {
+        throw std::system_error(errno, std::generic_category(), "cannot read the journal");
+    }
+    return got;
+}
+
+struct stat journalStatus(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        throw std::system_error(errno, std::generic_category(), "cannot look at the journal");
+    }
+    return status;
+}
+
 // The bytes of pages a hot journal rolls back, counted from its headers as SQLite's playback
 // counts its records (whatever the database's size is now: a commit that shrank the database
 // is rolled back to the size the journal says it had).
 int64_t pagesToRollBack(int fd) {
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        return 0;
-    }
+    const struct stat status = journalStatus(fd);
     int64_t total = 0;
     int64_t at = 0;
     std::array<unsigned char, 28> header{};
-    size_t got = 0;
-    while (at < status.st_size && readLibraryFile(fd, header.data(), header.size(), at, got) &&
-           got == header.size() && bigEndianAt(header.data()) == 0xd9d505f9 &&
+    while (at < status.st_size &&
+           journalBytes(fd, header.data(), header.size(), at) == header.size() &&
+           bigEndianAt(header.data()) == 0xd9d505f9 &&
            bigEndianAt(header.data() + 4) == 0x20a163d7) {
         const int64_t sector = bigEndianAt(header.data() + 20);
         const int64_t pageSize = bigEndianAt(header.data() + 24);
@@ -399,29 +414,26 @@ int openFile(sqlite3_vfs *vfs, const char *name, sqlite3_file *handle, int flags
             const LogCommits commits = fd.get() >= 0 ? LogCommits::of(fd.get()) : LogCommits();
             file.shownLog = commits.committedSize;
             files.version.log = commits.version;
+        } else if (role == journal && !overlay.removed) {
+            // Refused before anything of it is kept.
+            if (const int64_t pages = pagesToRollBack(fd.get()); pages > LibraryVfs::mostKept) {
+                files.fail("reading " + files.names[Role::database] + " would keep more than " +
+                           std::to_string(LibraryVfs::mostKept) + " bytes in memory: its " +
+                           "journal rolls back " + std::to_string(pages) + " bytes of pages");
+                return SQLITE_CANTOPEN;
+            }
+            // SQLite opens the journal once it found no live writer at work on it; it rolls it
+            // back when it holds a commit.
+            std::array<unsigned char, 8> start{};
+            if (journalBytes(fd.get(), start.data(), start.size(), 0) == start.size() &&
+                bigEndianAt(start.data()) == 0xd9d505f9 &&
+                bigEndianAt(start.data() + 4) == 0x20a163d7) {
+                files.version.hotJournal = DatabaseVersion::File::of(journalStatus(fd.get()));
+            }
         }
     } catch (const std::system_error &error) {
         files.failToRead(name, error.code().value());
         return SQLITE_CANTOPEN;
-    }
-    if (role == journal && !overlay.removed) {
-        // Refused before anything of it is kept.
-        if (const int64_t pages = pagesToRollBack(fd.get()); pages > LibraryVfs::mostKept) {
-            files.fail("reading " + files.names[Role::database] + " would keep more than " +
-                       std::to_string(LibraryVfs::mostKept) + " bytes in memory: its journal " +
-                       "rolls back " + std::to_string(pages) + " bytes of pages");
-            return SQLITE_CANTOPEN;
-        }
-        // SQLite opens the journal once it found no live writer at work on it; it rolls it back
-        // when it holds a commit.
-        std::array<unsigned char, 8> start{};
-        size_t got = 0;
-        struct stat status {};
-        if (readLibraryFile(fd.get(), start.data(), start.size(), 0, got) && got == 8 &&
-            bigEndianAt(start.data()) == 0xd9d505f9 &&
-            bigEndianAt(start.data() + 4) == 0x20a163d7 && ::fstat(fd.get(), &status) == 0) {
-            files.version.hotJournal = DatabaseVersion::File::of(status);
-        }
     }
     file.fd = fd.release();
     handle->pMethods = &fileMethods;

@@ -234,6 +234,8 @@ protected:
     fs::path library_;
 };
 
+fs::path day1Taken(const fs::path &folder, int take);
+
 const std::vector<std::vector<std::string>> commands(const fs::path &library) {
     return {{"scan", library.string()},
             {"edl", library.string(), "Sample"},
@@ -272,6 +274,51 @@ TEST_F(ReadingFaults, EveryReadFailingOnceOrForGoodGivesTheWholeAnswerOrSaysWhy)
         expectWholeOrRefused("host, read " + std::to_string(at) + " for good", host({at, true}),
                              whole, "Input/output error");
     }
+}
+
+// With a hot journal beside "Day 1" (its writer killed), each read of the host's reading failing
+// once, the journal's own included, is said as a failure, and the reading tried again is whole.
+// So is one failing once after "Day 1" changed while it was read: a save caught in its middle
+// hides no read that failed.
+TEST_F(ReadingFaults, AReadFailingOnceIsSaidWhateverElseTheReadingFound) {
+    const fs::path database = library_ / "Day 1" / LibraryScanner::eventDatabaseName;
+    const fs::path renamed = day1Taken(scratch_ / "take", 1);
+    {
+        testing::WriterProcess writer(database, [&](sqlite3 *db) {
+            runSql(db, "PRAGMA journal_mode=DELETE");
+            testing::bigTransaction(db, EditorSaves::changedRows(database, renamed));
+        });
+        writer.die();
+    }
+    ASSERT_TRUE(fs::exists(database.string() + "-journal"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    long reads = 0;
+    const Answer whole = host({}, &reads);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    for (long at = 1; at <= reads; ++at) {
+        const Answer once = host({at, false});
+        EXPECT_NE(once.saidFirst.value_or("nothing said").find("Input/output error"),
+                  std::string::npos)
+            << "read " << at << ": " << once.saidFirst.value_or("nothing said");
+        EXPECT_EQ(once.status, 0) << "read " << at << ": " << once.err;
+        EXPECT_TRUE(once.read == whole.read) << "read " << at;
+    }
+
+    fs::remove(database.string() + "-journal");
+    LibraryReading reading;
+    const auto db = reading.connection(database);
+    LibraryScanner::discoverTimelines(*db);
+    db->closeFiles();
+    EditorSaves::LoggingWriter(database).commit(EditorSaves::changedRows(database, renamed));
+    EXPECT_THROW(LibraryScanner::discoverTimelines(*db), FCPDatabaseError);
+    ASSERT_TRUE(reading.record().recorded(database.string())->midSave);
+    tandrel_fail_reads(library_.parent_path().c_str(), 1, 0);
+    EXPECT_THROW(LibraryScanner::discoverTimelines(*db), FCPDatabaseError);
+    tandrel_fail_reads(nullptr, 0, 0);
+    const auto outcome = reading.judge();
+    ASSERT_TRUE(outcome);
+    EXPECT_FALSE(outcome->midSave);
+    EXPECT_NE(outcome->why.find("Input/output error"), std::string::npos) << outcome->why;
 }
 
 // The pages of each database of the library, in turn, damaged (written over with 0xFF, which no
