@@ -8,11 +8,13 @@ std::optional<std::size_t> ActivePreset::index() const {
     return state_.activePresetIndex();
 }
 
+const DisplayConfig *ActivePreset::stored() const {
+    const std::optional<std::size_t> active = index();
+    return active ? &state_.presets()[*active] : nullptr;
+}
+
 DisplayConfig ActivePreset::preset() const {
-    if (const std::optional<std::size_t> active = index()) {
-        return state_.presets()[*active];
-    }
-    return DisplayConfig();
+    return read([](const DisplayConfig &preset) { return preset; });
 }
 
 std::optional<Uuid> ActivePreset::selectedElement() const {

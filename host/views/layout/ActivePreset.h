@@ -23,6 +23,14 @@ public:
     std::optional<std::size_t> index() const;
     // The active preset, or a new default preset ("Custom", new ids on every call).
     DisplayConfig preset() const;
+    // What `reader` makes of the active preset (or of a default one), read where it stands: a
+    // field of a crowded preset is read without a copy of its elements.
+    template <typename Reader> auto read(Reader &&reader) const {
+        if (const DisplayConfig *active = stored()) {
+            return reader(*active);
+        }
+        return reader(DisplayConfig());
+    }
 
     // The primary selected element, when the active preset has it (the element editor shows
     // it); a selection left over from another preset names nothing here.
@@ -34,6 +42,9 @@ public:
     bool update(const std::function<void(DisplayConfig &)> &change);
 
 private:
+    // The active preset in the state object's list, if any.
+    const DisplayConfig *stored() const;
+
     AppState &state_;
 };
 

@@ -34,23 +34,30 @@ std::string_view StackOrderChoice::title() const {
 }
 
 std::optional<double> PresetOptions::visiblePictureAspectRatio() const {
-    return active_.preset().visiblePictureAspectRatio;
+    return active_.read(
+        [](const DisplayConfig &preset) { return preset.visiblePictureAspectRatio; });
 }
 
 bool PresetOptions::constrainToVisiblePicture() const {
-    return active_.preset().constrainToVisiblePicture.value_or(false);
+    return active_.read([](const DisplayConfig &preset) {
+        return preset.constrainToVisiblePicture.value_or(false);
+    });
 }
 
 bool PresetOptions::showStackedLayers() const {
-    return active_.preset().showStackedLayers.value_or(false);
+    return active_.read(
+        [](const DisplayConfig &preset) { return preset.showStackedLayers.value_or(false); });
 }
 
 StackOrderChoice PresetOptions::stackedLayerOrder() const {
-    return StackOrderChoice::from(active_.preset().stackedLayersV1OnTop);
+    return active_.read([](const DisplayConfig &preset) {
+        return StackOrderChoice::from(preset.stackedLayersV1OnTop);
+    });
 }
 
 bool PresetOptions::hideOnGeneratorClips() const {
-    return active_.preset().hideOnGeneratorClips.value_or(false);
+    return active_.read(
+        [](const DisplayConfig &preset) { return preset.hideOnGeneratorClips.value_or(false); });
 }
 
 void PresetOptions::setVisiblePictureAspectRatio(std::optional<double> ratio) {

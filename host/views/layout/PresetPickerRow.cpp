@@ -71,7 +71,8 @@ void PresetPickerRow::refresh() {
         const std::optional<std::size_t> active = state_.activePresetIndex();
         picker_->setCurrentIndex(active ? static_cast<int>(*active) : -1);
     }
-    rename_->setVisible(!ActivePreset(state_).preset().isBuiltIn);
+    rename_->setVisible(
+        !ActivePreset(state_).read([](const DisplayConfig &preset) { return preset.isBuiltIn; }));
 }
 
 void PresetPickerRow::paintEvent(QPaintEvent *) {

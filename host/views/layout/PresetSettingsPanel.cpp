@@ -223,13 +223,14 @@ void PresetSettingsPanel::refresh() {
             rename(typedFor, storedText(nameField_->text()));
         }
     }
-    const DisplayConfig preset = ActivePreset(state_).preset();
-    const PresetActions actions = PresetActions::of(preset);
+    const auto [actions, name] = ActivePreset(state_).read([](const DisplayConfig &preset) {
+        return std::pair(PresetActions::of(preset), preset.name);
+    });
     reset_->setVisible(actions.reset);
     delete_->setVisible(actions.remove);
     nameField_->setVisible(actions.rename);
     builtInCaption_->setVisible(!actions.rename);
-    EditorControls::showStored(nameField_, preset.name);
+    EditorControls::showStored(nameField_, name);
 
     aspectRatio_->refresh();
     const std::pair<QCheckBox *, bool> switches[] = {
