@@ -11,9 +11,7 @@ namespace tandrel {
 void ReadingRecord::failed(const std::string &database, const std::string &why, bool midSave) {
     touched_.insert(database);
     Database &recorded = databases_[database];
-    // The first reason stays, but for a save caught in its middle, which is only a reason to
-    // read again quietly: what failed later in the reading is said as the failure it is.
-    if (!recorded.failure || (recorded.failure->midSave && !midSave)) {
+    if (!recorded.failure) {
         recorded.failure = Outcome{why, database, midSave};
     }
 }

@@ -39,8 +39,7 @@ public:
         friend bool operator==(const Outcome &, const Outcome &) = default;
     };
 
-    // Something went wrong while `database` was read; the first reason for it stays, and the
-    // first failure that is no save caught in its middle outranks one that is.
+    // Something went wrong while `database` was read; the first reason for it stays.
     void failed(const std::string &database, const std::string &why, bool midSave = false);
     // The database's files were opened at `version`: the reading's start, or (at a later
     // opening) a version that must be the start's.
