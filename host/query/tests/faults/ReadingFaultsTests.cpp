@@ -166,6 +166,19 @@ protected:
         return answer;
     }
 
+    // Each read of the host's reading failing once in turn: the reading it fails says so, and
+    // the reading tried again serves (`then` checks what).
+    template <typename Then> void eachReadFailingOnceIsSaid(long reads, Then then) const {
+        for (long at = 1; at <= reads; ++at) {
+            const Answer once = host({at, false});
+            EXPECT_NE(once.saidFirst.value_or("nothing said").find("Input/output error"),
+                      std::string::npos)
+                << "read " << at << ": " << once.saidFirst.value_or("nothing said");
+            EXPECT_EQ(once.status, 0) << "read " << at << ": " << once.err;
+            then(at, once);
+        }
+    }
+
     // One round of the host's readings; what any of them said was not read whole goes to `said`.
     Answer hostReading(std::string &said) const {
         Answer answer;
@@ -262,18 +275,13 @@ TEST_F(ReadingFaults, EveryReadFailingOnceOrForGoodGivesTheWholeAnswerOrSaysWhy)
     long reads = 0;
     const Answer whole = host({}, &reads);
     ASSERT_EQ(whole.status, 0) << whole.err;
-    for (long at = 1; at <= reads; ++at) {
-        // Once: the reading it fails says so (and serves nothing of itself), and the readings
-        // tried again are whole. For good: refused, and said.
-        const Answer once = host({at, false});
-        EXPECT_NE(once.saidFirst.value_or("nothing said").find("Input/output error"),
-                  std::string::npos)
-            << "read " << at << ": " << once.saidFirst.value_or("nothing said");
-        EXPECT_EQ(once.status, 0) << "read " << at << ": " << once.err;
+    // Once: the reading it fails says so (and serves nothing of itself), and the readings tried
+    // again are whole. For good: refused, and said.
+    eachReadFailingOnceIsSaid(reads, [&](long at, const Answer &once) {
         expectWholeOrRefused("host, read " + std::to_string(at), once, whole, "Input/output error");
         expectWholeOrRefused("host, read " + std::to_string(at) + " for good", host({at, true}),
                              whole, "Input/output error");
-    }
+    });
 }
 
 // With a hot journal beside "Day 1" (its writer killed), each read of the host's reading failing
@@ -293,14 +301,9 @@ TEST_F(ReadingFaults, EveryReadFailingOnceBesideAHotJournalIsSaidAndReadAgainWho
     long reads = 0;
     const Answer whole = host({}, &reads);
     ASSERT_EQ(whole.status, 0) << whole.err;
-    for (long at = 1; at <= reads; ++at) {
-        const Answer once = host({at, false});
-        EXPECT_NE(once.saidFirst.value_or("nothing said").find("Input/output error"),
-                  std::string::npos)
-            << "read " << at << ": " << once.saidFirst.value_or("nothing said");
-        EXPECT_EQ(once.status, 0) << "read " << at << ": " << once.err;
+    eachReadFailingOnceIsSaid(reads, [&](long at, const Answer &once) {
         EXPECT_TRUE(once.read == whole.read) << "read " << at;
-    }
+    });
 }
 
 // The pages of each database of the library, in turn, damaged (written over with 0xFF, which no
