@@ -263,10 +263,11 @@ LogCommits LogCommits::of(int fd, std::optional<int64_t> budget) {
         }
     }
     // The look before goes on only where the log is still what it found: the same round, the
-    // same last commit, the same frames after it. Another history of the same round (a copy of
-    // the library that went its own way, brought back over the file) is looked at anew.
+    // same last commit, the same frames after it, all still within the file (a log cut short in
+    // place may keep a frame's header and lose its page). Another history of the same round (a
+    // copy of the library that went its own way, brought back over the file) is looked at anew.
     const int64_t frameSize = frameSizeOf(*header);
-    if (kept && kept->header == *header &&
+    if (kept && kept->header == *header && kept->verified <= status.st_size &&
         (kept->committed == 0 ||
          frameHeaderAt(fd, kept->committed - frameSize) == kept->lastCommitFrame)) {
         look = *kept;
@@ -306,6 +307,11 @@ LogCommits::Version LogCommits::versionLike(int fd, const Version &was) {
     now.header = *header;
     if (now.header != was.header || bigEndian(header->data() + 4) != formatVersion) {
         // Another round, or a log SQLite refuses: another version whatever its frames.
+        now.framesEnd = status.st_size;
+        return now;
+    }
+    if (status.st_size < was.framesEnd) {
+        // Frames `was` found are gone, whatever their headers say.
         now.framesEnd = status.st_size;
         return now;
     }

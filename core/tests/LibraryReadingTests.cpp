@@ -7,6 +7,7 @@
 #include "core/database/FCPDatabaseConnection.h"
 #include "core/database/LibraryScanner.h"
 #include "core/database/LibraryVfs.h"
+#include "core/database/LogCommits.h"
 #include "core/database/RoleResolver.h"
 #include "core/resolver/MulticamMediaIndex.h"
 #include "core/resolver/TimelineResolver.h"
@@ -1171,6 +1172,51 @@ TEST(LibraryReading, ReadsALogCopiedInPlaceFromAnotherHistoryOfItsRound) {
     EXPECT_EQ(bySQLite(), "1,3,4,5");
     EXPECT_EQ(ours(), "1,3,4,5");
     sqlite3_close(editor);
+}
+
+// A log cut short in place (a copy that ended early, a disk that filled): its last commit's
+// frame header is still there but not the page after it. What was found of the log before is
+// no longer all there: the log is read as SQLite's own reader reads it, without that commit, and
+// is taken to end its commits where a first look at it finds they end.
+TEST(LibraryReading, ALogCutShortInPlaceIsReadWithoutTheCommitItLost) {
+    ScratchFolder folder;
+    const fs::path database = folder / "CurrentVersion.fcpevent";
+    const std::string log = database.string() + "-wal";
+    sqlite3 *editor = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &editor), SQLITE_OK);
+    sqlite3_db_config(editor, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    runSql(editor, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE t(x); "
+                   "INSERT INTO t VALUES (1); INSERT INTO t VALUES (2)");
+    sqlite3_close(editor);
+    fs::remove(database.string() + "-shm");
+    const auto ours = [&] {
+        FCPDatabaseConnection db(database.string());
+        return std::get<std::string>(db.query("SELECT group_concat(x) AS x FROM t").at(0).at("x"));
+    };
+    EXPECT_EQ(ours(), "1,2");
+    // Into the page of the last frame, past its header.
+    fs::resize_file(log, fs::file_size(log) - 100);
+    ScratchFolder copy;
+    fs::copy_file(database, copy / "db");
+    fs::copy_file(log, copy / "db-wal");
+    const auto committedSize = [](const fs::path &file) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        const int64_t size = LogCommits::of(fd).committedSize;
+        ::close(fd);
+        return size;
+    };
+    // A copy is another file: looked at anew.
+    EXPECT_EQ(committedSize(log), committedSize(copy / "db-wal"));
+    sqlite3 *own = nullptr;
+    ASSERT_EQ(sqlite3_open((copy / "db").c_str(), &own), SQLITE_OK);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(own, "SELECT group_concat(x) FROM t", -1, &statement, nullptr);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    const std::string expected = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
+    sqlite3_finalize(statement);
+    sqlite3_close(own);
+    ASSERT_EQ(expected, "1");
+    EXPECT_EQ(ours(), expected);
 }
 
 // A database and its log replaced as a pair by another pair, and back, within one reading: what
