@@ -102,9 +102,9 @@ FCPDatabaseConnection::FCPDatabaseConnection(std::string path,
 }
 
 void FCPDatabaseConnection::fail(FCPDatabaseError::Case failure, const std::string &why,
-                                 bool midSave) {
+                                 ReadingRecord::Cause cause) {
     const FCPDatabaseError error(failure, why);
-    reading_->failed(path_, error.what(), midSave);
+    reading_->failed(path_, error.what(), cause);
     throw error;
 }
 
@@ -125,10 +125,12 @@ void FCPDatabaseConnection::openFiles() {
     const DatabaseFileState state = DatabaseFileState::of(path_);
     // A look at the files that failed is a read of the reading that failed.
     if (state.unreadable) {
-        fail(FCPDatabaseError::Case::connectionFailed, *state.unreadable);
+        fail(FCPDatabaseError::Case::connectionFailed, *state.unreadable,
+             ReadingRecord::Cause::readFailed);
     }
     if (const auto midSave = state.inTheMiddleOfASave()) {
-        fail(FCPDatabaseError::Case::connectionFailed, path_ + " " + *midSave, true);
+        fail(FCPDatabaseError::Case::connectionFailed, path_ + " " + *midSave,
+             ReadingRecord::Cause::midSave);
     }
     // Half a copy of a database (or a failed one) gives pages of nothing: no answer to trust.
     // An empty file is a database without tables, as SQLite reads it.

@@ -95,7 +95,7 @@ private:
     void openFiles();
     // Records why the database cannot be read, and fails with it.
     [[noreturn]] void fail(FCPDatabaseError::Case failure, const std::string &why,
-                           bool midSave = false);
+                           ReadingRecord::Cause cause = ReadingRecord::Cause::other);
     std::string errorMessage() const;
 
     std::string path_;

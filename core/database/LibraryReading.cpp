@@ -8,11 +8,11 @@
 
 namespace tandrel {
 
-void ReadingRecord::failed(const std::string &database, const std::string &why, bool midSave) {
+void ReadingRecord::failed(const std::string &database, const std::string &why, Cause cause) {
     touched_.insert(database);
     Database &recorded = databases_[database];
-    if (!recorded.failure) {
-        recorded.failure = Outcome{why, database, midSave};
+    if (!recorded.failure || (recorded.failure->midSave && cause == Cause::readFailed)) {
+        recorded.failure = Outcome{why, database, cause == Cause::midSave};
     }
 }
 
@@ -25,7 +25,7 @@ void ReadingRecord::opened(const std::string &database, const DatabaseVersion &v
         failed(database,
                database + " changed while it was read (" + version.differenceFrom(*recorded.start) +
                    ")",
-               true);
+               Cause::midSave);
     }
 }
 
@@ -49,12 +49,13 @@ std::optional<ReadingRecord::Outcome> ReadingRecord::judge(const std::string &da
                 failed(database,
                        database + " changed while it was read (" +
                            now.differenceFrom(*recorded.start) + ")",
-                       true);
+                       Cause::midSave);
             }
         } catch (const std::system_error &error) {
             // What cannot be read now may have changed too: not read whole.
             failed(database,
-                   "cannot read " + database + " at the reading's end: " + error.code().message());
+                   "cannot read " + database + " at the reading's end: " + error.code().message(),
+                   Cause::readFailed);
         }
     }
     return recorded.failure;

@@ -39,8 +39,18 @@ public:
         friend bool operator==(const Outcome &, const Outcome &) = default;
     };
 
-    // Something went wrong while `database` was read; the first reason for it stays.
-    void failed(const std::string &database, const std::string &why, bool midSave = false);
+    // What went wrong, as far as which reason is said goes.
+    enum class Cause {
+        other,
+        // A save met half way: only a reason to read again quietly.
+        midSave,
+        // A read of the database's files failed: a disk's fault, said whatever else the
+        // reading found (it takes the place of a save met half way).
+        readFailed,
+    };
+    // Something went wrong while `database` was read; the first reason for it stays, but for
+    // a save met half way, which a read that failed takes the place of.
+    void failed(const std::string &database, const std::string &why, Cause cause = Cause::other);
     // The database's files were opened at `version`: the reading's start, or (at a later
     // opening) a version that must be the start's.
     void opened(const std::string &database, const DatabaseVersion &version);

@@ -114,14 +114,14 @@ struct LibraryVfs::Files {
         }
         return other;
     }
-    void fail(std::string why) {
-        record->failed(database, why);
+    void fail(std::string why, ReadingRecord::Cause cause = ReadingRecord::Cause::other) {
+        record->failed(database, why, cause);
         if (!failure) {
             failure = std::move(why);
         }
     }
     void failToRead(const std::string &name, int error) {
-        fail("cannot read " + name + ": " + std::strerror(error));
+        fail("cannot read " + name + ": " + std::strerror(error), ReadingRecord::Cause::readFailed);
     }
 };
 

@@ -286,7 +286,9 @@ TEST_F(ReadingFaults, EveryReadFailingOnceOrForGoodGivesTheWholeAnswerOrSaysWhy)
 
 // With a hot journal beside "Day 1" (its writer killed), each read of the host's reading failing
 // once, the journal's own included, is said as a failure, and the reading tried again is whole.
-TEST_F(ReadingFaults, EveryReadFailingOnceBesideAHotJournalIsSaidAndReadAgainWhole) {
+// So is one failing once after "Day 1" changed while it was read: a save caught in its middle
+// hides no read that failed.
+TEST_F(ReadingFaults, AReadFailingOnceIsSaidWhateverElseTheReadingFound) {
     const fs::path database = library_ / "Day 1" / LibraryScanner::eventDatabaseName;
     const fs::path renamed = day1Taken(scratch_ / "take", 1);
     {
@@ -304,6 +306,22 @@ TEST_F(ReadingFaults, EveryReadFailingOnceBesideAHotJournalIsSaidAndReadAgainWho
     eachReadFailingOnceIsSaid(reads, [&](long at, const Answer &once) {
         EXPECT_TRUE(once.read == whole.read) << "read " << at;
     });
+
+    fs::remove(database.string() + "-journal");
+    LibraryReading reading;
+    const auto db = reading.connection(database);
+    LibraryScanner::discoverTimelines(*db);
+    db->closeFiles();
+    EditorSaves::LoggingWriter(database).commit(EditorSaves::changedRows(database, renamed));
+    EXPECT_THROW(LibraryScanner::discoverTimelines(*db), FCPDatabaseError);
+    ASSERT_TRUE(reading.record().recorded(database.string())->midSave);
+    tandrel_fail_reads(library_.parent_path().c_str(), 1, 0);
+    EXPECT_THROW(LibraryScanner::discoverTimelines(*db), FCPDatabaseError);
+    tandrel_fail_reads(nullptr, 0, 0);
+    const auto outcome = reading.judge();
+    ASSERT_TRUE(outcome);
+    EXPECT_FALSE(outcome->midSave);
+    EXPECT_NE(outcome->why.find("Input/output error"), std::string::npos) << outcome->why;
 }
 
 // The pages of each database of the library, in turn, damaged (written over with 0xFF, which no
