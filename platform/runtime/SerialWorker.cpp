@@ -22,7 +22,6 @@ struct SerialWorker::State {
     std::condition_variable changed;
     std::deque<std::function<void()>> queue;
     bool threadRuns = false;
-    bool dropped = false;
 };
 
 SerialWorker::SerialWorker() : state_(std::make_shared<State>()) {}
@@ -31,10 +30,9 @@ SerialWorker::~SerialWorker() {
     std::deque<std::function<void()>> dropped;
     {
         const std::lock_guard guard(state_->mutex);
-        state_->dropped = true;
+        // Nothing can be handed over after this: the thread ends once the piece running does.
         dropped.swap(state_->queue);
     }
-    state_->changed.notify_all();
     // What the dropped work held goes here, outside the lock.
 }
 
@@ -71,7 +69,7 @@ int SerialWorker::leaveProcess(int status) {
 void SerialWorker::loop(const std::shared_ptr<State> &state) {
     ++busy;
     std::unique_lock lock(state->mutex);
-    while (!state->queue.empty() && !state->dropped) {
+    while (!state->queue.empty()) {
         std::function<void()> work = std::move(state->queue.front());
         state->queue.pop_front();
         lock.unlock();
