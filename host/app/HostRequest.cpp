@@ -35,6 +35,26 @@ std::optional<QJsonObject> objectOf(const QByteArray &bytes) {
     return document.object();
 }
 
+// Why `library` is no path a library can be looked for at.
+std::optional<std::string> formRefusalOf(const std::filesystem::path &library) {
+    // Told before anything is looked up: a path cut at a NUL would name another folder.
+    if (const std::optional<std::string> problem = WatchedLibrary::pathProblem(library)) {
+        return library.string() + " is no library path: " + *problem;
+    }
+    if (!library.is_absolute()) {
+        return library.string() + " is no library path: it is not absolute";
+    }
+    return std::nullopt;
+}
+
+// Why the folder of `library` is no library by its name.
+std::optional<std::string> nameRefusalOf(const std::filesystem::path &library) {
+    if (!WatchedLibrary::isLibraryFolder(WatchedLibrary::folderOf(library))) {
+        return library.string() + " is no library (its name must end in .fcpbundle)";
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QByteArray HostRequest::encode() const {
@@ -79,29 +99,21 @@ std::optional<std::string> HostRequest::refusal() const {
 }
 
 std::optional<std::string> HostRequest::pathRefusalOf(const std::filesystem::path &library) {
-    // Told before anything is looked up: a path cut at a NUL would name another folder.
-    if (const std::optional<std::string> problem = WatchedLibrary::pathProblem(library)) {
-        return library.string() + " is no library path: " + *problem;
+    if (std::optional<std::string> refusal = formRefusalOf(library)) {
+        return refusal;
     }
-    if (!library.is_absolute()) {
-        return library.string() + " is no library path: it is not absolute";
-    }
-    if (!WatchedLibrary::isLibraryFolder(WatchedLibrary::folderOf(library))) {
-        return library.string() + " is no library (its name must end in .fcpbundle)";
-    }
-    return std::nullopt;
+    return nameRefusalOf(library);
 }
 
 std::optional<std::string> HostRequest::refusalOf(const std::filesystem::path &library) {
-    if (std::optional<std::string> refusal = pathRefusalOf(library);
-        refusal && !refusal->ends_with("(its name must end in .fcpbundle)")) {
+    if (std::optional<std::string> refusal = formRefusalOf(library)) {
         return refusal;
     }
     std::error_code error;
     if (!std::filesystem::is_directory(library, error)) {
         return "no library folder at " + library.string();
     }
-    return pathRefusalOf(library);
+    return nameRefusalOf(library);
 }
 
 QByteArray HostAnswer::encode() const {
