@@ -295,12 +295,6 @@ void SingleInstance::accept() {
             }
         });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { deliver(socket); });
-        connect(socket, &QLocalSocket::bytesWritten, this, [this, socket] {
-            // An answer taken whole ends the connection (Qt closes it once written).
-            if (const auto held = find(socket); held != held_.end() && held->answered) {
-                mostBuffered_ = std::max(mostBuffered_, held->bytes());
-            }
-        });
         // What came with the connection, and a sender that ended without a line break.
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
             deliver(socket);
