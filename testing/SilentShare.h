@@ -56,26 +56,13 @@ public:
             refusal_ = "tandrel_silent_fs did not start";
             return;
         }
-        // Its first line: "mounted", or why it could not mount.
-        std::string said;
-        char buffer[512];
-        for (;;) {
-            pollfd one{out[0], POLLIN, 0};
-            if (::poll(&one, 1, 10'000) <= 0) {
-                break;
-            }
-            const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-            if (n <= 0) {
-                break;
-            }
-            said.append(buffer, static_cast<size_t>(n));
-            if (said.find("mounted\n") != std::string::npos) {
-                break;
-            }
-        }
         output_ = out[0];
-        if (said.find("mounted\n") == std::string::npos) {
-            refusal_ = "FUSE cannot be mounted here: " + said;
+        // Its first line: "mounted", or why it could not mount.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (said_.find("mounted\n") == std::string::npos && readMore(until)) {
+        }
+        if (said_.find("mounted\n") == std::string::npos) {
+            refusal_ = "FUSE cannot be mounted here: " + said_;
             stop();
         }
     }
@@ -101,22 +88,31 @@ public:
                     return count;
                 }
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                until - std::chrono::steady_clock::now());
-            pollfd one{output_, POLLIN, 0};
-            char buffer[512];
-            if (left.count() <= 0 || ::poll(&one, 1, static_cast<int>(left.count())) <= 0) {
+            if (!readMore(until)) {
                 return -1;
             }
-            const ssize_t n = ::read(output_, buffer, sizeof buffer);
-            if (n <= 0) {
-                return -1;
-            }
-            said_.append(buffer, static_cast<size_t>(n));
         }
     }
 
 private:
+    // Adds what it says next to what was not taken yet; false when it says nothing by `until`,
+    // or ends.
+    bool readMore(std::chrono::steady_clock::time_point until) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        pollfd one{output_, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&one, 1, static_cast<int>(left.count())) <= 0) {
+            return false;
+        }
+        char buffer[512];
+        const ssize_t n = ::read(output_, buffer, sizeof buffer);
+        if (n <= 0) {
+            return false;
+        }
+        said_.append(buffer, static_cast<size_t>(n));
+        return true;
+    }
+
     void stop() {
         if (pid_ > 0) {
             // Every request waiting fails once the file system's process is gone.
