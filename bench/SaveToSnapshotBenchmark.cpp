@@ -822,6 +822,11 @@ void BM_AddLibrariesByStarts(benchmark::State &state) {
             std::this_thread::sleep_for(10ms);
         }
         if (host < 0 || !fs::exists(socket)) {
+            // Started without answering: it goes with the run.
+            if (host > 0) {
+                ::kill(host, SIGKILL);
+                ::waitpid(host, nullptr, 0);
+            }
             state.SkipWithError("embrik-host did not start");
             return;
         }
