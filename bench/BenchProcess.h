@@ -13,9 +13,10 @@
 
 namespace tandrel::bench {
 
-// A figure of the process's memory from /proc/self/status ("VmRSS:", "VmHWM:"), in MiB.
-inline double memoryMiB(std::string_view key) {
-    std::ifstream status("/proc/self/status");
+// A figure of a process's memory from its /proc status ("VmRSS:", "VmHWM:"), in MiB: this
+// process's, or that of the process id `process` names.
+inline double memoryMiB(std::string_view key, const std::string &process = "self") {
+    std::ifstream status("/proc/" + process + "/status");
     for (std::string line; std::getline(status, line);) {
         if (line.starts_with(key)) {
             return std::stod(line.substr(key.size())) / 1024;

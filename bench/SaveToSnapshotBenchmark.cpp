@@ -82,7 +82,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -801,17 +800,6 @@ pid_t spawnWith(const std::string &program, const std::vector<std::string> &argu
     return pid;
 }
 
-// A figure of another process's memory from its /proc status, in MiB.
-double memoryOfMiB(pid_t pid, std::string_view key) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with(key)) {
-            return std::stod(line.substr(key.size())) / 1024;
-        }
-    }
-    return 0;
-}
-
 // 1,000 libraries handed to a running embrik-host, its main window open, by ten starts of 100
 // libraries each, one after another: how long each start waited for the host's answer (target:
 // within 1 s each), what the host holds once it has read them (target: at most 500 MiB), and
@@ -834,6 +822,11 @@ void BM_AddLibrariesByStarts(benchmark::State &state) {
             std::this_thread::sleep_for(10ms);
         }
         if (host < 0 || !fs::exists(socket)) {
+            // Started without answering: it goes with the run.
+            if (host > 0) {
+                ::kill(host, SIGKILL);
+                ::waitpid(host, nullptr, 0);
+            }
             state.SkipWithError("embrik-host did not start");
             return;
         }
@@ -854,16 +847,16 @@ void BM_AddLibrariesByStarts(benchmark::State &state) {
             refused += !WIFEXITED(status) || WEXITSTATUS(status) != 0;
         }
         // Read once what it holds has stopped growing for 5 s.
-        double resident = memoryOfMiB(host, "VmRSS:");
+        double resident = bench::memoryMiB("VmRSS:", std::to_string(host));
         for (auto steady = Clock::now(); Clock::now() - steady < 5s;) {
             std::this_thread::sleep_for(500ms);
-            const double now = memoryOfMiB(host, "VmRSS:");
+            const double now = bench::memoryMiB("VmRSS:", std::to_string(host));
             if (now > resident + 1) {
                 steady = Clock::now();
             }
             resident = now;
         }
-        const double peak = memoryOfMiB(host, "VmHWM:");
+        const double peak = bench::memoryMiB("VmHWM:", std::to_string(host));
         const auto quitting = Clock::now();
         ::kill(host, SIGTERM);
         ::waitpid(host, nullptr, 0);

@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -557,23 +558,13 @@ private:
         EditorSaves::commitIntoTheLogOnly(copied, rows(event, version));
         fs::remove(file.string() + "-shm");
         for (const char *suffix : {"", "-wal"}) {
-            writeInPlace(file.string() + suffix, copied.string() + suffix);
+            // In one write, the file keeping its inode.
+            EditorSaves::rewriteInPlace(file.string() + suffix, copied.string() + suffix, {},
+                                        std::numeric_limits<size_t>::max());
         }
         note("the log's round " + std::to_string(framesPastLastCommit(file.string() + "-wal")) +
              " frames past its last commit, the database's other history (" +
              std::to_string(other) + ") left");
-    }
-
-    // The file's bytes replaced by those of `from`, in place: it keeps its inode.
-    static void writeInPlace(const std::string &file, const std::string &from) {
-        std::ifstream in(from, std::ios::binary);
-        const std::string bytes{std::istreambuf_iterator<char>(in),
-                                std::istreambuf_iterator<char>()};
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) {
-            throw std::runtime_error("cannot write " + file);
-        }
     }
 
     // The database and its log (given one, committed to) exchanged as a pair with V's and its

@@ -1,7 +1,5 @@
 #include "host/views/main/LibrariesBar.h"
 
-#include "platform/runtime/MainQueue.h"
-
 #include "designkit/Color.h"
 #include "designkit/CorvaneDesign.h"
 #include "designkit/CorvaneSymbolButton.h"
@@ -216,32 +214,17 @@ LibrariesBar::LibrariesBar(AppState &state, Confirmation::Ask ask, QWidget *pare
     : QWidget(parent), state_(state), ask_(std::move(ask)), stack_(new QVBoxLayout(this)) {
     stack_->setContentsMargins(12, 8, 12, 8);
     stack_->setSpacing(4);
-    connect(&state, &AppState::watchedLibrariesChanged, this, &LibrariesBar::refreshSoon);
+    connect(&state, &AppState::watchedLibrariesChanged, this, [this] { following_.ask(); });
     refresh();
 }
 
 std::vector<LibraryRow *> LibrariesBar::rows() const {
-    if (refreshPending_) {
-        // Whoever looks at the rows sees them as they are about to be.
-        const_cast<LibrariesBar *>(this)->refresh();
-    }
+    // Whoever looks at the rows sees them as they are about to be.
+    following_.runIfAsked();
     return rows_;
 }
 
-void LibrariesBar::refreshSoon() {
-    if (refreshPending_) {
-        return;
-    }
-    refreshPending_ = true;
-    platform::MainQueue::async(this, [this] {
-        if (refreshPending_) {
-            refresh();
-        }
-    });
-}
-
 void LibrariesBar::refresh() {
-    refreshPending_ = false;
     const std::vector<WatchedLibrary> &libraries = state_.watchedLibraries();
     const std::set<std::string> sharedNames = LibrariesBarContent::sharedNames(libraries);
     const bool sameFirstRows = rows_.size() <= libraries.size() &&

@@ -3,6 +3,7 @@
 #include "host/query/WatchedLibrary.h"
 #include "host/views/common/Confirmation.h"
 #include "host/views/main/LibrariesBarContent.h"
+#include "host/views/main/OncePerTurn.h"
 
 #include <QWidget>
 
@@ -93,7 +94,6 @@ public:
     std::vector<LibraryRow *> rows() const;
 
 private:
-    void refreshSoon();
     void refresh();
     void remove(const Uuid &id);
 
@@ -101,7 +101,7 @@ private:
     Confirmation::Ask ask_;
     QVBoxLayout *stack_;
     std::vector<LibraryRow *> rows_;
-    bool refreshPending_ = false;
+    mutable OncePerTurn following_{this, [this] { refresh(); }};
 };
 
 } // namespace tandrel

@@ -1,7 +1,5 @@
 #include "host/views/main/TimelineListView.h"
 
-#include "platform/runtime/MainQueue.h"
-
 #include "designkit/Color.h"
 #include "designkit/CorvaneAnimation.h"
 #include "designkit/CorvaneChipChrome.h"
@@ -310,12 +308,12 @@ TimelineListView::TimelineListView(AppState &state, Preferences &preferences, QW
     for (const auto changed :
          {&AppState::availableTimelinesChanged, &AppState::watchedLibrariesChanged,
           &AppState::activeTimelineIDChanged, &AppState::snapshotWrittenChanged}) {
-        connect(&state, changed, this, &TimelineListView::rebuildSoon);
+        connect(&state, changed, this, [this] { following_.ask(); });
     }
     // Another window opened or closed a card.
     connect(&preferences, &Preferences::changed, this, [this](const QString &key) {
         if (key == QLatin1String(Preferences::expandedEventsKey)) {
-            rebuild();
+            following_.run();
         }
     });
     rebuild();
@@ -384,26 +382,11 @@ void TimelineListView::keepPlace(const Place &place) {
 }
 
 const std::vector<TimelineCard *> &TimelineListView::cards() const {
-    if (rebuildPending_) {
-        const_cast<TimelineListView *>(this)->rebuild();
-    }
+    following_.runIfAsked();
     return cards_;
 }
 
-void TimelineListView::rebuildSoon() {
-    if (rebuildPending_) {
-        return;
-    }
-    rebuildPending_ = true;
-    platform::MainQueue::async(this, [this] {
-        if (rebuildPending_) {
-            rebuild();
-        }
-    });
-}
-
 void TimelineListView::rebuild() {
-    rebuildPending_ = false;
     // Libraries of one name: each card says which folder its library is in.
     TimelineListContent::LibraryFolders folders;
     const std::vector<WatchedLibrary> &libraries = state_.watchedLibraries();

@@ -2,6 +2,7 @@
 
 #include "designkit/CorvaneClock.h"
 #include "designkit/CorvaneScrollArea.h"
+#include "host/views/main/OncePerTurn.h"
 #include "host/views/main/TimelineListContent.h"
 
 #include <QAbstractButton>
@@ -161,7 +162,6 @@ private:
     std::optional<Place> placeAtTop() const;
     void keepPlace(const Place &place);
 
-    void rebuildSoon();
     void rebuild();
     std::string expandedEventsStored() const;
 
@@ -170,7 +170,7 @@ private:
     QVBoxLayout *stack_;
     std::vector<TimelineCard *> cards_;
     std::optional<Toggle> toggle_;
-    bool rebuildPending_ = false;
+    mutable OncePerTurn following_{this, [this] { rebuild(); }};
 };
 
 } // namespace tandrel

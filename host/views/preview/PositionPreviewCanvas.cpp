@@ -674,10 +674,11 @@ void PositionPreviewCanvas::nameOverlaps() {
             listed = names.mid(0, named).join(QStringLiteral(", ")) +
                      QStringLiteral(" and %1 more").arg(counts.size() - named);
         }
+        // What to do first: cut short on a narrow column, the note loses names (each one
+        // hatched in the picture above) rather than how to reach them.
         overlapNote_->setText(
-            QStringLiteral(
-                "%1 overlap in the burn-in (hatched): point at a text to see it whole, or "
-                "select it to bring it to the top.")
+            QStringLiteral("Hatched texts overlap in the burn-in: point at one to see it whole, "
+                           "or select it to bring it to the top. Overlapping: %1.")
                 .arg(listed));
         corvane::corvaneTooltip(overlapNote_, overlapNote_->text());
         overlapNote_->show();
