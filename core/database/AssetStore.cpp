@@ -90,7 +90,8 @@ void AssetStore::loadAssets(FCPDatabaseConnection &db) {
 }
 
 void AssetStore::loadAllAssets(const std::filesystem::path &libraryURL, LibraryReading &reading) {
-    for (const auto &database : LibraryScanner::findMediaFilesDatabases(libraryURL, reading)) {
+    // Each database's assets are read once: one that holds none adds nothing.
+    for (const auto &database : LibraryScanner::topLevelDatabases(libraryURL)) {
         loadAssets(*reading.connection(database));
     }
 }

@@ -3,15 +3,12 @@
 #include "core/database/LibraryFile.h"
 #include "core/database/LogCommits.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
 
 namespace tandrel {
 
@@ -63,19 +60,8 @@ std::string bytesAt(int fd, const std::filesystem::path &file, size_t size, int6
                     std::optional<std::string> &unreadable) {
     std::string bytes(size, '\0');
     size_t got = 0;
-    while (got < size) {
-        const ssize_t read = ::pread(fd, bytes.data() + got, size - got,
-                                     static_cast<off_t>(offset + static_cast<int64_t>(got)));
-        if (read < 0 && errno == EINTR) {
-            continue;
-        }
-        if (read < 0 && !unreadable) {
-            unreadable = "cannot read " + file.string() + ": " + std::strerror(errno);
-        }
-        if (read <= 0) {
-            break;
-        }
-        got += static_cast<size_t>(read);
+    if (!readLibraryFile(fd, bytes.data(), size, offset, got) && !unreadable) {
+        unreadable = "cannot read " + file.string() + ": " + std::strerror(errno);
     }
     bytes.resize(got);
     return bytes;

@@ -13,13 +13,6 @@ namespace {
 // The first bytes of a rollback journal's header while it holds a commit.
 constexpr std::array<unsigned char, 8> journalMagic{0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
 
-bool readJournalStart(int journal, std::array<unsigned char, 8> &start, size_t &got) {
-    if (!readLibraryFile(journal, start.data(), start.size(), 0, got)) {
-        throw std::system_error(errno, std::generic_category(), "cannot read the journal");
-    }
-    return true;
-}
-
 int64_t nanoseconds(const timespec &time) {
     return static_cast<int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
@@ -45,13 +38,19 @@ DatabaseVersion DatabaseVersion::ofDatabase(int fd) {
     return version;
 }
 
-bool DatabaseVersion::isHot(int journal, int database) {
-    struct stat status {};
+bool DatabaseVersion::holdsACommit(int journal) {
     std::array<unsigned char, 8> start{};
     size_t got = 0;
+    if (!readLibraryFile(journal, start.data(), start.size(), 0, got)) {
+        throw std::system_error(errno, std::generic_category(), "cannot read the journal");
+    }
+    return got == start.size() && start == journalMagic;
+}
+
+bool DatabaseVersion::isHot(int journal, int database) {
+    struct stat status {};
     return journal >= 0 && database >= 0 && ::fstat(database, &status) == 0 && status.st_size > 0 &&
-           readJournalStart(journal, start, got) && got == start.size() && start == journalMagic &&
-           writerLockOn(database) != WriterLock::reserved;
+           holdsACommit(journal) && writerLockOn(database) != WriterLock::reserved;
 }
 
 DatabaseVersion DatabaseVersion::now(const std::filesystem::path &database) const {

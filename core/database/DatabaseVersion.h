@@ -51,6 +51,9 @@ struct DatabaseVersion {
     // Whether a journal open at `journal` (its database's at `database`) is one SQLite rolls
     // back: it holds a commit, its database is not empty and no live writer is at work on it.
     static bool isHot(int journal, int database);
+    // Whether the journal open at `journal` holds a commit, as its first bytes say. Fails with
+    // std::system_error when it cannot be read.
+    static bool holdsACommit(int journal);
 
     friend bool operator==(const DatabaseVersion &, const DatabaseVersion &) = default;
 };

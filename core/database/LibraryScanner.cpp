@@ -39,6 +39,15 @@ bool isTimeline(const BlobDecoder::DecodedBlob &blob) {
     return false;
 }
 
+// Whether an event's database is at `database`, or may be: one that cannot be looked at (its
+// path longer than the system opens, its folder not ours to look into) may be there all the
+// same, and says why it cannot be read when it is opened.
+bool mayBeThere(const fs::path &database) {
+    std::error_code error;
+    return fs::exists(database, error) || (error && error != std::errc::no_such_file_or_directory &&
+                                           error != std::errc::not_a_directory);
+}
+
 } // namespace
 
 std::vector<fs::directory_entry> LibraryScanner::visibleEntries(const fs::path &folder) {
@@ -153,12 +162,7 @@ void LibraryScanner::collectEvents(const fs::path &folder, const std::string &na
         const std::string label = namePrefix.empty() ? name : namePrefix + " / " + name;
         const std::string owner = eventName.empty() ? name : eventName;
         const fs::path database = entry.path() / eventDatabaseName;
-        // A database that cannot be looked at (its path longer than the system opens, its
-        // folder not ours to look into) may be there all the same: its event says why it
-        // cannot be read.
-        if (fs::exists(database, error) ||
-            (error && error != std::errc::no_such_file_or_directory &&
-             error != std::errc::not_a_directory)) {
+        if (mayBeThere(database)) {
             const fs::path resolved = fs::canonical(database, error);
             const std::string key = error ? database.string() : resolved.string();
             if (const auto why = FCPDatabaseConnection::notARegularFile(database.string())) {
@@ -257,10 +261,9 @@ std::vector<fs::path> LibraryScanner::topLevelDatabases(const fs::path &libraryU
     std::vector<fs::path> databases;
     for (const auto &entry : visibleEntries(libraryURL)) {
         const fs::path database = entry.path() / eventDatabaseName;
-        std::error_code error;
-        // Something else than a file at its place is no event, as the scan finds.
-        if (fs::exists(database, error) &&
-            !FCPDatabaseConnection::notARegularFile(database.string())) {
+        // Something else than a file at its place is no event, as the scan finds; one that
+        // cannot be looked at is read, and says why it cannot be.
+        if (mayBeThere(database) && !FCPDatabaseConnection::notARegularFile(database.string())) {
             databases.push_back(database);
         }
     }

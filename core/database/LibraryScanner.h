@@ -82,7 +82,8 @@ struct LibraryScanner {
     static std::vector<std::filesystem::path>
     findMediaFilesDatabases(const std::filesystem::path &libraryURL);
     // The databases of the library's folders directly inside it ("EVENT/CurrentVersion.fcpevent"
-    // that exists, links followed, and is no named pipe, device or folder), in listing order:
+    // that exists, or cannot be looked at, links followed, and is no named pipe, device or
+    // folder), in listing order:
     // those whose media and roles the library holds. Fails with std::filesystem::filesystem_error
     // when the library folder cannot be listed.
     static std::vector<std::filesystem::path>

@@ -424,10 +424,7 @@ int openFile(sqlite3_vfs *vfs, const char *name, sqlite3_file *handle, int flags
             }
             // SQLite opens the journal once it found no live writer at work on it; it rolls it
             // back when it holds a commit.
-            std::array<unsigned char, 8> start{};
-            if (journalBytes(fd.get(), start.data(), start.size(), 0) == start.size() &&
-                bigEndianAt(start.data()) == 0xd9d505f9 &&
-                bigEndianAt(start.data() + 4) == 0x20a163d7) {
+            if (DatabaseVersion::holdsACommit(fd.get())) {
                 files.version.hotJournal = DatabaseVersion::File::of(journalStatus(fd.get()));
             }
         }

@@ -80,7 +80,8 @@ int64_t frameSizeOf(const Header &header) {
     return frameHeaderSize + bigEndian(header.data() + 8);
 }
 
-// The digest of the headers of the frames in [from, to); nothing when one cannot be read.
+// The digest of the headers of the frames in [from, to); nothing when one lies past the log's
+// end. Fails with std::system_error when a read fails.
 std::optional<uint64_t> headersBetween(int fd, int64_t from, int64_t to, int64_t frameSize) {
     uint64_t digest = noHeaders;
     FrameHeader frame{};
@@ -93,7 +94,8 @@ std::optional<uint64_t> headersBetween(int fd, int64_t from, int64_t to, int64_t
     return digest;
 }
 
-// The header of the frame at `at`, zeros when there is none (or it cannot be read).
+// The header of the frame at `at`, zeros when there is none (it lies past the log's end). Fails
+// with std::system_error when a read fails.
 FrameHeader frameHeaderAt(int fd, int64_t at) {
     FrameHeader frame{};
     if (!readAt(fd, frame.data(), frame.size(), at)) {

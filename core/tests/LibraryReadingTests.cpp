@@ -821,6 +821,23 @@ std::string journalHeader(uint32_t records, uint32_t pages) {
     return header;
 }
 
+// Makes `folder` and everything in it another user's, and open to all to read.
+void shareWithAll(const fs::path &folder) {
+    const auto share = [](const fs::path &path) {
+        ::chown(path.c_str(), ownerUid, ownerUid);
+        fs::permissions(path, fs::is_directory(path)
+                                  ? fs::perms::owner_all | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read |
+                                        fs::perms::others_exec
+                                  : fs::perms::owner_read | fs::perms::owner_write |
+                                        fs::perms::group_read | fs::perms::others_read);
+    };
+    share(folder);
+    for (const auto &entry : fs::recursive_directory_iterator(folder)) {
+        share(entry.path());
+    }
+}
+
 // A folder of the library that its reader may not list (another user's, 0700) may hold events:
 // the library cannot be read, and says so, rather than read as one without them.
 TEST(LibraryReading, AFolderThatCannotBeListedIsNoFolderWithoutEvents) {
@@ -831,19 +848,7 @@ TEST(LibraryReading, AFolderThatCannotBeListedIsNoFolderWithoutEvents) {
                           testing::eventWithTimeline("A/Inner", "Inner")};
     const fs::path bundle = SampleLibraryWriter::write(description, folder.path());
     // Everything another user's and open to all, but the inner event's folder.
-    const auto share = [](const fs::path &path) {
-        ::chown(path.c_str(), ownerUid, ownerUid);
-        fs::permissions(path, fs::is_directory(path)
-                                  ? fs::perms::owner_all | fs::perms::group_read |
-                                        fs::perms::group_exec | fs::perms::others_read |
-                                        fs::perms::others_exec
-                                  : fs::perms::owner_read | fs::perms::owner_write |
-                                        fs::perms::group_read | fs::perms::others_read);
-    };
-    share(folder.path());
-    for (const auto &entry : fs::recursive_directory_iterator(folder.path())) {
-        share(entry.path());
-    }
+    shareWithAll(folder.path());
     fs::permissions(bundle / "A" / "Inner", fs::perms::owner_all);
     const ChildReading read = readInAChild(
         [&]() -> std::string {
@@ -859,6 +864,46 @@ TEST(LibraryReading, AFolderThatCannotBeListedIsNoFolderWithoutEvents) {
         GTEST_SKIP() << read.said;
     }
     EXPECT_NE(read.said.find("Permission denied"), std::string::npos) << read.said;
+}
+
+// An event's folder that its reader may not look into (another user's, 0700) may hold its
+// database: the library's roles and media cannot be read whole, and say why, rather than be read
+// without that event's.
+TEST(LibraryReading, RolesAndMediaAreNotReadWithoutAnEventThatCannotBeLookedInto) {
+    ScratchFolder folder;
+    LibraryDescription description;
+    description.name = "Hidden";
+    description.events = {testing::eventWithTimeline("A", "Edit"),
+                          testing::eventWithTimeline("B", "Other")};
+    const fs::path bundle = SampleLibraryWriter::write(description, folder.path());
+    shareWithAll(folder.path());
+    fs::permissions(bundle / "A", fs::perms::owner_all);
+    const ChildReading read = readInAChild(
+        [&]() -> std::string {
+            std::string said;
+            const auto load = [&](const char *what, const std::function<void()> &read) {
+                try {
+                    read();
+                    said += std::string(what) + " read\n";
+                } catch (const std::exception &error) {
+                    said += std::string(what) + ": " + error.what() + "\n";
+                }
+            };
+            load("roles", [&] { RoleResolver().loadAllRoles(bundle); });
+            load("media", [&] { AssetStore().loadAllAssets(bundle); });
+            return said;
+        },
+        readerUid);
+    if (read.said == "cannot become another user") {
+        GTEST_SKIP() << read.said;
+    }
+    const std::string unreadable =
+        "cannot read " + eventDatabase(bundle).string() + ": Permission denied";
+    for (const std::string what : {"roles", "media"}) {
+        const size_t line = read.said.find(what + ": ");
+        ASSERT_NE(line, std::string::npos) << read.said;
+        EXPECT_LT(read.said.find(unreadable, line), read.said.find('\n', line)) << read.said;
+    }
 }
 
 // A journal that rolls back more than a reading keeps in memory is refused before any of it is
