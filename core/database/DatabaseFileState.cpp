@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 namespace tandrel {
 
@@ -210,6 +211,11 @@ std::optional<std::string> DatabaseFileState::inTheMiddleOfASave() const {
 bool DatabaseFileState::logEndsWithACommit(const std::filesystem::path &database) {
     const FileDescriptor log = openLibraryFile(database.string() + "-wal");
     if (log.get() < 0) {
+        // No log, or something else than a file at its place, holds no commit of SQLite's; a
+        // log that is there and cannot be opened may.
+        if (errno != ENOENT && errno != ENOTDIR && errno != EINVAL) {
+            throw std::system_error(errno, std::generic_category(), "cannot open the log");
+        }
         return false;
     }
     const LogCommits commits = LogCommits::of(log.get(), lookedAtOnce);

@@ -232,7 +232,8 @@ LogCommits::Version versionOf(int fd, const Look &look) {
 LogCommits LogCommits::of(int fd, std::optional<int64_t> budget) {
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
-        return {};
+        // A log that cannot be looked at is never one that holds nothing.
+        throw std::system_error(errno, std::generic_category(), "cannot look at the log");
     }
     const std::optional<Header> header = validHeader(fd, status);
     if (!header) {
@@ -299,9 +300,14 @@ LogCommits LogCommits::of(int fd, std::optional<int64_t> budget) {
 }
 
 LogCommits::Version LogCommits::versionLike(int fd, const Version &was) {
+    if (fd < 0) {
+        return {};
+    }
     struct stat status {};
-    const std::optional<Header> header =
-        fd >= 0 && ::fstat(fd, &status) == 0 ? validHeader(fd, status) : std::nullopt;
+    if (::fstat(fd, &status) != 0) {
+        throw std::system_error(errno, std::generic_category(), "cannot look at the log");
+    }
+    const std::optional<Header> header = validHeader(fd, status);
     if (!header) {
         return {};
     }

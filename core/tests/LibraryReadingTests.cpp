@@ -906,6 +906,34 @@ TEST(LibraryReading, RolesAndMediaAreNotReadWithoutAnEventThatCannotBeLookedInto
     }
 }
 
+// A log that is there and not ours to open may hold a commit: a look at it says so by failing,
+// never by finding no commit.
+TEST(LibraryReading, ALogThatCannotBeOpenedIsNoLogWithoutACommit) {
+    ScratchFolder folder;
+    const fs::path database = folder / "CurrentVersion.fcpevent";
+    sqlite3 *editor = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &editor), SQLITE_OK);
+    sqlite3_db_config(editor, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    runSql(editor, "PRAGMA journal_mode=WAL; CREATE TABLE t(x); INSERT INTO t VALUES (1)");
+    sqlite3_close(editor);
+    fs::remove(database.string() + "-shm");
+    shareWithAll(folder.path());
+    fs::permissions(database.string() + "-wal", fs::perms::owner_read | fs::perms::owner_write);
+    const ChildReading read = readInAChild(
+        [&]() -> std::string {
+            try {
+                return DatabaseFileState::logEndsWithACommit(database) ? "a commit" : "no commit";
+            } catch (const std::system_error &error) {
+                return error.code().message();
+            }
+        },
+        readerUid);
+    if (read.said == "cannot become another user") {
+        GTEST_SKIP() << read.said;
+    }
+    EXPECT_EQ(read.said, "Permission denied");
+}
+
 // A journal that rolls back more than a reading keeps in memory is refused before any of it is
 // kept; one that rolls back a commit that shrank the database is rolled back to the size the
 // journal says the database had, as SQLite's own reader rolls it back.
