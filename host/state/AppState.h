@@ -508,6 +508,8 @@ private:
     // The row of a library whose bookmark, stored under `key`, is looked at, or leads nowhere
     // now.
     void showBookmarkedLibrary(const QString &key);
+    // Takes away the row shown for a bookmark stored under `folder`, while it is one.
+    void dropBookmarkedRow(const std::filesystem::path &folder);
     // Keeps the snapshot file the start found when it is the active timeline's, restored from
     // the last run and waiting for its library.
     void keepSnapshotFoundAtStart();
