@@ -201,7 +201,8 @@ void AppState::takeBookmark(
     const QString &key,
     const std::optional<platform::SecurityScopedBookmarks::Resolved> &resolved) {
     const std::filesystem::path storedUnder = WatchedLibrary::folderOf(key.toStdString());
-    const auto forget = [&] {
+    // Kept by the access's answer, which comes once this has returned: it holds what it uses.
+    const auto forget = [this, key, storedUnder] {
         bookmarkLooks_.erase(key);
         std::erase(unresolvedBookmarks_, key);
         // No row stays for it.
