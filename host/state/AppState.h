@@ -577,6 +577,8 @@ private:
     void showNotRead();
     // The watched library a database (or the library itself) is of.
     std::optional<std::filesystem::path> libraryOfDatabase(const std::string &database) const;
+    // Whether the database (or the library itself) is of the library at `url`.
+    static bool isOfLibrary(const std::string &database, const std::filesystem::path &url);
     // The snapshot file's changes, made where the libraries are read, in the order asked for.
     void writeSnapshotFile(TandrelSnapshot snapshot, std::function<void()> then);
     void removeSnapshotFile();
