@@ -425,13 +425,19 @@ QueryResolver::Offered QueryResolver::offered() const {
     {
         std::lock_guard guard(lock_);
         offered.version = offersVersion_;
-        for (const auto &[id, url] : servedBy_) {
-            for (const TimelineChoice &timeline : offers_.at(url).timelines) {
-                if (timeline.id == id) {
-                    offered.timelines.push_back(timeline);
-                    break;
+        // By id, each timeline as the library that serves it offers it.
+        std::map<std::string, const TimelineChoice *> served;
+        for (const auto &[url, offer] : offers_) {
+            for (const TimelineChoice &timeline : offer.timelines) {
+                if (const auto by = servedBy_.find(timeline.id);
+                    by != servedBy_.end() && by->second == url) {
+                    served.emplace(timeline.id, &timeline);
                 }
             }
+        }
+        offered.timelines.reserve(served.size());
+        for (const auto &[id, timeline] : served) {
+            offered.timelines.push_back(*timeline);
         }
         for (const std::filesystem::path &url : libraryOrder_) {
             if (const auto offer = offers_.find(url); offer != offers_.end()) {

@@ -508,6 +508,8 @@ private:
     // The row of a library whose bookmark, stored under `key`, is looked at, or leads nowhere
     // now.
     void showBookmarkedLibrary(const QString &key);
+    // Takes away the row shown for a bookmark stored under `folder`, while it is one.
+    void dropBookmarkedRow(const std::filesystem::path &folder);
     // Keeps the snapshot file the start found when it is the active timeline's, restored from
     // the last run and waiting for its library.
     void keepSnapshotFoundAtStart();
@@ -575,6 +577,8 @@ private:
     void showNotRead();
     // The watched library a database (or the library itself) is of.
     std::optional<std::filesystem::path> libraryOfDatabase(const std::string &database) const;
+    // Whether the database (or the library itself) is of the library at `url`.
+    static bool isOfLibrary(const std::string &database, const std::filesystem::path &url);
     // The snapshot file's changes, made where the libraries are read, in the order asked for.
     void writeSnapshotFile(TandrelSnapshot snapshot, std::function<void()> then);
     void removeSnapshotFile();

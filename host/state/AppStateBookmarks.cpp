@@ -143,6 +143,15 @@ void AppState::showBookmarkedLibrary(const QString &key) {
     emit watchedLibrariesChanged();
 }
 
+void AppState::dropBookmarkedRow(const std::filesystem::path &folder) {
+    if (missingLibraries_.erase(folder) == 0) {
+        return;
+    }
+    std::vector<WatchedLibrary> libraries = watchedLibraries_;
+    std::erase_if(libraries, [&](const WatchedLibrary &library) { return library.url == folder; });
+    publish(watchedLibraries_, std::move(libraries), &AppState::watchedLibrariesChanged);
+}
+
 void AppState::retryUnresolvedBookmarks() {
     if (unresolvedBookmarks_.empty()) {
         return;
@@ -192,17 +201,12 @@ void AppState::takeBookmark(
     const QString &key,
     const std::optional<platform::SecurityScopedBookmarks::Resolved> &resolved) {
     const std::filesystem::path storedUnder = WatchedLibrary::folderOf(key.toStdString());
-    const auto forget = [&] {
+    // Kept by the access's answer, which comes once this has returned: it holds what it uses.
+    const auto forget = [this, key, storedUnder] {
         bookmarkLooks_.erase(key);
         std::erase(unresolvedBookmarks_, key);
         // No row stays for it.
-        if (missingLibraries_.erase(storedUnder) > 0) {
-            std::vector<WatchedLibrary> libraries = watchedLibraries_;
-            std::erase_if(libraries, [&](const WatchedLibrary &library) {
-                return library.url == storedUnder;
-            });
-            publish(watchedLibraries_, std::move(libraries), &AppState::watchedLibrariesChanged);
-        }
+        dropBookmarkedRow(storedUnder);
     };
     // Removed meanwhile (its library, or its bookmark): nothing brings it back.
     if (std::find(unresolvedBookmarks_.begin(), unresolvedBookmarks_.end(), key) ==
@@ -269,11 +273,8 @@ void AppState::restoreBookmarked(const QString &key, const std::filesystem::path
     ++securityScopedLibraryURLs_[url];
     // A row shown under the path the bookmark was stored under, when it leads elsewhere.
     const std::filesystem::path storedUnder = WatchedLibrary::folderOf(key.toStdString());
-    if (storedUnder != url && missingLibraries_.erase(storedUnder) > 0) {
-        std::vector<WatchedLibrary> libraries = watchedLibraries_;
-        std::erase_if(libraries,
-                      [&](const WatchedLibrary &library) { return library.url == storedUnder; });
-        publish(watchedLibraries_, std::move(libraries), &AppState::watchedLibrariesChanged);
+    if (storedUnder != url) {
+        dropBookmarkedRow(storedUnder);
     }
     if (!missingLibraries_.contains(url)) {
         addLibrary(url);

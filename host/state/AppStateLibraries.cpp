@@ -398,11 +398,15 @@ void AppState::takeRead(const std::filesystem::path &url, Read read, std::functi
 std::optional<std::filesystem::path>
 AppState::libraryOfDatabase(const std::string &database) const {
     for (const WatchedLibrary &library : watchedLibraries_) {
-        if (database == library.url.string() || database.starts_with(library.url.string() + "/")) {
+        if (isOfLibrary(database, library.url)) {
             return library.url;
         }
     }
     return std::nullopt;
+}
+
+bool AppState::isOfLibrary(const std::string &database, const std::filesystem::path &url) {
+    return database == url.string() || database.starts_with(url.string() + "/");
 }
 
 void AppState::sayNotRead(const std::vector<ReadingRecord::Outcome> &notRead,

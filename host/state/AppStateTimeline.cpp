@@ -160,9 +160,7 @@ void AppState::refreshResolvers(const std::filesystem::path &url, std::function<
     if (!at) {
         // Gone: what it offered goes with it, at once (nothing of it is read for that).
         queryResolver_->remove(url);
-        std::erase_if(notRead_, [&url](const auto &said) {
-            return said.first == url.string() || said.first.starts_with(url.string() + "/");
-        });
+        std::erase_if(notRead_, [&url](const auto &said) { return isOfLibrary(said.first, url); });
         takeOffered(queryResolver_->offered(), std::move(then));
         return;
     }

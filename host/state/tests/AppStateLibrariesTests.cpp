@@ -3,6 +3,8 @@
 #include "host/state/tests/StateFixture.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -287,6 +289,29 @@ TEST_F(AppStateLibraries, ARemovedLibraryEndsItsAccessOnceStopsWatchingAndIsNotR
     const std::unique_ptr<AppState> next = nextRun();
     ASSERT_EQ(next->watchedLibraries().size(), 1u);
     EXPECT_EQ(next->watchedLibraries()[0].url, libraryB);
+}
+
+TEST_F(AppStateLibraries, ABookmarkRefusedAccessOnAWorkerTakesAwayItsRow) {
+    // As the host restores them: each look and each access where the library is read, what
+    // it found taken later on the main thread.
+    const fs::path refused = "/Libraries/Refused when it is asked for access.fcpbundle";
+    bookmarks->refused.insert(refused);
+    storeBookmarks(
+        {{libraryA.string(), bookmarkOf(libraryA)}, {refused.string(), bookmarkOf(refused)}});
+    AppState::Services services = fakeServices();
+    services.readingWorkers = [] { return std::make_shared<platform::SerialWorker>(); };
+    state_ = std::make_unique<AppState>(std::move(services));
+    state_->start();
+    const auto settled = [this] {
+        return watchedURLs() == Paths{libraryA} && state_->watchedLibraries()[0].isLoaded;
+    };
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         !settled() && std::chrono::steady_clock::now() < deadline;) {
+        MainQueue::runPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(watchedURLs(), Paths{libraryA});
+    EXPECT_EQ(bookmarks->started, (std::map<fs::path, int>{{libraryA, 1}}));
 }
 
 TEST_F(AppStateLibraries, RemovingABookmarkKeepsThoseThatLeadNowhereForNow) {
