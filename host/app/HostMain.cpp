@@ -1,5 +1,5 @@
-// embrik-host: the host application. One per user: a second start hands its request (a main
-// window, the libraries on its command line) to the running host and ends.
+#include "host/app/HostMain.h"
+
 #include "designkit/Fonts.h"
 #include "designkit/Palette.h"
 #include "host/app/HostRequest.h"
@@ -7,7 +7,8 @@
 #include "host/app/SingleInstance.h"
 #include "host/app/TandrelHostApp.h"
 #include "host/query/WatchedLibrary.h"
-#include "platform/runtime/SerialWorker.h"
+#include "platform/runtime/LookInChild.h"
+#include "platform/runtime/Quit.h"
 #include "support/ToolCommandLine.h"
 #include "support/WindowSystem.h"
 
@@ -15,14 +16,15 @@
 
 #include <QApplication>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 
-namespace {
+namespace tandrel {
 
-using namespace tandrel;
+namespace {
 
 auto log() {
     return logger("com.ostrevale.tandrel.host", "app");
@@ -34,24 +36,50 @@ void say(const std::string &message) {
     std::fprintf(stderr, "embrik-host: %s\n", shownLogLine(message).c_str());
 }
 
+// How long a start waits for its libraries' folders to be looked at: a share that does not
+// answer is said so, and the start still answers within a second.
+constexpr std::chrono::milliseconds lookBound{600};
+
 // The libraries of the command line as absolute paths; nothing, and each refusal said, when
-// any of them cannot be watched.
+// any of them cannot be watched. Their folders are looked at in a process of their own, for
+// lookBound at most: a folder on a share that does not answer holds this start up no longer,
+// and leaves nothing of it waiting on the share.
 std::optional<std::vector<std::filesystem::path>>
 checkedLibraries(const std::vector<std::filesystem::path> &given) {
     std::vector<std::filesystem::path> libraries;
-    bool refused = false;
     for (const std::filesystem::path &path : given) {
         std::error_code error;
-        const std::filesystem::path absolute =
-            WatchedLibrary::folderOf(std::filesystem::absolute(path, error).lexically_normal());
-        const std::optional<std::string> refusal =
-            error ? std::optional("no library folder at " + path.string())
-                  : HostRequest::refusalOf(absolute);
+        libraries.push_back(
+            WatchedLibrary::folderOf(std::filesystem::absolute(path, error).lexically_normal()));
+        if (error) {
+            libraries.back().clear();
+        }
+    }
+    const platform::LookInChild::Outcome looked = platform::LookInChild::run(
+        [&libraries](const platform::LookInChild::Tell &tell) {
+            for (const std::filesystem::path &library : libraries) {
+                tell(library.empty() ? "no library folder"
+                                     : HostRequest::refusalOf(library).value_or(std::string()));
+            }
+        },
+        lookBound);
+    bool refused = false;
+    for (std::size_t at = 0; at < libraries.size(); ++at) {
+        std::optional<std::string> refusal;
+        if (libraries[at].empty()) {
+            refusal = "no library folder at " + given[at].string();
+        } else if (at >= looked.told.size()) {
+            refusal =
+                libraries[at].string() +
+                (looked.finished ? " could not be looked at"
+                                 : " did not answer within " + std::to_string(lookBound.count()) +
+                                       " ms (is its share reachable?)");
+        } else if (!looked.told[at].empty()) {
+            refusal = looked.told[at];
+        }
         if (refusal) {
             say(*refusal);
             refused = true;
-        } else {
-            libraries.push_back(absolute);
         }
     }
     if (refused) {
@@ -72,7 +100,7 @@ int handedOverStatus(const SingleInstance &instance, const HostRequest &request)
 
 } // namespace
 
-int run(int argc, char **argv) {
+int runHost(int argc, char **argv, const std::function<void(TandrelHostApp &)> &started) {
     const tools::ToolCommandLine line("embrik-host", HostArguments::usage);
     const HostArguments arguments =
         HostArguments::parse(tools::ToolCommandLine::wordsOf(argc, argv));
@@ -124,9 +152,19 @@ int run(int argc, char **argv) {
             noSocketFolder.isEmpty() ? std::string() : " (" + noSocketFolder.toStdString() + ")");
     }
 
+    // This process is the host from here to its end, which takes one path: the host's own
+    // writes finished, the window, the lock and the socket let go, no thread waited for (a
+    // reading may wait on a share that never answers).
+    TandrelHostApp *running = nullptr;
+    const platform::Quit quit([&running](std::chrono::steady_clock::time_point deadline) {
+        if (running != nullptr) {
+            running->finishWrites(deadline);
+        }
+    });
     // Before anything is written into them.
     narrowPrivateFolders();
     TandrelHostApp host;
+    running = &host;
     instance.setAnswerer([&host](const QByteArray &bytes) {
         if (const auto later = HostRequest::decode(bytes)) {
             log()->info("Another start asked for a main window");
@@ -136,10 +174,10 @@ int run(int argc, char **argv) {
         return QByteArray();
     });
     host.handle(request);
-    return QApplication::exec();
+    if (started) {
+        started(host);
+    }
+    platform::Quit::now(QApplication::exec());
 }
 
-int main(int argc, char **argv) {
-    // A reading left stuck in a file system that does not answer holds up no quit.
-    return platform::SerialWorker::leaveProcess(run(argc, argv));
-}
+} // namespace tandrel

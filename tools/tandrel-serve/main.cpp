@@ -13,9 +13,9 @@
 #include "host/query/WatchedLibrary.h"
 #include "host/state/AppState.h"
 #include "platform/runtime/KeyValueStore.h"
+#include "platform/runtime/Quit.h"
 #include "support/StandardOutput.h"
 #include "support/ToolCommandLine.h"
-#include "tools/tandrel-serve/QuitOnSignal.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -209,6 +209,10 @@ int serve(int argc, char **argv) {
         services.userDefaults = std::make_shared<platform::MemoryKeyValueStore>();
     }
     AppState state(services);
+    // From here every end takes one path: the state's own writes finished, nothing held, no
+    // thread waited for (a reading may wait on a share that never answers).
+    const platform::Quit quit(
+        [&state](std::chrono::steady_clock::time_point deadline) { state.finishWrites(deadline); });
     // The lines are the run's output: once nobody reads them (the reader of a pipe gone), the
     // run ends with status 1, saying why.
     const auto say = [](const std::string &line) {
@@ -320,11 +324,11 @@ int serve(int argc, char **argv) {
     for (const std::filesystem::path &library : libraries) {
         state.addLibrary(library);
     }
-    tools::QuitOnSignal quit({SIGINT, SIGTERM});
-    return QCoreApplication::exec();
+    platform::Quit::now(QCoreApplication::exec());
 }
 
 int main(int argc, char **argv) {
-    // A reading left stuck in a file system that does not answer holds up no quit.
+    // A run that ends before it serves may leave a reading stuck in a file system that does
+    // not answer: it holds up no end either.
     return platform::SerialWorker::leaveProcess(serve(argc, argv));
 }
