@@ -40,8 +40,7 @@ bool writeAll(int fd, const char *bytes, std::size_t size) {
         const auto length = static_cast<std::uint32_t>(finding.size());
         char header[sizeof length];
         std::memcpy(header, &length, sizeof length);
-        if (!writeAll(0, header, sizeof header) ||
-            !writeAll(0, finding.data(), finding.size())) {
+        if (!writeAll(0, header, sizeof header) || !writeAll(0, finding.data(), finding.size())) {
             ::_exit(1);
         }
     });
