@@ -155,7 +155,8 @@ public:
 
 private:
     bool readMore(Clock::time_point until) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
         pollfd one{output_, POLLIN, 0};
         if (left.count() <= 0 || ::poll(&one, 1, static_cast<int>(left.count())) <= 0) {
             return false;
@@ -262,9 +263,9 @@ struct QuitProcesses : testing::RemoteLibraryFixture {
         return environmentOf(testing::hostEnvironment(home));
     }
     static fs::path lockIn(const QTemporaryDir &home) {
-        return home.filePath(QStringLiteral("XDG_RUNTIME_DIR/") +
-                             QString::fromUtf8(SingleInstance::socketName) +
-                             QStringLiteral(".lock"))
+        return home
+            .filePath(QStringLiteral("XDG_RUNTIME_DIR/") +
+                      QString::fromUtf8(SingleInstance::socketName) + QStringLiteral(".lock"))
             .toStdString();
     }
     // Until a thread of the process waits on the share: a drive mounted has every library's
@@ -291,8 +292,7 @@ struct QuitProcesses : testing::RemoteLibraryFixture {
         while (Clock::now() < since + 10s) {
             if ((lock.empty() || !lockIsHeld(lock)) && runningThreads(pid) == 0 &&
                 heldBy(pid, ours).empty()) {
-                return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() -
-                                                                             since);
+                return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since);
             }
             std::this_thread::sleep_for(2ms);
         }
@@ -331,8 +331,8 @@ TEST_F(QuitProcesses, EveryQuitOfTheHostLetsGoWhileAThreadWaitsOnADeafShare) {
                      environment);
         ASSERT_TRUE(host.waitForLine("ready", 60s)) << host.said;
         // Both libraries read.
-        ASSERT_TRUE(host.waitForLine("status: Select a timeline to start burn-in (2 available)",
-                                     60s))
+        ASSERT_TRUE(
+            host.waitForLine("status: Select a timeline to start burn-in (2 available)", 60s))
             << host.said;
         share.silence();
         share.deafen();
@@ -414,7 +414,8 @@ TEST(QuitKeepsChanges, EveryChangeTheWindowShowedSurvivesASigtermRightAfterIt) {
     testing::ScratchFolder folder;
     QTemporaryDir home;
     const std::vector<std::string> environment = environmentOf(testing::hostEnvironment(home));
-    const QString settingsFile = home.filePath(QStringLiteral("XDG_CONFIG_HOME/Ostrevale/Embrik Host.conf"));
+    const QString settingsFile =
+        home.filePath(QStringLiteral("XDG_CONFIG_HOME/Ostrevale/Embrik Host.conf"));
     std::vector<fs::path> added;
     int moves = 0;
     std::string timecode;
@@ -457,10 +458,14 @@ TEST(QuitKeepsChanges, EveryChangeTheWindowShowedSurvivesASigtermRightAfterIt) {
                           .toStdString(),
                       timecode);
             if (moves > 0) {
-                const Json presets = parseJsonText(
-                    settings.value(QString::fromUtf8(AppState::presetsKey)).toByteArray().toStdString());
+                const Json presets =
+                    parseJsonText(settings.value(QString::fromUtf8(AppState::presetsKey))
+                                      .toByteArray()
+                                      .toStdString());
                 const std::string active =
-                    settings.value(QString::fromUtf8(AppState::activePresetIDKey)).toString().toStdString();
+                    settings.value(QString::fromUtf8(AppState::activePresetIDKey))
+                        .toString()
+                        .toStdString();
                 for (const Json &preset : presets) {
                     if (preset.at("id").get<std::string>() == active) {
                         EXPECT_NEAR(preset.at("elements").at(0).at("posX").get<double>(),
