@@ -152,6 +152,11 @@ int runHost(int argc, char **argv, const std::function<void(TandrelHostApp &)> &
             noSocketFolder.isEmpty() ? std::string() : " (" + noSocketFolder.toStdString() + ")");
     }
 
+    // Made before the quit is armed, with the log: an exit() (the toolkit's, when the display
+    // goes) tears down what was made after it before the quit finishes the writes, which use
+    // these.
+    TandrelHostApp::Environment environment = TandrelHostApp::Environment::standard();
+    log()->debug("This start is the host");
     // This process is the host from here to its end, which takes one path: the host's own
     // writes finished, the window, the lock and the socket let go, no thread waited for (a
     // reading may wait on a share that never answers).
@@ -163,7 +168,7 @@ int runHost(int argc, char **argv, const std::function<void(TandrelHostApp &)> &
     });
     // Before anything is written into them.
     narrowPrivateFolders();
-    TandrelHostApp host;
+    TandrelHostApp host(std::move(environment));
     running = &host;
     instance.setAnswerer([&host](const QByteArray &bytes) {
         if (const auto later = HostRequest::decode(bytes)) {
