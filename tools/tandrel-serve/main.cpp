@@ -13,6 +13,7 @@
 #include "host/query/WatchedLibrary.h"
 #include "host/state/AppState.h"
 #include "platform/runtime/KeyValueStore.h"
+#include "platform/runtime/LookInChild.h"
 #include "platform/runtime/Quit.h"
 #include "support/StandardOutput.h"
 #include "support/ToolCommandLine.h"
@@ -181,11 +182,31 @@ int serve(int argc, char **argv) {
         std::error_code error;
         const std::filesystem::path library =
             WatchedLibrary::folderOf(std::filesystem::absolute(operand, error).lexically_normal());
-        if (error || !WatchedLibrary::isLibraryFolder(library) ||
-            !std::filesystem::is_directory(library, error)) {
+        if (error || !WatchedLibrary::isLibraryFolder(library)) {
             return line.failed(quotedWord(operand) + " is not a library folder (.fcpbundle)", 2);
         }
         libraries.push_back(library);
+    }
+    // Looked at in a process of their own, as the host's start looks: a folder on a share
+    // that does not answer is said so within a second, and leaves nothing of this run waiting.
+    const platform::LookInChild::Outcome folders = platform::LookInChild::run(
+        [&libraries](const platform::LookInChild::Tell &tell) {
+            for (const std::filesystem::path &library : libraries) {
+                std::error_code error;
+                tell(std::filesystem::is_directory(library, error) ? "folder" : "");
+            }
+        },
+        std::chrono::milliseconds(600));
+    for (std::size_t at = 0; at < libraries.size(); ++at) {
+        if (at >= folders.told.size() && !folders.finished) {
+            return line.failed(quotedWord(given.operands[at]) +
+                                   " did not answer within 600 ms (is its share reachable?)",
+                               2);
+        }
+        if (at >= folders.told.size() || folders.told[at].empty()) {
+            return line.failed(
+                quotedWord(given.operands[at]) + " is not a library folder (.fcpbundle)", 2);
+        }
     }
     if (settings) {
         if (const std::optional<std::string> refusal = settingsRefusal(*settings)) {

@@ -391,21 +391,29 @@ TEST_F(QuitProcesses, ASigtermOfServeLetsGoWhileAThreadWaitsOnADeafShare) {
     share.unmount();
 }
 
-// A start whose library is on a deaf share answers within a second, saying so, and leaves
-// nothing of it waiting: it ends whole.
+// A start of the host, or of tandrel-serve, whose library is on a deaf share answers within a
+// second, saying so, and leaves nothing of it waiting: it ends whole.
 TEST_F(QuitProcesses, AStartWithALibraryOnADeafShareAnswersWithinASecond) {
     QTemporaryDir home;
     share.silence();
     share.deafen();
-    const auto startedAt = Clock::now();
-    Started start(EMBRIK_HOST_PATH, {"--add-library", onShare.string()}, environmentIn(home));
-    const std::optional<int> status = start.waitForEnd(10s);
-    const auto took = Clock::now() - startedAt;
+    const struct {
+        const char *program;
+        std::vector<std::string> arguments;
+    } starts[] = {{EMBRIK_HOST_PATH, {"--add-library", onShare.string()}},
+                  {TANDREL_SERVE, {onShare.string()}}};
+    for (const auto &[program, arguments] : starts) {
+        SCOPED_TRACE(program);
+        const auto startedAt = Clock::now();
+        Started start(program, arguments, environmentIn(home));
+        const std::optional<int> status = start.waitForEnd(10s);
+        const auto took = Clock::now() - startedAt;
+        ASSERT_TRUE(status) << "the start did not end";
+        EXPECT_EQ(*status, 2) << start.said;
+        EXPECT_NE(start.said.find("did not answer"), std::string::npos) << start.said;
+        EXPECT_LT(took, 1s);
+    }
     share.unmount();
-    ASSERT_TRUE(status) << "the start did not end";
-    EXPECT_EQ(*status, 2) << start.said;
-    EXPECT_NE(start.said.find("did not answer"), std::string::npos) << start.said;
-    EXPECT_LT(took, 1s);
 }
 
 // A library added, a chip moved and a setting changed, each followed by SIGTERM 0, 5 and 20 ms
