@@ -104,7 +104,13 @@ Quit::Quit(FinishWrites finishWrites) : finishWrites_(std::move(finishWrites)) {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (const int signalNumber : quitSignals) {
+        // One the process was started ignoring (SIGHUP under nohup) stays ignored.
+        struct sigaction before = {};
+        if (::sigaction(signalNumber, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) {
+            continue;
+        }
         ::sigaction(signalNumber, &action, nullptr);
+        taken_.push_back(signalNumber);
     }
 }
 
@@ -112,7 +118,7 @@ Quit::~Quit() {
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
-    for (const int signalNumber : quitSignals) {
+    for (const int signalNumber : taken_) {
         ::sigaction(signalNumber, &action, nullptr);
     }
     armed = nullptr;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -23,8 +24,9 @@ namespace platform {
 // lingers until the share answers, holding none of the above, and no other thread.
 //
 // One per process, made on the main thread once its QCoreApplication exists: signals are
-// taken on its event loop (the handler only writes a byte into a pipe), and an exit() from
-// anywhere takes the path too. Armed while it lives.
+// taken on its event loop (the handler only writes a byte into a pipe; one the process was
+// started ignoring, as SIGHUP under nohup, stays ignored), and an exit() from anywhere takes
+// the path too. Armed while it lives.
 class Quit {
 public:
     // Finishes the program's own local writes, giving up at `deadline`.
@@ -53,6 +55,8 @@ public:
 private:
     FinishWrites finishWrites_;
     std::unique_ptr<QSocketNotifier> notifier_;
+    // The signals it takes: those the process was not started ignoring.
+    std::vector<int> taken_;
 };
 
 } // namespace platform

@@ -85,5 +85,32 @@ TEST(Quit, LettingGoFreesSocketsPipesAndLocksAndLeavesFiles) {
     ::close(told[0]);
 }
 
+void (*handlerOf(int signalNumber))(int) {
+    struct sigaction now = {};
+    ::sigaction(signalNumber, nullptr, &now);
+    return now.sa_handler;
+}
+
+// Armed, it takes the quit's signals, but leaves one the process was started ignoring (SIGHUP
+// under nohup) ignored; disarmed, they end the process as before.
+TEST(Quit, TakesTheSignalsOfAQuitButNoneTheProcessIgnores) {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before = {};
+    ::sigaction(SIGHUP, &ignore, &before);
+    {
+        const Quit quit([](std::chrono::steady_clock::time_point) {});
+        EXPECT_EQ(handlerOf(SIGHUP), SIG_IGN);
+        for (const int taken : {SIGTERM, SIGINT}) {
+            EXPECT_NE(handlerOf(taken), SIG_DFL);
+            EXPECT_NE(handlerOf(taken), SIG_IGN);
+        }
+    }
+    EXPECT_EQ(handlerOf(SIGHUP), SIG_IGN);
+    EXPECT_EQ(handlerOf(SIGTERM), SIG_DFL);
+    EXPECT_EQ(handlerOf(SIGINT), SIG_DFL);
+    ::sigaction(SIGHUP, &before, nullptr);
+}
+
 } // namespace
 } // namespace platform
