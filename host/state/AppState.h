@@ -589,7 +589,7 @@ private:
     // Whether the timeline is among the available ones.
     bool offers(const std::string &timelineID) const;
     // Whether the library has been read whole: not only in the middle of a save, or never, or
-    // not at all because it cannot be found.
+    // not at all because it cannot be found, and the query resolver holds a whole read of it.
     bool hasBeenReadWhole(const WatchedLibrary &library) const;
     // Whether the active timeline's library is watched and has not been read whole yet.
     bool activeTimelineAwaitsItsLibrary() const;
@@ -723,6 +723,13 @@ private:
     // Libraries whose last read taken was not the whole of them (in the middle of a save, or
     // with a loss not believed yet).
     std::set<std::filesystem::path> notReadWhole_;
+    // Libraries (by id) whose last reload taken by the query resolver was of a read taken
+    // whole. A reading of a timeline answers from the resolver as that reload left it: until
+    // the reload of a whole read is taken (the library's first, say), what the resolver does
+    // not find tells nothing of what the library holds. A reading and the reloads of its
+    // library are done on the library's worker, so what a reading answers is taken after every
+    // reload it read from, and before any later one.
+    std::set<Uuid> readWholeByResolver_;
     // Libraries whose last read found a loss of the chosen timeline that was not believed,
     // and databases that the last read of their library found gone or unreadable.
     std::set<std::filesystem::path> doubtedReads_;
