@@ -505,6 +505,14 @@ private:
     void takeBookmark(const QString &key,
                       const std::optional<platform::SecurityScopedBookmarks::Resolved> &resolved);
     void restoreBookmarked(const QString &key, const std::filesystem::path &url);
+    // Each question of the look at the bookmark stored under `key` (where it leads, then the
+    // access to it) is waited for as long as a library's folder may take to answer; one
+    // asked at `asked` (on the system's clock: one moved by hand makes no folder seem silent)
+    // and not answered by then has its row say that it does not answer, until an answer comes
+    // (bookmarkAnswered).
+    void waitForBookmarkAnswer(const QString &key);
+    void bookmarkUnanswered(const QString &key, std::chrono::steady_clock::time_point asked);
+    void bookmarkAnswered(const QString &key);
     // The row of a library whose bookmark, stored under `key`, is looked at, or leads nowhere
     // now.
     void showBookmarkedLibrary(const QString &key);
@@ -616,8 +624,10 @@ private:
     // is taken, dropped, or there was nothing to read.
     void loadLibrary(const std::filesystem::path &url, std::function<void()> done = {},
                      std::optional<platform::Clock::SteadyTime> retried = std::nullopt);
-    // The watcher's note on how the library's changes are followed, kept on its entry.
-    void noteWatching(const std::filesystem::path &url, const std::optional<std::string> &note);
+    // The watcher's note on how the library's changes are followed, and whether its folder
+    // answers, kept on its entry.
+    void noteWatching(const std::filesystem::path &url, const std::optional<std::string> &note,
+                      bool doesNotAnswer);
     // The stored bookmark dictionary with the bookmarks not stored yet; those are taken.
     QVariantMap bookmarksWithPending();
     void storePendingBookmarks();
@@ -738,8 +748,10 @@ private:
     QVariantMap pendingBookmarks_;
     // Bookmarks that led nowhere, by the path they are stored under, and the retry's timer.
     std::vector<QString> unresolvedBookmarks_;
-    // Those of them being looked at now.
-    std::set<QString> bookmarkLooks_;
+    // Those of them being looked at now (where it leads, then the access to it), each with the
+    // wait after which its row says that its folder does not answer: a look asks the folder
+    // one thing at a time, each answered at once by a share that answers at all.
+    std::map<QString, std::unique_ptr<platform::Timer>> bookmarkLooks_;
     // Libraries shown for such bookmarks, not found yet.
     std::set<std::filesystem::path> missingLibraries_;
     std::unique_ptr<platform::Timer> bookmarkRetry_;
