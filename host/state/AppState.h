@@ -324,7 +324,8 @@ public:
     // A library restored from a bookmark that leads nowhere (a drive not mounted) has its
     // row all the same: not loaded, its error saying it cannot be found. Its bookmark is
     // tried again on a timer, and the library loaded once it is there; until then it counts
-    // as not read, and a choice in it waits for it.
+    // as not read, and a choice in it waits for it. One whose bookmark's look gets no answer (a
+    // share gone silent) has its row say that its folder does not answer, until it answers.
     // Watches, bookmarks and loads a ".fcpbundle" folder not watched yet; anything else is
     // ignored.
     void addLibrary(const std::filesystem::path &url);
