@@ -4,10 +4,12 @@
 // made that was not asked for; no wait on input already found wrong; and for the programs that
 // open windows, one line that a display is needed where none can be reached. The command line
 // is read as getopt reads it: an option's value is its value, whatever it looks like
-// ("--version", "-h", "-x"), and a stray "-x" is a wrong option. Every output a program promises
-// is checked: standard output on /dev/full, an output file on a full disk (a small tmpfs of the
-// test's own; only root may mount one, so the rows skip elsewhere, saying so) and a named pipe
-// in an output's place each end in status 1 and the reason, with no file left in part.
+// ("--version", "-h", "-x"), a stray "-x" is a wrong option, and a leading "--" ends the options
+// (of a program with commands: the next word is the command). No row ends by a signal. Every
+// output a program promises is checked: standard output on /dev/full, an output file on a full
+// disk (a small tmpfs of the test's own; only root may mount one, so the rows skip elsewhere,
+// saying so) and a named pipe in an output's place each end in status 1 and the reason, with no
+// file left in part.
 
 #include "core/tests/TemporaryFolder.h"
 #include "samples/SampleLibrary.h"
@@ -49,6 +51,8 @@ namespace fs = std::filesystem;
 // What one run of a program did.
 struct Ran {
     int status = -1;
+    // The signal that ended it (a crash: SIGSEGV, SIGABRT), 0 when it exited.
+    int signal = 0;
     std::string out;
     std::string err;
     bool ended = true;
@@ -146,6 +150,7 @@ Ran run(const fs::path &program, const std::vector<std::string> &arguments,
     int status = 0;
     ::waitpid(pid, &status, 0);
     ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ran.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return ran;
 }
 
@@ -359,6 +364,9 @@ protected:
             const std::map<std::string, std::string> filesBefore = filesOf(scratch.path());
             const Ran ran = run(program, row.arguments, environment, "", row.standardOutput, work);
             ASSERT_TRUE(ran.ended) << "still running after a minute\n" << ran.out << ran.err;
+            EXPECT_EQ(ran.signal, 0)
+                << "ended by signal " << ran.signal << " (" << strsignal(ran.signal) << ")\n"
+                << ran.out << ran.err;
             EXPECT_EQ(ran.status, row.status) << ran.out << ran.err;
             if (row.status == 0) {
                 EXPECT_EQ(ran.err, "");
@@ -484,6 +492,13 @@ TEST_F(ProgramCommandLine, TandrelCli) {
                 {{"--frob"}, 2, "unknown option \"--frob\""},
                 strayDash(),
                 {{"scan", "-x", lib}, 2, "unknown option \"-x\" (usage: "},
+                // "--" ends the options: the word after it is the command, whatever it looks
+                // like.
+                {{"--"}, 2, "no command given: scan, edl, snapshot or validate"},
+                {{"--", "scan", (missing / "x.fcpbundle").string()},
+                 1,
+                 "is no folder, so no library"},
+                {{"--", "--help"}, 2, "unknown command \"--help\""},
                 {{"scan", "--frob", lib}, 2, "unknown option \"--frob\" (usage: "},
                 {{"snapshot", lib, "Sample", "--preset"}, 2, "--preset needs NAME"},
                 {{"scan", (missing / "x.fcpbundle").string()}, 1, "is no folder, so no library"},
@@ -523,6 +538,7 @@ TEST_F(ProgramCommandLine, TandrelFxhost) {
         strayDash({"--out", out}),
         {{"--out=" + out, "--rate=x"}, 2, "rate numerator \"x\" is not a whole number"},
         {{"--out", out, "frames"}, 2, "takes no argument \"frames\""},
+        {{"--", "--out", out}, 2, "takes no argument \"--out\""},
         // The frames' folder is made only for a module that loads.
         {{"--out", (missing / "frames").string(), "--module", noModule}, 1, "cannot load"},
         {{"--out", out, "--module", aFolder.string()}, 1, "is no module file"},
@@ -564,6 +580,9 @@ TEST_F(ProgramCommandLine, TandrelTimecode) {
                   {{"--help"}, 0, "--allow-other-rate"},
                   {{"--version"}, 0, ""},
                   {{}, 2, "no command given: probe or write"},
+                  {{"--"}, 2, "no command given: probe or write"},
+                  {{"--", "probe", missing.string()}, 1, "could not be read"},
+                  {{"--", "-x"}, 2, "unknown command \"-x\""},
                   {{"probe", "--frob", aFile.string()}, 2, "unknown option \"--frob\""},
                   strayDash(),
                   strayDash({"probe"}),
@@ -600,6 +619,9 @@ TEST_F(ProgramCommandLine, MakeSampleLibrary) {
                   // Not a folder "-x".
                   strayDash(),
                   {{"--clips=x", aFolder.string()}, 2, "--clips takes a number from 1 to 1000000"},
+                  {{"--"}, 2, "needs DIR"},
+                  // A folder "-x", where the run starts.
+                  {{"--", "-x"}, 0, "-x/Sample.fcpbundle", {}, false, true},
                   {{"--hostile", "--clips", "3", aFolder.string()}, 2, "cannot go together"},
                   {{aFile.string()}, 1, "is no folder"},
                   {{pipe.string()}, 1, "is no folder"},
@@ -633,6 +655,7 @@ TEST_F(ProgramCommandLine, LibrarySaver) {
                   {{"--version"}, 0, ""},
                   {{}, 2, "needs LIBRARY and SCRATCH"},
                   {{(missing / "Sample.fcpbundle").string()}, 2, "needs SCRATCH"},
+                  {{"--", "-x", saves}, 2, "\"-x\" is no sample library"},
                   {{library.string(), saves, "--frob"}, 2, "unknown option \"--frob\""},
                   strayDash({library.string(), saves}),
                   // Refused before it says "ready", and before anything is written.
@@ -745,6 +768,8 @@ TEST_F(ProgramCommandLine, EmbrikSign) {
                   {{"--help"}, 0, "embrik-sign verify --public-key PK --team ID ZIP"},
                   {{"--version"}, 0, ""},
                   {{}, 2, "no command given: keygen, sign or verify"},
+                  {{"--"}, 2, "no command given: keygen, sign or verify"},
+                  {{"--", "keygen", aFile.string()}, 1, "cannot create"},
                   {{"keygen", "--frob", aFile.string()}, 2, "unknown option \"--frob\""},
                   strayDash(),
                   strayDash({"keygen"}),
@@ -810,6 +835,7 @@ TEST_F(ProgramCommandLine, TandrelServe) {
                   {{"--frob", library.string()}, 2, "unknown option \"--frob\""},
                   strayDash({library.string()}),
                   {{"--timeline"}, 2, "--timeline needs T"},
+                  {{"--", "-x"}, 2, "\"-x\" is not a library folder (.fcpbundle)"},
                   {{(missing / "x.fcpbundle").string()}, 2, "is not a library folder (.fcpbundle)"},
                   {{aFolder.string()}, 2, "is not a library folder (.fcpbundle)"},
                   // Nothing is made for the settings but the file: its folders must be there.
@@ -904,6 +930,9 @@ TEST_F(ProgramCommandLine, TandrelBridge) {
                 {{"--help"}, 0, "tandrel-bridge watch [--count N]"},
                 {{"--version"}, 0, ""},
                 {{}, 2, "no command given: presets, select, drop or watch"},
+                {{"--"}, 2, "no command given: presets, select, drop or watch"},
+                {{"--", "drop", missing.string()}, 2, "cannot read"},
+                {{"--", "select", "--sequence", "Sample"}, 0, "", {}, false, true},
                 {{"select", "--frob"}, 2, "unknown option \"--frob\""},
                 strayDash(),
                 strayDash({"select"}),
@@ -949,6 +978,7 @@ TEST_F(ProgramCommandLine, TandrelFeedback) {
                   {{"--help"}, 0, "--screenshot PNG"},
                   {{"--version"}, 0, ""},
                   {{}, 2, "give the feedback as one argument that is not blank"},
+                  {{"--"}, 2, "give the feedback as one argument that is not blank"},
                   {{"--frob", "Hi"}, 2, "unknown option \"--frob\""},
                   // No feedback "-x" is sent or kept.
                   strayDash(),
@@ -989,6 +1019,7 @@ TEST_F(ProgramCommandLine, TandrelEditorSim) {
                   {{"--frob"}, 2, "unknown option \"--frob\""},
                   strayDash(),
                   {{"--script"}, 2, "--script needs FILE"},
+                  {{"--", "--no-host"}, 2, "takes no argument \"--no-host\""},
                   {{"--script", missing.string()}, 2, "cannot read"},
                   {{"--script", aFolder.string()}, 2, "is no regular file"},
                   {{"--script", pipe.string()}, 2, "is no regular file"},
@@ -1031,6 +1062,7 @@ TEST_F(ProgramCommandLine, TandrelScreens) {
                   {{"--help"}, 0, "--jobs N"},
                   {{"--version"}, 0, ""},
                   {{}, 2, "needs --out DIR"},
+                  {{"--", "--out", out}, 2, "needs --out DIR"},
                   {{"--out", out, "--frob"}, 2, "unknown option \"--frob\""},
                   strayDash({"--out", out}),
                   {{"--out", out, "--jobs=0"}, 2, "--jobs takes a number above 0"},
@@ -1080,6 +1112,9 @@ TEST_F(ProgramCommandLine, TandrelScreenshot) {
         {{"--help"}, 0, "OUT.png [X Y WIDTH HEIGHT]"},
         {{"--version"}, 0, ""},
         {{}, 2, "needs OUT.png"},
+        {{"--"}, 2, "needs OUT.png"},
+        // A picture named "-x.png", which needs a display.
+        {{"--", "-x.png"}, 1, "DISPLAY names no X display"},
         {{"--frob"}, 2, "unknown option \"--frob\""},
         strayDash(),
         strayDash({"out.png"}),
@@ -1122,6 +1157,9 @@ TEST_F(ProgramCommandLine, EmbrikHost) {
                 {{"--frob"}, 2, "unknown option \"--frob\""},
                 {{"--add-library"}, 2, "--add-library needs PATH"},
                 {{library.string()}, 2, "takes no argument"},
+                {{"--", "--add-library", library.string()},
+                 2,
+                 "takes no argument \"--add-library\""},
                 // Refused before a display is needed, whether a host runs or not.
                 {{"--add-library", (missing / "x.fcpbundle").string()}, 2, "no library folder at"},
                 {{"--add-library=" + aFolder.string()}, 2, "is no library"},
@@ -1145,6 +1183,7 @@ TEST_F(ProgramCommandLine, Embrik) {
               {{"--frob"}, 2, "unknown option \"--frob\""},
               strayDash(),
               {{"now"}, 2, "takes no argument \"now\""},
+              {{"--", "--silent-install"}, 2, "takes no argument \"--silent-install\""},
               {{"--silent-install"}, 1, noServer, {deadDisplay}},
               // Without a display at all it installs, and prints what its window would show.
               {{}, 0, "Embrik plugin installed.", {}, false, true},
