@@ -40,10 +40,12 @@ void writeAll(int fd, std::string_view bytes, const std::filesystem::path &targe
 // write in the folder, and a failure before the rename leaves nothing.
 void replace(int folder, const std::filesystem::path &target, std::string_view bytes,
              FileAccess access, const std::function<void()> &flushFolder) {
-    // What stands there and is no regular file (a pipe, a device, a folder, or a link to one)
-    // is no version of the file: it is refused, not replaced.
+    // What stands there and is no regular file (a pipe, a device, a folder) is no version of
+    // the file: it is refused, not replaced. So is a link, which the caller followed: one put
+    // there meanwhile is never dropped for the new file.
     struct stat there {};
-    if (::fstatat(folder, target.filename().c_str(), &there, 0) == 0 && !S_ISREG(there.st_mode)) {
+    if (::fstatat(folder, target.filename().c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISREG(there.st_mode)) {
         fail(EINVAL, "Cannot replace what is no regular file:", target);
     }
     ScratchFiles::sweep(folder);
@@ -116,8 +118,38 @@ void AtomicFileWriter::write(const std::filesystem::path &target, std::string_vi
     write(target, bytes, FolderFlush(), access);
 }
 
-void AtomicFileWriter::write(const std::filesystem::path &target, std::string_view bytes,
+std::filesystem::path AtomicFileWriter::linkedFile(const std::filesystem::path &target) {
+    std::filesystem::path file = target;
+    // As many links as the system follows in one path.
+    for (int level = 0; level < 40; ++level) {
+        struct stat status {};
+        std::error_code error;
+        if (::lstat(file.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            return file;
+        }
+        const std::filesystem::path leadsTo = std::filesystem::read_symlink(file, error);
+        if (error) {
+            return file;
+        }
+        file = leadsTo.is_absolute() ? leadsTo : file.parent_path() / leadsTo;
+    }
+    return file;
+}
+
+void AtomicFileWriter::write(const std::filesystem::path &path, std::string_view bytes,
                              const FolderFlush &flush, FileAccess access) {
+    // Through a link, the file it leads to is replaced and the link stays, as GNU tools write
+    // through one; a link that leads to nothing (or round in a loop) makes nothing where it
+    // points.
+    const std::filesystem::path target = linkedFile(path);
+    struct stat status {};
+    const bool there = ::lstat(target.c_str(), &status) == 0;
+    if (there && S_ISLNK(status.st_mode)) {
+        fail(ELOOP, "Cannot write through the link", path);
+    }
+    if (!there && errno == ENOENT && target != path) {
+        fail(ENOENT, "Cannot write through the link", path);
+    }
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     if (access == FileAccess::userOnly) {

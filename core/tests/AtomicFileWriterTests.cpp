@@ -112,6 +112,71 @@ TEST(AtomicFileWriter, WritesFilesForTheUserAloneOnRequest) {
         std::system_error);
 }
 
+// Through a symbolic link the file it leads to is replaced, its new version made beside it,
+// and the user's link stays as it was; a link that leads to nothing, or round in a loop, makes
+// nothing where it points. A file for the user alone goes where the link leads only when that
+// folder is the user's alone.
+TEST(AtomicFileWriter, WritesThroughALinkAndKeepsIt) {
+    namespace fs = std::filesystem;
+    TemporaryFolder temp;
+    const testing::TypicalUmask umask;
+    const fs::path links = temp.path() / "links";
+    const fs::path files = temp.path() / "files";
+    const fs::path open = temp.path() / "open";
+    for (const fs::path &folder : {links, files, open}) {
+        fs::create_directory(folder);
+    }
+    fs::permissions(open, fs::perms::all);
+    std::ofstream(files / "file") << "old";
+    std::ofstream(open / "file") << "old";
+    fs::create_symlink("../files/file", links / "relative");
+    fs::create_symlink(files / "file", links / "absolute");
+    fs::create_symlink("relative", links / "chain");
+    fs::create_symlink("../files/missing", links / "dangling");
+    fs::create_symlink("loop", links / "loop");
+    fs::create_symlink(files, links / "folder");
+    fs::create_symlink(open / "file", links / "into open");
+    const struct {
+        const char *link;
+        FileAccess access;
+        // Where the new version lands; empty: refused.
+        fs::path written;
+        std::errc refusal = {};
+    } cases[] = {
+        {"relative", FileAccess::standard, files / "file"},
+        {"absolute", FileAccess::userOnly, files / "file"},
+        {"chain", FileAccess::standard, files / "file"},
+        {"dangling", FileAccess::standard, {}, std::errc::no_such_file_or_directory},
+        {"loop", FileAccess::standard, {}, std::errc::too_many_symbolic_link_levels},
+        {"folder", FileAccess::standard, {}, std::errc::invalid_argument},
+        {"into open", FileAccess::userOnly, {}, std::errc::operation_not_permitted},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.link);
+        const fs::path link = links / c.link;
+        const fs::path leadsTo = fs::read_symlink(link);
+        try {
+            AtomicFileWriter::write(link, c.link, c.access);
+            EXPECT_FALSE(c.written.empty()) << "written";
+        } catch (const NotOursError &) {
+            EXPECT_EQ(c.refusal, std::errc::operation_not_permitted);
+        } catch (const std::system_error &error) {
+            EXPECT_EQ(error.code(), c.refusal) << error.what();
+        }
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), leadsTo);
+        if (!c.written.empty()) {
+            EXPECT_EQ(contents(c.written), c.link);
+            EXPECT_EQ(modeOf(c.written), c.access == FileAccess::userOnly ? 0600u : 0644u);
+        }
+        EXPECT_EQ(entries(files), (std::vector<std::string>{"file"}));
+        EXPECT_EQ(contents(open / "file"), "old");
+        EXPECT_EQ(entries(links),
+                  (std::vector<std::string>{"absolute", "chain", "dangling", "folder", "into open",
+                                            "loop", "relative"}));
+    }
+}
+
 TEST(FileAccess, RestrictsAnExistingFileToItsUser) {
     TemporaryFolder temp;
     const struct {

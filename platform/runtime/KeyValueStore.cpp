@@ -139,7 +139,8 @@ std::shared_ptr<SettingsKeyValueStore> SettingsKeyValueStore::iniFile(const QStr
 }
 
 std::optional<std::string> SettingsKeyValueStore::refusal() const {
-    const std::filesystem::path &file = keeping_.file;
+    // Through a link, the file it leads to is the one kept (and the link stays).
+    const std::filesystem::path file = tandrel::AtomicFileWriter::linkedFile(keeping_.file);
     try {
         if (keeping_.userOnly && keeping_.folderIsOurs) {
             tandrel::PrivateFolder::open(file.parent_path(), tandrel::PrivateFolder::Missing::fail)
@@ -200,7 +201,9 @@ bool SettingsKeyValueStore::remove(const QString &key) {
 
 bool SettingsKeyValueStore::change(const QString &key,
                                    const std::function<void(QSettings &)> &edit) {
-    const std::filesystem::path &file = keeping_.file;
+    // Through a link, the file it leads to is replaced, its lock and new version beside it, and
+    // the user's link stays.
+    const std::filesystem::path file = tandrel::AtomicFileWriter::linkedFile(keeping_.file);
     const std::string name = file.filename().string();
     const tandrel::FileAccess access =
         keeping_.userOnly ? tandrel::FileAccess::userOnly : tandrel::FileAccess::standard;
@@ -215,6 +218,11 @@ bool SettingsKeyValueStore::change(const QString &key,
         return false;
     };
     whyNotStored_.clear();
+    // A link that leads to nothing makes nothing where it points.
+    if (struct stat status{};
+        file != keeping_.file && (::lstat(file.c_str(), &status) != 0 || S_ISLNK(status.st_mode))) {
+        return failed(joined({"it is a link that leads to no file (\"", file.native(), "\")"}));
+    }
     // The folder first, the user's alone where the store is (QSettings would make it as the
     // umask allows), and held open: everything below happens in this very folder.
     std::optional<tandrel::PrivateFolder> privateFolder;
@@ -249,8 +257,7 @@ bool SettingsKeyValueStore::change(const QString &key,
     // What a writer killed half-way left here goes; what anybody else put here stays.
     tandrel::ScratchFiles::sweep(folder);
     // The settings as they are, read without blocking: a pipe in the file's place is refused,
-    // never waited on. A link there (checked above to name a file of the user's alone) is read
-    // through, and replaced by the new version.
+    // never waited on.
     const tandrel::RegularFileRead current = tandrel::readRegularFile(
         ::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC),
         maxSettingsBytes);

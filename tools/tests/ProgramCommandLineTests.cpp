@@ -303,6 +303,24 @@ std::vector<Row> joined(std::vector<Row> rows, const std::vector<Row> &more) {
     return rows;
 }
 
+// An output path that is a symbolic link to a file of the user's in another folder, and what
+// the program does with it: writes the file the link leads to (the link stays as it was), or
+// refuses with the reason, leaving that file as it was. Never is the link dropped for a file of
+// its own.
+struct LinkRow {
+    fs::path program;
+    std::vector<std::string> arguments;
+    // The link the test makes; the file it leads to holds `old` (or a copy of `from`).
+    fs::path link;
+    bool written;
+    // A refusal's line on standard error holds it.
+    std::string message = {};
+    std::vector<std::string> environment = {};
+    std::string old = "old\n";
+    fs::path from = {};
+    int status = written ? 0 : 1;
+};
+
 class ProgramCommandLine : public ::testing::Test {
 protected:
     ProgramCommandLine() {
@@ -318,6 +336,40 @@ protected:
                                                      scratch.path() / "libraries");
     }
 
+    // The environment of every run: private folders under `home`, no display; `more` adds to it
+    // or takes a variable's place ("DISPLAY=:99999", say).
+    std::vector<std::string> environmentWith(const std::vector<std::string> &more) const {
+        std::vector<std::string> environment = {
+            "PATH=/usr/bin:/bin",
+            "HOME=" + home.string(),
+            "XDG_DATA_HOME=" + (home / "data").string(),
+            "XDG_CONFIG_HOME=" + (home / "config").string(),
+            "XDG_CACHE_HOME=" + (home / "cache").string(),
+            "XDG_STATE_HOME=" + (home / "state").string(),
+            "XDG_RUNTIME_DIR=" + runtime.string(),
+            // The log is not the answer: a missing font says so there, for one.
+            "TANDREL_LOG_LEVEL=off",
+        };
+        for (char **variable = environ; *variable != nullptr; ++variable) {
+            // The session bus, the locale and the sanitizers' options (their suppressions of
+            // what is not ours); never a display unless the row names one.
+            const std::string setting = *variable;
+            if (setting.starts_with("DBUS_SESSION_BUS_ADDRESS=") || setting.starts_with("LANG=") ||
+                setting.starts_with("LC_ALL=") || setting.starts_with("ASAN_OPTIONS=") ||
+                setting.starts_with("LSAN_OPTIONS=") || setting.starts_with("UBSAN_OPTIONS=")) {
+                environment.push_back(setting);
+            }
+        }
+        for (const std::string &variable : more) {
+            // The row's own value of a variable takes the place of the common one.
+            const std::string name = variable.substr(0, variable.find('=') + 1);
+            std::erase_if(environment,
+                          [&](const std::string &common) { return common.starts_with(name); });
+            environment.push_back(variable);
+        }
+        return environment;
+    }
+
     // The rows of one program, each checked as the table's head says.
     void check(const fs::path &program, const std::vector<Row> &rows) {
         const std::string name = program.filename().string();
@@ -327,35 +379,7 @@ protected:
                 shown += " " + argument;
             }
             SCOPED_TRACE(shown);
-            std::vector<std::string> environment = {
-                "PATH=/usr/bin:/bin",
-                "HOME=" + home.string(),
-                "XDG_DATA_HOME=" + (home / "data").string(),
-                "XDG_CONFIG_HOME=" + (home / "config").string(),
-                "XDG_CACHE_HOME=" + (home / "cache").string(),
-                "XDG_STATE_HOME=" + (home / "state").string(),
-                "XDG_RUNTIME_DIR=" + runtime.string(),
-                // The log is not the answer: a missing font says so there, for one.
-                "TANDREL_LOG_LEVEL=off",
-            };
-            for (char **variable = environ; *variable != nullptr; ++variable) {
-                // The session bus, the locale and the sanitizers' options (their suppressions of
-                // what is not ours); never a display unless the row names one.
-                const std::string setting = *variable;
-                if (setting.starts_with("DBUS_SESSION_BUS_ADDRESS=") ||
-                    setting.starts_with("LANG=") || setting.starts_with("LC_ALL=") ||
-                    setting.starts_with("ASAN_OPTIONS=") || setting.starts_with("LSAN_OPTIONS=") ||
-                    setting.starts_with("UBSAN_OPTIONS=")) {
-                    environment.push_back(setting);
-                }
-            }
-            for (const std::string &variable : row.environment) {
-                // The row's own value of a variable takes the place of the common one.
-                const std::string name = variable.substr(0, variable.find('=') + 1);
-                std::erase_if(environment,
-                              [&](const std::string &common) { return common.starts_with(name); });
-                environment.push_back(variable);
-            }
+            const std::vector<std::string> environment = environmentWith(row.environment);
             if (row.needsFullDisk && !fullDiskUnavailable.empty()) {
                 GTEST_LOG_(INFO) << "skipped (" << fullDiskUnavailable << "): " << shown;
                 continue;
@@ -406,6 +430,63 @@ protected:
                 EXPECT_EQ(filesOf(scratch.path()), filesBefore) << "a file made or changed";
             }
         }
+    }
+
+    // Each row's link made to a file of its own in a folder of the user's alone, the program
+    // run, and the link and that file looked at.
+    void checkLinks(const std::vector<LinkRow> &rows) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const LinkRow &row = rows[i];
+            std::string shown = row.program.filename().string();
+            for (const std::string &argument : row.arguments) {
+                shown += " " + argument;
+            }
+            SCOPED_TRACE(shown);
+            const fs::path elsewhere = scratch.path() / "elsewhere" / std::to_string(i);
+            fs::create_directories(elsewhere);
+            fs::permissions(elsewhere, fs::perms::owner_all);
+            const fs::path file = elsewhere / row.link.filename();
+            if (row.from.empty()) {
+                std::ofstream(file) << row.old;
+            } else {
+                fs::copy_file(row.from, file);
+            }
+            const std::string before = contentsOf(file);
+            fs::create_directories(row.link.parent_path());
+            fs::create_symlink(file, row.link);
+            const Ran ran =
+                run(row.program, row.arguments, environmentWith(row.environment), "", {}, work);
+            ASSERT_TRUE(ran.ended) << ran.out << ran.err;
+            EXPECT_EQ(ran.signal, 0) << ran.out << ran.err;
+            EXPECT_EQ(ran.status, row.status) << ran.out << ran.err;
+            EXPECT_TRUE(fs::is_symlink(row.link)) << "the link was dropped";
+            std::error_code error;
+            EXPECT_EQ(fs::read_symlink(row.link, error), file);
+            EXPECT_TRUE(fs::is_regular_file(file));
+            if (row.written) {
+                EXPECT_NE(contentsOf(file), before) << "not written where the link leads";
+            } else {
+                EXPECT_EQ(contentsOf(file), before);
+                EXPECT_NE(ran.err.find(row.message), std::string::npos) << ran.err;
+            }
+            // Its new version was made beside it and took its place: nothing else is there but
+            // the file's lock, which stays by design.
+            std::set<std::string> left = treeOf(elsewhere);
+            left.erase(file.filename().string() + ".lock");
+            EXPECT_EQ(left, std::set<std::string>{file.filename().string()});
+        }
+    }
+
+    static std::string contentsOf(const fs::path &file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // A folder of the user's alone, as the suite's data folders are.
+    static fs::path privateFolder(const fs::path &folder) {
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms::owner_all);
+        return folder;
     }
 
     // A disk of the test's own that is full: a small tmpfs, filled up once the files given
@@ -685,6 +766,33 @@ TEST_F(ProgramCommandLine, LibrarySaver) {
         << ran.out;
     EXPECT_NE(ran.out.find("\nfailed rsync 1 soon: no event \"soon\""), std::string::npos)
         << ran.out;
+}
+
+TEST_F(ProgramCommandLine, AnOutputThatIsALinkIsWrittenWhereItLeads) {
+    const fs::path frames = scratch.path() / "linked frames";
+    const fs::path corpus = scratch.path() / "linked corpus";
+    checkLinks({
+        {bin("tandrel-cli"),
+         {"snapshot", library.string(), "Sample"},
+         privateFolder(home / "data/Tandrel") / "current.json",
+         true},
+        {bin("tandrel-fxhost"),
+         {"--out", frames.string(), "--times", "0", "--quiet"},
+         frames / "frame-00000.png",
+         true},
+        {bin("tandrel-timecode"),
+         {"write", (scratch.path() / "linked.mov").string(), "01:00:00:00@25"},
+         scratch.path() / "linked.mov",
+         true,
+         {},
+         {},
+         {},
+         timecode::test::fixtures::noTimecode25()},
+        {bin("make-sample-library"),
+         {"--blob-corpus", corpus.string()},
+         corpus / "blob-0000",
+         true},
+    });
 }
 
 // scripts/demo with a preset that is none stops at its snapshot, saying which presets there
@@ -1135,6 +1243,82 @@ TEST_F(ProgramCommandLine, TandrelScreenshot) {
                                    {"DISPLAY=" + server.display}));
     }
     check(bin("tandrel-screenshot"), rows);
+}
+
+TEST_F(ProgramCommandLine, AnOutputThatIsALinkIsWrittenWhereItLeadsOrRefused) {
+    const fs::path shots = scratch.path() / "linked shots";
+    const fs::path data = home / "data";
+    const fs::path group = privateFolder(data / "group.com.ostrevale.tandrel");
+    const std::string empty = script.string();
+    const std::string offscreen = "QT_QPA_PLATFORM=offscreen";
+    const XServer server;
+    const fs::path app = scratch.path() / "Embrik.app";
+    fs::create_directories(app / "Contents/MacOS");
+    std::ofstream(app / "Contents/MacOS/Embrik") << "the wrapper";
+    ASSERT_EQ(run(bin("embrik-sign"), {"keygen", (scratch.path() / "key").string()},
+                  {"PATH=/usr/bin:/bin"}, "")
+                  .status,
+              0);
+    std::vector<LinkRow> rows = {
+        // A key and an archive are written only as new files: refused, the link kept.
+        {bin("embrik-sign"),
+         {"keygen", (scratch.path() / "key link").string()},
+         scratch.path() / "key link",
+         false,
+         "File exists"},
+        {bin("embrik-sign"),
+         {"sign", "--key", (scratch.path() / "key").string(), "--team", "TEAM123456", app.string(),
+          (scratch.path() / "linked.zip").string()},
+         scratch.path() / "linked.zip",
+         false,
+         "is there already"},
+        {bin("tandrel-bridge"),
+         {"select", "--sequence", "S"},
+         group / "group.com.ostrevale.tandrel.ini",
+         true},
+        {bin("tandrel-feedback"),
+         {"Hi"},
+         privateFolder(data / "Tandrel") / "feedback_retry_queue.json",
+         true,
+         {},
+         {},
+         "[]",
+         {},
+         // Kept for later, not sent: no server is configured.
+         1},
+        {bin("tandrel-serve"),
+         {"--settings", (scratch.path() / "linked.ini").string(), "--timeline", "NoSuch",
+          library.string()},
+         scratch.path() / "linked.ini",
+         true,
+         {},
+         {},
+         "",
+         {},
+         1},
+        {bin("tandrel-editor-sim"),
+         {"--no-host", "--script", empty, "--screenshot", (scratch.path() / "panel.png").string()},
+         scratch.path() / "panel.png",
+         true,
+         {},
+         {offscreen}},
+        {bin("tandrel-screens"),
+         {"--out", shots.string(), "kit-tokens-colours"},
+         shots / "kit-tokens-colours.png",
+         true},
+        {EMBRIK_PATH, {}, data / "Tandrel/plugin_version.json", true},
+    };
+    if (server.display.empty()) {
+        GTEST_LOG_(INFO) << "skipped (Xvfb is not installed): a picture through a link";
+    } else {
+        rows.push_back({bin("tandrel-screenshot"),
+                        {(scratch.path() / "shot.png").string()},
+                        scratch.path() / "shot.png",
+                        true,
+                        {},
+                        {"DISPLAY=" + server.display}});
+    }
+    checkLinks(rows);
 }
 
 // One more library than a start may ask for, each of them one that would be refused.
