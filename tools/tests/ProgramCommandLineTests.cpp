@@ -38,6 +38,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -849,6 +850,90 @@ TEST_F(ProgramCommandLine, EveryScriptAnswersHelpAndRefusesAStrayDash) {
             EXPECT_EQ(wrong.out, "");
         }
     }
+}
+
+// The house's own check, run over a tree of its own that holds the README's list of layers
+// and sources planted to include every other layer's headers: each include that runs up or
+// sideways between two layers is named, and only those; so is a folder on no line.
+TEST_F(ProgramCommandLine, TheHouseCheckNamesEveryIncludeThatRunsUpBetweenAnyTwoLayers) {
+    // The README's layers from the bottom up; "*/tests/" is every folder's tests.
+    const std::string tests = "*/tests/";
+    const std::vector<std::vector<std::string>> layers = {
+        {"core"},    {"timecode"}, {"platform"},     {"designkit", "plugin", "support"},
+        {"wrapper"}, {"host"},     {"extension"},    {"samples", "testing"},
+        {tests},     {"tools"},    {"bench", "fuzz"}};
+    const fs::path tree = scratch.path() / "house";
+    fs::create_directories(tree / "scripts");
+    for (const char *file : {"scripts/check-layers", "scripts/options.sh", "README.md"}) {
+        fs::copy_file(fs::path(TANDREL_SOURCE_DIR) / file, tree / file);
+    }
+    // What a file of `folder` (or of a test, where `folder` is the tests' line) includes of
+    // `other`'s.
+    const auto sourceOf = [](const std::string &folder) {
+        return folder == "*/tests/" ? std::string("core/tests") : folder;
+    };
+    const auto headerOf = [](const std::string &folder) {
+        return folder == "*/tests/" ? std::string("core/tests/Helper.h") : folder + "/Header.h";
+    };
+    const auto shownOf = [](const std::string &folder) {
+        return folder == "*/tests/" ? folder : folder + "/";
+    };
+    std::set<std::string> faults;
+    int files = 0;
+    const auto plant = [&](const std::string &folder, const std::string &included, bool fault,
+                           const std::string &other) {
+        const std::string file = sourceOf(folder) + "/Includes" + std::to_string(++files) + ".cpp";
+        fs::create_directories(tree / file);
+        fs::remove(tree / file);
+        std::ofstream(tree / file)
+            << "// A planted file.\n#include <vector>\n#include \"gtest/gtest.h\"\n"
+            << "#include \"" << headerOf(included) << "\"\n";
+        if (fault) {
+            faults.insert(file + ":4: " + shownOf(folder) + " includes " + shownOf(included) +
+                          " (\"" + headerOf(included) + "\"), " + other);
+        }
+    };
+    for (std::size_t lower = 0; lower < layers.size(); ++lower) {
+        for (std::size_t upper = lower; upper < layers.size(); ++upper) {
+            for (const std::string &low : layers[lower]) {
+                for (const std::string &high : layers[upper]) {
+                    if (lower == upper) {
+                        // Beside each other: either way a fault, but among the tests.
+                        if (low != high) {
+                            plant(low, high, true, "which stands beside it");
+                        }
+                        continue;
+                    }
+                    plant(low, high, true, "a layer above it");
+                    plant(high, low, false, "");
+                }
+            }
+        }
+    }
+    // Tests use each other's helpers, and what ships its own folder's headers.
+    plant(tests, tests, false, "");
+    plant("host", "host", false, "");
+    // A header of a test is a test's, whatever folder holds it.
+    std::ofstream(tree / "host/Shipped.cpp") << "#include \"host/tests/Helper.h\"\n";
+    faults.insert("host/Shipped.cpp:1: host/ includes */tests/ (\"host/tests/Helper.h\"), a "
+                  "layer above it");
+    fs::create_directories(tree / "newfolder");
+    std::ofstream(tree / "newfolder/New.cpp") << "#include \"core/Header.h\"\n";
+    faults.insert("newfolder/: on no line of the layers of README.md");
+
+    const std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "HOME=" + home.string()};
+    ASSERT_EQ(run("/usr/bin/git", {"-C", tree.string(), "init", "-q"}, environment, "").status, 0);
+    ASSERT_EQ(run("/usr/bin/git", {"-C", tree.string(), "add", "-A"}, environment, "").status, 0);
+    const Ran ran = run("/bin/bash", {(tree / "scripts/check-layers").string()}, environment, "");
+    EXPECT_EQ(ran.status, 1) << ran.err;
+    std::set<std::string> named;
+    std::istringstream lines(ran.err);
+    for (std::string line; std::getline(lines, line);) {
+        named.insert(line);
+    }
+    EXPECT_EQ(named.erase("layers: " + std::to_string(faults.size()) + " fault(s)"), 1u) << ran.err;
+    EXPECT_EQ(named, faults);
+    EXPECT_GT(faults.size(), 100u);
 }
 
 #ifdef TANDREL_QT_PROGRAMS
