@@ -11,10 +11,12 @@
 // saying so) and a named pipe in an output's place each end in status 1 and the reason, with no
 // file left in part.
 
+#include "core/tests/FileMode.h"
 #include "core/tests/TemporaryFolder.h"
 #include "samples/SampleLibrary.h"
 #include "samples/SampleLibraryWriter.h"
 #include "support/ToolCommandLine.h"
+#include "testing/OtherUser.h"
 #include "testing/PrivateTmpfs.h"
 #include "timecode/av/tests/MediaFixtures.h"
 #include "tools/tandrel-serve/tests/RunningProgram.h"
@@ -730,6 +732,9 @@ TEST_F(ProgramCommandLine, MakeSampleLibrary) {
 
 TEST_F(ProgramCommandLine, LibrarySaver) {
     const std::string saves = (scratch.path() / "saves").string();
+    const fs::path shared = scratch.path() / "shared";
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::all);
     check(bin("library-saver"),
           joined(
               {
@@ -745,6 +750,11 @@ TEST_F(ProgramCommandLine, LibrarySaver) {
                   {{aFile.string(), saves}, 2, "is no sample library"},
                   {{library.string(), aFile.string()}, 2, "is no folder"},
                   {{library.string(), pipe.string()}, 2, "is no folder"},
+                  // It writes only what it makes, into a folder no other user may write.
+                  {{library.string(), scratch.path().string()}, 2, "holds something already"},
+                  {{library.string(), (shared / "saves").string()},
+                   2,
+                   "is refused: " + shared.string() + ": writable by everybody (permissions 0777)"},
                   fullStandardOutput({"--help"}),
                   // Nobody can read its answers: it ends, saying so.
                   fullStandardOutput({library.string(), saves + "-printed"}, true),
@@ -794,6 +804,54 @@ TEST_F(ProgramCommandLine, AnOutputThatIsALinkIsWrittenWhereItLeads) {
          corpus / "blob-0000",
          true},
     });
+}
+
+// Under umask 000 the folders the tools make stay their owner's to change: the frames' folder
+// and a library's folders 0755, the saver's scratch folder and the screens' private folders
+// 0700 (the suite's own rule).
+TEST_F(ProgramCommandLine, UnderAnyUmaskOnlyTheirOwnerMayChangeTheFoldersTheToolsMake) {
+    const fs::path made = scratch.path() / "made";
+    std::vector<std::pair<std::vector<std::string>, fs::path>> runs = {
+        {{bin("tandrel-fxhost"), "--out", (made / "frames/of/the/run").string(), "--times", "0",
+          "--quiet"},
+         made / "frames"},
+        {{bin("make-sample-library"), (made / "libraries/new").string()}, made / "libraries"},
+        {{bin("library-saver"), library.string(), (made / "saves").string()}, made / "saves"},
+#ifdef TANDREL_QT_PROGRAMS
+        {{bin("tandrel-screens"), "--out", (made / "shots/new").string(), "--home",
+          (made / "screens-home").string(), "kit-tokens-colours"},
+         made / "shots"},
+#endif
+    };
+    const std::set<fs::path> userOnly = {made / "saves", made / "screens-home"};
+    fs::create_directories(made);
+    for (const auto &[words, folder] : runs) {
+        SCOPED_TRACE(words.front());
+        Ran ran;
+        {
+            const testing::ScopedUmask open(0);
+            ran = run(words.front(), {words.begin() + 1, words.end()}, environmentWith({}), "", {},
+                      work);
+        }
+        EXPECT_EQ(ran.status, 0) << ran.err;
+    }
+    for (const fs::path &top : {made / "frames", made / "libraries", made / "saves", made / "shots",
+                                made / "screens-home"}) {
+        if (!fs::exists(top)) {
+            continue;
+        }
+        const unsigned wanted = userOnly.contains(top) ? 0700u : 0755u;
+        EXPECT_EQ(testing::modeOf(top), wanted) << top;
+        for (const auto &entry : fs::recursive_directory_iterator(top)) {
+            if (entry.is_directory() && !entry.is_symlink()) {
+                EXPECT_EQ(testing::modeOf(entry.path()) & 022, 0u) << entry.path();
+                // A screen's private folders, each of them.
+                if (top == made / "screens-home") {
+                    EXPECT_EQ(testing::modeOf(entry.path()), 0700u) << entry.path();
+                }
+            }
+        }
+    }
 }
 
 // scripts/demo with a preset that is none stops at its snapshot, saying which presets there
@@ -1404,6 +1462,86 @@ TEST_F(ProgramCommandLine, AnOutputThatIsALinkIsWrittenWhereItLeadsOrRefused) {
                         {"DISPLAY=" + server.display}});
     }
     checkLinks(rows);
+}
+
+// Another user plants, in a folder of the user's that is open to all or in one of his own in
+// the shared temporary folder, under the names the tools write, links to the user's documents, a
+// link that leads nowhere yet and a named pipe: tandrel-screens --home and library-saver refuse
+// such a folder before they make, remove or open anything, and nothing of the user's is touched.
+TEST_F(ProgramCommandLine, TheToolsRefuseAFolderAnotherUserMayWriteAndFollowNoLinkThere) {
+    if (const std::string why = testing::OtherUser::unavailable(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const fs::path shared = testing::OtherUser::sharedFolder(scratch.path());
+    const fs::path documents = scratch.path() / "victim/Documents";
+    fs::create_directories(documents);
+    std::ofstream(documents / "thesis.txt") << "the thesis";
+    const auto planted = [&](const std::string &folder) {
+        const std::string at = testing::quotedWord((shared / folder).string());
+        return "cd " + at + " && ln -s " + testing::quotedWord(documents.string()) +
+               " kit-tokens-colours && ln -s " +
+               testing::quotedWord((documents / "thesis.txt").string()) + " 0.tar && ln -s " +
+               testing::quotedWord((documents / "new.txt").string()) +
+               " 1.tar && mkfifo 2.tar && mkdir hostile-library";
+    };
+    // The user's own folder left open to all, and one the other user made.
+    fs::create_directory(shared / "open");
+    fs::permissions(shared / "open", fs::perms::all);
+    ASSERT_EQ(testing::OtherUser::shell(planted("open")).status, 0);
+    ASSERT_EQ(testing::OtherUser::shell("mkdir " + testing::quotedWord((shared / "his").string()) +
+                                        " && " + planted("his"))
+                  .status,
+              0);
+    const std::string open = (shared / "open").string();
+    const std::string his = (shared / "his").string();
+    const std::string everybody = open + ": writable by everybody (permissions 0777)";
+    const std::string another = his + ": belongs to another user (user ID 65534)";
+    const std::string shots = (scratch.path() / "shots").string();
+    check(bin("tandrel-screens"),
+          {
+              {{"--out", shots, "--home", open, "kit-tokens-colours"},
+               2,
+               "--home \"" + open + "\" is refused: " + everybody},
+              {{"--out", shots, "--home", open + "/screens", "kit-tokens-colours"},
+               2,
+               "is refused: " + everybody},
+              {{"--out", shots, "--home", his, "kit-tokens-colours"}, 2, "is refused: " + another},
+          });
+    check(bin("library-saver"),
+          {
+              {{library.string(), open}, 2, "is refused: " + everybody},
+              {{library.string(), open + "/saves"}, 2, "is refused: " + everybody},
+              {{library.string(), his}, 2, "is refused: " + another},
+          });
+    EXPECT_EQ(filesOf(documents.parent_path()).size(), 1u);
+    std::ifstream thesis(documents / "thesis.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(thesis), {}), "the thesis");
+    EXPECT_FALSE(fs::exists(documents / "new.txt"));
+    for (const fs::path &folder : {shared / "open", shared / "his"}) {
+        EXPECT_EQ(treeOf(folder),
+                  (std::set<std::string>{"0.tar", "1.tar", "2.tar", "hostile-library/",
+                                         "kit-tokens-colours/"}))
+            << folder;
+    }
+}
+
+// A link in a screen's place in the user's own --home folder goes, and what it leads to stays.
+TEST_F(ProgramCommandLine, TheScreensHomeRemovesALinkThereWithoutFollowingIt) {
+    const fs::path documents = scratch.path() / "Documents";
+    fs::create_directories(documents);
+    std::ofstream(documents / "thesis.txt") << "the thesis";
+    const fs::path own = scratch.path() / "screens-home";
+    fs::create_directories(own);
+    fs::permissions(own, fs::perms::owner_all);
+    fs::create_directory_symlink(documents, own / "kit-tokens-colours");
+    const Ran ran = run(bin("tandrel-screens"),
+                        {"--out", (scratch.path() / "shots").string(), "--home", own.string(),
+                         "kit-tokens-colours"},
+                        environmentWith({}), "", {}, work);
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(treeOf(documents), std::set<std::string>{"thesis.txt"});
+    EXPECT_FALSE(fs::is_symlink(own / "kit-tokens-colours"));
+    EXPECT_TRUE(fs::is_directory(own / "kit-tokens-colours/config"));
 }
 
 // One more library than a start may ask for, each of them one that would be refused.
