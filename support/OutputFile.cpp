@@ -4,6 +4,7 @@
 #include "support/ToolCommandLine.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <stdexcept>
@@ -19,6 +20,11 @@ std::optional<std::string> outputFileRefusal(const std::filesystem::path &path) 
     // Through a link, the file it leads to is the one written (and the link stays).
     const std::filesystem::path file = AtomicFileWriter::linkedFile(path);
     struct stat status {};
+    if (::lstat(file.c_str(), &status) == 0 && S_ISLNK(status.st_mode) &&
+        status.st_uid != ::geteuid() && status.st_uid != 0) {
+        return shown + " is refused: it leads through a link another user made (user ID " +
+               std::to_string(status.st_uid) + ")";
+    }
     if (::stat(file.c_str(), &status) == 0) {
         if (!S_ISREG(status.st_mode)) {
             return shown + " is no regular file";

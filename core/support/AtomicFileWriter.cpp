@@ -124,7 +124,10 @@ std::filesystem::path AtomicFileWriter::linkedFile(const std::filesystem::path &
     for (int level = 0; level < 40; ++level) {
         struct stat status {};
         std::error_code error;
-        if (::lstat(file.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+        // Another user's link is not followed (as the kernel keeps to in a shared sticky
+        // folder, and here in every folder): he could lead the write to any file of the user's.
+        if (::lstat(file.c_str(), &status) != 0 || !S_ISLNK(status.st_mode) ||
+            (status.st_uid != ::geteuid() && status.st_uid != 0)) {
             return file;
         }
         const std::filesystem::path leadsTo = std::filesystem::read_symlink(file, error);
@@ -145,7 +148,8 @@ void AtomicFileWriter::write(const std::filesystem::path &path, std::string_view
     struct stat status {};
     const bool there = ::lstat(target.c_str(), &status) == 0;
     if (there && S_ISLNK(status.st_mode)) {
-        fail(ELOOP, "Cannot write through the link", path);
+        fail(status.st_uid != ::geteuid() && status.st_uid != 0 ? EPERM : ELOOP,
+             "Cannot write through the link", path);
     }
     if (!there && errno == ENOENT && target != path) {
         fail(ENOENT, "Cannot write through the link", path);

@@ -19,7 +19,8 @@ namespace tandrel {
 // A symbolic link at the target is followed, link after link (linkedFile), as GNU tools write
 // through one: the file it leads to is replaced, its new version made beside that file, and the
 // link stays as it was. A link that leads to nothing fails (no_such_file_or_directory), and so
-// does a loop of links (too_many_symbolic_link_levels): nothing is made where it points.
+// do a loop of links (too_many_symbolic_link_levels) and a link another user made
+// (operation_not_permitted; root's links are followed): nothing is made where it points.
 //
 // Fails with std::system_error (std::filesystem::filesystem_error for the folder), also where
 // what stands at the target is no regular file (a pipe, a device, a folder, or a link to one:
@@ -47,8 +48,9 @@ struct AtomicFileWriter {
                       const FolderFlush &flushFolder = {});
 
     // What a write of `target` replaces: where the symbolic link there leads, link after link
-    // (a relative one from the link's own folder), up to the system's limit of 40; `target`
-    // itself when it is no link. What it gives may be missing, or still a link after a loop.
+    // (a relative one from the link's own folder), up to the system's limit of 40, never through
+    // a link another user made; `target` itself when it is no link. What it gives may be
+    // missing, or still a link: after a loop, or another user's.
     static std::filesystem::path linkedFile(const std::filesystem::path &target);
 
     // fsync of the folder; a file system that cannot flush folders at all (EINVAL) is no

@@ -175,6 +175,24 @@ TEST(AtomicFileWriter, WritesThroughALinkAndKeepsIt) {
                   (std::vector<std::string>{"absolute", "chain", "dangling", "folder", "into open",
                                             "loop", "relative"}));
     }
+    // Another user's link is never followed: he could lead the write to any file of the user's.
+    if (::geteuid() != 0) {
+        GTEST_LOG_(INFO) << "skipped (needs root to give a link to another user)";
+        return;
+    }
+    fs::create_symlink(files / "file", links / "his");
+    ASSERT_EQ(::lchown((links / "his").c_str(), 65534, 65534), 0);
+    std::ofstream(files / "file") << "old";
+    for (const FileAccess access : {FileAccess::standard, FileAccess::userOnly}) {
+        try {
+            AtomicFileWriter::write(links / "his", "his", access);
+            ADD_FAILURE() << "written through another user's link";
+        } catch (const std::system_error &error) {
+            EXPECT_EQ(error.code(), std::errc::operation_not_permitted) << error.what();
+        }
+        EXPECT_TRUE(fs::is_symlink(links / "his"));
+        EXPECT_EQ(contents(files / "file"), "old");
+    }
 }
 
 TEST(FileAccess, RestrictsAnExistingFileToItsUser) {

@@ -218,10 +218,12 @@ bool SettingsKeyValueStore::change(const QString &key,
         return false;
     };
     whyNotStored_.clear();
-    // A link that leads to nothing makes nothing where it points.
+    // A link that leads to nothing, round in a loop or through another user's link makes
+    // nothing where it points, and stays.
     if (struct stat status{};
-        file != keeping_.file && (::lstat(file.c_str(), &status) != 0 || S_ISLNK(status.st_mode))) {
-        return failed(joined({"it is a link that leads to no file (\"", file.native(), "\")"}));
+        ::lstat(file.c_str(), &status) == 0 ? S_ISLNK(status.st_mode) : file != keeping_.file) {
+        return failed(
+            joined({"it is a link that leads to no file it may write (\"", file.native(), "\")"}));
     }
     // The folder first, the user's alone where the store is (QSettings would make it as the
     // umask allows), and held open: everything below happens in this very folder.

@@ -1467,7 +1467,8 @@ TEST_F(ProgramCommandLine, AnOutputThatIsALinkIsWrittenWhereItLeadsOrRefused) {
 // Another user plants, in a folder of the user's that is open to all or in one of his own in
 // the shared temporary folder, under the names the tools write, links to the user's documents, a
 // link that leads nowhere yet and a named pipe: tandrel-screens --home and library-saver refuse
-// such a folder before they make, remove or open anything, and nothing of the user's is touched.
+// such a folder before they make, remove or open anything; no tool writes through his link; and
+// nothing of the user's is touched.
 TEST_F(ProgramCommandLine, TheToolsRefuseAFolderAnotherUserMayWriteAndFollowNoLinkThere) {
     if (const std::string why = testing::OtherUser::unavailable(); !why.empty()) {
         GTEST_SKIP() << why;
@@ -1482,7 +1483,8 @@ TEST_F(ProgramCommandLine, TheToolsRefuseAFolderAnotherUserMayWriteAndFollowNoLi
                " kit-tokens-colours && ln -s " +
                testing::quotedWord((documents / "thesis.txt").string()) + " 0.tar && ln -s " +
                testing::quotedWord((documents / "new.txt").string()) +
-               " 1.tar && mkfifo 2.tar && mkdir hostile-library";
+               " 1.tar && mkfifo 2.tar && mkdir hostile-library && ln -s " +
+               testing::quotedWord((documents / "thesis.txt").string()) + " frame-00000.png";
     };
     // The user's own folder left open to all, and one the other user made.
     fs::create_directory(shared / "open");
@@ -1513,14 +1515,23 @@ TEST_F(ProgramCommandLine, TheToolsRefuseAFolderAnotherUserMayWriteAndFollowNoLi
               {{library.string(), open + "/saves"}, 2, "is refused: " + everybody},
               {{library.string(), his}, 2, "is refused: " + another},
           });
+    // Frames go into any folder, but never through another user's link.
+    check(bin("tandrel-fxhost"),
+          {
+              {{"--out", open, "--times", "0", "--quiet"},
+               1,
+               "\"" + open +
+                   "/frame-00000.png\" is refused: it leads through a link another user made "
+                   "(user ID 65534)"},
+          });
     EXPECT_EQ(filesOf(documents.parent_path()).size(), 1u);
     std::ifstream thesis(documents / "thesis.txt");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(thesis), {}), "the thesis");
     EXPECT_FALSE(fs::exists(documents / "new.txt"));
     for (const fs::path &folder : {shared / "open", shared / "his"}) {
         EXPECT_EQ(treeOf(folder),
-                  (std::set<std::string>{"0.tar", "1.tar", "2.tar", "hostile-library/",
-                                         "kit-tokens-colours/"}))
+                  (std::set<std::string>{"0.tar", "1.tar", "2.tar", "frame-00000.png",
+                                         "hostile-library/", "kit-tokens-colours/"}))
             << folder;
     }
 }
