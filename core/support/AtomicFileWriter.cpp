@@ -41,13 +41,18 @@ void writeAll(int fd, std::string_view bytes, const std::filesystem::path &targe
 void replace(int folder, const std::filesystem::path &target, std::string_view bytes,
              FileAccess access, const std::function<void()> &flushFolder) {
     // What stands there and is no regular file (a pipe, a device, a folder) is no version of
-    // the file: it is refused, not replaced. So is a link, which the caller followed: one put
-    // there meanwhile is never dropped for the new file.
+    // the file: it is refused, not replaced. So is a link (one put there meanwhile, or at a file
+    // for the user alone): it is never dropped for the new file.
     struct stat there {};
-    if (::fstatat(folder, target.filename().c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-        !S_ISREG(there.st_mode)) {
-        fail(EINVAL, "Cannot replace what is no regular file:", target);
+    if (::fstatat(folder, target.filename().c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(there.st_mode)) {
+            fail(ELOOP, "Cannot write through the link", target);
+        }
+        if (!S_ISREG(there.st_mode)) {
+            fail(EINVAL, "Cannot replace what is no regular file:", target);
+        }
     }
+    const bool replacing = S_ISREG(there.st_mode);
     ScratchFiles::sweep(folder);
     ScratchFiles::Entry scratch = [&] {
         try {
@@ -56,6 +61,14 @@ void replace(int folder, const std::filesystem::path &target, std::string_view b
             fail(error.code().value(), "Cannot create a temporary file beside", target);
         }
     }();
+    // Others get no more of the new version than they had of the file it replaces (one a link
+    // leads to, kept from others, stays so).
+    if (struct stat made{}; replacing && ::fstat(scratch.descriptor(), &made) == 0) {
+        const mode_t mode = made.st_mode & (there.st_mode | S_IRWXU) & 07777;
+        if (mode != (made.st_mode & 07777) && ::fchmod(scratch.descriptor(), mode) != 0) {
+            fail(errno, "Cannot set the mode of the temporary file beside", target);
+        }
+    }
     writeAll(scratch.descriptor(), bytes, target);
     const timespec times[2] = {
         {0, UTIME_OMIT},
@@ -143,13 +156,17 @@ void AtomicFileWriter::write(const std::filesystem::path &path, std::string_view
                              const FolderFlush &flush, FileAccess access) {
     // Through a link, the file it leads to is replaced and the link stays, as GNU tools write
     // through one; a link that leads to nothing (or round in a loop) makes nothing where it
-    // points.
-    const std::filesystem::path target = linkedFile(path);
+    // points. A file for the user alone is never written through a link, which would narrow the
+    // file it names (only a file with one name is narrowed): the link is refused, and stays.
+    const std::filesystem::path target = access == FileAccess::userOnly ? path : linkedFile(path);
     struct stat status {};
     const bool there = ::lstat(target.c_str(), &status) == 0;
     if (there && S_ISLNK(status.st_mode)) {
         fail(status.st_uid != ::geteuid() && status.st_uid != 0 ? EPERM : ELOOP,
-             "Cannot write through the link", path);
+             access == FileAccess::userOnly
+                 ? "A file for the user alone is never written through a link:"
+                 : "Cannot write through the link",
+             path);
     }
     if (!there && errno == ENOENT && target != path) {
         fail(ENOENT, "Cannot write through the link", path);

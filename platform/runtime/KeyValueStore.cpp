@@ -139,8 +139,7 @@ std::shared_ptr<SettingsKeyValueStore> SettingsKeyValueStore::iniFile(const QStr
 }
 
 std::optional<std::string> SettingsKeyValueStore::refusal() const {
-    // Through a link, the file it leads to is the one kept (and the link stays).
-    const std::filesystem::path file = tandrel::AtomicFileWriter::linkedFile(keeping_.file);
+    const std::filesystem::path &file = keeping_.file;
     try {
         if (keeping_.userOnly && keeping_.folderIsOurs) {
             tandrel::PrivateFolder::open(file.parent_path(), tandrel::PrivateFolder::Missing::fail)
@@ -201,9 +200,7 @@ bool SettingsKeyValueStore::remove(const QString &key) {
 
 bool SettingsKeyValueStore::change(const QString &key,
                                    const std::function<void(QSettings &)> &edit) {
-    // Through a link, the file it leads to is replaced, its lock and new version beside it, and
-    // the user's link stays.
-    const std::filesystem::path file = tandrel::AtomicFileWriter::linkedFile(keeping_.file);
+    const std::filesystem::path &file = keeping_.file;
     const std::string name = file.filename().string();
     const tandrel::FileAccess access =
         keeping_.userOnly ? tandrel::FileAccess::userOnly : tandrel::FileAccess::standard;
@@ -218,12 +215,11 @@ bool SettingsKeyValueStore::change(const QString &key,
         return false;
     };
     whyNotStored_.clear();
-    // A link that leads to nothing, round in a loop or through another user's link makes
-    // nothing where it points, and stays.
-    if (struct stat status{};
-        ::lstat(file.c_str(), &status) == 0 ? S_ISLNK(status.st_mode) : file != keeping_.file) {
-        return failed(
-            joined({"it is a link that leads to no file it may write (\"", file.native(), "\")"}));
+    // The settings are the user's alone: they are never written through a link, which would
+    // narrow the file it names, nor by dropping the user's link for a file of their own. A
+    // link there is refused, and stays.
+    if (struct stat status{}; ::lstat(file.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        return failed("it is a symbolic link, and settings are never written through one");
     }
     // The folder first, the user's alone where the store is (QSettings would make it as the
     // umask allows), and held open: everything below happens in this very folder.

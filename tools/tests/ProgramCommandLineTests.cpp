@@ -308,8 +308,8 @@ std::vector<Row> joined(std::vector<Row> rows, const std::vector<Row> &more) {
 
 // An output path that is a symbolic link to a file of the user's in another folder, and what
 // the program does with it: writes the file the link leads to (the link stays as it was), or
-// refuses with the reason, leaving that file as it was. Never is the link dropped for a file of
-// its own.
+// refuses with the reason, leaving that file as it was (a file for the user alone is never
+// written through a link). Never is the link dropped for a file of its own.
 struct LinkRow {
     fs::path program;
     std::vector<std::string> arguments;
@@ -783,10 +783,12 @@ TEST_F(ProgramCommandLine, AnOutputThatIsALinkIsWrittenWhereItLeads) {
     const fs::path frames = scratch.path() / "linked frames";
     const fs::path corpus = scratch.path() / "linked corpus";
     checkLinks({
+        // The snapshot is the user's alone: never written through a link, which stays.
         {bin("tandrel-cli"),
          {"snapshot", library.string(), "Sample"},
          privateFolder(home / "data/Tandrel") / "current.json",
-         true},
+         false,
+         "A file for the user alone is never written through a link"},
         {bin("tandrel-fxhost"),
          {"--out", frames.string(), "--times", "0", "--quiet"},
          frames / "frame-00000.png",
@@ -1415,30 +1417,28 @@ TEST_F(ProgramCommandLine, AnOutputThatIsALinkIsWrittenWhereItLeadsOrRefused) {
          scratch.path() / "linked.zip",
          false,
          "is there already"},
+        // Files for the user alone (the suite, the queue, the settings, the marker) are never
+        // written through a link, which would narrow the file it names: refused, the link kept.
         {bin("tandrel-bridge"),
          {"select", "--sequence", "S"},
          group / "group.com.ostrevale.tandrel.ini",
-         true},
+         false,
+         "it is a symbolic link, and settings are never written through one"},
         {bin("tandrel-feedback"),
          {"Hi"},
          privateFolder(data / "Tandrel") / "feedback_retry_queue.json",
-         true,
+         false,
+         "A file for the user alone is never written through a link",
          {},
-         {},
-         "[]",
-         {},
-         // Kept for later, not sent: no server is configured.
-         1},
+         "[]"},
+        // It ends on the timeline it does not find, its settings not stored.
         {bin("tandrel-serve"),
          {"--settings", (scratch.path() / "linked.ini").string(), "--timeline", "NoSuch",
           library.string()},
          scratch.path() / "linked.ini",
-         true,
-         {},
-         {},
-         "",
-         {},
-         1},
+         false,
+         "no timeline \"NoSuch\""},
+        {EMBRIK_PATH, {}, data / "Tandrel/plugin_version.json", false, "could not be recorded"},
         {bin("tandrel-editor-sim"),
          {"--no-host", "--script", empty, "--screenshot", (scratch.path() / "panel.png").string()},
          scratch.path() / "panel.png",
@@ -1449,7 +1449,6 @@ TEST_F(ProgramCommandLine, AnOutputThatIsALinkIsWrittenWhereItLeadsOrRefused) {
          {"--out", shots.string(), "kit-tokens-colours"},
          shots / "kit-tokens-colours.png",
          true},
-        {EMBRIK_PATH, {}, data / "Tandrel/plugin_version.json", true},
     };
     if (server.display.empty()) {
         GTEST_LOG_(INFO) << "skipped (Xvfb is not installed): a picture through a link";
