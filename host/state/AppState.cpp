@@ -122,9 +122,10 @@ void AppState::start() {
         LibraryWatcher::Environment{services_.clock, services_.timers, services_.fileSystemEvents,
                                     services_.mountChanges, services_.readingWorkers},
         [this](const std::filesystem::path &libraryURL, const std::optional<std::string> &note) {
+            const bool silent = libraryWatcher_->doesNotAnswer(libraryURL);
             // Told from inside a watch, which may run in the middle of a change of the list.
             platform::MainQueue::async(
-                this, [this, libraryURL, note] { noteWatching(libraryURL, note); });
+                this, [this, libraryURL, note, silent] { noteWatching(libraryURL, note, silent); });
         });
     // Until the choice and the libraries of the last run are back, nothing says whether the
     // snapshot file that run left is still the one to serve: the rewrites the start's own
@@ -159,14 +160,13 @@ void AppState::finishWrites(std::chrono::steady_clock::time_point deadline) {
 }
 
 void AppState::noteWatching(const std::filesystem::path &url,
-                            const std::optional<std::string> &note) {
-    const std::optional<size_t> at = libraryIndex(url);
-    if (!at || watchedLibraries_[*at].watchingNote == note) {
-        return;
+                            const std::optional<std::string> &note, bool doesNotAnswer) {
+    if (const std::optional<size_t> at = libraryIndex(url)) {
+        changeLibrary(*at, [&](WatchedLibrary &library) {
+            library.watchingNote = note;
+            library.doesNotAnswer = doesNotAnswer;
+        });
     }
-    std::vector<WatchedLibrary> libraries = watchedLibraries_;
-    libraries[*at].watchingNote = note;
-    publish(watchedLibraries_, std::move(libraries), &AppState::watchedLibrariesChanged);
 }
 
 void AppState::setPresets(std::vector<DisplayConfig> presets) {

@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <chrono>
 
 namespace tandrel {
 
@@ -202,9 +203,11 @@ void AppState::lookAtBookmarks(const QVariantMap &bookmarks) {
             std::erase(unresolvedBookmarks_, key); // removed meanwhile
             continue;
         }
-        if (!bookmarkLooks_.insert(key).second) {
+        if (bookmarkLooks_.contains(key)) {
             continue; // looked at already, and not answered yet
         }
+        bookmarkLooks_[key] = services_.timers();
+        waitForBookmarkAnswer(key);
         const std::filesystem::path shownAs = WatchedLibrary::folderOf(key.toStdString());
         reading(libraryWorker(shownAs), [this, bookmarks = services_.bookmarks, key,
                                          data = entry.value()] {
@@ -215,9 +218,56 @@ void AppState::lookAtBookmarks(const QVariantMap &bookmarks) {
     }
 }
 
+void AppState::waitForBookmarkAnswer(const QString &key) {
+    if (const auto look = bookmarkLooks_.find(key); look != bookmarkLooks_.end()) {
+        look->second->start(LibraryWatcher::answerTimeout,
+                            [this, key, asked = std::chrono::steady_clock::now()] {
+                                bookmarkUnanswered(key, asked);
+                            });
+    }
+}
+
+void AppState::bookmarkUnanswered(const QString &key, std::chrono::steady_clock::time_point asked) {
+    const auto look = bookmarkLooks_.find(key);
+    if (look == bookmarkLooks_.end()) {
+        return;
+    }
+    const auto waited = std::chrono::steady_clock::now() - asked;
+    if (waited < LibraryWatcher::answerTimeout) {
+        look->second->start(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                LibraryWatcher::answerTimeout - waited),
+                            [this, key, asked] { bookmarkUnanswered(key, asked); });
+        return;
+    }
+    const std::filesystem::path shownAs = WatchedLibrary::folderOf(key.toStdString());
+    const std::optional<size_t> at = libraryIndex(shownAs);
+    if (!at || !missingLibraries_.contains(shownAs) || watchedLibraries_[*at].doesNotAnswer) {
+        return;
+    }
+    log()->warn("{} does not answer; its library is restored once it answers", shownAs.string());
+    changeLibrary(*at, [&](WatchedLibrary &library) {
+        library.doesNotAnswer = true;
+        library.watchingNote = shownAs.string() + " does not answer";
+    });
+}
+
+void AppState::bookmarkAnswered(const QString &key) {
+    const std::filesystem::path shownAs = WatchedLibrary::folderOf(key.toStdString());
+    const std::optional<size_t> at = libraryIndex(shownAs);
+    if (!at || !missingLibraries_.contains(shownAs) || !watchedLibraries_[*at].doesNotAnswer) {
+        return;
+    }
+    log()->warn("{} answers again", shownAs.string());
+    changeLibrary(*at, [](WatchedLibrary &library) {
+        library.doesNotAnswer = false;
+        library.watchingNote.reset();
+    });
+}
+
 void AppState::takeBookmark(
     const QString &key,
     const std::optional<platform::SecurityScopedBookmarks::Resolved> &resolved) {
+    bookmarkAnswered(key);
     const std::filesystem::path storedUnder = WatchedLibrary::folderOf(key.toStdString());
     // Kept by the access's answer, which comes once this has returned: it holds what it uses.
     const auto forget = [this, key, storedUnder] {
@@ -258,9 +308,11 @@ void AppState::takeBookmark(
     }
     // Access is started, where the library is read, only for a library that is added, so
     // that removing it ends every access started.
+    waitForBookmarkAnswer(key);
     reading(libraryWorker(url), [this, bookmarks = services_.bookmarks, key, url, forget] {
         const bool accessible = bookmarks->startAccessing(url);
         return std::function<void()>([this, key, url, accessible, forget] {
+            bookmarkAnswered(key);
             if (!accessible) {
                 log()->warn("No access to {}; not restored", url.string());
                 forget();

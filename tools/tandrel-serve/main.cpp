@@ -45,10 +45,11 @@ constexpr const char *help =
     "timeline T with the preset NAME into $XDG_DATA_HOME/Tandrel/current.json, as the host\n"
     "does. Each change of the status line and of the active preset and each snapshot written\n"
     "is printed as a line of its own. Ends on Ctrl-C or SIGTERM.\n"
-    "  --timeline T     a timeline's id, or its name: matched exactly, else ignoring case, once\n"
-    "                   every library has been read (a name that several timelines have, or\n"
-    "                   none, ends the run). Without it: the timeline served last with these\n"
-    "                   settings, else the only timeline of all the libraries\n"
+    "  --timeline T     a timeline's id, served once its library has been read, or its name:\n"
+    "                   matched exactly, else ignoring case, once every library has been read\n"
+    "                   (a name that several timelines have, or none, ends the run). Without\n"
+    "                   it: the timeline served last with these settings, else the only\n"
+    "                   timeline of all the libraries\n"
     "  --preset NAME    the preset to serve, matched as T is (without it: the active one)\n"
     "  --settings FILE  keeps the host's user defaults (presets, the active preset, the\n"
     "                   libraries, the served timeline) in the INI file FILE, the user's alone,\n"
@@ -275,25 +276,28 @@ int serve(int argc, char **argv) {
                 }
             });
     });
-    // Once every library has been read whole, the timeline named is chosen, or the run ends
-    // saying that no timeline answers to the name, or several do. From then on the choice is
-    // the user's as in the host: the editor panel's sequence may take its place.
+    // A timeline's id is chosen as soon as the library that holds it has been read: no other
+    // library is waited for. A name waits until every library has been read whole (any still
+    // to be read may hold a timeline of that name too); then the timeline named is chosen, or
+    // the run ends saying that no timeline answers to the name, or several do. From then on
+    // the choice is the user's as in the host: the editor panel's sequence may take its place.
     QTimer look;
     if (timeline) {
         const auto choose = [&state, &timeline, &look] {
-            if (!look.isActive() || !state.hasStarted() || state.watchedLibraries().empty() ||
-                !state.hasReadEveryLibraryWhole()) {
+            if (!look.isActive() || !state.hasStarted() || state.watchedLibraries().empty()) {
+                return;
+            }
+            const std::vector<TimelineChoice> &offered = state.availableTimelines();
+            const bool offersID =
+                std::any_of(offered.begin(), offered.end(),
+                            [&](const TimelineChoice &choice) { return choice.id == *timeline; });
+            if (!offersID && !state.hasReadEveryLibraryWhole()) {
                 return;
             }
             std::string why;
             const std::optional<std::string> id =
-                timelineNamed(offeredTimelines(state), *timeline, why);
+                offersID ? timeline : timelineNamed(offeredTimelines(state), *timeline, why);
             if (id) {
-                const std::vector<TimelineChoice> &offered = state.availableTimelines();
-                if (std::none_of(offered.begin(), offered.end(),
-                                 [&](const TimelineChoice &choice) { return choice.id == *id; })) {
-                    return; // the list of the libraries just read is on its way
-                }
                 look.stop();
                 if (id != state.activeTimelineID()) {
                     state.setActiveTimeline(id);
