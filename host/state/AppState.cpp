@@ -52,7 +52,16 @@ AppState::Services AppState::Services::standard() {
 
 AppState::AppState(Services services, QObject *parent)
     : QObject(parent), services_(std::move(services)), activePresetID_(firstBuiltInPresetID()),
-      queryResolver_(std::make_shared<QueryResolver>(timelineTextOrder(), services_.validation)) {}
+      queryResolver_(std::make_shared<QueryResolver>(timelineTextOrder(), services_.validation)) {
+    // A state object that is never started may have no user defaults.
+    settingsWrittenLater_ =
+        services_.userDefaults &&
+        services_.userDefaults->whenWritten([state = QPointer<AppState>(this)](bool stored) {
+            if (state != nullptr) {
+                state->tellSettingsStored(stored);
+            }
+        });
+}
 
 AppState::~AppState() {
     // Bookmarks made in the task that ends with the object are kept all the same.
@@ -136,6 +145,18 @@ void AppState::start() {
     observeExtensionSelection();
     observeExtensionXMLDrops();
     platform::MainQueue::async(this, [this] { checkAndUpdatePluginIfNeeded(); });
+}
+
+void AppState::finishWrites(std::chrono::steady_clock::time_point deadline) {
+    if (!services_.userDefaults) {
+        return;
+    }
+    storePendingBookmarks();
+    services_.userDefaults->finishWrites(deadline);
+    // The snapshot file's worker touches nothing but that file, under Application Support.
+    if (fileWorker_) {
+        fileWorker_->waitUntilIdle(deadline);
+    }
 }
 
 void AppState::noteWatching(const std::filesystem::path &url,

@@ -278,6 +278,11 @@ public:
     // plug-in draws it meanwhile; anything else (another timeline's, one the host cannot
     // vouch for, one with nothing chosen) is removed.
     void start();
+    // Finishes this run's own local writes, for a quit: the settings (the bookmarks made so
+    // far included) and the changes of the snapshot file asked for so far, giving up at
+    // `deadline`. Readings of libraries under way are not waited for: what they would have
+    // written is not.
+    void finishWrites(std::chrono::steady_clock::time_point deadline);
 
     // The active timeline, the snapshot and the status line.
     // The user's choice (a click, or the editor panel's sequence): makes the timeline active
@@ -608,6 +613,8 @@ private:
     // Stores several settings as one change: one write of the user defaults; within a
     // SettingsChange, when it ends.
     void storeSettings(const std::vector<std::pair<QString, QVariant>> &values);
+    // Whether the last change of the settings was stored, for the status line.
+    void tellSettingsStored(bool stored);
     // What one action stores, stored in one write when the action ends (removing a library
     // forgets its bookmark and the choice that was in it).
     class SettingsChange {
@@ -665,6 +672,9 @@ private:
     bool snapshotWritten_ = false;
     std::string statusMessage_ = "No libraries loaded";
     bool settingsUnstored_ = false;
+    // The user defaults tell later whether a change was stored: what a change returns says
+    // only that it is held.
+    bool settingsWrittenLater_ = false;
     // The settings an action in progress stores (SettingsChange), in the order first stored.
     std::optional<std::vector<std::pair<QString, QVariant>>> settingsInChange_;
     // The timeline whose snapshot the file holds, once the changes asked for are made; nothing

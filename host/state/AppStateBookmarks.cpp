@@ -34,28 +34,46 @@ resolve(const platform::SecurityScopedBookmarks &bookmarks, const QVariant &data
 } // namespace
 
 void AppState::saveBookmark(const std::filesystem::path &url) {
+    const QString key = QString::fromStdString(url.string());
+    // Stored once the main thread's work at hand is done, with every other bookmark made
+    // meanwhile: a thousand libraries added in one go cost one write of the dictionary, not a
+    // thousand writes of a dictionary that grows with each.
+    const auto keep = [this, key](const QByteArray &data) {
+        if (pendingBookmarks_.isEmpty()) {
+            platform::MainQueue::async(this, [this] { storePendingBookmarks(); });
+        }
+        pendingBookmarks_.insert(key, data);
+    };
+    // A library the window shows is watched again after a restart, even when the process ends
+    // before the look below answers: until then it is kept by its path alone.
+    const QByteArray ofPath = QByteArray::fromStdString(services_.bookmarks->pathBookmarkData(url));
+    if (!pendingBookmarks_.contains(key) &&
+        !bookmarkDictionary(*services_.userDefaults).contains(key)) {
+        keep(ofPath);
+    }
     // Made where the library is read: a bookmark looks at the folder, which may be on a drive
     // that does not answer.
-    reading(libraryWorker(url), [this, bookmarks = services_.bookmarks, url] {
+    reading(libraryWorker(url), [this, bookmarks = services_.bookmarks, url, key, keep, ofPath] {
         std::optional<std::string> data = bookmarks->bookmarkData(url);
-        return std::function<void()>([this, url, data = std::move(data)] {
+        return std::function<void()>([this, url, key, keep, ofPath, data = std::move(data)] {
             if (!libraryIndex(url)) {
                 return; // removed meanwhile: no bookmark brings it back
             }
             if (!data) {
-                // Watched for this run only.
+                // Watched for this run only: not by its path either.
                 log()->warn("No bookmark for {}: it will not be watched at the next start",
                             url.string());
+                if (pendingBookmarks_.value(key) == ofPath) {
+                    pendingBookmarks_.remove(key);
+                }
+                if (QVariantMap stored = bookmarkDictionary(*services_.userDefaults);
+                    stored.value(key) == ofPath) {
+                    stored.remove(key);
+                    storeSetting(watchedLibraryBookmarksKey, stored);
+                }
                 return;
             }
-            // Stored once the main thread's work at hand is done, with every other bookmark
-            // made meanwhile: a thousand libraries added in one go cost one write of the
-            // dictionary, not a thousand writes of a dictionary that grows with each.
-            if (pendingBookmarks_.isEmpty()) {
-                platform::MainQueue::async(this, [this] { storePendingBookmarks(); });
-            }
-            pendingBookmarks_.insert(QString::fromStdString(url.string()),
-                                     QByteArray::fromStdString(*data));
+            keep(QByteArray::fromStdString(*data));
         });
     });
 }

@@ -487,11 +487,17 @@ void AppState::storeSettings(const std::vector<std::pair<QString, QVariant>> &va
         }
         return;
     }
-    const bool failed = values.size() == 1
-                            ? !services_.userDefaults->setValue(values[0].first, values[0].second)
-                            : !services_.userDefaults->setValues(values);
-    if (failed != settingsUnstored_) {
-        settingsUnstored_ = failed;
+    const bool stored = values.size() == 1
+                            ? services_.userDefaults->setValue(values[0].first, values[0].second)
+                            : services_.userDefaults->setValues(values);
+    if (!settingsWrittenLater_) {
+        tellSettingsStored(stored);
+    }
+}
+
+void AppState::tellSettingsStored(bool stored) {
+    if (stored == settingsUnstored_) {
+        settingsUnstored_ = !stored;
         updateStatus();
     }
 }

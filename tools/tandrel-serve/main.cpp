@@ -13,9 +13,10 @@
 #include "host/query/WatchedLibrary.h"
 #include "host/state/AppState.h"
 #include "platform/runtime/KeyValueStore.h"
+#include "platform/runtime/LookInChild.h"
+#include "platform/runtime/Quit.h"
 #include "support/StandardOutput.h"
 #include "support/ToolCommandLine.h"
-#include "tools/tandrel-serve/QuitOnSignal.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -182,11 +183,31 @@ int serve(int argc, char **argv) {
         std::error_code error;
         const std::filesystem::path library =
             WatchedLibrary::folderOf(std::filesystem::absolute(operand, error).lexically_normal());
-        if (error || !WatchedLibrary::isLibraryFolder(library) ||
-            !std::filesystem::is_directory(library, error)) {
+        if (error || !WatchedLibrary::isLibraryFolder(library)) {
             return line.failed(quotedWord(operand) + " is not a library folder (.fcpbundle)", 2);
         }
         libraries.push_back(library);
+    }
+    // Looked at in a process of their own, as the host's start looks: a folder on a share
+    // that does not answer is said so within a second, and leaves nothing of this run waiting.
+    const platform::LookInChild::Outcome folders = platform::LookInChild::run(
+        [&libraries](const platform::LookInChild::Tell &tell) {
+            for (const std::filesystem::path &library : libraries) {
+                std::error_code error;
+                tell(std::filesystem::is_directory(library, error) ? "folder" : "");
+            }
+        },
+        std::chrono::milliseconds(600));
+    for (std::size_t at = 0; at < libraries.size(); ++at) {
+        if (at >= folders.told.size() && !folders.finished) {
+            return line.failed(quotedWord(given.operands[at]) +
+                                   " did not answer within 600 ms (is its share reachable?)",
+                               2);
+        }
+        if (at >= folders.told.size() || folders.told[at].empty()) {
+            return line.failed(
+                quotedWord(given.operands[at]) + " is not a library folder (.fcpbundle)", 2);
+        }
     }
     if (settings) {
         if (const std::optional<std::string> refusal = settingsRefusal(*settings)) {
@@ -210,6 +231,10 @@ int serve(int argc, char **argv) {
         services.userDefaults = std::make_shared<platform::MemoryKeyValueStore>();
     }
     AppState state(services);
+    // From here every end takes one path: the state's own writes finished, nothing held, no
+    // thread waited for (a reading may wait on a share that never answers).
+    const platform::Quit quit(
+        [&state](std::chrono::steady_clock::time_point deadline) { state.finishWrites(deadline); });
     // The lines are the run's output: once nobody reads them (the reader of a pipe gone), the
     // run ends with status 1, saying why.
     const auto say = [](const std::string &line) {
@@ -324,11 +349,11 @@ int serve(int argc, char **argv) {
     for (const std::filesystem::path &library : libraries) {
         state.addLibrary(library);
     }
-    tools::QuitOnSignal quit({SIGINT, SIGTERM});
-    return QCoreApplication::exec();
+    platform::Quit::now(QCoreApplication::exec());
 }
 
 int main(int argc, char **argv) {
-    // A reading left stuck in a file system that does not answer holds up no quit.
+    // A run that ends before it serves may leave a reading stuck in a file system that does
+    // not answer: it holds up no end either.
     return platform::SerialWorker::leaveProcess(serve(argc, argv));
 }
