@@ -233,6 +233,8 @@ std::unique_ptr<QWidget> mainWindow(const ScreenContext &context, Stage stage) {
     if (stage == Stage::driveGone) {
         // Unmounted: its folder is no longer where it was; the host looks again a second on.
         std::filesystem::rename(drive, drive.string() + " (unmounted)");
+        // Its folder's events are heard first; the looks they ask for follow.
+        screens::settle();
         made.clock->advance(3s);
         screens::settle();
         window->sidebar()->setShowManualLibraryPicker(true);
@@ -421,6 +423,8 @@ std::unique_ptr<QWidget> missingLibraryTooltip(const ScreenContext &context) {
     Host &made = host();
     screens::choiceOnAnUnmountedDrive(context, *made.userDefaults);
     made.state->start();
+    // Its bookmark is looked at where libraries are read: the row says what the look found.
+    screens::settle();
     return libraryRowTooltip(made.state->watchedLibraries().at(0));
 }
 

@@ -19,6 +19,7 @@
 #include "samples/SampleLibraryWriter.h"
 #include "tools/tandrel-screens/ScreenRegistry.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QVariantMap>
 
@@ -58,14 +59,22 @@ inline void waitForReadings() {
 }
 
 // Waits for every reading asked for and takes what each gave, the readings those ask for
-// included: a screen shows the state its libraries read to.
+// included, and what the system told meanwhile (a folder's events, heard on the event loop,
+// which set off looks of their own): a screen shows the state its libraries read to, not one
+// a worker has yet to hand back.
 inline void settle() {
     for (;;) {
+        waitForReadings();
+        if (platform::MainQueue::pending() > 0) {
+            platform::MainQueue::runPending();
+            continue;
+        }
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         waitForReadings();
         if (platform::MainQueue::pending() == 0) {
             return;
         }
-        platform::MainQueue::runPending();
     }
 }
 
