@@ -99,6 +99,15 @@ inline void refusedSnapshotFolder(const TandrelSnapshot &) {
                              "\" is refused: others may write it (permissions 0777)");
 }
 
+// A snapshot writer given a timeline too large for the plug-in (100,000 clips): the file
+// holds it without its entries, as the host's writer leaves it.
+inline void snapshotTooLarge(const TandrelSnapshot &snapshot) {
+    TandrelSnapshot shell = withoutEntries(snapshot);
+    shell.tooLargeBytes = 88'023'105;
+    SnapshotWriter::write(shell);
+    throw SnapshotTooLargeError(88'023'105);
+}
+
 // What an earlier run left when the library of its chosen timeline was on a drive that is not
 // mounted at this start: the library's bookmark, which leads nowhere now, and the choice. The
 // library is named as the sample's "Feature Film" is, or, drawn from the hostile library, with

@@ -115,6 +115,14 @@ private:
     double openness_ = 1;
 };
 
+ServedSnapshot servedSnapshot(const AppState &state) {
+    if (state.servesChosenTimeline()) {
+        return ServedSnapshot::burningIn;
+    }
+    return state.snapshotWritten() && state.snapshotTooLarge() ? ServedSnapshot::tooLarge
+                                                               : ServedSnapshot::none;
+}
+
 TimelineRow::TimelineRow(const TimelineRowContent &content, QWidget *parent)
     : LaidOutButton(parent), content_(content) {
     const TimelineChoice &timeline = content.timeline;
@@ -162,6 +170,8 @@ TimelineRow::TimelineRow(const TimelineRowContent &content, QWidget *parent)
         auto *trailing = styledLabel(QString::fromStdString(*content.trailingLabel), corvaneMicro);
         if (content.isBurningIn) {
             corvaneForeground(trailing, Color::corvaneAccent());
+        } else if (content.isTooLarge) {
+            corvaneForeground(trailing, Color::orange());
         }
         trailing_ = trailing;
         line->addWidget(trailing, 0, Qt::AlignVCenter);
@@ -307,7 +317,8 @@ TimelineListView::TimelineListView(AppState &state, Preferences &preferences, QW
     setContent(content);
     for (const auto changed :
          {&AppState::availableTimelinesChanged, &AppState::watchedLibrariesChanged,
-          &AppState::activeTimelineIDChanged, &AppState::snapshotWrittenChanged}) {
+          &AppState::activeTimelineIDChanged, &AppState::snapshotWrittenChanged,
+          &AppState::snapshotTooLargeChanged}) {
         connect(&state, changed, this, [this] { following_.ask(); });
     }
     // Another window opened or closed a card.
@@ -402,7 +413,7 @@ void TimelineListView::rebuild() {
         }
     }
     const std::vector<TimelineCardContent> contents = TimelineListContent::cards(
-        state_.availableTimelines(), state_.activeTimelineID(), state_.snapshotWritten(),
+        state_.availableTimelines(), state_.activeTimelineID(), servedSnapshot(state_),
         libraries.size(), expandedEventsStored(), folders);
 
     // A card that shows what it showed stays as it is, with its place, its keyboard focus and
