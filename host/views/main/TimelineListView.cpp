@@ -155,7 +155,9 @@ TimelineRow::TimelineRow(const TimelineRowContent &content, QWidget *parent)
     // stands at the row's end, whichever lines the row shows.
     lines->addWidget(name_, 0, Qt::AlignLeft);
     if (content.libraryLine) {
-        library_ = microLine(*content.libraryLine);
+        // Cut in the middle, as the libraries bar cuts a name: libraries whose long names
+        // differ only at their ends stay apart.
+        library_ = microLine(*content.libraryLine, Qt::ElideMiddle);
         lines->addWidget(library_);
     }
     if (content.sourcePath) {
@@ -216,7 +218,9 @@ TimelineCardHeader::TimelineCardHeader(const TimelineCardContent &content, QWidg
     event->setFont(semibold);
     names->addWidget(event);
     if (content.libraryLine) {
-        auto *library = microLine(*content.libraryLine);
+        // Cut in the middle: two libraries of one name are told apart by the ends of their
+        // folders, which long folders share the beginnings of.
+        auto *library = microLine(*content.libraryLine, Qt::ElideMiddle);
         corvaneForeground(library, hierarchicalTertiary());
         library_ = library;
         names->addWidget(library);

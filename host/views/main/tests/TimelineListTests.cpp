@@ -277,23 +277,37 @@ void settle() {
 }
 
 // Two libraries of one name, in two folders, with an event of one name each: two cards, each
-// naming its library's folder, opened and closed apart.
+// naming its library's folder, opened and closed apart. Folders too long for the card, alike
+// but at their ends, still read apart: the line is cut in its middle.
 TEST_F(TimelineListWidget, TwoLibrariesOfOneNameAreTwoCards) {
     testing::ScratchFolder elsewhere;
+    const std::filesystem::path shared =
+        elsewhere.path() / "Projects on the editing suite's shared drive" / "Feature film";
     const std::filesystem::path otherSolo = sample::SampleLibraryWriter::write(
-        testing::describedLibrary("Solo", {{"Reel", 1}}), elsewhere.path());
-    loaded({solo_, otherSolo});
+        testing::describedLibrary("Solo", {{"Reel", 1}}), shared / "Reel 1");
+    const std::filesystem::path thirdSolo = sample::SampleLibraryWriter::write(
+        testing::describedLibrary("Solo", {{"Reel", 1}}), shared / "Reel 2");
+    loaded({solo_, otherSolo, thirdSolo});
     TimelineListView list(state(), preferences);
-    ASSERT_EQ(list.cards().size(), 2u);
+    list.resize(280, 400);
+    list.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(list.cards().size(), 3u);
     std::set<std::string> libraries;
+    std::set<QString> shown;
     for (const TimelineCard *card : list.cards()) {
         const auto *label = static_cast<ElidedLabel *>(card->header()->libraryLabel());
         ASSERT_NE(label, nullptr);
         libraries.insert(label->text().toStdString());
+        shown.insert(label->shownText());
     }
     EXPECT_EQ(libraries,
               (std::set<std::string>{"Solo \u2014 " + solo_.parent_path().string(),
-                                     "Solo \u2014 " + otherSolo.parent_path().string()}));
+                                     "Solo \u2014 " + otherSolo.parent_path().string(),
+                                     "Solo \u2014 " + thirdSolo.parent_path().string()}));
+    EXPECT_EQ(shown.size(), 3u) << "two folders read the same";
+    EXPECT_TRUE(std::ranges::any_of(
+        shown, [](const QString &text) { return text.endsWith(QStringLiteral("Reel 2")); }));
     list.cards()[0]->header()->click();
     EXPECT_TRUE(list.cards()[0]->header()->isExpanded());
     EXPECT_FALSE(list.cards()[1]->header()->isExpanded());
