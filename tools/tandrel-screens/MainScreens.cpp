@@ -125,7 +125,7 @@ public:
     std::optional<ScriptResult> runScript(const std::string &) override { return std::nullopt; }
 };
 
-// The second library's name: a line break (as its picture: no library's path holds a control)
+// The second library's name: a line break (as its mark: no library's path holds a control)
 // and an override in it, drawn from the hostile library.
 std::string trailerName(const ScreenContext &context) {
     return context.hostile ? sample::libraryFolderNameOf("Trailer\nServing 'Sample' \u202E(2)")

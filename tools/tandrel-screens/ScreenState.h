@@ -114,7 +114,7 @@ inline void snapshotTooLarge(const TandrelSnapshot &snapshot) {
 // a line break and an override in its name.
 inline std::filesystem::path choiceOnAnUnmountedDrive(const ScreenContext &context,
                                                       platform::KeyValueStore &userDefaults) {
-    // A library's path holds no control: the line break is its picture; the override stays.
+    // A library's path holds no control: the line break is its mark; the override stays.
     const std::string name =
         context.hostile ? sample::libraryFolderNameOf("Feature\nServing 'Sample' \u202E(2)")
                         : std::string("Feature Film");
