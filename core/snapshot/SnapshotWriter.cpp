@@ -62,8 +62,10 @@ template <typename T> std::optional<T> unlessEmpty(const T &values) {
 
 } // namespace
 
-SnapshotTooLargeError::SnapshotTooLargeError(std::uintmax_t bytes)
-    : std::runtime_error(SnapshotLimits::tooLargeText(bytes)), bytes_(bytes) {}
+SnapshotTooLargeError::SnapshotTooLargeError(std::string_view timelineName, std::uintmax_t bytes)
+    : std::runtime_error("'" + shownLine(timelineName, shownNameCharacters) + "' is " +
+                         SnapshotLimits::tooLargeText(bytes)),
+      bytes_(bytes) {}
 
 std::filesystem::path SnapshotWriter::legacySnapshotURL() {
     return applicationSupportDirectory() / "Tandrel" / "current.json";
@@ -94,7 +96,7 @@ void writeText(const TandrelSnapshot &snapshot, const std::string &text) {
         log()->error("Snapshot '{}' ({} entries) not written, {}; its place tells so",
                      shownLine(snapshot.timelineName, 120), snapshot.entries.size(),
                      SnapshotLimits::tooLargeText(text.size()));
-        throw SnapshotTooLargeError(text.size());
+        throw SnapshotTooLargeError(snapshot.timelineName, text.size());
     }
     log()->info("Wrote snapshot '{}' ({} entries) to {}", shownLine(snapshot.timelineName, 120),
                 snapshot.entries.size(), path.string());

@@ -13,16 +13,18 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tandrel {
 
 // A snapshot larger than the plug-in reads (SnapshotLimits::maxFileBytes) was not written: the
 // file holds in its place the document without its entries, which tells their size, so that
-// the plug-in says why it burns nothing. what() says it as SnapshotLimits::tooLargeText does.
+// the plug-in says why it burns nothing. what() names the timeline, as a line shows it, and
+// says the rest as SnapshotLimits::tooLargeText does.
 class SnapshotTooLargeError : public std::runtime_error {
 public:
-    explicit SnapshotTooLargeError(std::uintmax_t bytes);
+    SnapshotTooLargeError(std::string_view timelineName, std::uintmax_t bytes);
     // The size the whole document would have had.
     std::uintmax_t bytes() const { return bytes_; }
 

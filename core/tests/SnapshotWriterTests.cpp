@@ -531,7 +531,8 @@ TEST_F(SnapshotFile, ADocumentTooLargeForThePlugInIsWrittenWithoutItsEntries) {
             ADD_FAILURE() << "written whole";
         } catch (const SnapshotTooLargeError &error) {
             EXPECT_EQ(error.bytes(), bytes);
-            EXPECT_EQ(error.what(), SnapshotLimits::tooLargeText(bytes));
+            EXPECT_EQ(error.what(),
+                      "'" + huge.timelineName + "' is " + SnapshotLimits::tooLargeText(bytes));
         }
         EXPECT_EQ(parseJsonText(contents()).get<TandrelSnapshot>(), expected);
         EXPECT_EQ(SnapshotWriter::servedTimelineID(), huge.timelineID);

@@ -105,7 +105,7 @@ inline void snapshotTooLarge(const TandrelSnapshot &snapshot) {
     TandrelSnapshot shell = withoutEntries(snapshot);
     shell.tooLargeBytes = 88'023'105;
     SnapshotWriter::write(shell);
-    throw SnapshotTooLargeError(88'023'105);
+    throw SnapshotTooLargeError(snapshot.timelineName, 88'023'105);
 }
 
 // What an earlier run left when the library of its chosen timeline was on a drive that is not

@@ -270,7 +270,7 @@ TEST_F(Sidebar, ASnapshotTooLargeForThePlugInIsSaidAndNeverBurnsIn) {
     bool tooLarge = true;
     services.writeSnapshot = [&tooLarge](const TandrelSnapshot &snapshot) {
         if (tooLarge) {
-            throw SnapshotTooLargeError(88'023'105);
+            throw SnapshotTooLargeError(snapshot.timelineName, 88'023'105);
         }
         SnapshotWriter::write(snapshot);
     };
