@@ -5,6 +5,7 @@
 #include "core/snapshot/SnapshotWriter.h"
 #include "designkit/CorvaneTooltip.h"
 #include "host/views/common/ElidedLabel.h"
+#include "host/views/common/RemovalQuestion.h"
 #include "host/views/common/TextButton.h"
 #include "host/views/main/AutoDetectedStatusView.h"
 #include "host/views/main/EmptyStateView.h"
@@ -245,20 +246,23 @@ TEST_F(Sidebar, NothingSaysBurningInWhileTheSnapshotIsNotWritten) {
 }
 
 // What the host says of the served timeline: its status line, the sidebar's card and the
-// timeline's row, the status bar's dot, and whether the menu-bar extra has its "Active:" line.
+// timeline's row, the status bar's dot, whether the menu-bar extra has its "Active:" line, and
+// whether the question before removing an element says the timeline is burnt in without it.
 struct Said {
     std::string status;
     std::optional<std::string> card;
     std::optional<std::string> row;
     bool dotGreen;
     bool activeLine;
+    bool removalBurnsIn = false;
     friend bool operator==(const Said &, const Said &) = default;
 };
 
 void PrintTo(const Said &said, std::ostream *out) {
     *out << "{" << said.status << " | card " << said.card.value_or("-") << " | row "
          << said.row.value_or("-") << " | dot " << (said.dotGreen ? "green" : "grey")
-         << (said.activeLine ? " | Active:" : "") << "}";
+         << (said.activeLine ? " | Active:" : "")
+         << (said.removalBurnsIn ? " | removal: burnt in without it" : "") << "}";
 }
 
 // A snapshot too large for the plug-in (more than it reads) burns nothing in: its file holds
@@ -296,6 +300,9 @@ TEST_F(Sidebar, ASnapshotTooLargeForThePlugInIsSaidAndNeverBurnsIn) {
         for (const MenuBarItem &item : menu.items()) {
             now.activeLine = now.activeLine || item.text.starts_with("Active: ");
         }
+        const DisplayConfig &preset = state().presets().at(*state().activePresetIndex());
+        now.removalBurnsIn = RemovalQuestion::elements(state(), {preset.elements.at(0).id})
+                                 .message.contains(QStringLiteral("is burnt in without"));
         return now;
     };
     const Said tooLargeSaid{"'Alpha' is too large to burn in: 84.0 MB of snapshot, 50.0 MB at most",
@@ -314,8 +321,8 @@ TEST_F(Sidebar, ASnapshotTooLargeForThePlugInIsSaidAndNeverBurnsIn) {
     tooLarge = false;
     state().setProjectStartTimecode("02:00:00:00");
     EXPECT_EQ(state().snapshotTooLarge(), std::nullopt);
-    EXPECT_EQ(said(),
-              (Said{"Serving 'Alpha' (2 timelines)", "burning in", "burning in", true, true}));
+    EXPECT_EQ(said(), (Said{"Serving 'Alpha' (2 timelines)", "burning in", "burning in", true, true,
+                            true}));
     tooLarge = true;
     state().setProjectStartTimecode("03:00:00:00");
     EXPECT_EQ(said(), tooLargeSaid);
