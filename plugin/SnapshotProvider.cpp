@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <iterator>
@@ -337,6 +338,13 @@ SnapshotProvider::Answer SnapshotProvider::metadataLocked(int64_t value, int32_t
         return answer;
     }
     const PluginSnapshot &snapshot = *snapshot_;
+    if (snapshot.tooLargeBytes) {
+        // The host left the entries out: the whole document would be larger than is read.
+        answer.failureReason = StatusText::tooLarge(
+            snapshot.timelineName,
+            static_cast<std::uintmax_t>(std::max<int64_t>(0, *snapshot.tooLargeBytes)));
+        return answer;
+    }
     // The editor gives the rate without its drop-frame form. The host states it beside the
     // start; a host that does not leaves the start timecode to say it: ";" before the frames
     // is the drop-frame form. Read as non-drop, a drop-frame timeline would never match its

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/snapshot/SnapshotLimits.h"
 #include "core/support/PrivateFolder.h"
 #include "plugin/PluginSnapshot.h"
 #include "plugin/SerialQueue.h"
@@ -72,8 +73,8 @@ public:
         std::string statusText() const;
     };
 
-    // Files larger than this are rejected unread.
-    static constexpr std::uintmax_t maxSnapshotBytes = 52'428'800;
+    // Files larger than this are rejected unread (the bound the host writes to).
+    static constexpr std::uintmax_t maxSnapshotBytes = SnapshotLimits::maxFileBytes;
     // How long a loaded snapshot is trusted before the file is examined again.
     static constexpr std::chrono::milliseconds statInterval{250};
     // The label of the reload queue.

@@ -1,5 +1,7 @@
 #include "plugin/StatusText.h"
 
+#include "core/snapshot/SnapshotLimits.h"
+
 namespace tandrel {
 
 std::string StatusText::unsupportedRate(uint64_t num, uint64_t den) {
@@ -10,6 +12,10 @@ std::string StatusText::unsupportedRate(uint64_t num, uint64_t den) {
 std::string StatusText::noClips(std::string_view timelineName) {
     return "Embrik: no clips found in '" + std::string(timelineName) +
            "' \u2014 re-select the timeline in the Host";
+}
+
+std::string StatusText::tooLarge(std::string_view timelineName, std::uintmax_t bytes) {
+    return "Embrik: '" + std::string(timelineName) + "' is " + SnapshotLimits::tooLargeText(bytes);
 }
 
 std::string StatusText::playheadDoesNotFit(std::string_view timecode) {

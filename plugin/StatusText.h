@@ -19,6 +19,9 @@ struct StatusText {
     static std::string unsupportedRate(uint64_t num, uint64_t den);
     // The snapshot has no entries.
     static std::string noClips(std::string_view timelineName);
+    // The host left the timeline's entries out: its document would hold `bytes`, more than
+    // the plug-in reads. The host's status line says it in the same words.
+    static std::string tooLarge(std::string_view timelineName, std::uintmax_t bytes);
     // The timeline's start is not known yet and no candidate places the playhead inside it.
     static std::string playheadDoesNotFit(std::string_view timecode);
 

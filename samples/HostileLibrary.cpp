@@ -122,7 +122,7 @@ std::string folderNameOf(const std::string &text) {
         if (c == '/') {
             name += "\u2215";
         } else if (c == '\0') {
-            name += "\u2400";
+            name += "\uFFFD";
         } else {
             name += c;
         }
@@ -141,12 +141,12 @@ std::string libraryFolderNameOf(const std::string &text) {
     std::string name;
     for (std::size_t i = 0; i < folder.size(); ++i) {
         const auto byte = static_cast<unsigned char>(folder[i]);
-        if (byte < 0x20) {
-            // Its picture: U+2400 and on.
-            name += "\xE2\x90";
-            name += static_cast<char>(0x80 + byte);
-        } else if (byte == 0x7F) {
-            name += "\u2421";
+        if (byte == '\n' || byte == '\r' || byte == '\v' || byte == '\f') {
+            name += "\u21B5"; // a line break: ↵
+        } else if (byte == '\t') {
+            name += "\u2192"; // →
+        } else if (byte < 0x20 || byte == 0x7F) {
+            name += "\uFFFD";
         } else if (byte == 0xC2 && i + 1 < folder.size() &&
                    static_cast<unsigned char>(folder[i + 1]) <= 0x9F) {
             name += "\uFFFD";

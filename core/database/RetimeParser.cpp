@@ -8,7 +8,9 @@
 #include "core/support/UnicodeText.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
+#include <utility>
 
 namespace tandrel {
 
@@ -146,7 +148,50 @@ bool RetimeParser::RetimeValues::isFreezeFrame() const {
                                                     timeMapKeypoints.back().sourceSeconds) < 0.001;
 }
 
-std::optional<double> RetimeParser::RetimeValues::effectiveSpeed() const {
+namespace {
+
+// The fraction of denominator up to RetimeParser::maxSpeedDenominator that lies within
+// `tolerance` of `value` (the one of smallest denominator), as the double nearest to it;
+// nothing when none does. A fraction p/q within 1/(2q²) of a number is one of the convergents
+// of its continued fraction, and the tolerance lies far below that for every denominator
+// looked for: the convergents, in order, are the only candidates.
+std::optional<double> nearbySimpleFraction(double value, double tolerance) {
+    constexpr auto largest = static_cast<double>(RetimeParser::maxSpeedDenominator);
+    if (!(std::abs(value) < 1e12) || !(tolerance < 0.5 / (largest * largest))) {
+        return std::nullopt;
+    }
+    double rest = value;
+    int64_t numerator = 1;
+    int64_t previousNumerator = 0;
+    int64_t denominator = 0;
+    int64_t previousDenominator = 1;
+    for (;;) {
+        const double whole = std::floor(rest);
+        const auto term = static_cast<int64_t>(whole);
+        if (denominator != 0 &&
+            term > (RetimeParser::maxSpeedDenominator - previousDenominator) / denominator) {
+            return std::nullopt;
+        }
+        const int64_t nextNumerator = term * numerator + previousNumerator;
+        const int64_t nextDenominator = term * denominator + previousDenominator;
+        previousNumerator = std::exchange(numerator, nextNumerator);
+        previousDenominator = std::exchange(denominator, nextDenominator);
+        // One rounding from two exact integers: the double nearest to the fraction.
+        const double fraction = static_cast<double>(numerator) / static_cast<double>(denominator);
+        if (std::abs(value - fraction) <= tolerance) {
+            return fraction;
+        }
+        const double part = rest - whole;
+        if (part <= 0) {
+            return std::nullopt;
+        }
+        rest = 1 / part;
+    }
+}
+
+} // namespace
+
+std::optional<double> RetimeParser::RetimeValues::effectiveSpeedRate() const {
     if (timeMapKeypoints.size() != 2) {
         return std::nullopt;
     }
@@ -156,8 +201,24 @@ std::optional<double> RetimeParser::RetimeValues::effectiveSpeed() const {
     if (!(dt > 0)) {
         return 0.0;
     }
-    const double speed = (second.sourceSeconds - first.sourceSeconds) / dt * 100;
-    return std::isfinite(speed) ? speed : 0.0;
+    const double dv = second.sourceSeconds - first.sourceSeconds;
+    const double speed = dv / dt;
+    if (!std::isfinite(speed)) {
+        return 0.0;
+    }
+    // How far the quotient may lie from the one of the values as written: each value and time
+    // was rounded once when read, each difference and the quotient once more. Generously
+    // bounded; fractions of the denominators looked for lie far further apart.
+    constexpr double unit = std::numeric_limits<double>::epsilon();
+    const double values = std::abs(first.sourceSeconds) + std::abs(second.sourceSeconds);
+    const double times = std::abs(first.timelineSeconds) + std::abs(second.timelineSeconds);
+    const double tolerance = 4 * unit * ((values + std::abs(speed) * times) / dt + std::abs(speed));
+    return nearbySimpleFraction(speed, tolerance).value_or(speed);
+}
+
+std::optional<double> RetimeParser::RetimeValues::effectiveSpeed() const {
+    const std::optional<double> rate = effectiveSpeedRate();
+    return rate ? std::optional(*rate * 100) : std::nullopt;
 }
 
 namespace {

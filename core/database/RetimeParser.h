@@ -45,12 +45,24 @@ struct RetimeParser {
         bool isSpeedRamp() const;
         // The first and last keypoints show the same source time (within 1 ms).
         bool isFreezeFrame() const;
-        // With exactly two keypoints, the speed between them in percent: 0 when they share a
-        // timeline time, or when the quotient is not a finite number.
+        // With exactly two keypoints, the speed between them as a fraction of normal speed (1
+        // normal, −0.5 half speed backwards): 0 when they share a timeline time, or when the
+        // quotient is not a finite number. The keypoints' times are fractions and their values
+        // decimal seconds, both read as doubles, whose rounding the quotient carries
+        // (3604.92 s → 3604.12 s over 1.6 s gives −0.5000000000001421): a quotient within
+        // that rounding of a fraction of small denominator (at most maxSpeedDenominator) is
+        // that fraction, so that a frame at an exact half frame rounds as the speed the editor
+        // set does, not as the noise says.
+        std::optional<double> effectiveSpeedRate() const;
+        // The same in percent; 100 is normal speed.
         std::optional<double> effectiveSpeed() const;
 
         friend bool operator==(const RetimeValues &, const RetimeValues &) = default;
     };
+
+    // The largest denominator of a speed taken for the fraction it is near: a tenth of a
+    // percent, and any fraction of a smaller denominator (an eighth, a third).
+    static constexpr int64_t maxSpeedDenominator = 1000;
 
     // Effects deeper than this below the clip are not searched (a direct child is level 1, and
     // the search of depth `maxDepth` lists level `maxDepth + 1`).

@@ -321,8 +321,8 @@ EditEntry TimelineResolver::fullClipEntry(int64_t pk, const CollectionSource &db
 
     if (retime) {
         entry.isReversed = retime->isReversed;
-        if (const auto speed = retime->effectiveSpeed()) {
-            entry.speedRate = *speed / 100;
+        if (const auto speed = retime->effectiveSpeedRate()) {
+            entry.speedRate = *speed;
         } else if (retime->timeMapKeypoints.size() >= 3) {
             // Entries carry the curve on the timeline: the clip's own time shifted so that its
             // clipped start falls on the entry's start.

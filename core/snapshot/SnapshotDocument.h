@@ -27,6 +27,11 @@ template <typename Entry, typename Preset> struct SnapshotDocument {
     std::optional<bool> timelineDropFrame = {};
     // Seconds since 1970, with fractions.
     double updatedAt = 0;
+    // Present only when the timeline's whole document would be larger than the plug-in reads
+    // (SnapshotLimits::maxFileBytes): the size it would have, in bytes; the entries are then
+    // left out, and the plug-in tells why it burns nothing. Older readers skip the key and
+    // find no entries.
+    std::optional<int64_t> tooLargeBytes = {};
     // In timeline order, not overlapping.
     std::vector<Entry> entries = {};
     Preset displayConfig = {};
@@ -42,6 +47,7 @@ template <typename Entry, typename Preset> struct SnapshotDocument {
         visit("timelineStartTimecode", self.timelineStartTimecode);
         visit("timelineDropFrame", self.timelineDropFrame);
         visit("updatedAt", self.updatedAt);
+        visit("tooLargeBytes", self.tooLargeBytes);
         visit("entries", self.entries);
         visit("displayConfig", self.displayConfig);
     }

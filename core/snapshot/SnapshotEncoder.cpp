@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include <type_traits>
 
 namespace tandrel {
 
@@ -13,25 +12,6 @@ namespace {
 
 // The entries member of a document without entries, as the JSON library writes it.
 constexpr std::string_view noEntries = "\"entries\":[]";
-
-// The document with every member but its entries.
-TandrelSnapshot withoutEntries(const TandrelSnapshot &document) {
-    TandrelSnapshot shell;
-    TandrelSnapshot::forEachMember(shell, [&](std::string_view key, auto &target) {
-        using Member = std::decay_t<decltype(target)>;
-        if constexpr (!std::is_same_v<Member, std::vector<SnapshotEntry>>) {
-            TandrelSnapshot::forEachMember(
-                document, [&](std::string_view sourceKey, const auto &source) {
-                    if constexpr (std::is_same_v<std::decay_t<decltype(source)>, Member>) {
-                        if (sourceKey == key) {
-                            target = source;
-                        }
-                    }
-                });
-        }
-    });
-    return shell;
-}
 
 // The document as it is written: its texts kept as the plug-in looks at them.
 TandrelSnapshot kept(TandrelSnapshot document) {

@@ -19,6 +19,17 @@ std::string text(double value) {
 
 } // namespace
 
+std::string SnapshotLimits::tooLargeText(std::uintmax_t bytes) {
+    const auto megabytes = [](std::uintmax_t size) {
+        // Tenths rounded up, so that a size past the bound never reads as the bound, in whole
+        // numbers: no float formatting of the locale's.
+        const std::uintmax_t tenths = (size * 10 + (std::uintmax_t{1} << 20) - 1) >> 20;
+        return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MB";
+    };
+    return "too large to burn in: " + megabytes(bytes) + " of snapshot, " +
+           megabytes(maxFileBytes) + " at most";
+}
+
 double SnapshotLimits::framesPerSecond(int64_t num, int64_t den) {
     return static_cast<double>(num) / static_cast<double>(den < 2 ? 1 : den);
 }

@@ -37,6 +37,16 @@ namespace tandrel {
 // magnitude. A timeline rate of 0 fps (a host that gives 0/0) is not the document's to bound:
 // a reader dividing by it must still convert the result through roundToInt64.
 struct SnapshotLimits {
+    // The largest snapshot file the plug-in reads (50 MiB): a larger one it refuses unread,
+    // with every frame. The host writes no such file: in place of a document that would be
+    // larger, it writes the document without its entries, telling their size (tooLargeBytes),
+    // and says so where the plug-in draws it.
+    static constexpr std::uintmax_t maxFileBytes = 52'428'800;
+    // What a timeline whose document would be `bytes` long (more than maxFileBytes) is told
+    // by, in the host's status line and in the plug-in's frames alike: "too large to burn in:
+    // 84.0 MB of snapshot, 50.0 MB at most" (MB of 1,048,576 bytes, in tenths rounded up).
+    static std::string tooLargeText(std::uintmax_t bytes);
+
     // 100 days.
     static constexpr double maxSeconds = 8'640'000;
     static constexpr double maxFramesPerSecond = 1'000;

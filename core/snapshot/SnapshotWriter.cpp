@@ -62,6 +62,11 @@ template <typename T> std::optional<T> unlessEmpty(const T &values) {
 
 } // namespace
 
+SnapshotTooLargeError::SnapshotTooLargeError(std::string_view timelineName, std::uintmax_t bytes)
+    : std::runtime_error("'" + shownLine(timelineName, shownNameCharacters) + "' is " +
+                         SnapshotLimits::tooLargeText(bytes)),
+      bytes_(bytes) {}
+
 std::filesystem::path SnapshotWriter::legacySnapshotURL() {
     return applicationSupportDirectory() / "Tandrel" / "current.json";
 }
@@ -70,12 +75,28 @@ namespace {
 
 void writeText(const TandrelSnapshot &snapshot, const std::string &text) {
     const std::filesystem::path path = SnapshotWriter::legacySnapshotURL();
+    // The plug-in would refuse the file unread, with every frame, and say only that no
+    // timeline is served: the document without its entries tells it why instead.
+    const bool tooLarge = text.size() > SnapshotLimits::maxFileBytes;
+    std::string standIn;
+    if (tooLarge) {
+        TandrelSnapshot shell = withoutEntries(snapshot);
+        shell.tooLargeBytes = static_cast<int64_t>(text.size());
+        SnapshotTexts::boundDocument(shell);
+        standIn = encodeJsonText(Json(shell));
+    }
     try {
-        AtomicFileWriter::write(path, text, FileAccess::userOnly);
+        AtomicFileWriter::write(path, tooLarge ? standIn : text, FileAccess::userOnly);
     } catch (const std::system_error &error) {
         log()->error("Snapshot '{}' not written: {}", shownLine(snapshot.timelineName, 120),
                      error.what());
         throw;
+    }
+    if (tooLarge) {
+        log()->error("Snapshot '{}' ({} entries) not written, {}; its place tells so",
+                     shownLine(snapshot.timelineName, 120), snapshot.entries.size(),
+                     SnapshotLimits::tooLargeText(text.size()));
+        throw SnapshotTooLargeError(snapshot.timelineName, text.size());
     }
     log()->info("Wrote snapshot '{}' ({} entries) to {}", shownLine(snapshot.timelineName, 120),
                 snapshot.entries.size(), path.string());

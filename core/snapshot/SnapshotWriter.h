@@ -5,15 +5,32 @@
 #include "core/model/FrameRate.h"
 #include "core/snapshot/SnapshotEncoder.h"
 #include "core/snapshot/SnapshotEntry.h"
+#include "core/snapshot/SnapshotLimits.h"
 #include "core/snapshot/TandrelSnapshot.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tandrel {
+
+// A snapshot larger than the plug-in reads (SnapshotLimits::maxFileBytes) was not written: the
+// file holds in its place the document without its entries, which tells their size, so that
+// the plug-in says why it burns nothing. what() names the timeline, as a line shows it, and
+// says the rest as SnapshotLimits::tooLargeText does.
+class SnapshotTooLargeError : public std::runtime_error {
+public:
+    SnapshotTooLargeError(std::string_view timelineName, std::uintmax_t bytes);
+    // The size the whole document would have had.
+    std::uintmax_t bytes() const { return bytes_; }
+
+private:
+    std::uintmax_t bytes_;
+};
 
 // Owns the snapshot file "Tandrel/current.json" in the application-support folder: writes it
 // whole, removes it, and turns resolved edit entries into snapshot entries. Keeps no state (a
@@ -24,7 +41,8 @@ struct SnapshotWriter {
     // make a file the plug-in refuses, or one it parses at length for nothing. Fails with
     // EncodingError when the document holds a number that is not finite, and with
     // std::system_error or std::runtime_error when the file cannot be written; the previous
-    // file then stays as it was.
+    // file then stays as it was. A document larger than the plug-in reads is written without
+    // its entries, and the write fails with SnapshotTooLargeError.
     static void write(const TandrelSnapshot &snapshot);
     // The same, encoded through `encoder`, which keeps what it can reuse for the next document
     // (the file's bytes are the same either way).
@@ -39,7 +57,7 @@ struct SnapshotWriter {
     // host can vouch for names a timeline.
     static std::optional<std::string> servedTimelineID() noexcept;
     // The largest file the plug-in reads.
-    static constexpr std::uintmax_t maxFileBytes = 52'428'800;
+    static constexpr std::uintmax_t maxFileBytes = SnapshotLimits::maxFileBytes;
 
     // The snapshot entries of one edit entry: one per display segment, in order, or one over
     // the whole entry when it has none. All entries of an edit entry lie on one line of

@@ -10,6 +10,9 @@ namespace tandrel {
 // The snapshot document as the host writes it, with the whole active preset.
 struct TandrelSnapshot : SnapshotDocument<SnapshotEntry, DisplayConfig> {};
 
+// The document with every member but its entries, which are not copied.
+TandrelSnapshot withoutEntries(const TandrelSnapshot &document);
+
 void to_json(Json &json, const TandrelSnapshot &snapshot);
 void from_json(const Json &json, TandrelSnapshot &snapshot);
 

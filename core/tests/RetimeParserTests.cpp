@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <iomanip>
 
 namespace tandrel {
 
@@ -173,6 +175,55 @@ TEST(RetimeParser, DerivesSpeedRampFreezeAndEffectiveSpeed) {
     EXPECT_EQ(Method::fromRawValue(1), Method::nearest);
     for (int64_t raw : {-1, 3, 4, 5, 7}) {
         EXPECT_EQ(Method::fromRawValue(raw), std::nullopt) << raw;
+    }
+}
+
+// A two-keypoint time map as the editor writes one: times as fractions, values as decimal
+// seconds, each read into a double whose rounding the quotient carries. The speed is the
+// fraction the values were written from, to the last bit, so that a frame at an exact half
+// frame rounds as that speed says; a speed near no simple fraction keeps its quotient.
+TEST(RetimeParser, TakesTheSpeedOfDecimalKeypointsAsTheFractionTheyWereWrittenFrom) {
+    const auto shortest = [](double value) {
+        char buffer[32];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+        return std::string(buffer, end);
+    };
+    const struct {
+        const char *what;
+        std::string from;
+        std::string to;
+        std::string length; // the timeline time of the second keypoint
+        double speed;
+        bool exact;
+    } cases[] = {
+        {"-50 % over 40 frames at 25", "3604.92", "3604.12", "40 25", -0.5, true},
+        {"50 %", "3604.12", "3604.92", "40 25", 0.5, true},
+        {"10 %", "3604.12", "3604.28", "40 25", 0.1, true},
+        {"12.5 %", "3604.12", "3604.32", "40 25", 0.125, true},
+        {"-10 % at ten hours", "36004.92", "36004.76", "40 25", -0.1, true},
+        {"a third, at 23.976", shortest(90000 * 1001.0 / 24000),
+         shortest((90000 + 16 / 3.0) * 1001.0 / 24000), "16016 24000", 1 / 3.0, true},
+        {"50 % at 23.976", shortest(86400 * 1001.0 / 24000),
+         shortest((86400 + 48) * 1001.0 / 24000), "96096 24000", 0.5, true},
+        {"43.72 %, near no simple fraction", "3604.12", "3604.81952", "40 25", 0.4372, false},
+    };
+    for (const auto &c : cases) {
+        const auto values =
+            parse("<scene>" + keypoint("0 25", c.from) + keypoint(c.length, c.to) + "</scene>");
+        ASSERT_TRUE(values) << c.what;
+        const std::optional<double> rate = values->effectiveSpeedRate();
+        ASSERT_TRUE(rate) << c.what;
+        if (c.exact) {
+            EXPECT_EQ(*rate, c.speed) << c.what << ": " << std::setprecision(17) << *rate;
+        } else {
+            EXPECT_NEAR(*rate, c.speed, 1e-9) << c.what;
+            for (int64_t q = 1; q <= RetimeParser::maxSpeedDenominator; ++q) {
+                ASSERT_NE(*rate * static_cast<double>(q),
+                          std::round(*rate * static_cast<double>(q)))
+                    << c.what << ": taken for a fraction of " << q;
+            }
+        }
+        EXPECT_EQ(values->effectiveSpeed(), *rate * 100) << c.what;
     }
 }
 

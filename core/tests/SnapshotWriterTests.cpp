@@ -1,9 +1,12 @@
+#include "core/snapshot/SnapshotEncoder.h"
+#include "core/snapshot/SnapshotLimits.h"
 #include "core/snapshot/SnapshotTexts.h"
 #include "core/snapshot/SnapshotWriter.h"
 #include "core/support/JsonText.h"
 
 #include "core/tests/FileMode.h"
 #include "core/tests/HostileTexts.h"
+#include "core/tests/OversizedSnapshot.h"
 #include "core/tests/ScopedEnvironmentVariable.h"
 #include "core/tests/TemporaryFolder.h"
 
@@ -11,6 +14,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 
@@ -498,6 +502,43 @@ TEST_F(SnapshotFile, AFailingWriteLeavesThePreviousFileByteForByte) {
 
     EXPECT_EQ(contents(), previous);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file().parent_path()), {}), 1);
+}
+
+// A document larger than the plug-in reads is not written: the plug-in would refuse the file
+// unread, with every frame, and say only that no timeline is served. In its place the file
+// holds the document without its entries, telling their size, which the plug-in says and a
+// host that starts reads back as the timeline's own; the write fails, saying so. Written one
+// way or the other, through an encoder or whole.
+TEST_F(SnapshotFile, ADocumentTooLargeForThePlugInIsWrittenWithoutItsEntries) {
+    TandrelSnapshot huge = handMadeSnapshot();
+    huge.entries[0].metadata.markers = testing::markersPastThePlugInsBound();
+    const std::uintmax_t bytes = encodeJsonText(Json(huge)).size();
+    ASSERT_GT(bytes, SnapshotLimits::maxFileBytes);
+    TandrelSnapshot expected = withoutEntries(huge);
+    expected.tooLargeBytes = static_cast<int64_t>(bytes);
+
+    SnapshotEncoder encoder;
+    const std::function<void(const TandrelSnapshot &)> writers[] = {
+        [](const TandrelSnapshot &document) { SnapshotWriter::write(document); },
+        [&encoder](const TandrelSnapshot &document) {
+            SnapshotWriter::writeEncoded(document, encoder);
+        },
+    };
+    for (const auto &write : writers) {
+        SnapshotWriter::write(handMadeSnapshot());
+        try {
+            write(huge);
+            ADD_FAILURE() << "written whole";
+        } catch (const SnapshotTooLargeError &error) {
+            EXPECT_EQ(error.bytes(), bytes);
+            EXPECT_EQ(error.what(),
+                      "'" + huge.timelineName + "' is " + SnapshotLimits::tooLargeText(bytes));
+        }
+        EXPECT_EQ(parseJsonText(contents()).get<TandrelSnapshot>(), expected);
+        EXPECT_EQ(SnapshotWriter::servedTimelineID(), huge.timelineID);
+    }
+    EXPECT_EQ(SnapshotLimits::tooLargeText(88'023'105),
+              "too large to burn in: 84.0 MB of snapshot, 50.0 MB at most");
 }
 
 TEST_F(SnapshotFile, WriteFailsWhenTheFolderCannotBeMade) {

@@ -30,6 +30,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -202,6 +203,11 @@ public:
     // Whether this run's snapshot of the active timeline is on disk. False while the file a
     // restart found waits for its timeline's library.
     bool snapshotWritten() const { return snapshotWritten_; }
+    // While the active timeline's snapshot would be larger than the plug-in reads: the size it
+    // would have. The file then holds the document without its entries, from which the plug-in
+    // tells why it burns nothing: written, but not served. The status line says so in the
+    // plug-in's words, and no view says "burning in".
+    const std::optional<std::uintmax_t> &snapshotTooLarge() const { return snapshotTooLarge_; }
     // Whether the chosen timeline is served as the status line says ("Serving '…'"): a library
     // read, the snapshot written, and the library it comes from not gone. What shows the
     // burn-in in green (the status bar's dot, the tray's "Active:" line) shows it only then,
@@ -451,6 +457,7 @@ signals:
     void activeTimelineIDChanged();
     void activeTimelineResolutionChanged();
     void snapshotWrittenChanged();
+    void snapshotTooLargeChanged();
     void statusMessageChanged();
     void lastSnapshotTimeChanged();
     void isRefreshingChanged();
@@ -670,6 +677,7 @@ private:
     std::optional<std::filesystem::path> activeTimelineLibrary_;
     std::optional<Size> activeTimelineResolution_;
     bool snapshotWritten_ = false;
+    std::optional<std::uintmax_t> snapshotTooLarge_;
     std::string statusMessage_ = "No libraries loaded";
     bool settingsUnstored_ = false;
     // The user defaults tell later whether a change was stored: what a change returns says
@@ -686,6 +694,9 @@ private:
     struct SnapshotFile {
         std::optional<std::string> timelineID;
         std::shared_ptr<const TandrelSnapshot> written;
+        // `written` was too large for the plug-in: the size it would have had (the file holds
+        // it without its entries).
+        std::optional<std::uintmax_t> tooLarge;
     };
     const std::shared_ptr<SnapshotFile> snapshotFile_ = std::make_shared<SnapshotFile>();
     // Changes of the file asked for so far: what one comes to is taken only when no later one

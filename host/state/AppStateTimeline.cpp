@@ -2,6 +2,8 @@
 
 #include "host/state/AppState.h"
 
+#include "core/snapshot/SnapshotLimits.h"
+#include "core/snapshot/SnapshotWriter.h"
 #include "core/support/Log.h"
 #include "core/support/UnicodeText.h"
 
@@ -325,6 +327,8 @@ void AppState::takeSnapshot(std::optional<TandrelSnapshot> snapshot,
         offers(*servedTimelineID_)) {
         // The editor's panel chose no timeline: the file keeps what it holds until a choice
         // replaces it whole.
+        publish(snapshotTooLarge_, std::optional<std::uintmax_t>(),
+                &AppState::snapshotTooLargeChanged);
         publish(snapshotWritten_, false, &AppState::snapshotWrittenChanged);
         updateStatus();
         runIfAny(then);
@@ -333,6 +337,8 @@ void AppState::takeSnapshot(std::optional<TandrelSnapshot> snapshot,
     if (!snapshot) {
         // Nothing to serve: no timeline, or one whose edit list is gone.
         removeSnapshotFile();
+        publish(snapshotTooLarge_, std::optional<std::uintmax_t>(),
+                &AppState::snapshotTooLargeChanged);
         publish(snapshotWritten_, false, &AppState::snapshotWrittenChanged);
         updateStatus();
         runIfAny(then);
@@ -372,6 +378,13 @@ void AppState::writeSnapshotFile(TandrelSnapshot snapshot, std::function<void()>
                 write(*snapshot);
                 file->timelineID = snapshot->timelineID;
                 file->written = snapshot;
+                file->tooLarge.reset();
+            } catch (const SnapshotTooLargeError &error) {
+                // Written without its entries, which say why the plug-in burns nothing: the
+                // timeline's own, whatever the file held.
+                file->timelineID = snapshot->timelineID;
+                file->written = snapshot;
+                file->tooLarge = error.bytes();
             } catch (const std::exception &error) {
                 failure = error.what();
                 // The file left in place may be of another timeline, whose clips the plug-in
@@ -382,10 +395,12 @@ void AppState::writeSnapshotFile(TandrelSnapshot snapshot, std::function<void()>
                 }
             }
         }
-        return [this, operation, same, failure, holds = file->timelineID, then = std::move(then)] {
+        return [this, operation, same, failure, holds = file->timelineID,
+                tooLarge = failure ? std::nullopt : file->tooLarge, then = std::move(then)] {
             // A later operation on the file says what it holds.
             if (operation == snapshotFileOperations_) {
                 servedTimelineID_ = holds;
+                publish(snapshotTooLarge_, tooLarge, &AppState::snapshotTooLargeChanged);
                 if (failure) {
                     // Stays until the next status update. The description names a path, which
                     // may hold anything.
@@ -414,7 +429,7 @@ bool AppState::servesChosenTimeline() const {
     const bool anyLoaded = std::ranges::any_of(
         watchedLibraries_, [](const WatchedLibrary &library) { return library.isLoaded; });
     const WatchedLibrary *awaited = libraryTheChoiceAwaits();
-    return anyLoaded && activeTimelineName() && snapshotWritten_ &&
+    return anyLoaded && activeTimelineName() && snapshotWritten_ && !snapshotTooLarge_ &&
            (awaited == nullptr || !awaited->isMissing);
 }
 
@@ -437,6 +452,12 @@ void AppState::updateStatus() {
                      .append("' (")
                      .append(std::to_string(timelines))
                      .append(" timelines)");
+    } else if (name && snapshotWritten_ && snapshotTooLarge_) {
+        // As the plug-in draws it in every frame of the timeline.
+        status = std::string("'")
+                     .append(shownName(*name, shownNameCharacters))
+                     .append("' is ")
+                     .append(SnapshotLimits::tooLargeText(*snapshotTooLarge_));
     } else if (awaited != nullptr) {
         status = std::string("Waiting for library '")
                      .append(shownName(awaited->name, shownNameCharacters))

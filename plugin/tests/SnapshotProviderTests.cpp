@@ -1,4 +1,8 @@
+#include "core/snapshot/SnapshotLimits.h"
+#include "core/snapshot/SnapshotTexts.h"
+#include "core/snapshot/SnapshotWriter.h"
 #include "core/tests/LogCapture.h"
+#include "core/tests/OversizedSnapshot.h"
 #include "core/tests/ResolverFixture.h"
 #include "core/tests/ScopedEnvironmentVariable.h"
 #include "plugin/FrameRecord.h"
@@ -490,6 +494,28 @@ TEST_F(SnapshotProviderTest, PollsTheFileAndKeepsTheLastGoodSnapshot) {
     EXPECT_EQ(seen(0), StatusText::startHost);
     folder.write(snapshot("00:00:00:00", {clip("Third", 0, 100)}));
     EXPECT_EQ(seen(0), "Third");
+}
+
+// A timeline whose snapshot would be larger than the plug-in reads: the host writes it without
+// its entries, and every frame says why nothing is burnt in, in the words of the host's status
+// line, in place of the start text a refused file would give; a snapshot that fits is drawn
+// again at once.
+TEST_F(SnapshotProviderTest, ATimelineTooLargeToReadIsSaidInEveryFrame) {
+    TandrelSnapshot huge = snapshot("00:00:00:00", {clip("Huge", 0, 100)}, "T1");
+    huge.timelineName = "Large";
+    huge.entries[0].metadata.markers = testing::markersPastThePlugInsBound();
+    EXPECT_THROW(folder.write(huge), SnapshotTooLargeError);
+    ASSERT_LT(std::filesystem::file_size(folder.legacyFile()), 10'000u);
+    const auto answer = ask(0);
+    ASSERT_TRUE(answer.snapshot);
+    EXPECT_FALSE(answer.metadata);
+    const std::string said = answer.statusText();
+    EXPECT_TRUE(said.starts_with("Embrik: 'Large' is too large to burn in: 5")) << said;
+    EXPECT_TRUE(said.ends_with(" MB of snapshot, 50.0 MB at most")) << said;
+
+    folder.write(snapshot("00:00:00:00", {clip("Fits", 0, 100)}, "T1"));
+    reload();
+    EXPECT_EQ(seen(0), "Fits");
 }
 
 // A refused version of the file is read once however often the file is examined (without a

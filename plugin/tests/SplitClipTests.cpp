@@ -4,6 +4,7 @@
 // like a document written without them, burns what it burnt before wherever a stretch starts
 // on a whole frame of the timeline and of the source.
 
+#include "core/database/RetimeParser.h"
 #include "core/snapshot/SnapshotWriter.h"
 #include "core/support/JsonText.h"
 #include "core/support/JsonValue.h"
@@ -15,9 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,12 +56,27 @@ struct Retime {
     Fraction speed;
     bool reversed = false;
     bool ramp = false;
+    // The speed as the library gives it: the quotient of a two-keypoint time map whose values
+    // are decimal seconds (the source seconds of the clip's first and last frames, written as
+    // the shortest decimals that read back as them), a negative speed by keypoints that run
+    // down.
+    bool decimalKeypoints = false;
 };
 
 const Retime retimes[] = {
-    {"100 %", {1, 1}},        {"50 %", {1, 2}},        {"33.3 %", {333, 1000}},
-    {"25 %", {1, 4}},         {"150 %", {3, 2}},       {"200 %", {2, 1}},
-    {"-100 %", {1, 1}, true}, {"-50 %", {1, 2}, true}, {"ramp", {1, 1}, false, true},
+    {"100 %", {1, 1}},
+    {"50 %", {1, 2}},
+    {"33.3 %", {333, 1000}},
+    {"25 %", {1, 4}},
+    {"150 %", {3, 2}},
+    {"200 %", {2, 1}},
+    {"-100 %", {1, 1}, true},
+    {"-50 %", {1, 2}, true},
+    {"ramp", {1, 1}, false, true},
+    {"50 % by decimal keypoints", {1, 2}, false, false, true},
+    {"-50 % by decimal keypoints", {-1, 2}, false, false, true},
+    {"10 % by decimal keypoints", {1, 10}, false, false, true},
+    {"12.5 % by decimal keypoints", {1, 8}, false, false, true},
 };
 
 // Timeline frames of each clip, and of the gap after it.
@@ -93,6 +111,34 @@ std::string describe(const std::vector<double> &at) {
     return text.str();
 }
 
+// The shortest decimal that reads back as `value`, as the editor writes a keypoint's value.
+std::string decimal(double value) {
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    return std::string(buffer, end);
+}
+
+// The speed the library gives a clip of the table whose time map runs at the retime's speed
+// from 3604.92 s of its source at `fps` over the clip's timeline frames: read from the time
+// map's document as the resolver reads it.
+double decimalKeypointsSpeed(const Retime &retime, const TimelineRate &timeline, double fps) {
+    const double first = 90123 / fps;
+    const double last = first + static_cast<double>(retime.speed.num) /
+                                    static_cast<double>(retime.speed.den) *
+                                    static_cast<double>(clipFrames * timeline.fps.den) /
+                                    static_cast<double>(timeline.fps.num);
+    const std::string document = "<scene><parameter name=\"Time Map\"><curve>"
+                                 "<keypoint><time>0 " +
+                                 std::to_string(timeline.fps.num) + "</time><value>" +
+                                 decimal(first) + "</value></keypoint><keypoint><time>" +
+                                 std::to_string(clipFrames * timeline.fps.den) + " " +
+                                 std::to_string(timeline.fps.num) + "</time><value>" +
+                                 decimal(last) + "</value></keypoint></curve></parameter></scene>";
+    const auto values = RetimeParser::parse(
+        std::span(reinterpret_cast<const uint8_t *>(document.data()), document.size()));
+    return values.value().effectiveSpeedRate().value();
+}
+
 // One clip of the table at timeline frame `start`: source from 8 s into media that starts at
 // three hours, at the retime's speed, or on a curve at half speed for a third of the clip and
 // at 1.5 for the rest.
@@ -116,6 +162,8 @@ EditEntry clip(const Retime &retime, FrameRate source, const TimelineRate &timel
             {static_cast<double>(start + bend) * frame, first + 0.5 * bend / fps},
             {entry.timelineOut, first + (0.5 * bend + 1.5 * (clipFrames - bend)) / fps},
         };
+    } else if (retime.decimalKeypoints) {
+        entry.speedRate = decimalKeypointsSpeed(retime, timeline, fps);
     } else {
         entry.speedRate =
             static_cast<double>(retime.speed.num) / static_cast<double>(retime.speed.den);
@@ -200,6 +248,31 @@ bool startsOnWholeFrames(const Retime &retime, FrameRate source, const TimelineR
     return num % den == 0;
 }
 
+// Floor of a ÷ b for b > 0.
+int64_t floorDivide(int64_t a, int64_t b) {
+    return a / b - (a % b < 0 ? 1 : 0);
+}
+
+// The source frame a clip of constant speed shows `k` timeline frames after its start, by the
+// rule the plug-in draws with, in exact arithmetic: floor(speed × k × source rate ÷ timeline
+// rate + ½) frames on from its first frame (from the boundary after its last, reversed), within
+// the frames the clip uses.
+int64_t exactRule(const Retime &retime, FrameRate source, const TimelineRate &timeline,
+                  const PluginSnapshotEntry &clipEntry, int64_t k) {
+    const FrameRate::Rational rate = source.rational();
+    const int64_t speedNum = retime.reversed ? -retime.speed.num : retime.speed.num;
+    // speed × k × source ÷ timeline = num ÷ den (the table's numbers keep both within 2^50)
+    const int64_t num = speedNum * k * rate.num * timeline.fps.den;
+    const int64_t den = retime.speed.den * rate.den * timeline.fps.num;
+    const int64_t start = clipEntry.srcStartFrame - (speedNum < 0 ? 1 : 0);
+    int64_t frame = start + floorDivide(2 * num + den, 2 * den);
+    if (clipEntry.usedSourceFrames) {
+        frame =
+            std::clamp(frame, clipEntry.usedSourceFrames->first, clipEntry.usedSourceFrames->last);
+    }
+    return frame;
+}
+
 bool hasClipKeys(const PluginSnapshotEntry &entry) {
     return entry.clipTlStart || entry.clipSrcStartFrame || entry.clipSrcTimeMapKeypoints;
 }
@@ -236,7 +309,9 @@ void expectTheWholeClipsKeys(const PluginSnapshot &split, const PluginSnapshot &
 // whole, and split each way at every frame offset. A plug-in that counts from the clip's own
 // keys burns the whole clip's frames at every frame; one that does not (or a document without
 // them) still burns them in each stretch that starts on a whole timeline and source frame,
-// which is what it burnt there before the keys were written.
+// which is what it burnt there before the keys were written. A clip of constant speed, its
+// speed written or taken from decimal keypoints, burns at every frame what the exact rule
+// gives, also at the half frames where a speed a bit off would round the other way.
 TEST(SplitClip, BurnsTheSourceFramesOfTheWholeClipWhereverItIsSplit) {
     const std::vector<std::vector<double>> cuts = splits();
     for (const TimelineRate &timeline : timelineRates) {
@@ -290,6 +365,14 @@ TEST(SplitClip, BurnsTheSourceFramesOfTheWholeClipWhereverItIsSplit) {
                         if (!expected[k]) {
                             ++failures;
                             ADD_FAILURE() << config << ": frame " << f << " burns no source frame";
+                        }
+                        if (!retime.ramp && expected[k] != exactRule(retime, source, timeline,
+                                                                     whole.entries[i], f)) {
+                            ++failures;
+                            ADD_FAILURE()
+                                << config << ": frame " << f << " burns "
+                                << expected[k].value_or(-1) << " where the exact rule gives "
+                                << exactRule(retime, source, timeline, whole.entries[i], f);
                         }
                         if (frames[k] != expected[k]) {
                             ++failures;

@@ -2,8 +2,8 @@
 // smallest and with the kit's tooltips of its controls; the plug-in update banner in each of
 // its states, the status bar while it refreshes, the project start timecode with each of its
 // hints, the choice among the editor's libraries, a timeline served whose snapshot could not
-// be written, a restart whose chosen timeline waits for a library that cannot be found, and
-// its four panels open beside an element of each kind in the editor.
+// be written or is too large for the plug-in, a restart whose chosen timeline waits for a library
+// that cannot be found, and its four panels open beside an element of each kind in the editor.
 #include "tools/tandrel-screens/ScreenRegistry.h"
 
 #include "designkit/Color.h"
@@ -94,6 +94,10 @@ enum class Stage {
     writeFailed,
     // The same with the full lists, the served timeline's card open.
     timelinesWriteFailed,
+    // Served, but its snapshot is too large for the plug-in to read: its card, and the full
+    // lists with the served timeline's card open.
+    tooLarge,
+    timelinesTooLarge,
     // Restarted with the sample, the timeline chosen in the last run in a library whose drive
     // is not mounted.
     waitingForLibrary,
@@ -121,7 +125,7 @@ public:
     std::optional<ScriptResult> runScript(const std::string &) override { return std::nullopt; }
 };
 
-// The second library's name: a line break (as its picture: no library's path holds a control)
+// The second library's name: a line break (as its mark: no library's path holds a control)
 // and an override in it, drawn from the hostile library.
 std::string trailerName(const ScreenContext &context) {
     return context.hostile ? sample::libraryFolderNameOf("Trailer\nServing 'Sample' \u202E(2)")
@@ -152,15 +156,16 @@ std::string timelineID(const AppState &state, const std::string &name) {
 
 std::unique_ptr<QWidget> mainWindow(const ScreenContext &context, Stage stage) {
     qputenv("TANDREL_UPDATE_SERVER", exampleUpdateServer);
-    Host &made =
-        host(stage == Stage::updateBanner ? AppState::PluginUpdateCheck([](auto publish) {
-                 publish(PluginUpdateState::installed("58"));
-             })
-                                          : nullptr,
-             stage == Stage::detectPermission ? std::make_shared<RefusingEditor>() : nullptr,
-             stage == Stage::writeFailed || stage == Stage::timelinesWriteFailed
-                 ? &screens::refusedSnapshotFolder
-                 : nullptr);
+    Host &made = host(
+        stage == Stage::updateBanner ? AppState::PluginUpdateCheck([](auto publish) {
+            publish(PluginUpdateState::installed("58"));
+        })
+                                     : nullptr,
+        stage == Stage::detectPermission ? std::make_shared<RefusingEditor>() : nullptr,
+        stage == Stage::writeFailed || stage == Stage::timelinesWriteFailed
+            ? &screens::refusedSnapshotFolder
+        : stage == Stage::tooLarge || stage == Stage::timelinesTooLarge ? &screens::snapshotTooLarge
+                                                                        : nullptr);
     AppState &state = *made.state;
     if (stage == Stage::waitingForLibrary) {
         screens::choiceOnAnUnmountedDrive(context, *made.userDefaults);
@@ -197,7 +202,7 @@ std::unique_ptr<QWidget> mainWindow(const ScreenContext &context, Stage stage) {
             drive));
     }
     if (stage == Stage::timelines || stage == Stage::twoLibraries ||
-        stage == Stage::timelinesWriteFailed) {
+        stage == Stage::timelinesWriteFailed || stage == Stage::timelinesTooLarge) {
         // The "Day 1" cards open, as a user left them.
         const std::string day1 = screens::folderNamed(context, "Day 1");
         const std::string open = screens::folderNamed(context, "Sample") + '\x02' + day1 + '\x01' +
@@ -214,14 +219,16 @@ std::unique_ptr<QWidget> mainWindow(const ScreenContext &context, Stage stage) {
             }
         }
     }
-    if (stage == Stage::timelines || stage == Stage::timelinesWriteFailed) {
+    if (stage == Stage::timelines || stage == Stage::timelinesWriteFailed ||
+        stage == Stage::timelinesTooLarge) {
         window->sidebar()->setShowManualLibraryPicker(true);
     }
     if (stage == Stage::serving || stage == Stage::override || stage == Stage::collapsed ||
         stage == Stage::narrowSidebar || stage == Stage::narrowSidebarSoft ||
         stage == Stage::updateBanner || stage == Stage::timelines || stage == Stage::allPanels ||
         stage == Stage::element || stage == Stage::writeFailed ||
-        stage == Stage::timelinesWriteFailed || stage == Stage::conform ||
+        stage == Stage::timelinesWriteFailed || stage == Stage::tooLarge ||
+        stage == Stage::timelinesTooLarge || stage == Stage::conform ||
         stage == Stage::keyboardSoft || stage == Stage::keyboardDeepBlack ||
         stage == Stage::keyboardStatusSoft || stage == Stage::driveGone ||
         stage == Stage::crowded) {
@@ -233,6 +240,8 @@ std::unique_ptr<QWidget> mainWindow(const ScreenContext &context, Stage stage) {
     if (stage == Stage::driveGone) {
         // Unmounted: its folder is no longer where it was; the host looks again a second on.
         std::filesystem::rename(drive, drive.string() + " (unmounted)");
+        // Its folder's events are heard first; the looks they ask for follow.
+        screens::settle();
         made.clock->advance(3s);
         screens::settle();
         window->sidebar()->setShowManualLibraryPicker(true);
@@ -421,6 +430,8 @@ std::unique_ptr<QWidget> missingLibraryTooltip(const ScreenContext &context) {
     Host &made = host();
     screens::choiceOnAnUnmountedDrive(context, *made.userDefaults);
     made.state->start();
+    // Its bookmark is looked at where libraries are read: the row says what the look found.
+    screens::settle();
     return libraryRowTooltip(made.state->watchedLibraries().at(0));
 }
 
@@ -676,6 +687,12 @@ const tandrel::screens::ScreenRegistration screens{
     {"host-main-window-timelines-write-failed",
      {1240, 800},
      [](const ScreenContext &c) { return mainWindow(c, Stage::timelinesWriteFailed); }},
+    {"host-main-window-too-large",
+     {1240, 800},
+     [](const ScreenContext &c) { return mainWindow(c, Stage::tooLarge); }},
+    {"host-main-window-timelines-too-large",
+     {1240, 800},
+     [](const ScreenContext &c) { return mainWindow(c, Stage::timelinesTooLarge); }},
     {"host-main-window-waiting-for-library",
      {1240, 800},
      [](const ScreenContext &c) { return mainWindow(c, Stage::waitingForLibrary); }},

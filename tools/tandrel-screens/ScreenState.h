@@ -19,6 +19,7 @@
 #include "samples/SampleLibraryWriter.h"
 #include "tools/tandrel-screens/ScreenRegistry.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QVariantMap>
 
@@ -58,14 +59,22 @@ inline void waitForReadings() {
 }
 
 // Waits for every reading asked for and takes what each gave, the readings those ask for
-// included: a screen shows the state its libraries read to.
+// included, and what the system told meanwhile (a folder's events, heard on the event loop,
+// which set off looks of their own): a screen shows the state its libraries read to, not one
+// a worker has yet to hand back.
 inline void settle() {
     for (;;) {
+        waitForReadings();
+        if (platform::MainQueue::pending() > 0) {
+            platform::MainQueue::runPending();
+            continue;
+        }
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         waitForReadings();
         if (platform::MainQueue::pending() == 0) {
             return;
         }
-        platform::MainQueue::runPending();
     }
 }
 
@@ -90,13 +99,22 @@ inline void refusedSnapshotFolder(const TandrelSnapshot &) {
                              "\" is refused: others may write it (permissions 0777)");
 }
 
+// A snapshot writer given a timeline too large for the plug-in (100,000 clips): the file
+// holds it without its entries, as the host's writer leaves it.
+inline void snapshotTooLarge(const TandrelSnapshot &snapshot) {
+    TandrelSnapshot shell = withoutEntries(snapshot);
+    shell.tooLargeBytes = 88'023'105;
+    SnapshotWriter::write(shell);
+    throw SnapshotTooLargeError(snapshot.timelineName, 88'023'105);
+}
+
 // What an earlier run left when the library of its chosen timeline was on a drive that is not
 // mounted at this start: the library's bookmark, which leads nowhere now, and the choice. The
 // library is named as the sample's "Feature Film" is, or, drawn from the hostile library, with
 // a line break and an override in its name.
 inline std::filesystem::path choiceOnAnUnmountedDrive(const ScreenContext &context,
                                                       platform::KeyValueStore &userDefaults) {
-    // A library's path holds no control: the line break is its picture; the override stays.
+    // A library's path holds no control: the line break is its mark; the override stays.
     const std::string name =
         context.hostile ? sample::libraryFolderNameOf("Feature\nServing 'Sample' \u202E(2)")
                         : std::string("Feature Film");

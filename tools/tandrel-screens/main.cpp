@@ -311,10 +311,10 @@ int render(int argc, char **argv, const Options &options) {
     widget->resize(growsToContent ? screen->size.expandedTo(widget->sizeHint()) : screen->size);
     widget->show();
     // Layouts, and work the builder posted for the shown window, settle in a few rounds; a
-    // reading the builder asked for and did not wait for ends first, to be taken in them, and
-    // so do the position preview's texts.
+    // reading the builder asked for and did not wait for ends first, to be taken in them with
+    // the readings it leads to, and so do the position preview's texts.
     for (int round = 0; round < 4; ++round) {
-        tandrel::screens::waitForReadings();
+        tandrel::screens::settle();
         tandrel::ChipTexts::sharedWorker()->waitUntilIdle();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();

@@ -715,7 +715,7 @@ TEST_F(AppStateTest, ASlotThatCallsTheResolverOnAnyChangeSignalNeverFindsItsLock
             failures.push_back(error.what());
         }
     });
-    EXPECT_EQ(signalLog.signalCount(), 19);
+    EXPECT_EQ(signalLog.signalCount(), 20);
     started();
     load({solo_, pair_});
     state().setActiveTimeline(state().availableTimelines()[2].id);

@@ -90,7 +90,7 @@ Confirmation RemovalQuestion::elements(const AppState &state, const std::vector<
                  names.size() == 1 ? QStringLiteral("leaves") : QStringLiteral("leave"),
                  presetName);
     if (const std::optional<std::string> timeline = state.activeTimelineName();
-        timeline && state.snapshotWritten()) {
+        timeline && state.servesChosenTimeline()) {
         message += QStringLiteral(", and %1 is burnt in without %2 at once")
                        .arg(quoted(shownText(*timeline)),
                             names.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"));

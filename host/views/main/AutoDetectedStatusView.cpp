@@ -33,7 +33,8 @@ QColor libraryTint() {
 
 } // namespace
 
-AutoDetectedStatusView::AutoDetectedStatusView(const TimelineChoice &timeline, bool isBurningIn,
+AutoDetectedStatusView::AutoDetectedStatusView(const TimelineChoice &timeline,
+                                               ServedSnapshot served,
                                                std::function<void()> onShowManual, QWidget *parent)
     : QWidget(parent), timeline_(timeline) {
     auto *layout = new QVBoxLayout(this);
@@ -46,10 +47,13 @@ AutoDetectedStatusView::AutoDetectedStatusView(const TimelineChoice &timeline, b
     timelineLine->addWidget(pathRow(QStringLiteral("FCPSequenceGlyph"), Color::corvaneAccent(),
                                     shownText(timeline.name), true),
                             1);
-    // A snapshot that could not be written burns nothing in: the status line says why.
-    if (isBurningIn) {
-        auto *burning = styledLabel(QString::fromUtf8(burningInText), corvaneMicro);
-        corvaneForeground(burning, Color::corvaneAccent());
+    // A snapshot that could not be written burns nothing in: the status line says why. One
+    // too large for the plug-in says so here too, as its row does.
+    if (const std::optional<std::string> label =
+            TimelineListContent::trailingLabel(TimelineChoice(), served)) {
+        auto *burning = styledLabel(QString::fromStdString(*label), corvaneMicro);
+        corvaneForeground(burning, served == ServedSnapshot::burningIn ? Color::corvaneAccent()
+                                                                       : Color::orange());
         timelineLine->addWidget(burning, 0, Qt::AlignVCenter);
         burningIn_ = burning;
     }

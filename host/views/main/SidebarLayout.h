@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/query/TimelineChoice.h"
+#include "host/views/main/TimelineListContent.h"
 
 #include <optional>
 #include <string>
@@ -27,9 +28,10 @@ struct SidebarLayout {
     bool showsHideLibraryList = false;
     // The project start timecode field: while a timeline id is active, offered or not.
     bool showsProjectStartTC = false;
-    // The card says "burning in": while the served timeline's snapshot is written. Only the
-    // card tells it, so only with the card is it set.
-    bool cardSaysBurningIn = false;
+    // What the card says of the served timeline's snapshot ("burning in" while it is served,
+    // "too large" while it is too large for the plug-in). Only the card tells it, so only with
+    // the card is it set.
+    ServedSnapshot cardSays = ServedSnapshot::none;
 
     friend bool operator==(const SidebarLayout &, const SidebarLayout &) = default;
 };
@@ -41,6 +43,7 @@ activeTimelineChoice(const std::vector<TimelineChoice> &timelines,
 
 SidebarLayout sidebarLayout(bool hasWatchedLibraries, const std::vector<TimelineChoice> &timelines,
                             const std::optional<std::string> &activeTimelineID,
-                            bool showManualLibraryPicker, bool snapshotWritten = false);
+                            bool showManualLibraryPicker,
+                            ServedSnapshot served = ServedSnapshot::none);
 
 } // namespace tandrel

@@ -37,7 +37,8 @@ SidebarView::SidebarView(AppState &state, Preferences &preferences, LibraryPicke
     stack_->setSpacing(0);
     for (const auto changed :
          {&AppState::watchedLibrariesChanged, &AppState::availableTimelinesChanged,
-          &AppState::activeTimelineIDChanged, &AppState::snapshotWrittenChanged}) {
+          &AppState::activeTimelineIDChanged, &AppState::snapshotWrittenChanged,
+          &AppState::snapshotTooLargeChanged}) {
         connect(&state, changed, this, &SidebarView::refresh);
     }
     refresh();
@@ -49,9 +50,9 @@ void SidebarView::setShowManualLibraryPicker(bool show) {
 }
 
 void SidebarView::refresh() {
-    const SidebarLayout layout = sidebarLayout(
-        !state_.watchedLibraries().empty(), state_.availableTimelines(), state_.activeTimelineID(),
-        showManualLibraryPicker_, state_.snapshotWritten());
+    const SidebarLayout layout =
+        sidebarLayout(!state_.watchedLibraries().empty(), state_.availableTimelines(),
+                      state_.activeTimelineID(), showManualLibraryPicker_, servedSnapshot(state_));
     // The views under it follow the state object themselves; only another arrangement is
     // built anew.
     if (built_ && layout == layout_) {
@@ -98,8 +99,7 @@ void SidebarView::rebuild() {
         column->addWidget(new EmptyStateView(state_, picker_), 1);
         break;
     case SidebarLayout::Main::autoDetected:
-        column->addWidget(new AutoDetectedStatusView(*layout_.activeTimeline,
-                                                     layout_.cardSaysBurningIn,
+        column->addWidget(new AutoDetectedStatusView(*layout_.activeTimeline, layout_.cardSays,
                                                      [this] { setShowManualLibraryPicker(true); }));
         fills = false;
         break;

@@ -88,9 +88,14 @@ std::string TimelineListContent::sourcePath(const TimelineChoice &timeline) {
 }
 
 std::optional<std::string> TimelineListContent::trailingLabel(const TimelineChoice &timeline,
-                                                              bool isBurningIn) {
-    if (isBurningIn) {
+                                                              ServedSnapshot served) {
+    switch (served) {
+    case ServedSnapshot::burningIn:
         return burningInText;
+    case ServedSnapshot::tooLarge:
+        return tooLargeText;
+    case ServedSnapshot::none:
+        break;
     }
     if (timeline.editCount >= 1) {
         return std::to_string(timeline.editCount) + " edits";
@@ -100,9 +105,9 @@ std::optional<std::string> TimelineListContent::trailingLabel(const TimelineChoi
 
 std::vector<TimelineCardContent>
 TimelineListContent::cards(const std::vector<TimelineChoice> &timelines,
-                           const std::optional<std::string> &activeTimelineID, bool snapshotWritten,
-                           size_t watchedLibraryCount, const std::string &expandedEventsStored,
-                           const LibraryFolders &folders) {
+                           const std::optional<std::string> &activeTimelineID,
+                           ServedSnapshot served, size_t watchedLibraryCount,
+                           const std::string &expandedEventsStored, const LibraryFolders &folders) {
     const bool namesLibraries = watchedLibraryCount >= 2;
     const std::set<std::string> expanded = expandedEvents(expandedEventsStored);
     std::vector<TimelineCardContent> cards;
@@ -117,13 +122,14 @@ TimelineListContent::cards(const std::vector<TimelineChoice> &timelines,
             const std::set<std::string> duplicated = duplicatedNames(group.timelines);
             for (const TimelineChoice &timeline : group.timelines) {
                 const bool isActive = activeTimelineID && *activeTimelineID == timeline.id;
-                const bool isBurningIn = isActive && snapshotWritten;
+                const ServedSnapshot rowServed = isActive ? served : ServedSnapshot::none;
                 card.rows.push_back(
-                    {timeline, isActive, isBurningIn,
+                    {timeline, isActive, rowServed == ServedSnapshot::burningIn,
+                     rowServed == ServedSnapshot::tooLarge,
                      namesLibraries ? std::optional(timeline.library) : std::nullopt,
                      duplicated.contains(timeline.name) ? std::optional(sourcePath(timeline))
                                                         : std::nullopt,
-                     trailingLabel(timeline, isBurningIn)});
+                     trailingLabel(timeline, rowServed)});
             }
         }
         cards.push_back(std::move(card));

@@ -11,6 +11,17 @@
 
 namespace tandrel {
 
+// What the chosen timeline's snapshot comes to, as its row and the sidebar's card of it say.
+enum class ServedSnapshot {
+    // Not served (none chosen, a write that failed, its library awaited): nothing said.
+    none,
+    // Served: "burning in".
+    burningIn,
+    // Written without its entries, too large for the plug-in to read: "too large". The status
+    // line says it as the plug-in draws it.
+    tooLarge,
+};
+
 // The timelines of one event of one library: a card of the timeline list.
 struct TimelineGroup {
     std::string eventName;
@@ -27,14 +38,17 @@ struct TimelineRowContent {
     TimelineChoice timeline;
     // The timeline chosen to be served: the accent dot, the strong name, the selected chip.
     bool isActive = false;
-    // The chosen timeline, while its snapshot is written: "burning in". A write that failed
-    // (the folder refused, a full disk) leaves the choice and takes the claim away.
+    // The chosen timeline, while it is served: "burning in". A write that failed (the folder
+    // refused, a full disk) leaves the choice and takes the claim away.
     bool isBurningIn = false;
+    // The chosen timeline, while its snapshot is too large for the plug-in: "too large".
+    bool isTooLarge = false;
     // While two or more libraries are watched.
     std::optional<std::string> libraryLine;
     // While another timeline of the card has the same name: where in the event it lives.
     std::optional<std::string> sourcePath;
-    // "burning in" while burning in; else its edits, when it has any.
+    // "burning in" while burning in, "too large" while too large; else its edits, when it has
+    // any.
     std::optional<std::string> trailingLabel;
 
     friend bool operator==(const TimelineRowContent &, const TimelineRowContent &) = default;
@@ -61,6 +75,7 @@ struct TimelineListContent {
     static constexpr char groupKeySeparator = '\x02';
     static constexpr char expandedEventsSeparator = '\x01';
     static constexpr const char *burningInText = "burning in";
+    static constexpr const char *tooLargeText = "too large";
 
     // The folder each timeline's library is in, by the timeline's id, for the libraries whose
     // name another watched library has too (LibrariesBarContent::sharedNames); others are not
@@ -86,15 +101,17 @@ struct TimelineListContent {
     static std::set<std::string> duplicatedNames(const std::vector<TimelineChoice> &timelines);
     // The event path after "<event> / ", or "Event" when the path does not start so.
     static std::string sourcePath(const TimelineChoice &timeline);
-    // "burning in" while its snapshot is served; "<n> edits" for 1 or more edits; else nothing.
+    // "burning in" while it is served, "too large" while its snapshot is too large for the
+    // plug-in (`served`: what the row's timeline's snapshot comes to, none for a row not
+    // chosen); else "<n> edits" for 1 or more edits; else nothing.
     static std::optional<std::string> trailingLabel(const TimelineChoice &timeline,
-                                                    bool isBurningIn);
+                                                    ServedSnapshot served);
 
     // The whole list: every card, open or closed as `expandedEventsStored` says; the active
-    // timeline burns in while `snapshotWritten` (the state object's word for it).
+    // timeline's snapshot comes to `served` (the state object's word for it).
     static std::vector<TimelineCardContent>
     cards(const std::vector<TimelineChoice> &timelines,
-          const std::optional<std::string> &activeTimelineID, bool snapshotWritten,
+          const std::optional<std::string> &activeTimelineID, ServedSnapshot served,
           size_t watchedLibraryCount, const std::string &expandedEventsStored,
           const LibraryFolders &folders = {});
 };

@@ -115,6 +115,14 @@ private:
     double openness_ = 1;
 };
 
+ServedSnapshot servedSnapshot(const AppState &state) {
+    if (state.servesChosenTimeline()) {
+        return ServedSnapshot::burningIn;
+    }
+    return state.snapshotWritten() && state.snapshotTooLarge() ? ServedSnapshot::tooLarge
+                                                               : ServedSnapshot::none;
+}
+
 TimelineRow::TimelineRow(const TimelineRowContent &content, QWidget *parent)
     : LaidOutButton(parent), content_(content) {
     const TimelineChoice &timeline = content.timeline;
@@ -147,7 +155,9 @@ TimelineRow::TimelineRow(const TimelineRowContent &content, QWidget *parent)
     // stands at the row's end, whichever lines the row shows.
     lines->addWidget(name_, 0, Qt::AlignLeft);
     if (content.libraryLine) {
-        library_ = microLine(*content.libraryLine);
+        // Cut in the middle, as the libraries bar cuts a name: libraries whose long names
+        // differ only at their ends stay apart.
+        library_ = microLine(*content.libraryLine, Qt::ElideMiddle);
         lines->addWidget(library_);
     }
     if (content.sourcePath) {
@@ -162,6 +172,8 @@ TimelineRow::TimelineRow(const TimelineRowContent &content, QWidget *parent)
         auto *trailing = styledLabel(QString::fromStdString(*content.trailingLabel), corvaneMicro);
         if (content.isBurningIn) {
             corvaneForeground(trailing, Color::corvaneAccent());
+        } else if (content.isTooLarge) {
+            corvaneForeground(trailing, Color::orange());
         }
         trailing_ = trailing;
         line->addWidget(trailing, 0, Qt::AlignVCenter);
@@ -206,7 +218,9 @@ TimelineCardHeader::TimelineCardHeader(const TimelineCardContent &content, QWidg
     event->setFont(semibold);
     names->addWidget(event);
     if (content.libraryLine) {
-        auto *library = microLine(*content.libraryLine);
+        // Cut in the middle: two libraries of one name are told apart by the ends of their
+        // folders, which long folders share the beginnings of.
+        auto *library = microLine(*content.libraryLine, Qt::ElideMiddle);
         corvaneForeground(library, hierarchicalTertiary());
         library_ = library;
         names->addWidget(library);
@@ -307,7 +321,8 @@ TimelineListView::TimelineListView(AppState &state, Preferences &preferences, QW
     setContent(content);
     for (const auto changed :
          {&AppState::availableTimelinesChanged, &AppState::watchedLibrariesChanged,
-          &AppState::activeTimelineIDChanged, &AppState::snapshotWrittenChanged}) {
+          &AppState::activeTimelineIDChanged, &AppState::snapshotWrittenChanged,
+          &AppState::snapshotTooLargeChanged}) {
         connect(&state, changed, this, [this] { following_.ask(); });
     }
     // Another window opened or closed a card.
@@ -402,7 +417,7 @@ void TimelineListView::rebuild() {
         }
     }
     const std::vector<TimelineCardContent> contents = TimelineListContent::cards(
-        state_.availableTimelines(), state_.activeTimelineID(), state_.snapshotWritten(),
+        state_.availableTimelines(), state_.activeTimelineID(), servedSnapshot(state_),
         libraries.size(), expandedEventsStored(), folders);
 
     // A card that shows what it showed stays as it is, with its place, its keyboard focus and

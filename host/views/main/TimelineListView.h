@@ -24,6 +24,11 @@ class AppState;
 class ElidedLabel;
 class Preferences;
 
+// What the state object's chosen timeline's snapshot comes to: burning in while the timeline
+// is served as the status line says (AppState::servesChosenTimeline), too large while its
+// snapshot is too large for the plug-in, else nothing.
+ServedSnapshot servedSnapshot(const AppState &state);
+
 // A button drawn by the children of its layout, as large as they need.
 class LaidOutButton : public QAbstractButton {
     Q_OBJECT

@@ -75,22 +75,25 @@ void strokeLines(QPainter &painter, const std::vector<QLineF> &lines, const QPen
 }
 
 // Where the burn-in's texts collide: the mask's pixels edged in orange and crossed by thin
-// orange stripes, the texts under them still to be read.
+// stripes, the texts under them still to be read. A stripe is a line of orange beside a line
+// of black: whatever colour a chip has, one of the two stands out from it by 3:1 at least
+// (orange alone nearly vanishes on an orange chip, black on a dark one).
 QImage hatchOf(const QImage &mask, double ratio) {
     QImage hatch(mask.size(), QImage::Format_ARGB32_Premultiplied);
     hatch.fill(Qt::transparent);
-    const QColor orange = corvane::Color::orange();
-    const auto premultiplied = [&orange](double opacity) {
+    const auto premultiplied = [](const QColor &colour, double opacity) {
         const auto channel = [opacity](int value) {
             return static_cast<uint>(std::lround(value * opacity));
         };
-        return (channel(255) << 24) | (channel(orange.red()) << 16) |
-               (channel(orange.green()) << 8) | channel(orange.blue());
+        return (channel(255) << 24) | (channel(colour.red()) << 16) |
+               (channel(colour.green()) << 8) | channel(colour.blue());
     };
-    const uint edge = premultiplied(0.9);
-    const uint stripe = premultiplied(0.6);
-    const uint tint = premultiplied(0.12);
-    const int spacing = std::max(3, static_cast<int>(std::lround(5 * ratio)));
+    const QColor orange = corvane::Color::orange();
+    const uint edge = premultiplied(orange, 0.9);
+    const uint stripe = premultiplied(orange, 1);
+    const uint shade = premultiplied(corvane::Color::black(), 1);
+    const uint tint = premultiplied(orange, 0.12);
+    const int spacing = std::max(4, static_cast<int>(std::lround(6 * ratio)));
     const int width = mask.width();
     const int height = mask.height();
     for (int y = 0; y < height; ++y) {
@@ -105,7 +108,8 @@ QImage hatchOf(const QImage &mask, double ratio) {
             const bool border = x == 0 || row[x - 1] == 0 || x + 1 == width || row[x + 1] == 0 ||
                                 above == nullptr || above[x] == 0 || below == nullptr ||
                                 below[x] == 0;
-            out[x] = border ? edge : (x + y) % spacing == 0 ? stripe : tint;
+            const int along = (x + y) % spacing;
+            out[x] = border ? edge : along == 0 ? stripe : along == 1 ? shade : tint;
         }
     }
     hatch.setDevicePixelRatio(ratio);

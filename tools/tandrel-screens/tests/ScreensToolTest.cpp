@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 struct ToolRun {
@@ -47,6 +49,58 @@ TEST(CorvaneScreensTool, WritesEveryListedScreen) {
                 .exists());
     }
     EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), names.size());
+}
+
+// Pixels of `image` within `area` that `matches` picks.
+int countPixels(const QImage &image, const QRect &area,
+                const std::function<bool(const QColor &)> &matches) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            count += matches(image.pixelColor(x, y)) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+bool green(const QColor &pixel) {
+    return pixel.green() > 150 && pixel.red() < 120 && pixel.blue() < 150;
+}
+
+bool red(const QColor &pixel) {
+    return pixel.red() > 180 && pixel.green() < 110 && pixel.blue() < 110;
+}
+
+// A screen is drawn in the state its libraries come to, also where that state comes from a
+// worker after the screen is built: a bookmark that leads nowhere, looked at where libraries
+// are read, gives the row its red triangle and its tooltip; a served library whose drive goes
+// away is no longer served.
+TEST(CorvaneScreensTool, DrawsTheStateWorkersHandBack) {
+    QTemporaryDir folder;
+    const QString out = folder.filePath(QStringLiteral("screens"));
+    const ToolRun run = screens({QStringLiteral("--out"), out, QStringLiteral("--home"),
+                                 folder.filePath(QStringLiteral("home")),
+                                 QStringLiteral("host-tooltip-library-missing"),
+                                 QStringLiteral("host-main-window-drive-gone")});
+    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+
+    const QImage tooltip(QDir(out).filePath(QStringLiteral("host-tooltip-library-missing.png")));
+    ASSERT_FALSE(tooltip.isNull());
+    // The row's top band holds its red triangle; below it, the tooltip's panel.
+    EXPECT_GT(countPixels(tooltip, {0, 0, tooltip.width(), 40}, red), 10);
+    const QColor background = tooltip.pixelColor(2, tooltip.height() - 2);
+    EXPECT_GT(countPixels(tooltip, {0, 45, tooltip.width(), 50},
+                          [&background](const QColor &pixel) { return pixel != background; }),
+              tooltip.width() * 50 / 4);
+
+    const QImage window(QDir(out).filePath(QStringLiteral("host-main-window-drive-gone.png")));
+    ASSERT_FALSE(window.isNull());
+    // The library's row at the sidebar's top, and the status bar's dot at the window's foot.
+    const QRect row(0, 50, 300, 40);
+    const QRect dot(0, window.height() - 30, 40, 30);
+    EXPECT_GT(countPixels(window, row, red), 10);
+    EXPECT_EQ(countPixels(window, row, green), 0);
+    EXPECT_EQ(countPixels(window, dot, green), 0);
 }
 
 TEST(CorvaneScreensTool, RefusesUnknownScreensAndMissingOptions) {

@@ -15,11 +15,14 @@
 #include "host/views/main/TimelineListView.h"
 #include "host/views/main/tests/HostViewsFixture.h"
 #include "host/views/menubar/MenuBarView.h"
+#include "samples/HostileLibrary.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetricsF>
+#include <QRawFont>
 #include <QTest>
 
 #include <algorithm>
@@ -53,6 +56,42 @@ protected:
     }
     inline static std::filesystem::path hostile_;
 };
+
+// What no library's folder may hold (a control character, a NUL, a slash), the hostile
+// library's folders hold as marks the kit's type draws, in Lato or in DejaVu Sans where Lato
+// has no glyph: a mark in none of them (a control picture, U+2400 and on) is drawn as a box.
+TEST(HostileLibraryFolders, HoldMarksForWhatNoFolderMayHoldThatTheKitsTypeDraws) {
+    std::vector<QRawFont> type;
+    for (const char *family : {"Lato", "DejaVu Sans"}) {
+        const QFont font{QString::fromUtf8(family)};
+        ASSERT_EQ(QFontInfo(font).family(), QString::fromUtf8(family)) << "not installed";
+        type.push_back(QRawFont::fromFont(font));
+    }
+    std::vector<std::string> held;
+    for (int byte = 0; byte < 0x80; ++byte) {
+        if (byte < 0x20 || byte == 0x7F || byte == '/') {
+            held.emplace_back(1, static_cast<char>(byte));
+        }
+    }
+    held.emplace_back("\xC2\x85"); // a C1 control, NEXT LINE
+    for (const std::string &what : held) {
+        const std::string text = "Reel " + what + " A";
+        for (const std::string &name :
+             {sample::folderNameOf(text), sample::libraryFolderNameOf(text)}) {
+            for (const char32_t mark : QString::fromStdString(name).toUcs4()) {
+                if (mark < 0xA0) {
+                    // The text's own, or a control an event's folder holds as it is (every view
+                    // shows it as an escape).
+                    continue;
+                }
+                EXPECT_TRUE(std::ranges::any_of(
+                    type, [mark](const QRawFont &font) { return font.supportsCharacter(mark); }))
+                    << "U+" << std::hex << static_cast<unsigned>(mark) << " for byte "
+                    << static_cast<unsigned>(static_cast<unsigned char>(what.back()));
+            }
+        }
+    }
+}
 
 TEST_F(HostileNames, EachRowShowsItsNameOnOneBoundedLineApartFromTheOthers) {
     loaded({hostile_});

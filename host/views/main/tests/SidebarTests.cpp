@@ -5,12 +5,14 @@
 #include "core/snapshot/SnapshotWriter.h"
 #include "designkit/CorvaneTooltip.h"
 #include "host/views/common/ElidedLabel.h"
+#include "host/views/common/RemovalQuestion.h"
 #include "host/views/common/TextButton.h"
 #include "host/views/main/AutoDetectedStatusView.h"
 #include "host/views/main/EmptyStateView.h"
 #include "host/views/main/ProjectStartTCView.h"
 #include "host/views/main/SidebarLayout.h"
 #include "host/views/main/SidebarView.h"
+#include "host/views/main/StatusBarContent.h"
 #include "host/views/main/TemplateGlyphView.h"
 #include "host/views/main/TimelineListView.h"
 #include "host/views/menubar/MenuBarContent.h"
@@ -23,7 +25,16 @@ namespace tandrel {
 namespace {
 
 using Main = SidebarLayout::Main;
-using Sidebar = testing::HostViewsTest;
+class Sidebar : public testing::HostViewsTest {
+protected:
+    // The pair library read, its "Day 1" card open.
+    void loadPairDayOneOpen() {
+        loaded({pair_});
+        preferences.setValue(QString::fromUtf8(Preferences::expandedEventsKey),
+                             QString::fromUtf8("Pair\x02"
+                                               "Day 1"));
+    }
+};
 
 TimelineChoice choice(const std::string &id, const std::string &name) {
     return {id, name, "Library", "Event", "Event", 3};
@@ -143,7 +154,7 @@ TEST_F(Sidebar, MovesBetweenItsCasesAsTheTransitionTableSays) {
 
 TEST_F(Sidebar, TheCardShortensLongNamesAndKeepsEmptyLines) {
     const std::string longName(200, 'W');
-    AutoDetectedStatusView card({"id", longName, "", "", "", 0}, true, [] {});
+    AutoDetectedStatusView card({"id", longName, "", "", "", 0}, ServedSnapshot::burningIn, [] {});
     card.resize(260, 200);
     card.show();
     EXPECT_TRUE(card.line(0)->isElided());
@@ -172,10 +183,7 @@ TEST_F(Sidebar, NothingSaysBurningInWhileTheSnapshotIsNotWritten) {
         }
         SnapshotWriter::write(snapshot);
     };
-    loaded({pair_});
-    preferences.setValue(QString::fromUtf8(Preferences::expandedEventsKey),
-                         QString::fromUtf8("Pair\x02"
-                                           "Day 1"));
+    loadPairDayOneOpen();
     SidebarView sidebar(state(), preferences, picker);
     TimelineListView list(state(), preferences);
     const MenuBarModel menu(state());
@@ -235,6 +243,95 @@ TEST_F(Sidebar, NothingSaysBurningInWhileTheSnapshotIsNotWritten) {
     EXPECT_EQ(sidebar.findChild<AutoDetectedStatusView *>()->burningInLabel(), nullptr);
     EXPECT_EQ(trailing(), "2 edits");
     EXPECT_FALSE(activeLine());
+}
+
+// What the host says of the served timeline: its status line, the sidebar's card and the
+// timeline's row, the status bar's dot, whether the menu-bar extra has its "Active:" line, and
+// whether the question before removing an element says the timeline is burnt in without it.
+struct Said {
+    std::string status;
+    std::optional<std::string> card;
+    std::optional<std::string> row;
+    bool dotGreen;
+    bool activeLine;
+    bool removalBurnsIn = false;
+    friend bool operator==(const Said &, const Said &) = default;
+};
+
+void PrintTo(const Said &said, std::ostream *out) {
+    *out << "{" << said.status << " | card " << said.card.value_or("-") << " | row "
+         << said.row.value_or("-") << " | dot " << (said.dotGreen ? "green" : "grey")
+         << (said.activeLine ? " | Active:" : "")
+         << (said.removalBurnsIn ? " | removal: burnt in without it" : "") << "}";
+}
+
+// A snapshot too large for the plug-in (more than it reads) burns nothing in: its file holds
+// the timeline without its entries, from which the plug-in tells why in every frame. The
+// status line says it in the plug-in's words, the card and the timeline's row say "too
+// large", and nothing claims the burn-in (the status bar's dot, the menu-bar extra's "Active:"
+// line) until a snapshot that fits is written.
+TEST_F(Sidebar, ASnapshotTooLargeForThePlugInIsSaidAndNeverBurnsIn) {
+    bool tooLarge = true;
+    services.writeSnapshot = [&tooLarge](const TandrelSnapshot &snapshot) {
+        if (tooLarge) {
+            throw SnapshotTooLargeError(snapshot.timelineName, 88'023'105);
+        }
+        SnapshotWriter::write(snapshot);
+    };
+    loadPairDayOneOpen();
+    SidebarView sidebar(state(), preferences, picker);
+    TimelineListView list(state(), preferences);
+    const MenuBarModel menu(state());
+    const auto said = [&] {
+        Said now{state().statusMessage(), std::nullopt, std::nullopt,
+                 StatusBarContent::of(state(), {}).snapshotWritten, false};
+        if (const auto *card = sidebar.findChild<AutoDetectedStatusView *>();
+            card != nullptr && card->burningInLabel() != nullptr) {
+            now.card = static_cast<const QLabel *>(card->burningInLabel())->text().toStdString();
+        }
+        for (const TimelineCard *timelines : list.cards()) {
+            for (const TimelineRow *row : timelines->rows()) {
+                if (row->content().isActive && row->trailingLabel() != nullptr) {
+                    now.row =
+                        static_cast<const QLabel *>(row->trailingLabel())->text().toStdString();
+                }
+            }
+        }
+        for (const MenuBarItem &item : menu.items()) {
+            now.activeLine = now.activeLine || item.text.starts_with("Active: ");
+        }
+        const DisplayConfig &preset = state().presets().at(*state().activePresetIndex());
+        now.removalBurnsIn = RemovalQuestion::elements(state(), {preset.elements.at(0).id})
+                                 .message.contains(QStringLiteral("is burnt in without"));
+        return now;
+    };
+    const Said tooLargeSaid{"'Alpha' is too large to burn in: 84.0 MB of snapshot, 50.0 MB at most",
+                            "too large", "too large", false, false};
+
+    state().setActiveTimeline(timelineID("Alpha"));
+    EXPECT_TRUE(state().snapshotWritten());
+    EXPECT_EQ(state().snapshotTooLarge(), 88'023'105u);
+    EXPECT_FALSE(state().servesChosenTimeline());
+    EXPECT_EQ(said(), tooLargeSaid);
+    // A rewrite of the same document (another start timecode) says the same.
+    state().setProjectStartTimecode("01:00:00:00");
+    EXPECT_EQ(said(), tooLargeSaid);
+
+    // One that fits is served at once; too large again, no longer.
+    tooLarge = false;
+    state().setProjectStartTimecode("02:00:00:00");
+    EXPECT_EQ(state().snapshotTooLarge(), std::nullopt);
+    EXPECT_EQ(said(), (Said{"Serving 'Alpha' (2 timelines)", "burning in", "burning in", true, true,
+                            true}));
+    tooLarge = true;
+    state().setProjectStartTimecode("03:00:00:00");
+    EXPECT_EQ(said(), tooLargeSaid);
+
+    // Released: nothing is said of it any more.
+    state().setActiveTimeline(std::nullopt);
+    EXPECT_EQ(state().snapshotTooLarge(), std::nullopt);
+    EXPECT_EQ(said(), (Said{"Select a timeline to start burn-in (2 available)", std::nullopt,
+                            std::nullopt, false, false}));
 }
 
 TEST_F(Sidebar, TheEmptyStatesAddLibraryOpensTheSameFolderDialog) {

@@ -174,17 +174,18 @@ TEST(TimelineList, DuplicatesSourcePathsAndTrailingLabels) {
 
     struct Trailing {
         int64_t edits;
-        bool burningIn;
+        ServedSnapshot served;
         std::optional<std::string> label;
     };
     const Trailing trailing[] = {
-        {0, true, "burning in"}, {12, true, "burning in"}, {0, false, std::nullopt},
-        {1, false, "1 edits"},   {12, false, "12 edits"},
+        {0, ServedSnapshot::burningIn, "burning in"}, {12, ServedSnapshot::burningIn, "burning in"},
+        {12, ServedSnapshot::tooLarge, "too large"},  {0, ServedSnapshot::none, std::nullopt},
+        {1, ServedSnapshot::none, "1 edits"},         {12, ServedSnapshot::none, "12 edits"},
     };
     for (const Trailing &t : trailing) {
-        EXPECT_EQ(Content::trailingLabel(timeline("1", "Cut", "L", "E", "E", t.edits), t.burningIn),
+        EXPECT_EQ(Content::trailingLabel(timeline("1", "Cut", "L", "E", "E", t.edits), t.served),
                   t.label)
-            << t.edits << (t.burningIn ? " burning in" : "");
+            << t.edits << " " << static_cast<int>(t.served);
     }
 }
 
@@ -198,12 +199,12 @@ TEST(TimelineList, CardsNameLibrariesOnlyWhenTwoAreWatchedAndShowRowsOnlyWhenOpe
                              "Day 1\x01Trailer\x02"
                              "Day 1";
 
-    const auto alone = Content::cards(timelines, "3", true, 1, open);
+    const auto alone = Content::cards(timelines, "3", ServedSnapshot::burningIn, 1, open);
     ASSERT_EQ(alone.size(), 2u);
     EXPECT_EQ(alone[0].libraryLine, std::nullopt);
     EXPECT_EQ(alone[0].rows[0].libraryLine, std::nullopt);
 
-    const auto two = Content::cards(timelines, "3", true, 2, open);
+    const auto two = Content::cards(timelines, "3", ServedSnapshot::burningIn, 2, open);
     EXPECT_EQ(two[0].libraryLine, "Feature");
     ASSERT_EQ(two[0].rows.size(), 2u);
     EXPECT_EQ(two[0].rows[0].libraryLine, "Feature");
@@ -217,18 +218,28 @@ TEST(TimelineList, CardsNameLibrariesOnlyWhenTwoAreWatchedAndShowRowsOnlyWhenOpe
     EXPECT_EQ(two[0].rows[0].trailingLabel, "3 edits");
     // Chosen, its snapshot not written: still the active row, its edits (none here) in place
     // of the claim.
-    const auto unwritten = Content::cards(timelines, "3", false, 2, open);
+    const auto unwritten = Content::cards(timelines, "3", ServedSnapshot::none, 2, open);
     EXPECT_TRUE(unwritten[1].rows[0].isActive);
     EXPECT_FALSE(unwritten[1].rows[0].isBurningIn);
     EXPECT_EQ(unwritten[1].rows[0].trailingLabel, std::nullopt);
     EXPECT_TRUE(two[1].rows[0].isBurningIn);
 
-    const auto closed = Content::cards(timelines, "3", true, 2, "");
+    // Too large for the plug-in: the active row says so, and claims no burn-in.
+    const auto tooLarge = Content::cards(timelines, "3", ServedSnapshot::tooLarge, 2, open);
+    EXPECT_TRUE(tooLarge[1].rows[0].isActive);
+    EXPECT_FALSE(tooLarge[1].rows[0].isBurningIn);
+    EXPECT_TRUE(tooLarge[1].rows[0].isTooLarge);
+    EXPECT_EQ(tooLarge[1].rows[0].trailingLabel, "too large");
+    EXPECT_EQ(tooLarge[0].rows[0].trailingLabel, "3 edits");
+
+    const auto closed = Content::cards(timelines, "3", ServedSnapshot::burningIn, 2, "");
     EXPECT_FALSE(closed[0].isExpanded);
     EXPECT_TRUE(closed[0].rows.empty());
     EXPECT_EQ(closed[0].timelineCount, "2");
     // Ids compare exactly.
-    EXPECT_FALSE(Content::cards(timelines, std::string("3 "), true, 2, open)[1].rows[0].isActive);
+    EXPECT_FALSE(Content::cards(timelines, std::string("3 "), ServedSnapshot::burningIn, 2, open)[1]
+                     .rows[0]
+                     .isActive);
 }
 
 TEST_F(TimelineListWidget, TheOpenCardsSurviveTheHostsSettingsFile) {
@@ -266,23 +277,37 @@ void settle() {
 }
 
 // Two libraries of one name, in two folders, with an event of one name each: two cards, each
-// naming its library's folder, opened and closed apart.
+// naming its library's folder, opened and closed apart. Folders too long for the card, alike
+// but at their ends, still read apart: the line is cut in its middle.
 TEST_F(TimelineListWidget, TwoLibrariesOfOneNameAreTwoCards) {
     testing::ScratchFolder elsewhere;
+    const std::filesystem::path shared =
+        elsewhere.path() / "Projects on the editing suite's shared drive" / "Feature film";
     const std::filesystem::path otherSolo = sample::SampleLibraryWriter::write(
-        testing::describedLibrary("Solo", {{"Reel", 1}}), elsewhere.path());
-    loaded({solo_, otherSolo});
+        testing::describedLibrary("Solo", {{"Reel", 1}}), shared / "Reel 1");
+    const std::filesystem::path thirdSolo = sample::SampleLibraryWriter::write(
+        testing::describedLibrary("Solo", {{"Reel", 1}}), shared / "Reel 2");
+    loaded({solo_, otherSolo, thirdSolo});
     TimelineListView list(state(), preferences);
-    ASSERT_EQ(list.cards().size(), 2u);
+    list.resize(280, 400);
+    list.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(list.cards().size(), 3u);
     std::set<std::string> libraries;
+    std::set<QString> shown;
     for (const TimelineCard *card : list.cards()) {
         const auto *label = static_cast<ElidedLabel *>(card->header()->libraryLabel());
         ASSERT_NE(label, nullptr);
         libraries.insert(label->text().toStdString());
+        shown.insert(label->shownText());
     }
     EXPECT_EQ(libraries,
               (std::set<std::string>{"Solo \u2014 " + solo_.parent_path().string(),
-                                     "Solo \u2014 " + otherSolo.parent_path().string()}));
+                                     "Solo \u2014 " + otherSolo.parent_path().string(),
+                                     "Solo \u2014 " + thirdSolo.parent_path().string()}));
+    EXPECT_EQ(shown.size(), 3u) << "two folders read the same";
+    EXPECT_TRUE(std::ranges::any_of(
+        shown, [](const QString &text) { return text.endsWith(QStringLiteral("Reel 2")); }));
     list.cards()[0]->header()->click();
     EXPECT_TRUE(list.cards()[0]->header()->isExpanded());
     EXPECT_FALSE(list.cards()[1]->header()->isExpanded());

@@ -1,3 +1,4 @@
+#include "designkit/Color.h"
 #include "designkit/CorvaneClock.h"
 #include "host/views/common/ElidedLabel.h"
 #include "host/views/preview/ChipStack.h"
@@ -24,6 +25,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tandrel::testing {
 namespace {
@@ -210,6 +212,73 @@ TEST_F(PreviewCanvas, AChipIsTheEffectsBoxWithTheEffectsText) {
     ASSERT_NE(area.hoverPill(), nullptr);
     EXPECT_TRUE(area.hoverPill()->isVisible());
     EXPECT_EQ(area.hoverPill()->text(), QString::fromStdString(words));
+}
+
+// Relative luminance of a colour, as the contrast of a mark and its ground is judged.
+double luminance(const QColor &colour) {
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+           0.0722 * linear(colour.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b) {
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+// Where two chips meet, the hatch stands out from them by 3:1 at least, whatever their colour:
+// on each of the kit's colours, the hatched part of two overlapping chips holds pixels of that
+// contrast with the chip around it (their texts in the chips' own colour, so that only the
+// hatch differs from the chip).
+TEST_F(PreviewCanvas, TheOverlapHatchStandsOutOnEveryChipColour) {
+    using corvane::Color;
+    const std::pair<const char *, QColor> colours[] = {
+        {"orange", Color::orange()},
+        {"red", Color::red()},
+        {"yellow", Color::yellow()},
+        {"green", Color::green()},
+        {"white", Color::white()},
+        {"black", Color::black()},
+        {"primary", Color::primary()},
+        {"accent", Color::corvaneAccent()},
+        {"cyan electric", Color::cyanElectric()},
+        {"timecode blue", Color::timecodeBlue()},
+        {"vibrant blue", Color::vibrantBlue()},
+        {"deep navy", Color::deepNavy()},
+        {"recording", Color::corvaneRecording()},
+        {"base", Color::corvaneBase()},
+        {"surface", Color::corvaneSurface()},
+    };
+    for (const auto &[name, colour] : colours) {
+        SCOPED_TRACE(name);
+        const auto chip = [&colour](double x, double y) {
+            BurnInElement made = element(x, y, MetadataField::custom, "Scene 12 / Take 3");
+            made.fontSize = 36;
+            made.textR = made.bgR = colour.redF();
+            made.textG = made.bgG = colour.greenF();
+            made.textB = made.bgB = colour.blueF();
+            made.bgOpacity = 1;
+            return made;
+        };
+        usePreset({chip(0.30, 0.50), chip(0.32, 0.52)});
+        PositionPreviewCanvas &canvas = showCanvas();
+        PreviewCanvasArea &area = *canvas.canvasArea();
+        const QRectF under = area.drawnBox(idOf(0));
+        const QRect both = under.intersected(area.drawnBox(idOf(1))).toAlignedRect();
+        const QImage image = area.grab().toImage();
+        const QColor ground =
+            image.pixelColor(QPointF(under.left() + 2, under.bottom() - 2).toPoint());
+        double most = 1;
+        for (int y = both.top() + 2; y < both.bottom() - 2; ++y) {
+            for (int x = both.left() + 2; x < both.right() - 2; ++x) {
+                most = std::max(most, contrast(image.pixelColor(x, y), ground));
+            }
+        }
+        EXPECT_GE(most, 3.0) << "on " << ground.name().toStdString();
+    }
 }
 
 // Elements whose boxes meet in the render are drawn overlapping, where the effect draws them,
