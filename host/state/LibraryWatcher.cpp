@@ -446,7 +446,9 @@ void LibraryWatcher::heard(const std::filesystem::path &libraryURL,
 
 void LibraryWatcher::heardFiles(const std::filesystem::path &libraryURL,
                                 const std::vector<platform::FileSystemEvent> &events) {
-    if (events.empty()) {
+    // Files of no database (media written, renders made and removed) tell nothing: they cost
+    // no look, and no thread.
+    if (std::none_of(events.begin(), events.end(), &LibraryWatcher::isDatabaseChange)) {
         return;
     }
     // What the files are now is looked at where a disk may be waited on; the stamps that the

@@ -38,12 +38,20 @@ auto log() {
 // is reported as a modification of its own.
 constexpr uint32_t watchedChanges =
     IN_CREATE | IN_MODIFY | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
-// What makes a path lead elsewhere, in a folder on its way: a name in it made, removed or
-// renamed, or the folder itself removed or renamed. Added to what a folder's watch hears
-// already (it may be watched below another stream's folder as well), never in its place.
-constexpr uint32_t wayChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW |
-                                IN_MASK_ADD;
+// What makes a path lead elsewhere, in a folder on its way: a name in it renamed (away, or
+// something renamed over it), or the folder itself removed or renamed. A name's removal is
+// heard by the watch of what it names (the next folder on the way, the watched folder, or a
+// link), and a name that is missing leads nowhere: the path is looked for then, not heard.
+// So files made and removed beside the way (a busy home or /tmp) raise no event at all; only
+// renames there cost a look-up. Added to what a folder's watch hears already (it may be
+// watched below another stream's folder as well), never in its place.
+constexpr uint32_t wayChanges = IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
+                                IN_ONLYDIR | IN_DONT_FOLLOW | IN_MASK_ADD;
+// A link on the way, watched itself: removed, or another renamed over it, it is deleted; renamed,
+// it moves.
+constexpr uint32_t linkChanges = IN_DELETE_SELF | IN_MOVE_SELF | IN_DONT_FOLLOW | IN_MASK_ADD;
+// The name a link's own watch is heard for on the way: none, the link itself.
+const std::string linkItself;
 // As many links on one path as the kernel follows.
 constexpr int maxLinks = 40;
 
@@ -199,11 +207,11 @@ struct InotifyEventStream::Registry {
 
     // Watches the folders on the way to `root` for stream `id`, in place of those it watched
     // on its way before: each folder in which a name of the path is looked up, as the kernel
-    // looks them up (links followed, a relative link from its own folder). Each is heard from
-    // before its name is looked up in it, so that no change falls between the walk and what
-    // is heard. Where the path leads nowhere now, the folder in which its next name is missing
-    // is the last one watched: that name's coming is heard there.
-    void watchWay(uint64_t id, const fs::path &root) {
+    // looks them up (links followed, a relative link from its own folder), and each link. Each
+    // is heard from before its name is looked up in it, so that no change falls between the
+    // walk and what is heard. False when the path leads nowhere now (a name on it missing, or
+    // no folder): nothing is watched for that name's coming, the path is to be looked at.
+    bool watchWay(uint64_t id, const fs::path &root) {
         std::unordered_map<int, std::set<std::string>> way;
         std::error_code error;
         const fs::path path = fs::absolute(root, error).lexically_normal();
@@ -213,6 +221,29 @@ struct InotifyEventStream::Registry {
         }
         fs::path folder = path.root_path();
         int links = 0;
+        bool leads = true;
+        // Adds a watch on the way, heard for `name` looked up in it (none for a link);
+        // false when the walk ends there.
+        const auto watchOnTheWay = [&](const fs::path &at, uint32_t mask, const std::string &name) {
+            const int watch = calls.addWatch(descriptor, at.c_str(), mask);
+            if (watch < 0) {
+                const int why = errno;
+                if (why == ENOSPC || why == ENOMEM) {
+                    limit(id, limitationOf(why, false));
+                } else if (why != ENOENT && why != ENOTDIR) {
+                    // Gone meanwhile, the path leads nowhere; anything else leaves the way
+                    // unheard.
+                    limit(id, "inotify cannot watch " + at.string() + " on its way (" +
+                                  std::strerror(why) + ")");
+                }
+                return false;
+            }
+            if (!hear(id, watch, nullptr, &name)) {
+                return false;
+            }
+            way[watch].insert(name);
+            return true;
+        };
         while (!names.empty()) {
             const std::string name = std::move(names.front());
             names.pop_front();
@@ -223,32 +254,20 @@ struct InotifyEventStream::Registry {
                 folder = folder.parent_path();
                 continue;
             }
-            const int watch = calls.addWatch(descriptor, folder.c_str(), wayChanges);
-            if (watch < 0) {
-                const int why = errno;
-                if (why == ENOSPC || why == ENOMEM) {
-                    limit(id, limitationOf(why, false));
-                } else if (why != ENOENT && why != ENOTDIR) {
-                    // Gone meanwhile, it is told by the folder before it; anything else leaves
-                    // the way unheard.
-                    limit(id, "inotify cannot watch " + folder.string() + " on its way (" +
-                                  std::strerror(why) + ")");
-                }
-                break;
-            }
-            if (!hear(id, watch, nullptr, &name)) {
-                return;
-            }
-            way[watch].insert(name);
             const fs::path next = folder / name;
             struct stat status {};
-            if (::lstat(next.c_str(), &status) != 0) {
+            if (!watchOnTheWay(folder, wayChanges, name) || ::lstat(next.c_str(), &status) != 0) {
+                leads = false;
                 break;
             }
             if (S_ISLNK(status.st_mode)) {
+                // Watched before it is read: re-pointed after that, it is heard.
                 std::string target(PATH_MAX, '\0');
-                const ssize_t length = ::readlink(next.c_str(), target.data(), target.size());
+                const ssize_t length = watchOnTheWay(next, linkChanges, linkItself)
+                                           ? ::readlink(next.c_str(), target.data(), target.size())
+                                           : -1;
                 if (length <= 0 || ++links > maxLinks) {
+                    leads = false;
                     break;
                 }
                 target.resize(static_cast<size_t>(length));
@@ -263,8 +282,12 @@ struct InotifyEventStream::Registry {
                 }
                 continue;
             }
+            if (!S_ISDIR(status.st_mode)) {
+                leads = false;
+                break;
+            }
             // The watched folder itself is heard by its own watch.
-            if (names.empty() || !S_ISDIR(status.st_mode)) {
+            if (names.empty()) {
                 break;
             }
             folder = next;
@@ -272,13 +295,14 @@ struct InotifyEventStream::Registry {
         const std::lock_guard guard(mutex);
         const auto stream = streams.find(id);
         if (stream == streams.end()) {
-            return; // gone meanwhile: its watches went with it
+            return leads; // gone meanwhile: its watches went with it
         }
         const std::unordered_map<int, std::set<std::string>> before =
             std::exchange(stream->second.way, std::move(way));
         for (const auto &[watch, looked] : before) {
             release(id, watch);
         }
+        return leads;
     }
 
     // Watches `folder` and those below it for stream `id`, adding what is in them to `found`
@@ -548,12 +572,14 @@ std::optional<std::string> InotifyEventStream::limitation() const {
 void InotifyEventStream::walk(const fs::path &folder, int depth, bool report, bool way) {
     worker_->run([registry = registry_, id = id_, post = instance_->post(), folder, depth, report,
                   way, instance = std::weak_ptr<Instance>(instance_)] {
-        // The way first: a change of it after the folder's own watch is set is heard.
-        if (way) {
-            registry->watchWay(id, folder);
-        }
+        // The way first: a change of it after the folder's own watch is set is heard. A way
+        // that led nowhere as it was walked is told, so that the path is looked at.
+        const bool leads = !way || registry->watchWay(id, folder);
         std::vector<FileSystemEvent> found;
         const bool refused = !registry->watchTree(id, folder, depth, report ? &found : nullptr);
+        if (!leads) {
+            found.push_back({folder, false, false, true});
+        }
         post([instance, id, refused, depth, found = std::move(found)]() mutable {
             if (const std::shared_ptr<Instance> alive = instance.lock()) {
                 if (InotifyEventStream *stream = alive->stream(id)) {
