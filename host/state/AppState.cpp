@@ -29,10 +29,12 @@ AppState::Services AppState::Services::standard() {
         .clock = platform::Clock::system(),
         .timers = platform::eventLoopTimers(),
         // Each library's watches are set by a worker of its own: a folder on a drive that does
-        // not answer holds up no window.
+        // not answer holds up no window. Media folders are not watched: renders and imports
+        // written there wake nothing.
         .fileSystemEvents = platform::InotifyEventStream::factory(
             platform::InotifyEventStream::Calls::system(),
-            [] { return std::make_shared<platform::SerialWorker>(); }),
+            [] { return std::make_shared<platform::SerialWorker>(); },
+            &LibraryWatcher::holdsNoDatabases),
         .mountChanges = platform::MountInfoWatch::factory(),
         .scanLibrary = &LibraryScanner::scanSettled,
         .readingWorkers = [] { return std::make_shared<platform::SerialWorker>(); },

@@ -93,6 +93,13 @@ LibraryWatcher::databaseOf(const platform::FileSystemEvent &event) {
     return event.path;
 }
 
+bool LibraryWatcher::holdsNoDatabases(const std::string &folderName) {
+    return folderName.starts_with(".") ||
+           std::find(LibraryScanner::fcpInternalMediaFolderNames.begin(),
+                     LibraryScanner::fcpInternalMediaFolderNames.end(),
+                     folderName) != LibraryScanner::fcpInternalMediaFolderNames.end();
+}
+
 bool LibraryWatcher::isDatabaseChange(const platform::FileSystemEvent &event) {
     if (event.overflow || event.folderGone) {
         return true;
@@ -821,10 +828,7 @@ LibraryWatcher::FileStamps LibraryWatcher::stampsOf(const std::filesystem::path 
                     continue;
                 }
                 if (it->is_directory(ignored)) {
-                    if (depth <= LibraryScanner::maxWalkDepth && !name.starts_with(".") &&
-                        std::find(LibraryScanner::fcpInternalMediaFolderNames.begin(),
-                                  LibraryScanner::fcpInternalMediaFolderNames.end(),
-                                  name) == LibraryScanner::fcpInternalMediaFolderNames.end()) {
+                    if (depth <= LibraryScanner::maxWalkDepth && !holdsNoDatabases(name)) {
                         walk(entry, depth + 1);
                     }
                 } else if (isStamped(entry)) {

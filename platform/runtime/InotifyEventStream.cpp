@@ -88,7 +88,8 @@ struct InotifyEventStream::Batch {
 // around the maps, never across a call that may wait on a file system. The descriptor closes
 // with the last holder, so that a walk still under way never adds a watch to another file.
 struct InotifyEventStream::Registry {
-    Registry(int descriptor, Calls calls) : descriptor(descriptor), calls(std::move(calls)) {}
+    Registry(int descriptor, Calls calls, LeaveOut leaveOut)
+        : descriptor(descriptor), calls(std::move(calls)), leaveOut(std::move(leaveOut)) {}
     ~Registry() { ::close(descriptor); }
     Registry(const Registry &) = delete;
     Registry &operator=(const Registry &) = delete;
@@ -134,6 +135,12 @@ struct InotifyEventStream::Registry {
 
     const int descriptor;
     const Calls calls;
+    const LeaveOut leaveOut;
+
+    // Whether the folder below a watched one is left unwatched, with what is below it.
+    bool leavesOut(const fs::path &folder) const {
+        return leaveOut && leaveOut(folder.filename().string());
+    }
     std::mutex mutex;
     std::unordered_map<int, Listeners> listeners;
     // The streams attached, by id.
@@ -335,7 +342,8 @@ struct InotifyEventStream::Registry {
         for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied,
                                        error);
              !error && it != fs::directory_iterator(); it.increment(error)) {
-            const bool isFolder = it->is_directory(error) && !it->is_symlink(error);
+            const bool isFolder =
+                it->is_directory(error) && !it->is_symlink(error) && !leavesOut(it->path());
             if (found) {
                 found->push_back({it->path()});
             }
@@ -352,7 +360,8 @@ struct InotifyEventStream::Registry {
 class InotifyEventStream::Instance : public std::enable_shared_from_this<Instance> {
 public:
     // Null, and why in `refusal`, when the system refuses an instance.
-    static std::shared_ptr<Instance> make(const Calls &calls, std::optional<std::string> &refusal) {
+    static std::shared_ptr<Instance> make(const Calls &calls, const LeaveOut &leaveOut,
+                                          std::optional<std::string> &refusal) {
         const int descriptor = calls.init(IN_NONBLOCK | IN_CLOEXEC);
         if (descriptor < 0) {
             // Out of instances (or descriptors, or memory): a state of the system, not of the
@@ -361,7 +370,7 @@ public:
             return nullptr;
         }
         return std::shared_ptr<Instance>(
-            new Instance(std::make_shared<Registry>(descriptor, calls)));
+            new Instance(std::make_shared<Registry>(descriptor, calls, leaveOut)));
     }
 
     ~Instance() { notifier_.reset(); }
@@ -478,13 +487,16 @@ InotifyEventStream::Calls InotifyEventStream::Calls::system() {
     return {&::inotify_init1, &::inotify_add_watch};
 }
 
-InotifyEventStream::Factory InotifyEventStream::factory(Calls calls, Workers workers) {
+InotifyEventStream::Factory InotifyEventStream::factory(Calls calls, Workers workers,
+                                                        LeaveOut leaveOut) {
     struct Shared {
         Calls calls;
         Workers workers;
+        LeaveOut leaveOut;
         std::weak_ptr<Instance> instance;
     };
-    const auto shared = std::make_shared<Shared>(Shared{std::move(calls), std::move(workers), {}});
+    const auto shared = std::make_shared<Shared>(
+        Shared{std::move(calls), std::move(workers), std::move(leaveOut), {}});
     return [shared](const fs::path &folder, Callback callback) {
         return open(
             folder, std::move(callback),
@@ -492,7 +504,7 @@ InotifyEventStream::Factory InotifyEventStream::factory(Calls calls, Workers wor
                 std::shared_ptr<Instance> instance = shared->instance.lock();
                 if (!instance) {
                     // The first stream, or the first since the system refused one.
-                    instance = Instance::make(shared->calls, refusal);
+                    instance = Instance::make(shared->calls, shared->leaveOut, refusal);
                     shared->instance = instance;
                 }
                 return instance;
@@ -503,10 +515,11 @@ InotifyEventStream::Factory InotifyEventStream::factory(Calls calls, Workers wor
 
 std::unique_ptr<FileSystemEventStream>
 InotifyEventStream::open(const fs::path &folder, Callback callback, const Calls &calls) {
-    return open(
-        folder, std::move(callback),
-        [&calls](std::optional<std::string> &refusal) { return Instance::make(calls, refusal); },
-        {});
+    return open(folder, std::move(callback),
+                [&calls](std::optional<std::string> &refusal) {
+                    return Instance::make(calls, {}, refusal);
+                },
+                {});
 }
 
 std::unique_ptr<FileSystemEventStream> InotifyEventStream::open(
@@ -693,7 +706,8 @@ void InotifyEventStream::take(uint32_t mask, const char *name, int watch, Batch 
     }
     const fs::path changed = name != nullptr ? parent->path / name : parent->path;
     batch.add({changed});
-    if ((mask & IN_ISDIR) && (mask & (IN_CREATE | IN_MOVED_TO)) && parent->depth < maxDepth) {
+    if ((mask & IN_ISDIR) && (mask & (IN_CREATE | IN_MOVED_TO)) && parent->depth < maxDepth &&
+        !registry_->leavesOut(changed)) {
         if (worker_) {
             walk(changed, parent->depth + 1, true, false);
         } else {

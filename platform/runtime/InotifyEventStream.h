@@ -58,6 +58,10 @@ public:
     };
     // Makes the worker a stream walks its folders on.
     using Workers = std::function<std::shared_ptr<SerialWorker>()>;
+    // Whether a folder below the watched one, by its name, holds nothing its follower asks
+    // about (media, say): it is not watched, nor anything below it, so that its changes cost
+    // neither a watch nor a wake-up.
+    using LeaveOut = std::function<bool(const std::string &folderName)>;
 
     // The inotify instance the streams of a factory share; made with the first stream that
     // needs it, and closed with the last.
@@ -69,8 +73,10 @@ public:
     static std::unique_ptr<FileSystemEventStream> open(const std::filesystem::path &folder,
                                                        Callback callback,
                                                        const Calls &calls = Calls::system());
-    // Streams that share one instance; with `workers`, each walks on a worker of its own.
-    static Factory factory(Calls calls = Calls::system(), Workers workers = {});
+    // Streams that share one instance; with `workers`, each walks on a worker of its own; with
+    // `leaveOut`, the folders it names are not watched.
+    static Factory factory(Calls calls = Calls::system(), Workers workers = {},
+                           LeaveOut leaveOut = {});
 
     ~InotifyEventStream() override;
     InotifyEventStream(const InotifyEventStream &) = delete;

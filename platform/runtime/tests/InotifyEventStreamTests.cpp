@@ -373,6 +373,41 @@ TEST_F(InotifyStream, QueuesNothingForFilesMadeAndRemovedBesideTheWay) {
     EXPECT_GT(queued(), 0);
 }
 
+// Folders the stream is told to leave out (media, where renders and imports write all the time)
+// are not watched, nor anything below them, whether there at the start or moved in later: what
+// is written in them queues nothing. The rest is heard as ever.
+TEST_F(InotifyStream, LeavesOutTheFoldersItIsToldToAndWhatIsBelowThem) {
+    writeFile(folder / "Day 1/CurrentVersion.fcpevent", "db");
+    writeFile(folder / "Day 1/Original Media/Clips/A001.mov", "media");
+    ScratchFolder outside;
+    writeFile(outside / "Day 2/Original Media/A002.mov", "media");
+    int descriptor = -1;
+    InotifyEventStream::Calls calls = InotifyEventStream::Calls::system();
+    calls.init = [&descriptor](int flags) { return descriptor = ::inotify_init1(flags); };
+    const auto stream = InotifyEventStream::factory(calls, {}, [](const std::string &name) {
+        return name == "Original Media";
+    })(folder.path(), [this](const auto &events) { deliveries.push_back(events); });
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(static_cast<InotifyEventStream &>(*stream).watchedFolders(), 2u);
+
+    fs::rename(outside / "Day 2", folder / "Day 2");
+    EXPECT_EQ(delivered(), (std::set<std::string>{"Day 2", "Day 2/Original Media"}));
+    EXPECT_EQ(static_cast<InotifyEventStream &>(*stream).watchedFolders(), 3u);
+    const auto queued = [&descriptor] {
+        int bytes = -1;
+        return ::ioctl(descriptor, FIONREAD, &bytes) == 0 ? bytes : -1;
+    };
+    for (const char *media :
+         {"Day 1/Original Media/Clips", "Day 1/Original Media", "Day 2/Original Media"}) {
+        writeFile(folder / media / "Render.mov", "frames");
+        fs::create_directory(folder / media / "New");
+        fs::remove(folder / media / "Render.mov");
+    }
+    EXPECT_EQ(queued(), 0);
+    writeFile(folder / "Day 2/CurrentVersion.fcpevent", "db");
+    EXPECT_EQ(delivered(), std::set<std::string>{"Day 2/CurrentVersion.fcpevent"});
+}
+
 // A factory whose first stream found no inotify instance left tries again for the next one.
 TEST_F(InotifyStream, AFactoryRefusedAnInstanceTriesAgainForItsNextStream) {
     bool refused = true;
