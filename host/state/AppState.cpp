@@ -12,6 +12,8 @@
 
 #include <QPointer>
 
+#include <malloc.h>
+
 namespace tandrel {
 
 namespace {
@@ -24,6 +26,12 @@ Uuid firstBuiltInPresetID() {
 } // namespace
 
 AppState::Services AppState::Services::standard() {
+    // The readings and looks below run on a worker per library, each a thread while it has
+    // work: a thousand libraries added at once are a thousand threads. Left to itself, the
+    // allocator gives threads up to eight arenas per core, each of which keeps what its
+    // threads freed: once they were read, 1,000 sample libraries left 470 MiB held where 63 MiB
+    // was data. A few arenas shared by every thread keep little more than the data.
+    ::mallopt(M_ARENA_MAX, readingArenas);
     return {
         .userDefaults = platform::SettingsKeyValueStore::standardUserDefaults(),
         .clock = platform::Clock::system(),
