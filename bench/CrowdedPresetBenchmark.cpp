@@ -1,11 +1,13 @@
 // A crowded preset in the host's windows: a preset of 2,000 elements (and of 500 and 1,000)
 // imported from its file (as the pane's "Import" does: the file read and decoded in the
 // background, the preset added on the window thread) while the main window and the position preview
-// window are open, a click on one of its chips in the preview window, and a start of the host (the
-// state object reading the presets as the last run left them, with it active, and the main window),
-// each until the windows have taken every event they made and drawn themselves; against the same
-// three with the built-in "Conform" preset (seven elements), the floor of a window that shows
-// a preset at all. Both canvases show every chip.
+// window are open, a click on one of its chips in the preview window, a start of the host (the
+// state object reading the presets as the last run left them in its settings file, with it
+// active, and the main window), Ctrl+Z of a chip's move, and a switch to the preset from
+// another, each until the windows have taken every event they made and drawn themselves;
+// against the same with the built-in "Conform" preset (seven elements), the floor of a window
+// that shows a preset at all. Both canvases show every chip. The settings are kept as the host
+// keeps them: in their file, written off the window thread.
 // Counters: window_thread_ms, the window thread's CPU time for the step, from its start until
 // the window has drawn every chip (the wall time is the iteration's); longest_task_ms, the
 // longest the window thread went without answering meanwhile (the step's own call, or one
@@ -29,6 +31,7 @@
 #include "host/views/preview/PositionPreviewCanvas.h"
 #include "host/views/preview/PositionPreviewWindow.h"
 #include "host/views/preview/PreviewCanvasArea.h"
+#include "platform/runtime/BackgroundKeyValueStore.h"
 #include "platform/runtime/KeyValueStore.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/ManualClock.h"
@@ -37,9 +40,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QMouseEvent>
-#include <QThreadPool>
 
 #include <time.h>
 
@@ -118,19 +121,29 @@ DisplayConfig presetOf(std::size_t count) {
     return count == conformCount ? conform() : sample::crowdedPreset(count);
 }
 
-// The host's state object on user defaults in memory, and a main window over it at its
-// opening size.
+// A settings file of its own for each host: the host's user defaults.
+std::filesystem::path newSettingsFile() {
+    static int made = 0;
+    return application().scratch.path() / ("settings-" + std::to_string(++made) + ".conf");
+}
+
+// The host's state object on its user defaults as the host keeps them (`settingsFile`, written
+// off the window thread), and a main window over it at its opening size.
 struct Host {
     std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>();
-    std::shared_ptr<platform::KeyValueStore> userDefaults =
-        std::make_shared<platform::MemoryKeyValueStore>();
+    std::shared_ptr<platform::KeyValueStore> userDefaults;
     std::unique_ptr<AppState> state;
-    Preferences preferences{std::make_shared<platform::MemoryKeyValueStore>()};
+    std::unique_ptr<Preferences> preferences;
     HostNotifications notifications;
     std::unique_ptr<ContentView> window;
     std::unique_ptr<PositionPreviewWindow> preview;
+    // Where a preset file is read for an import.
+    std::shared_ptr<platform::SerialWorker> background = std::make_shared<platform::SerialWorker>();
 
-    Host() {
+    explicit Host(const std::filesystem::path &settingsFile = newSettingsFile())
+        : userDefaults(std::make_shared<platform::BackgroundKeyValueStore>(
+              platform::SettingsKeyValueStore::iniFile(QString::fromStdString(settingsFile)))),
+          preferences(std::make_unique<Preferences>(userDefaults)) {
         AppState::Services services = AppState::Services::standard();
         services.userDefaults = userDefaults;
         services.clock = clock;
@@ -148,7 +161,7 @@ struct Host {
     void openWindow(bool settled = true) {
         window = std::make_unique<ContentView>(ContentView::Environment{
             .state = state.get(),
-            .preferences = &preferences,
+            .preferences = preferences.get(),
             .notifications = &notifications,
             .libraryPicker = &LibraryPicker::system(),
             .bannerLinks = PluginVersionWarningBanner::Links::standard(),
@@ -177,6 +190,7 @@ struct Host {
         preview.reset();
         window.reset();
         platform::MainQueue::runPending();
+        userDefaults->finishWrites(std::chrono::steady_clock::now() + std::chrono::seconds(10));
     }
 
     // Until the window has taken every event, its paints included, and drawn every chip's
@@ -184,7 +198,7 @@ struct Host {
     // background is done.
     void settle() const {
         do {
-            QThreadPool::globalInstance()->waitForDone();
+            background->waitUntilIdle();
             ChipTexts::sharedWorker()->waitUntilIdle();
             for (int round = 0; round < 4; ++round) {
                 platform::MainQueue::runPending();
@@ -239,6 +253,9 @@ void BM_Import(benchmark::State &state, std::size_t count) {
         host.openPreviewWindow();
         PresetManagement::Services services = PresetManagement::Services::standard();
         services.dialogs = &dialogs;
+        services.background = [worker = host.background](std::function<void()> work) {
+            worker->run(std::move(work));
+        };
         PresetManagement presets(*host.state, services);
         measure(state, host, count, [&] { presets.importPresetFromFile(host.window.get()); });
     }
@@ -277,11 +294,48 @@ void BM_Start(benchmark::State &state, std::size_t count) {
     stored.insert(stored.begin(), preset);
     const std::string data = encodeJsonText(Json(stored));
     for (auto _ : state) {
-        Host host;
-        host.userDefaults->setValue(AppState::presetsKey, QByteArray::fromStdString(data));
-        host.userDefaults->setValue(AppState::activePresetIDKey,
-                                    QString::fromStdString(preset.id.uuidString()));
+        const std::filesystem::path file = newSettingsFile();
+        platform::SettingsKeyValueStore::iniFile(QString::fromStdString(file))
+            ->setValues(
+                {{AppState::presetsKey, QByteArray::fromStdString(data)},
+                 {AppState::activePresetIDKey, QString::fromStdString(preset.id.uuidString())}});
+        Host host(file);
         measure(state, host, count, [&] { host.openWindow(false); });
+    }
+}
+
+// The host with the preset imported and active, both windows open.
+std::unique_ptr<Host> hostShowing(const std::string &data) {
+    auto host = std::make_unique<Host>();
+    host->openWindow();
+    host->openPreviewWindow();
+    host->state->importPreset(data);
+    host->settle();
+    return host;
+}
+
+void BM_Undo(benchmark::State &state, std::size_t count) {
+    application();
+    const std::string data = encodeJsonText(Json(presetOf(count)));
+    for (auto _ : state) {
+        const std::unique_ptr<Host> host = hostShowing(data);
+        PositionPreviewCanvas &canvas = host->paneCanvas();
+        canvas.commitPosition(host->state->presets().back().elements.at(count / 2).id, 0.01, 0);
+        host->settle();
+        measure(state, *host, count, [&] { canvas.undoCommand()->trigger(); });
+    }
+}
+
+void BM_Switch(benchmark::State &state, std::size_t count) {
+    application();
+    const std::string data = encodeJsonText(Json(presetOf(count)));
+    for (auto _ : state) {
+        const std::unique_ptr<Host> host = hostShowing(data);
+        const Uuid shown = host->state->activePresetID();
+        // From "Colorist" (one element), as the preset picker switches.
+        host->state->setActivePresetID(host->state->presets().at(2).id);
+        host->settle();
+        measure(state, *host, count, [&] { host->state->setActivePresetID(shown); });
     }
 }
 
@@ -309,6 +363,8 @@ const bool registered = [] {
     add("import", BM_Import);
     add("chip_click", BM_ChipClick);
     add("start", BM_Start);
+    add("ctrl_z", BM_Undo);
+    add("switch", BM_Switch);
     return true;
 }();
 

@@ -1,5 +1,6 @@
 #include "samples/SampleLibraryWriter.h"
 
+#include "core/support/FileAccess.h"
 #include "samples/EffectDocuments.h"
 #include "samples/KeyedArchiver.h"
 
@@ -605,10 +606,11 @@ std::filesystem::path SampleLibraryWriter::write(const LibraryDescription &libra
     if (std::filesystem::exists(bundle)) {
         throw std::runtime_error("library exists already: " + bundle.string());
     }
-    std::filesystem::create_directories(bundle);
+    // Folders others may read, as an editor leaves a library, whatever the umask.
+    createFolders(bundle, FileAccess::standard);
     for (const Event &event : library.events) {
         const auto folder = bundle / event.folder;
-        std::filesystem::create_directories(folder / "Original Media");
+        createFolders(folder / "Original Media", FileAccess::standard);
         EventWriter(event, folder / "CurrentVersion.fcpevent", options, multicamsOf(library.events),
                     sequencesOf(library.events))
             .write();

@@ -12,9 +12,12 @@ namespace tandrel::tools {
 
 // Why the output file `path` cannot be written, for one line: something that is no regular
 // file stands there (a folder, a named pipe, a device, or a link to one: "\"out.png\" is no
-// regular file"), the name ends in "/" ("... names a folder"), or its folder is missing ("no
-// folder \"shots\" for \"shots/out.png\""); nothing when it can. Nothing is opened, so nothing
-// is waited on.
+// regular file"), a link there leads to nothing ("\"out.png\" is a link to \"gone.png\", which
+// is missing") or leads through a link another user made ("... is refused: it leads through a
+// link another user made (user ID 65534)"), the name ends in "/" ("... names a folder"), or its
+// folder is missing ("no folder \"shots\" for \"shots/out.png\""); nothing when it can. A link to a
+// regular file is written through: the file it leads to is replaced, the link stays. Nothing is
+// opened, so nothing is waited on.
 std::optional<std::string> outputFileRefusal(const std::filesystem::path &path);
 
 // Writes `bytes` as the whole of the file at `path` (0644, owner-writable only), replacing what

@@ -108,6 +108,12 @@ void requireOperands(const GivenArguments &given, std::string_view command,
 }
 
 GivenCommand parseCommand(std::span<const std::string> words, std::span<const CommandForm> forms) {
+    // "--" before the command word ends the options, as getopt reads a command line: the next
+    // word is the command, whatever it looks like.
+    const bool endOfOptions = !words.empty() && words.front() == "--";
+    if (endOfOptions) {
+        words = words.subspan(1);
+    }
     if (words.empty()) {
         std::string names;
         for (std::size_t i = 0; i < forms.size(); ++i) {
@@ -119,11 +125,13 @@ GivenCommand parseCommand(std::span<const std::string> words, std::span<const Co
         return known.name == words.front();
     });
     if (form == forms.end()) {
-        if (words.front().size() > 1 && words.front().front() == '-') {
+        if (!endOfOptions && words.front().size() > 1 && words.front().front() == '-') {
             // --help or --version before any command, or a wrong option.
             GivenCommand given;
             given.arguments = parseArguments(words.first(1), {});
-            return given;
+            if (given.arguments.asked != Asked::work) {
+                return given;
+            }
         }
         throw ArgumentError("unknown command " + quotedWord(words.front()));
     }

@@ -82,14 +82,16 @@ struct CommandForm {
 
 // The command the first word names, and what the words after it gave.
 struct GivenCommand {
+    // Null only where the command line asks for --help or --version before any command.
     const CommandForm *form = nullptr;
     GivenArguments arguments;
 };
 
-// Reads a command line that starts with a command (or with --help, -h or --version). Fails with
-// ArgumentError when there is none ("no command given: probe or write"), when it is unknown,
-// and as parseArguments and requireOperands fail; the operands are not required when the
-// command line asks for help or the version.
+// Reads a command line that starts with a command (or with --help, -h or --version); a "--"
+// before the command ends the options, so the word after it is the command. Fails with
+// ArgumentError when there is none ("no command given: probe or write", also for a "--" with
+// nothing after it), when it is unknown, and as parseArguments and requireOperands fail; the
+// operands are not required when the command line asks for help or the version.
 GivenCommand parseCommand(std::span<const std::string> words, std::span<const CommandForm> forms);
 
 // A word of the command line as a message quotes it: on the message's line, bounded, between

@@ -4,7 +4,10 @@
 // silent: a sleeping server, a dropped network), and after SIGRTMIN+1 it answers again; at
 // SIGRTMIN+2 it says on its standard output how many requests it was asked ("requests N"). A
 // request whose process is killed meanwhile is given up (as a network file system's client
-// gives up a request when its process is killed), so that the process can end. It says
+// gives up a request when its process is killed), so that the process can end; after
+// SIGRTMIN+3 no request it has taken is given up (as a share whose client waits out every
+// request it sent: the process waiting on it cannot end, not even by SIGKILL, until the file
+// system answers or ends). It says
 // "mounted" on its standard output once it serves, and ends (unmounting) on SIGTERM or SIGINT,
 // whereupon every request still waiting fails.
 #define FUSE_USE_VERSION 31
@@ -31,6 +34,7 @@ namespace {
 std::string source;
 int delayMilliseconds = 0;
 std::atomic<bool> silent{false};
+std::atomic<bool> deaf{false};
 std::atomic<bool> ending{false};
 std::atomic<long> requests{0};
 
@@ -40,6 +44,13 @@ extern "C" void beSilent(int) {
 extern "C" void answerAgain(int) {
     silent = false;
 }
+extern "C" void beDeaf(int) {
+    deaf = true;
+}
+// The library tells a thread that its request was interrupted by this signal, and installs no
+// handler for it itself here: without one, the signal would end the file system, and with it
+// every request waiting.
+extern "C" void interrupted(int) {}
 // Written with write(2) alone, as a signal handler may.
 extern "C" void sayRequests(int) {
     char line[32] = "requests ";
@@ -63,7 +74,7 @@ int gate() {
     const auto until =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMilliseconds);
     while ((silent || std::chrono::steady_clock::now() < until) && !ending) {
-        if (fuse_interrupted()) {
+        if (!deaf && fuse_interrupted()) {
             return -EINTR;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -159,7 +170,8 @@ void *fsInit(fuse_conn_info *, fuse_config *config) {
     config->attr_timeout = 0;
     config->negative_timeout = 0;
     config->use_ino = 1;
-    // A request whose process is killed is told to the thread serving it (fuse_interrupted).
+    // A request whose process is killed is told to the thread serving it (fuse_interrupted),
+    // by SIGUSR1 (handled in main).
     config->intr = 1;
     std::puts("mounted");
     std::fflush(stdout);
@@ -193,6 +205,12 @@ int main(int argc, char **argv) {
     struct sigaction count = {};
     count.sa_handler = sayRequests;
     ::sigaction(SIGRTMIN + 2, &count, nullptr);
+    struct sigaction interrupt = {};
+    interrupt.sa_handler = interrupted;
+    ::sigaction(SIGUSR1, &interrupt, nullptr);
+    struct sigaction deafen = {};
+    deafen.sa_handler = beDeaf;
+    ::sigaction(SIGRTMIN + 3, &deafen, nullptr);
     static fuse_operations operations = {};
     operations.getattr = fsGetattr;
     operations.readlink = fsReadlink;

@@ -74,6 +74,12 @@ public:
 
     void silence() { ::kill(pid_, SIGRTMIN); }
     void answer() { ::kill(pid_, SIGRTMIN + 1); }
+    // From now on a request it has taken is never given up, not even when its process is
+    // killed: a process waiting on the share lingers until the share is gone (unmount()).
+    void deafen() { ::kill(pid_, SIGRTMIN + 3); }
+    // Ends the file system: every request still waiting fails, and the processes that waited
+    // on it can end.
+    void unmount() { stop(); }
 
     // How many requests the share was asked since it was mounted (its own look at what it
     // serves included); -1 when it does not say within 5 s.

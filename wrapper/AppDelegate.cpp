@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 
 namespace tandrel {
@@ -40,13 +41,16 @@ std::filesystem::path AppDelegate::installMotionTemplate() {
 }
 
 void AppDelegate::writeInstalledVersionMarker() {
+    // Every output is checked: an installation the host cannot see is no installation, so a
+    // marker that is not written fails it, with the reason.
     if (!environment_.markerLocation) {
-        return;
+        throw std::runtime_error(
+            "The installed version could not be recorded: there is no home folder to hold it");
     }
     const PluginVersionMarker marker{
         environment_.bundle.infoString("CFBundleShortVersionString").value_or("0"),
         environment_.bundle.infoString("CFBundleVersion").value_or("0")};
-    marker.writeIgnoringFailures(*environment_.markerLocation);
+    marker.write(*environment_.markerLocation);
 }
 
 void AppDelegate::showStatusWindow(bool templateInstalled,

@@ -26,7 +26,8 @@ public:
         platform::Bundle bundle;
         // The user's home folder, which holds "Movies".
         std::filesystem::path home;
-        // Where the version marker goes; nothing when there is no place for it.
+        // Where the version marker goes; nothing when there is no place for it, which fails
+        // the installation.
         std::optional<std::filesystem::path> markerLocation;
         // Asks the application to quit with the exit status once control returns to its
         // event loop.

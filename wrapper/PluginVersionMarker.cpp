@@ -71,13 +71,17 @@ std::optional<PluginVersionMarker> PluginVersionMarker::read(const std::filesyst
     return marker;
 }
 
-void PluginVersionMarker::writeIgnoringFailures(const std::filesystem::path &file) const {
+void PluginVersionMarker::write(const std::filesystem::path &file) const {
     // The folder holds the user's feedback and snapshot too: the host's alone, whoever made it.
     narrowAtStart({{file.parent_path(), FileAccess::userOnly}});
     try {
         AtomicFileWriter::write(file, encode(), FileAccess::userOnly);
-    } catch (const std::exception &) {
-        // The installation counts as done; the host then simply finds the older marker.
+    } catch (const NotOursError &error) {
+        throw std::runtime_error(std::string("The installed version could not be recorded: ") +
+                                 error.what());
+    } catch (const std::system_error &error) {
+        throw std::runtime_error("The installed version could not be recorded in \"" +
+                                 file.string() + "\": " + error.code().message());
     }
 }
 

@@ -44,9 +44,10 @@ struct PluginVersionMarker {
                                                    std::string *whyNot = nullptr);
     // Replaces the file whole, creating its folder; a reader never sees half a marker. Only
     // the host reads it, so the file is the user's alone (0600), and so is its folder (made,
-    // or narrowed, to 0700). A failure leaves the previous marker as it was and is not
-    // reported.
-    void writeIgnoringFailures(const std::filesystem::path &file) const;
+    // or narrowed, to 0700). A failure leaves the previous marker as it was and fails with
+    // std::runtime_error saying why, for one line: "The installed version could not be
+    // recorded in \"…/plugin_version.json\": Read-only file system".
+    void write(const std::filesystem::path &file) const;
 
     friend bool operator==(const PluginVersionMarker &, const PluginVersionMarker &) = default;
 };

@@ -58,7 +58,7 @@ int main(int argc, char **argv) {
     try {
         markerLocation = tandrel::PluginVersionMarker::location();
     } catch (const std::exception &) {
-        // No home folder: the template may still install; only the marker is left out.
+        // No home folder: the installation says so once the template is in place.
     }
     tandrel::AppDelegate delegate({
         platform::Bundle::ofExecutable(QCoreApplication::applicationFilePath().toStdString()),

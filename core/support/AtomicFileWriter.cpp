@@ -40,12 +40,19 @@ void writeAll(int fd, std::string_view bytes, const std::filesystem::path &targe
 // write in the folder, and a failure before the rename leaves nothing.
 void replace(int folder, const std::filesystem::path &target, std::string_view bytes,
              FileAccess access, const std::function<void()> &flushFolder) {
-    // What stands there and is no regular file (a pipe, a device, a folder, or a link to one)
-    // is no version of the file: it is refused, not replaced.
+    // What stands there and is no regular file (a pipe, a device, a folder) is no version of
+    // the file: it is refused, not replaced. So is a link (one put there meanwhile, or at a file
+    // for the user alone): it is never dropped for the new file.
     struct stat there {};
-    if (::fstatat(folder, target.filename().c_str(), &there, 0) == 0 && !S_ISREG(there.st_mode)) {
-        fail(EINVAL, "Cannot replace what is no regular file:", target);
+    if (::fstatat(folder, target.filename().c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(there.st_mode)) {
+            fail(ELOOP, "Cannot write through the link", target);
+        }
+        if (!S_ISREG(there.st_mode)) {
+            fail(EINVAL, "Cannot replace what is no regular file:", target);
+        }
     }
+    const bool replacing = S_ISREG(there.st_mode);
     ScratchFiles::sweep(folder);
     ScratchFiles::Entry scratch = [&] {
         try {
@@ -54,6 +61,14 @@ void replace(int folder, const std::filesystem::path &target, std::string_view b
             fail(error.code().value(), "Cannot create a temporary file beside", target);
         }
     }();
+    // Others get no more of the new version than they had of the file it replaces (one a link
+    // leads to, kept from others, stays so).
+    if (struct stat made{}; replacing && ::fstat(scratch.descriptor(), &made) == 0) {
+        const mode_t mode = made.st_mode & (there.st_mode | S_IRWXU) & 07777;
+        if (mode != (made.st_mode & 07777) && ::fchmod(scratch.descriptor(), mode) != 0) {
+            fail(errno, "Cannot set the mode of the temporary file beside", target);
+        }
+    }
     writeAll(scratch.descriptor(), bytes, target);
     const timespec times[2] = {
         {0, UTIME_OMIT},
@@ -116,8 +131,46 @@ void AtomicFileWriter::write(const std::filesystem::path &target, std::string_vi
     write(target, bytes, FolderFlush(), access);
 }
 
-void AtomicFileWriter::write(const std::filesystem::path &target, std::string_view bytes,
+std::filesystem::path AtomicFileWriter::linkedFile(const std::filesystem::path &target) {
+    std::filesystem::path file = target;
+    // As many links as the system follows in one path.
+    for (int level = 0; level < 40; ++level) {
+        struct stat status {};
+        std::error_code error;
+        // Another user's link is not followed (as the kernel keeps to in a shared sticky
+        // folder, and here in every folder): he could lead the write to any file of the user's.
+        if (::lstat(file.c_str(), &status) != 0 || !S_ISLNK(status.st_mode) ||
+            (status.st_uid != ::geteuid() && status.st_uid != 0)) {
+            return file;
+        }
+        const std::filesystem::path leadsTo = std::filesystem::read_symlink(file, error);
+        if (error) {
+            return file;
+        }
+        file = leadsTo.is_absolute() ? leadsTo : file.parent_path() / leadsTo;
+    }
+    return file;
+}
+
+void AtomicFileWriter::write(const std::filesystem::path &path, std::string_view bytes,
                              const FolderFlush &flush, FileAccess access) {
+    // Through a link, the file it leads to is replaced and the link stays, as GNU tools write
+    // through one; a link that leads to nothing (or round in a loop) makes nothing where it
+    // points. A file for the user alone is never written through a link, which would narrow the
+    // file it names (only a file with one name is narrowed): the link is refused, and stays.
+    const std::filesystem::path target = access == FileAccess::userOnly ? path : linkedFile(path);
+    struct stat status {};
+    const bool there = ::lstat(target.c_str(), &status) == 0;
+    if (there && S_ISLNK(status.st_mode)) {
+        fail(status.st_uid != ::geteuid() && status.st_uid != 0 ? EPERM : ELOOP,
+             access == FileAccess::userOnly
+                 ? "A file for the user alone is never written through a link:"
+                 : "Cannot write through the link",
+             path);
+    }
+    if (!there && errno == ENOENT && target != path) {
+        fail(ENOENT, "Cannot write through the link", path);
+    }
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     if (access == FileAccess::userOnly) {

@@ -112,6 +112,79 @@ TEST(AtomicFileWriter, WritesFilesForTheUserAloneOnRequest) {
         std::system_error);
 }
 
+// Through a symbolic link the file it leads to is replaced, its new version made beside it,
+// and the user's link stays as it was; a link that leads to nothing, or round in a loop, makes
+// nothing where it points; the file keeps what others may do with it. A file for the user alone
+// is never written through a link (its new version would narrow the file the link names): the
+// link is refused, and stays.
+TEST(AtomicFileWriter, WritesThroughALinkAndKeepsIt) {
+    namespace fs = std::filesystem;
+    TemporaryFolder temp;
+    const testing::TypicalUmask umask;
+    const fs::path links = temp.path() / "links";
+    const fs::path files = temp.path() / "files";
+    fs::create_directory(links);
+    fs::create_directory(files);
+    fs::create_symlink("../files/file", links / "relative");
+    fs::create_symlink(files / "file", links / "absolute");
+    fs::create_symlink("relative", links / "chain");
+    fs::create_symlink("../files/missing", links / "dangling");
+    fs::create_symlink("loop", links / "loop");
+    fs::create_symlink(files, links / "folder");
+    const struct {
+        const char *link;
+        FileAccess access;
+        // Refused with this, else written where the link leads.
+        std::errc refusal = {};
+    } cases[] = {
+        {"relative", FileAccess::standard},
+        {"absolute", FileAccess::standard},
+        {"chain", FileAccess::standard},
+        {"dangling", FileAccess::standard, std::errc::no_such_file_or_directory},
+        {"loop", FileAccess::standard, std::errc::too_many_symbolic_link_levels},
+        {"folder", FileAccess::standard, std::errc::invalid_argument},
+        {"absolute", FileAccess::userOnly, std::errc::too_many_symbolic_link_levels},
+        {"chain", FileAccess::userOnly, std::errc::too_many_symbolic_link_levels},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.link) + (c.access == FileAccess::userOnly ? ", user only" : ""));
+        std::ofstream(files / "file") << "old";
+        ::chmod((files / "file").c_str(), 0640);
+        const fs::path link = links / c.link;
+        const fs::path leadsTo = fs::read_symlink(link);
+        try {
+            AtomicFileWriter::write(link, c.link, c.access);
+            EXPECT_EQ(c.refusal, std::errc()) << "written";
+        } catch (const std::system_error &error) {
+            EXPECT_EQ(error.code(), c.refusal) << error.what();
+        }
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), leadsTo);
+        EXPECT_EQ(contents(files / "file"), c.refusal == std::errc() ? c.link : "old");
+        // Others get no more of it than they had.
+        EXPECT_EQ(modeOf(files / "file"), 0640u);
+        EXPECT_EQ(entries(files), (std::vector<std::string>{"file"}));
+        EXPECT_EQ(entries(links), (std::vector<std::string>{"absolute", "chain", "dangling",
+                                                            "folder", "loop", "relative"}));
+    }
+    // Another user's link is never followed: he could lead the write to any file of the user's.
+    if (::geteuid() != 0) {
+        GTEST_LOG_(INFO) << "skipped (needs root to give a link to another user)";
+        return;
+    }
+    fs::create_symlink(files / "file", links / "his");
+    ASSERT_EQ(::lchown((links / "his").c_str(), 65534, 65534), 0);
+    std::ofstream(files / "file") << "old";
+    try {
+        AtomicFileWriter::write(links / "his", "his");
+        ADD_FAILURE() << "written through another user's link";
+    } catch (const std::system_error &error) {
+        EXPECT_EQ(error.code(), std::errc::operation_not_permitted) << error.what();
+    }
+    EXPECT_TRUE(fs::is_symlink(links / "his"));
+    EXPECT_EQ(contents(files / "file"), "old");
+}
+
 TEST(FileAccess, RestrictsAnExistingFileToItsUser) {
     TemporaryFolder temp;
     const struct {

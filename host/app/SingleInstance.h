@@ -20,8 +20,10 @@ class QLocalSocket;
 namespace tandrel {
 
 // One host per user: the host is the process that holds the lock beside the socket, a flock
-// taken by its first start and held for its whole life (the kernel lets go of it with the
-// process, however that ends). A later start finds the lock held and hands its request to the
+// taken by its first start and held for its whole life: its quit lets go of it, and of the
+// socket, before the process ends (platform::Quit), since a process whose thread waits on a
+// share that does not answer may linger; the kernel lets go of it with a process that ends
+// any other way. A later start finds the lock held and hands its request to the
 // running host, waits for its answer and ends; when the host does not take the connection in
 // time, the start says so and ends: it never becomes a host of its own (a busy host is no gone
 // host). Only a start that takes the lock listens, removing a socket left by a host that died.

@@ -20,6 +20,7 @@
 #include "host/views/validation/ValidationView.h"
 
 #include "platform/pasteboard/ClipboardPasteboard.h"
+#include "platform/runtime/BackgroundKeyValueStore.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,8 +31,13 @@ namespace tandrel {
 
 TandrelHostApp::Environment TandrelHostApp::Environment::standard() {
     Environment environment;
-    environment.services = [] {
+    // One store for the state object and the views: the settings file is written off the
+    // window thread, each gesture's changes in one write, and a quit finishes them all.
+    environment.userDefaults = std::make_shared<platform::BackgroundKeyValueStore>(
+        platform::SettingsKeyValueStore::standardUserDefaults());
+    environment.services = [userDefaults = environment.userDefaults] {
         AppState::Services services = AppState::Services::standard();
+        services.userDefaults = userDefaults;
         services.checkPluginUpdate = standardPluginUpdateCheck(TANDREL_BUILD_NUMBER);
         // Copied elements go through the desktop's clipboard, so they also reach a second
         // host window and survive the window that copied them.
@@ -39,7 +45,6 @@ TandrelHostApp::Environment TandrelHostApp::Environment::standard() {
         return services;
     };
     environment.updater = std::make_unique<LoggingUpdater>();
-    environment.userDefaults = platform::SettingsKeyValueStore::standardUserDefaults();
     environment.clock = platform::Clock::system();
     environment.timers = platform::eventLoopTimers();
     environment.libraryPicker = &LibraryPicker::system();
@@ -111,6 +116,13 @@ TandrelHostApp::~TandrelHostApp() {
     // updater.
     menuBarExtra_.reset();
     windows_.reset();
+}
+
+void TandrelHostApp::finishWrites(std::chrono::steady_clock::time_point deadline) {
+    if (appState_) {
+        appState_->finishWrites(deadline);
+    }
+    environment_.userDefaults->finishWrites(deadline);
 }
 
 AppState &TandrelHostApp::appState() {

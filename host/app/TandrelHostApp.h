@@ -9,6 +9,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -85,6 +86,10 @@ public:
     // A start's request: a main window on screen, and its libraries watched; those that
     // cannot be are refused, each with why.
     HostAnswer handle(const HostRequest &request);
+
+    // For a quit: finishes the host's own local writes (its settings, the snapshot file),
+    // giving up at `deadline`; nothing of a library is waited for.
+    void finishWrites(std::chrono::steady_clock::time_point deadline);
 
 private:
     Environment environment_;

@@ -33,6 +33,9 @@ struct WatchedLibrary {
     // of file watching): "Changes are looked for every 2 s: " and why. None while every change
     // is heard.
     std::optional<std::string> watchingNote;
+    // Its folder does not answer (a share gone silent): `watchingNote` says so. A library not
+    // read yet shows it in place of its being read, which waits for the answer.
+    bool doesNotAnswer = false;
 
     // The folder a library URL names, without a trailing separator, so that one library has
     // one URL.

@@ -62,7 +62,16 @@ AppState::Services AppState::Services::standard() {
 
 AppState::AppState(Services services, QObject *parent)
     : QObject(parent), services_(std::move(services)), activePresetID_(firstBuiltInPresetID()),
-      queryResolver_(std::make_shared<QueryResolver>(timelineTextOrder(), services_.validation)) {}
+      queryResolver_(std::make_shared<QueryResolver>(timelineTextOrder(), services_.validation)) {
+    // A state object that is never started may have no user defaults.
+    settingsWrittenLater_ =
+        services_.userDefaults &&
+        services_.userDefaults->whenWritten([state = QPointer<AppState>(this)](bool stored) {
+            if (state != nullptr) {
+                state->tellSettingsStored(stored);
+            }
+        });
+}
 
 AppState::~AppState() {
     // Bookmarks made in the task that ends with the object are kept all the same.
@@ -123,9 +132,10 @@ void AppState::start() {
         LibraryWatcher::Environment{services_.clock, services_.timers, services_.fileSystemEvents,
                                     services_.mountChanges, services_.readingWorkers},
         [this](const std::filesystem::path &libraryURL, const std::optional<std::string> &note) {
+            const bool silent = libraryWatcher_->doesNotAnswer(libraryURL);
             // Told from inside a watch, which may run in the middle of a change of the list.
             platform::MainQueue::async(
-                this, [this, libraryURL, note] { noteWatching(libraryURL, note); });
+                this, [this, libraryURL, note, silent] { noteWatching(libraryURL, note, silent); });
         });
     // Until the choice and the libraries of the last run are back, nothing says whether the
     // snapshot file that run left is still the one to serve: the rewrites the start's own
@@ -147,15 +157,26 @@ void AppState::start() {
     platform::MainQueue::async(this, [this] { checkAndUpdatePluginIfNeeded(); });
 }
 
-void AppState::noteWatching(const std::filesystem::path &url,
-                            const std::optional<std::string> &note) {
-    const std::optional<size_t> at = libraryIndex(url);
-    if (!at || watchedLibraries_[*at].watchingNote == note) {
+void AppState::finishWrites(std::chrono::steady_clock::time_point deadline) {
+    if (!services_.userDefaults) {
         return;
     }
-    std::vector<WatchedLibrary> libraries = watchedLibraries_;
-    libraries[*at].watchingNote = note;
-    publish(watchedLibraries_, std::move(libraries), &AppState::watchedLibrariesChanged);
+    storePendingBookmarks();
+    services_.userDefaults->finishWrites(deadline);
+    // The snapshot file's worker touches nothing but that file, under Application Support.
+    if (fileWorker_) {
+        fileWorker_->waitUntilIdle(deadline);
+    }
+}
+
+void AppState::noteWatching(const std::filesystem::path &url,
+                            const std::optional<std::string> &note, bool doesNotAnswer) {
+    if (const std::optional<size_t> at = libraryIndex(url)) {
+        changeLibrary(*at, [&](WatchedLibrary &library) {
+            library.watchingNote = note;
+            library.doesNotAnswer = doesNotAnswer;
+        });
+    }
 }
 
 void AppState::setPresets(std::vector<DisplayConfig> presets) {

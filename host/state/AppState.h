@@ -280,6 +280,11 @@ public:
     // plug-in draws it meanwhile; anything else (another timeline's, one the host cannot
     // vouch for, one with nothing chosen) is removed.
     void start();
+    // Finishes this run's own local writes, for a quit: the settings (the bookmarks made so
+    // far included) and the changes of the snapshot file asked for so far, giving up at
+    // `deadline`. Readings of libraries under way are not waited for: what they would have
+    // written is not.
+    void finishWrites(std::chrono::steady_clock::time_point deadline);
 
     // The active timeline, the snapshot and the status line.
     // The user's choice (a click, or the editor panel's sequence): makes the timeline active
@@ -326,7 +331,8 @@ public:
     // A library restored from a bookmark that leads nowhere (a drive not mounted) has its
     // row all the same: not loaded, its error saying it cannot be found. Its bookmark is
     // tried again on a timer, and the library loaded once it is there; until then it counts
-    // as not read, and a choice in it waits for it.
+    // as not read, and a choice in it waits for it. One whose bookmark's look gets no answer (a
+    // share gone silent) has its row say that its folder does not answer, until it answers.
     // Watches, bookmarks and loads a ".fcpbundle" folder not watched yet; anything else is
     // ignored.
     void addLibrary(const std::filesystem::path &url);
@@ -507,6 +513,14 @@ private:
     void takeBookmark(const QString &key,
                       const std::optional<platform::SecurityScopedBookmarks::Resolved> &resolved);
     void restoreBookmarked(const QString &key, const std::filesystem::path &url);
+    // Each question of the look at the bookmark stored under `key` (where it leads, then the
+    // access to it) is waited for as long as a library's folder may take to answer; one
+    // asked at `asked` (on the system's clock: one moved by hand makes no folder seem silent)
+    // and not answered by then has its row say that it does not answer, until an answer comes
+    // (bookmarkAnswered).
+    void waitForBookmarkAnswer(const QString &key);
+    void bookmarkUnanswered(const QString &key, std::chrono::steady_clock::time_point asked);
+    void bookmarkAnswered(const QString &key);
     // The row of a library whose bookmark, stored under `key`, is looked at, or leads nowhere
     // now.
     void showBookmarkedLibrary(const QString &key);
@@ -597,7 +611,7 @@ private:
     // Whether the timeline is among the available ones.
     bool offers(const std::string &timelineID) const;
     // Whether the library has been read whole: not only in the middle of a save, or never, or
-    // not at all because it cannot be found.
+    // not at all because it cannot be found, and the query resolver holds a whole read of it.
     bool hasBeenReadWhole(const WatchedLibrary &library) const;
     // Whether the active timeline's library is watched and has not been read whole yet.
     bool activeTimelineAwaitsItsLibrary() const;
@@ -607,6 +621,8 @@ private:
     // Stores several settings as one change: one write of the user defaults; within a
     // SettingsChange, when it ends.
     void storeSettings(const std::vector<std::pair<QString, QVariant>> &values);
+    // Whether the last change of the settings was stored, for the status line.
+    void tellSettingsStored(bool stored);
     // What one action stores, stored in one write when the action ends (removing a library
     // forgets its bookmark and the choice that was in it).
     class SettingsChange {
@@ -624,8 +640,10 @@ private:
     // is taken, dropped, or there was nothing to read.
     void loadLibrary(const std::filesystem::path &url, std::function<void()> done = {},
                      std::optional<platform::Clock::SteadyTime> retried = std::nullopt);
-    // The watcher's note on how the library's changes are followed, kept on its entry.
-    void noteWatching(const std::filesystem::path &url, const std::optional<std::string> &note);
+    // The watcher's note on how the library's changes are followed, and whether its folder
+    // answers, kept on its entry.
+    void noteWatching(const std::filesystem::path &url, const std::optional<std::string> &note,
+                      bool doesNotAnswer);
     // The stored bookmark dictionary with the bookmarks not stored yet; those are taken.
     QVariantMap bookmarksWithPending();
     void storePendingBookmarks();
@@ -663,6 +681,9 @@ private:
     bool snapshotWritten_ = false;
     std::string statusMessage_ = "No libraries loaded";
     bool settingsUnstored_ = false;
+    // The user defaults tell later whether a change was stored: what a change returns says
+    // only that it is held.
+    bool settingsWrittenLater_ = false;
     // The settings an action in progress stores (SettingsChange), in the order first stored.
     std::optional<std::vector<std::pair<QString, QVariant>>> settingsInChange_;
     // The timeline whose snapshot the file holds, once the changes asked for are made; nothing
@@ -736,6 +757,13 @@ private:
     // Libraries whose last read taken was not the whole of them (in the middle of a save, or
     // with a loss not believed yet).
     std::set<std::filesystem::path> notReadWhole_;
+    // Libraries (by id) whose last reload taken by the query resolver was of a read taken
+    // whole. A reading of a timeline answers from the resolver as that reload left it: until
+    // the reload of a whole read is taken (the library's first, say), what the resolver does
+    // not find tells nothing of what the library holds. A reading and the reloads of its
+    // library are done on the library's worker, so what a reading answers is taken after every
+    // reload it read from, and before any later one.
+    std::set<Uuid> readWholeByResolver_;
     // Libraries whose last read found a loss of the chosen timeline that was not believed,
     // and databases that the last read of their library found gone or unreadable.
     std::set<std::filesystem::path> doubtedReads_;
@@ -744,8 +772,10 @@ private:
     QVariantMap pendingBookmarks_;
     // Bookmarks that led nowhere, by the path they are stored under, and the retry's timer.
     std::vector<QString> unresolvedBookmarks_;
-    // Those of them being looked at now.
-    std::set<QString> bookmarkLooks_;
+    // Those of them being looked at now (where it leads, then the access to it), each with the
+    // wait after which its row says that its folder does not answer: a look asks the folder
+    // one thing at a time, each answered at once by a share that answers at all.
+    std::map<QString, std::unique_ptr<platform::Timer>> bookmarkLooks_;
     // Libraries shown for such bookmarks, not found yet.
     std::set<std::filesystem::path> missingLibraries_;
     std::unique_ptr<platform::Timer> bookmarkRetry_;

@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <chrono>
 
 namespace tandrel {
 
@@ -33,28 +34,46 @@ resolve(const platform::SecurityScopedBookmarks &bookmarks, const QVariant &data
 } // namespace
 
 void AppState::saveBookmark(const std::filesystem::path &url) {
+    const QString key = QString::fromStdString(url.string());
+    // Stored once the main thread's work at hand is done, with every other bookmark made
+    // meanwhile: a thousand libraries added in one go cost one write of the dictionary, not a
+    // thousand writes of a dictionary that grows with each.
+    const auto keep = [this, key](const QByteArray &data) {
+        if (pendingBookmarks_.isEmpty()) {
+            platform::MainQueue::async(this, [this] { storePendingBookmarks(); });
+        }
+        pendingBookmarks_.insert(key, data);
+    };
+    // A library the window shows is watched again after a restart, even when the process ends
+    // before the look below answers: until then it is kept by its path alone.
+    const QByteArray ofPath = QByteArray::fromStdString(services_.bookmarks->pathBookmarkData(url));
+    if (!pendingBookmarks_.contains(key) &&
+        !bookmarkDictionary(*services_.userDefaults).contains(key)) {
+        keep(ofPath);
+    }
     // Made where the library is read: a bookmark looks at the folder, which may be on a drive
     // that does not answer.
-    reading(libraryWorker(url), [this, bookmarks = services_.bookmarks, url] {
+    reading(libraryWorker(url), [this, bookmarks = services_.bookmarks, url, key, keep, ofPath] {
         std::optional<std::string> data = bookmarks->bookmarkData(url);
-        return std::function<void()>([this, url, data = std::move(data)] {
+        return std::function<void()>([this, url, key, keep, ofPath, data = std::move(data)] {
             if (!libraryIndex(url)) {
                 return; // removed meanwhile: no bookmark brings it back
             }
             if (!data) {
-                // Watched for this run only.
+                // Watched for this run only: not by its path either.
                 log()->warn("No bookmark for {}: it will not be watched at the next start",
                             url.string());
+                if (pendingBookmarks_.value(key) == ofPath) {
+                    pendingBookmarks_.remove(key);
+                }
+                if (QVariantMap stored = bookmarkDictionary(*services_.userDefaults);
+                    stored.value(key) == ofPath) {
+                    stored.remove(key);
+                    storeSetting(watchedLibraryBookmarksKey, stored);
+                }
                 return;
             }
-            // Stored once the main thread's work at hand is done, with every other bookmark
-            // made meanwhile: a thousand libraries added in one go cost one write of the
-            // dictionary, not a thousand writes of a dictionary that grows with each.
-            if (pendingBookmarks_.isEmpty()) {
-                platform::MainQueue::async(this, [this] { storePendingBookmarks(); });
-            }
-            pendingBookmarks_.insert(QString::fromStdString(url.string()),
-                                     QByteArray::fromStdString(*data));
+            keep(QByteArray::fromStdString(*data));
         });
     });
 }
@@ -184,9 +203,11 @@ void AppState::lookAtBookmarks(const QVariantMap &bookmarks) {
             std::erase(unresolvedBookmarks_, key); // removed meanwhile
             continue;
         }
-        if (!bookmarkLooks_.insert(key).second) {
+        if (bookmarkLooks_.contains(key)) {
             continue; // looked at already, and not answered yet
         }
+        bookmarkLooks_[key] = services_.timers();
+        waitForBookmarkAnswer(key);
         const std::filesystem::path shownAs = WatchedLibrary::folderOf(key.toStdString());
         reading(libraryWorker(shownAs), [this, bookmarks = services_.bookmarks, key,
                                          data = entry.value()] {
@@ -197,9 +218,56 @@ void AppState::lookAtBookmarks(const QVariantMap &bookmarks) {
     }
 }
 
+void AppState::waitForBookmarkAnswer(const QString &key) {
+    if (const auto look = bookmarkLooks_.find(key); look != bookmarkLooks_.end()) {
+        look->second->start(LibraryWatcher::answerTimeout,
+                            [this, key, asked = std::chrono::steady_clock::now()] {
+                                bookmarkUnanswered(key, asked);
+                            });
+    }
+}
+
+void AppState::bookmarkUnanswered(const QString &key, std::chrono::steady_clock::time_point asked) {
+    const auto look = bookmarkLooks_.find(key);
+    if (look == bookmarkLooks_.end()) {
+        return;
+    }
+    const auto waited = std::chrono::steady_clock::now() - asked;
+    if (waited < LibraryWatcher::answerTimeout) {
+        look->second->start(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                LibraryWatcher::answerTimeout - waited),
+                            [this, key, asked] { bookmarkUnanswered(key, asked); });
+        return;
+    }
+    const std::filesystem::path shownAs = WatchedLibrary::folderOf(key.toStdString());
+    const std::optional<size_t> at = libraryIndex(shownAs);
+    if (!at || !missingLibraries_.contains(shownAs) || watchedLibraries_[*at].doesNotAnswer) {
+        return;
+    }
+    log()->warn("{} does not answer; its library is restored once it answers", shownAs.string());
+    changeLibrary(*at, [&](WatchedLibrary &library) {
+        library.doesNotAnswer = true;
+        library.watchingNote = shownAs.string() + " does not answer";
+    });
+}
+
+void AppState::bookmarkAnswered(const QString &key) {
+    const std::filesystem::path shownAs = WatchedLibrary::folderOf(key.toStdString());
+    const std::optional<size_t> at = libraryIndex(shownAs);
+    if (!at || !missingLibraries_.contains(shownAs) || !watchedLibraries_[*at].doesNotAnswer) {
+        return;
+    }
+    log()->warn("{} answers again", shownAs.string());
+    changeLibrary(*at, [](WatchedLibrary &library) {
+        library.doesNotAnswer = false;
+        library.watchingNote.reset();
+    });
+}
+
 void AppState::takeBookmark(
     const QString &key,
     const std::optional<platform::SecurityScopedBookmarks::Resolved> &resolved) {
+    bookmarkAnswered(key);
     const std::filesystem::path storedUnder = WatchedLibrary::folderOf(key.toStdString());
     // Kept by the access's answer, which comes once this has returned: it holds what it uses.
     const auto forget = [this, key, storedUnder] {
@@ -240,9 +308,11 @@ void AppState::takeBookmark(
     }
     // Access is started, where the library is read, only for a library that is added, so
     // that removing it ends every access started.
+    waitForBookmarkAnswer(key);
     reading(libraryWorker(url), [this, bookmarks = services_.bookmarks, key, url, forget] {
         const bool accessible = bookmarks->startAccessing(url);
         return std::function<void()>([this, key, url, accessible, forget] {
+            bookmarkAnswered(key);
             if (!accessible) {
                 log()->warn("No access to {}; not restored", url.string());
                 forget();

@@ -490,6 +490,7 @@ void AppState::removeLibrary(size_t index) {
         return;
     }
     const std::filesystem::path url = watchedLibraries_[index].url;
+    const Uuid id = watchedLibraries_[index].id;
     // Its bookmark and a choice in it go in one write.
     const SettingsChange change(*this);
     if (libraryWatcher_) {
@@ -497,6 +498,7 @@ void AppState::removeLibrary(size_t index) {
     }
     removeBookmark(url);
     notReadWhole_.erase(url);
+    readWholeByResolver_.erase(id);
     doubtedReads_.erase(url);
     std::erase_if(doubtedDatabases_, [&url](const std::filesystem::path &database) {
         return database.string().starts_with(url.string() + "/");

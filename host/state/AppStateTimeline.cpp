@@ -96,7 +96,7 @@ void AppState::restoreActiveTimeline() {
 bool AppState::hasBeenReadWhole(const WatchedLibrary &library) const {
     // A library that cannot be found now has not been read, whatever it held before.
     return (library.isLoaded || library.errorMessage) && !notReadWhole_.contains(library.url) &&
-           !library.isMissing;
+           !library.isMissing && readWholeByResolver_.contains(library.id);
 }
 
 bool AppState::hasReadEveryLibraryWhole() const {
@@ -166,13 +166,21 @@ void AppState::refreshResolvers(const std::filesystem::path &url, std::function<
     }
     // Only this library is read again, on its own worker: no other waits for it, nor is read
     // again for it. What it did not read whole replaces what was said of it before.
+    // Whether the read it reloads was taken whole, as the read was taken just now.
+    const bool whole = !notReadWhole_.contains(url);
     reading(libraryWorker(url), [this, resolver = queryResolver_, library = watchedLibraries_[*at],
-                                 then = std::move(then)]() mutable {
+                                 whole, then = std::move(then)]() mutable {
         resolver->reloadLibrary(library);
         const uint64_t offers = resolver->offersVersion();
         std::vector<ReadingRecord::Outcome> notRead = resolver->notRead(library.url);
-        return std::function<void()>([this, url = library.url, offers, notRead = std::move(notRead),
+        return std::function<void()>([this, url = library.url, id = library.id, whole, offers,
+                                      notRead = std::move(notRead),
                                       then = std::move(then)]() mutable {
+            if (whole) {
+                readWholeByResolver_.insert(id);
+            } else {
+                readWholeByResolver_.erase(id);
+            }
             sayNotRead(notRead, url);
             takeOfferedOnce(offers, [this, url, then = std::move(then)] {
                 // The snapshot is out: what the reload replaced can be taken apart now.
@@ -518,11 +526,17 @@ void AppState::storeSettings(const std::vector<std::pair<QString, QVariant>> &va
         }
         return;
     }
-    const bool failed = values.size() == 1
-                            ? !services_.userDefaults->setValue(values[0].first, values[0].second)
-                            : !services_.userDefaults->setValues(values);
-    if (failed != settingsUnstored_) {
-        settingsUnstored_ = failed;
+    const bool stored = values.size() == 1
+                            ? services_.userDefaults->setValue(values[0].first, values[0].second)
+                            : services_.userDefaults->setValues(values);
+    if (!settingsWrittenLater_) {
+        tellSettingsStored(stored);
+    }
+}
+
+void AppState::tellSettingsStored(bool stored) {
+    if (stored == settingsUnstored_) {
+        settingsUnstored_ = !stored;
         updateStatus();
     }
 }

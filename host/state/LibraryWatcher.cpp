@@ -136,15 +136,15 @@ void LibraryWatcher::watch(const std::filesystem::path &libraryURL) {
     }
 }
 
-void LibraryWatcher::look(const std::filesystem::path &libraryURL,
-                          std::function<std::function<void()>()> work) {
+void LibraryWatcher::look(const std::filesystem::path &libraryURL, Look work) {
     const auto found = watched_.find(libraryURL);
     if (found == watched_.end()) {
         return;
     }
     Watched &watched = found->second;
     if (!watched.worker) {
-        work()();
+        const std::function<void()> then = work(*watched.answers);
+        then();
         return;
     }
     if (watched.silent) {
@@ -158,13 +158,13 @@ void LibraryWatcher::look(const std::filesystem::path &libraryURL,
         watched.answerWait->start(answerTimeout, [this, libraryURL] { noAnswer(libraryURL); });
     }
     // `this` is used only by what comes back through the mailbox, which closes with it.
-    watched.worker->run(
-        [this, post = mailbox_.post(), libraryURL, epoch = watched.epoch, work = std::move(work)] {
-            std::function<void()> then = work();
-            post([this, libraryURL, epoch, then = std::move(then)] {
-                answered(libraryURL, epoch, then);
-            });
+    watched.worker->run([this, post = mailbox_.post(), libraryURL, epoch = watched.epoch,
+                         answers = watched.answers, work = std::move(work)] {
+        std::function<void()> then = work(*answers);
+        post([this, libraryURL, epoch, then = std::move(then)] {
+            answered(libraryURL, epoch, then);
         });
+    });
 }
 
 void LibraryWatcher::answered(const std::filesystem::path &libraryURL, uint64_t epoch,
@@ -201,9 +201,13 @@ void LibraryWatcher::noAnswer(const std::filesystem::path &libraryURL) {
     if (found == watched_.end() || found->second.looksUnderWay == 0 || found->second.silent) {
         return;
     }
-    const auto waited = std::chrono::steady_clock::now() - found->second.lookAskedAt;
+    // Since the look was asked for, or since its last request was answered: a share that
+    // answers each request slowly is not silent, however long the whole look takes.
+    const auto waited = std::chrono::steady_clock::now() -
+                        std::max(found->second.lookAskedAt, found->second.answers->last());
     if (waited < answerTimeout) {
-        // Less time has passed than the clock says (one moved by hand): waited for the rest.
+        // An answer came meanwhile, or less time has passed than the clock says (one moved by
+        // hand): waited for the rest.
         found->second.answerWait->start(
             std::chrono::duration_cast<std::chrono::nanoseconds>(answerTimeout - waited),
             [this, libraryURL] { noAnswer(libraryURL); });
@@ -268,9 +272,10 @@ bool LibraryWatcher::startStream(const std::filesystem::path &libraryURL, Watche
     const uint64_t starts = ++watched.streamStarts;
     watched.identity.reset();
     watched.identityKnown = false;
-    look(libraryURL, [this, libraryURL, starts] {
+    look(libraryURL, [this, libraryURL, starts](Answers &answers) {
         std::optional<platform::FolderIdentity> identity = platform::FolderIdentity::of(libraryURL);
-        FileStamps stamps = stampsOf(libraryURL);
+        answers.answered();
+        FileStamps stamps = stampsOf(libraryURL, answers);
         return [this, libraryURL, starts, identity, stamps = std::move(stamps)]() mutable {
             const auto found = watched_.find(libraryURL);
             if (found == watched_.end() || found->second.streamStarts != starts ||
@@ -464,8 +469,9 @@ void LibraryWatcher::heardFiles(const std::filesystem::path &libraryURL,
     if (found == watched_.end()) {
         return;
     }
-    look(libraryURL, [this, libraryURL, events, starts = found->second.streamStarts] {
-        Facts facts = factsOf(libraryURL, events);
+    const uint64_t starts = found->second.streamStarts;
+    look(libraryURL, [this, libraryURL, events, starts](Answers &answers) {
+        Facts facts = factsOf(libraryURL, events, answers);
         return [this, libraryURL, events, starts, facts = std::move(facts)] {
             const auto found = watched_.find(libraryURL);
             if (found == watched_.end()) {
@@ -583,12 +589,13 @@ void LibraryWatcher::lookAgain(const std::filesystem::path &libraryURL) {
     if (found == watched_.end()) {
         return;
     }
-    look(libraryURL, [this, libraryURL, halfSaved = found->second.halfSaved] {
+    look(libraryURL, [this, libraryURL, halfSaved = found->second.halfSaved](Answers &answers) {
         // A save ends by itself: a database left alone for the longest pause of a save is read
         // as it stands, so the last look is due then at the latest.
         std::optional<std::chrono::nanoseconds> due;
         for (const std::filesystem::path &database : halfSaved) {
             const DatabaseFileState state = DatabaseFileState::of(database);
+            answers.answered();
             if (state.unreadable) {
                 // Said; the reading that follows finds it again, or reads it whole.
                 log()->warn("A look at {} failed: {}", database.string(), *state.unreadable);
@@ -632,7 +639,7 @@ void LibraryWatcher::lookNowForFolder(const std::filesystem::path &libraryURL) {
         return;
     }
     found->second.lookForFolder->stop();
-    look(libraryURL, [this, libraryURL] {
+    look(libraryURL, [this, libraryURL](Answers &) {
         std::error_code error;
         const bool there = std::filesystem::is_directory(libraryURL, error);
         return [this, libraryURL, there] {
@@ -706,7 +713,7 @@ void LibraryWatcher::lookAtFolder(const std::filesystem::path &libraryURL) {
         lookNowForFolder(libraryURL);
         return;
     }
-    look(libraryURL, [this, libraryURL, starts = found->second.streamStarts] {
+    look(libraryURL, [this, libraryURL, starts = found->second.streamStarts](Answers &) {
         std::optional<platform::FolderIdentity> now = platform::FolderIdentity::of(libraryURL);
         return [this, libraryURL, starts, now] { takeIdentity(libraryURL, starts, now); };
     });
@@ -742,14 +749,15 @@ void LibraryWatcher::compareStamps(const std::filesystem::path &libraryURL) {
     if (found == watched_.end() || !found->second.stream) {
         return;
     }
-    look(libraryURL, [this, libraryURL, starts = found->second.streamStarts] {
+    look(libraryURL, [this, libraryURL, starts = found->second.streamStarts](Answers &answers) {
         std::optional<platform::FolderIdentity> identity = platform::FolderIdentity::of(libraryURL);
-        FileStamps now = stampsOf(libraryURL);
+        answers.answered();
+        FileStamps now = stampsOf(libraryURL, answers);
         std::vector<platform::FileSystemEvent> files;
         for (const auto &[file, stamp] : now) {
             files.push_back({file});
         }
-        std::set<std::filesystem::path> commitEnds = factsOf(libraryURL, files).commitEnds;
+        std::set<std::filesystem::path> commitEnds = factsOf(libraryURL, files, answers).commitEnds;
         return [this, libraryURL, starts, identity, now = std::move(now),
                 commitEnds = std::move(commitEnds)] {
             if (!takeIdentity(libraryURL, starts, identity)) {
@@ -783,37 +791,41 @@ std::vector<platform::FileSystemEvent> LibraryWatcher::changesBetween(const File
     return changes;
 }
 
-LibraryWatcher::Facts
-LibraryWatcher::factsOf(const std::filesystem::path &libraryURL,
-                        const std::vector<platform::FileSystemEvent> &events) {
+LibraryWatcher::Facts LibraryWatcher::factsOf(const std::filesystem::path &libraryURL,
+                                              const std::vector<platform::FileSystemEvent> &events,
+                                              Answers &answers) {
     Facts facts;
     for (const platform::FileSystemEvent &event : events) {
         if (event.overflow) {
-            facts.all = stampsOf(libraryURL);
+            facts.all = stampsOf(libraryURL, answers);
             continue;
         }
         if (event.folderGone || !isStamped(event.path)) {
             continue;
         }
-        facts.stamps[event.path] = stampOf(event.path);
+        facts.stamps[event.path] = stampOf(event.path, answers);
         if (endsACommit(event)) {
             facts.commitEnds.insert(event.path);
         }
+        answers.answered();
     }
     return facts;
 }
 
-std::optional<LibraryWatcher::FileStamp>
-LibraryWatcher::stampOf(const std::filesystem::path &file) {
+std::optional<LibraryWatcher::FileStamp> LibraryWatcher::stampOf(const std::filesystem::path &file,
+                                                                 Answers &answers) {
     struct stat status {};
-    if (::lstat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    const int looked = ::lstat(file.c_str(), &status);
+    answers.answered();
+    if (looked != 0 || !S_ISREG(status.st_mode)) {
         return std::nullopt;
     }
     return FileStamp{status.st_dev, status.st_ino, status.st_size,
                      status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec};
 }
 
-LibraryWatcher::FileStamps LibraryWatcher::stampsOf(const std::filesystem::path &libraryURL) {
+LibraryWatcher::FileStamps LibraryWatcher::stampsOf(const std::filesystem::path &libraryURL,
+                                                    Answers &answers) {
     FileStamps stamps;
     const std::function<void(const std::filesystem::path &, int)> walk =
         [&](const std::filesystem::path &folder, int depth) {
@@ -821,6 +833,7 @@ LibraryWatcher::FileStamps LibraryWatcher::stampsOf(const std::filesystem::path 
             for (std::filesystem::directory_iterator it(
                      folder, std::filesystem::directory_options::skip_permission_denied, error);
                  !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+                answers.answered();
                 const std::filesystem::path &entry = it->path();
                 const std::string name = entry.filename().string();
                 std::error_code ignored;
@@ -832,7 +845,7 @@ LibraryWatcher::FileStamps LibraryWatcher::stampsOf(const std::filesystem::path 
                         walk(entry, depth + 1);
                     }
                 } else if (isStamped(entry)) {
-                    if (const std::optional<FileStamp> stamp = stampOf(entry)) {
+                    if (const std::optional<FileStamp> stamp = stampOf(entry, answers)) {
                         stamps.emplace(entry, *stamp);
                     }
                 }

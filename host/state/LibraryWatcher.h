@@ -11,6 +11,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -53,9 +54,11 @@ namespace tandrel {
 // Runs on the thread that creates it, which it never holds up on a disk: every look at a
 // library's files (its path, its databases' states and stamps, the walks that set its watches)
 // runs on a worker of that library's own, which reports what it found back to this thread. A
-// library whose look has not answered for `answerTimeout` (a share gone silent) is said not to
-// answer, once, through its note; no further look at it is asked for meanwhile, and once the
-// look answers at last, the note goes and the library is reported, to be read again.
+// library whose looks have had no file request answered for `answerTimeout` (a share gone
+// silent) is said not to answer, once, through its note; a look that takes longer, its requests
+// answered one by one (a slow share), is no such library. No further look at a library that
+// does not answer is asked for meanwhile, and once the look answers at last, the note goes and
+// the library is reported, to be read again.
 class LibraryWatcher {
 public:
     // Given the library folder. Must not stop watching that library from inside the call.
@@ -96,7 +99,8 @@ public:
     // The first wait before a read that failed is tried again, and the longest it grows to.
     static constexpr std::chrono::seconds firstRetryInterval{1};
     static constexpr std::chrono::seconds longestRetryInterval{10};
-    // How long a look at a library's files may take before the library is said not to answer.
+    // How long a look at a library's files may wait for one answer of its file system before
+    // the library is said not to answer.
     static constexpr std::chrono::seconds answerTimeout{3};
 
     LibraryWatcher(OnChange onChange, Environment environment, OnNote onNote = {});
@@ -111,7 +115,7 @@ public:
     bool stopWatching(const std::filesystem::path &libraryURL);
     // Whether a stream runs for the library.
     bool isWatching(const std::filesystem::path &libraryURL) const;
-    // Whether a look at the library's files has gone unanswered for `answerTimeout`.
+    // Whether a look at the library's files has had no request answered for `answerTimeout`.
     bool doesNotAnswer(const std::filesystem::path &libraryURL) const;
     // Whether the library's stream is still setting its watches (on a thread of its own): a
     // change made meanwhile may go unheard, so a reading waits for it to be set up.
@@ -190,6 +194,26 @@ private:
         std::optional<FileStamps> all;
     };
 
+    // When a look's file request was last answered, told by the look as each is, from the
+    // library's worker: a share that answers slowly goes on answering, one gone silent does not.
+    class Answers {
+    public:
+        void answered() {
+            last_.store(std::chrono::steady_clock::now().time_since_epoch().count(),
+                        std::memory_order_relaxed);
+        }
+        std::chrono::steady_clock::time_point last() const {
+            return std::chrono::steady_clock::time_point(
+                std::chrono::steady_clock::duration(last_.load(std::memory_order_relaxed)));
+        }
+
+    private:
+        std::atomic<std::chrono::steady_clock::rep> last_{0};
+    };
+    // What a look does on the library's worker, telling `answers` of each file request answered;
+    // what it returns runs back on the watcher's thread.
+    using Look = std::function<std::function<void()>(Answers &answers)>;
+
     struct Watched {
         // Set by each start of the library's watch: what a look finds for an earlier one is
         // dropped.
@@ -199,6 +223,8 @@ private:
         // When the oldest look under way was asked for, on the system's clock: a clock moved by
         // hand (tests, screens) never makes a library that answers seem silent.
         std::chrono::steady_clock::time_point lookAskedAt;
+        // Held by the looks on the worker too, which may outlive the watch.
+        std::shared_ptr<Answers> answers = std::make_shared<Answers>();
         bool silent = false;
         // Armed while looks are under way.
         std::unique_ptr<platform::Timer> answerWait;
@@ -255,7 +281,7 @@ private:
     // Looks at the library's files: `work` runs on the library's worker (at once without
     // workers), and what it returns runs back on this thread, unless the library's watch ended
     // or started anew meanwhile. Nothing is asked of a library that does not answer.
-    void look(const std::filesystem::path &libraryURL, std::function<std::function<void()>()> work);
+    void look(const std::filesystem::path &libraryURL, Look work);
     void answered(const std::filesystem::path &libraryURL, uint64_t epoch,
                   const std::function<void()> &then);
     void noAnswer(const std::filesystem::path &libraryURL);
@@ -301,11 +327,11 @@ private:
     static std::vector<platform::FileSystemEvent> changesBetween(const FileStamps &before,
                                                                  const FileStamps &now);
     static Facts factsOf(const std::filesystem::path &libraryURL,
-                         const std::vector<platform::FileSystemEvent> &events);
+                         const std::vector<platform::FileSystemEvent> &events, Answers &answers);
     // The event databases, their logs and journals below the folder, found as the library
     // scanner finds event folders.
-    static FileStamps stampsOf(const std::filesystem::path &libraryURL);
-    static std::optional<FileStamp> stampOf(const std::filesystem::path &file);
+    static FileStamps stampsOf(const std::filesystem::path &libraryURL, Answers &answers);
+    static std::optional<FileStamp> stampOf(const std::filesystem::path &file, Answers &answers);
 
     OnChange onChange_;
     Environment environment_;

@@ -42,6 +42,14 @@ public:
         return tandrel::encodeJsonText(bookmark);
     }
 
+    std::string pathBookmarkData(const std::filesystem::path &url) const override {
+        std::error_code error;
+        const std::filesystem::path path = std::filesystem::absolute(url, error);
+        tandrel::Json bookmark = tandrel::Json::object();
+        bookmark["path"] = (error ? url : path).string();
+        return tandrel::encodeJsonText(bookmark);
+    }
+
     std::optional<Resolved> resolve(std::string_view data) const override {
         tandrel::Json bookmark;
         try {
@@ -55,9 +63,11 @@ public:
         const auto path = bookmark.find("path");
         const auto device = bookmark.find("device");
         const auto inode = bookmark.find("inode");
-        if (path == bookmark.end() || !path->is_string() || device == bookmark.end() ||
-            !device->is_number_unsigned() || inode == bookmark.end() ||
-            !inode->is_number_unsigned()) {
+        // Of the path alone: neither its device nor its inode.
+        const bool ofPath = device == bookmark.end() && inode == bookmark.end();
+        if (path == bookmark.end() || !path->is_string() ||
+            (!ofPath && (device == bookmark.end() || !device->is_number_unsigned() ||
+                         inode == bookmark.end() || !inode->is_number_unsigned()))) {
             return std::nullopt;
         }
         const std::filesystem::path url = path->get<std::string>();
@@ -68,7 +78,7 @@ public:
         if (!now) {
             return std::nullopt;
         }
-        const bool same = now->device == device->get<std::uint64_t>() &&
+        const bool same = !ofPath && now->device == device->get<std::uint64_t>() &&
                           now->inode == inode->get<std::uint64_t>();
         return Resolved{url, !same};
     }

@@ -25,14 +25,19 @@ public:
     virtual ~SecurityScopedBookmarks() = default;
 
     // The system's: a bookmark is the JSON object {"path", "device", "inode"} of the file as it
-    // was when the bookmark was made. It resolves while something exists at the path, stale
-    // when that is another file (another device or inode). No grant is needed to reach a file
+    // was when the bookmark was made ({"path"} alone for a bookmark of the path). It resolves
+    // while something exists at the path, stale when that is another file (another device or
+    // inode), or when the bookmark is of the path alone. No grant is needed to reach a file
     // here, so access is refused only to a path that cannot be read, and ending it does
     // nothing.
     static std::shared_ptr<SecurityScopedBookmarks> system();
 
     // Nothing when no bookmark can be made (nothing at that path).
     virtual std::optional<std::string> bookmarkData(const std::filesystem::path &url) const = 0;
+    // A bookmark of the path alone, made without a look at the file (which may be on a drive
+    // that does not answer): it resolves, stale, to whatever stands at the path, so that its
+    // owner makes a whole one then.
+    virtual std::string pathBookmarkData(const std::filesystem::path &url) const = 0;
     // Nothing when the bytes lead nowhere: not a bookmark, or nothing at its place.
     virtual std::optional<Resolved> resolve(std::string_view data) const = 0;
 

@@ -215,6 +215,12 @@ bool SettingsKeyValueStore::change(const QString &key,
         return false;
     };
     whyNotStored_.clear();
+    // The settings are the user's alone: they are never written through a link, which would
+    // narrow the file it names, nor by dropping the user's link for a file of their own. A
+    // link there is refused, and stays.
+    if (struct stat status{}; ::lstat(file.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        return failed("it is a symbolic link, and settings are never written through one");
+    }
     // The folder first, the user's alone where the store is (QSettings would make it as the
     // umask allows), and held open: everything below happens in this very folder.
     std::optional<tandrel::PrivateFolder> privateFolder;
@@ -249,8 +255,7 @@ bool SettingsKeyValueStore::change(const QString &key,
     // What a writer killed half-way left here goes; what anybody else put here stays.
     tandrel::ScratchFiles::sweep(folder);
     // The settings as they are, read without blocking: a pipe in the file's place is refused,
-    // never waited on. A link there (checked above to name a file of the user's alone) is read
-    // through, and replaced by the new version.
+    // never waited on.
     const tandrel::RegularFileRead current = tandrel::readRegularFile(
         ::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC),
         maxSettingsBytes);

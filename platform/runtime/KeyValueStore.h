@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -38,6 +39,21 @@ public:
     // Why the last change was not stored, for one line ("/x/suite.ini: Read-only file system");
     // empty when it was, or when the store does not say.
     virtual std::string whyNotStored() const { return {}; }
+    // A store that writes its changes later (BackgroundKeyValueStore) tells whether each write
+    // stored them to `told`, on the thread the store was made on, and answers true: its
+    // changes' results say only that they are held. The others tell it by each change's
+    // result, never call `told`, and answer false.
+    virtual bool whenWritten(std::function<void(bool stored)> told) {
+        (void)told;
+        return false;
+    }
+    // Returns once every change made so far is written (or failed to be), giving up at
+    // `deadline`: whether they all were. At once for a store that writes each change before
+    // the change returns.
+    virtual bool finishWrites(std::chrono::steady_clock::time_point deadline) {
+        (void)deadline;
+        return true;
+    }
 
     // The value as that kind; nothing when absent or of another kind.
     std::optional<QString> string(const QString &key) const;

@@ -54,6 +54,11 @@ void SerialWorker::waitUntilIdle() {
     state_->changed.wait(lock, [this] { return !state_->threadRuns; });
 }
 
+bool SerialWorker::waitUntilIdle(std::chrono::steady_clock::time_point until) {
+    std::unique_lock lock(state_->mutex);
+    return state_->changed.wait_until(lock, until, [this] { return !state_->threadRuns; });
+}
+
 int SerialWorker::busyThreads() {
     return busy.load();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -29,6 +30,9 @@ public:
     // For tests and tools only: never from a thread that a user or a signal waits on, nor from
     // work of this worker.
     void waitUntilIdle();
+    // The same, giving up at `until`: whether all that work is done. For a quit that finishes
+    // the process's own local writes before it ends, and waits no longer than it may.
+    bool waitUntilIdle(std::chrono::steady_clock::time_point until);
 
     // The threads of every worker running a piece of work now, those of workers let go of
     // included: a process that ends while some run ends without tearing down what they may

@@ -104,5 +104,47 @@ TEST(ToolCommandLine, ReadsHelpAndVersionAsOptionsThatEndTheReading) {
     EXPECT_FALSE(buildVersion().empty());
 }
 
+// "--" before the command word ends the options, as getopt-style programs with commands read
+// it: the next word is the command, whatever it looks like; with nothing after it, no command
+// is given. Every answer names a command or is a wrong line, never no command at all.
+TEST(ToolCommandLine, ALeadingDoubleDashEndsTheOptionsBeforeTheCommand) {
+    using Words = std::vector<std::string>;
+    const CommandForm forms[] = {{"scan", {{"--preset", "NAME"}}, {"LIBRARY"}},
+                                 {"probe", {}, {"FILE"}}};
+    const struct {
+        Words words;
+        std::string command;
+        Words operands;
+    } read[] = {
+        {{"--", "scan", "LIB"}, "scan", {"LIB"}},
+        {{"--", "probe", "--", "-x"}, "probe", {"-x"}},
+        {{"--", "scan", "--preset", "--", "LIB"}, "scan", {"LIB"}},
+    };
+    for (const auto &c : read) {
+        const GivenCommand given = parseCommand(c.words, forms);
+        ASSERT_NE(given.form, nullptr) << c.words[1];
+        EXPECT_EQ(given.form->name, c.command);
+        EXPECT_EQ(given.arguments.operands, c.operands);
+    }
+    const struct {
+        Words words;
+        const char *message;
+    } wrong[] = {
+        {{"--"}, "no command given: scan or probe"},
+        {{"--", "--help"}, "unknown command \"--help\""},
+        {{"--", "-x"}, "unknown command \"-x\""},
+        {{"--", "--", "scan", "LIB"}, "unknown command \"--\""},
+        {{"--", "scan"}, "scan needs LIBRARY"},
+    };
+    for (const auto &c : wrong) {
+        try {
+            const GivenCommand given = parseCommand(c.words, forms);
+            ADD_FAILURE() << c.message << ": read as " << (given.form ? given.form->name : "none");
+        } catch (const ArgumentError &error) {
+            EXPECT_STREQ(error.what(), c.message);
+        }
+    }
+}
+
 } // namespace
 } // namespace tandrel::tools

@@ -2,6 +2,7 @@
 // library gets saved, for the tests that torture a reader of libraries. `help` below says how
 // it is driven, one command a line on standard input.
 
+#include "core/support/FileAccess.h"
 #include "core/support/Numeric.h"
 #include "samples/EditorSaves.h"
 #include "samples/SampleLibrary.h"
@@ -117,8 +118,11 @@ constexpr const char *help =
     "SQLite then rolls back a hot journal and checkpoints the log, so that no file left by a save\n"
     "that went wrong is taken for part of the next one. What is left beside a database once it\n"
     "is closed (a log, its index, a journal) is said after \"done\".\n"
+    "SCRATCH is made (the user's alone) when missing; one that holds something, or that\n"
+    "another user owns or may write, is refused.\n"
     "Exit status: 0 after \"quit\" or the end of the input, 1 failed (SCRATCH cannot be\n"
-    "written), 2 a wrong command line (LIBRARY that is no sample library, SCRATCH no folder).\n"
+    "written), 2 a wrong command line (LIBRARY that is no sample library, SCRATCH no folder or\n"
+    "refused).\n"
     "For the save torture, two more uses:\n"
     "  library-saver --in-user-namespace PROGRAM [ARG...]   runs PROGRAM in a user namespace\n"
     "    of its own whose users are the system's (root only), so that a test may lower limits\n"
@@ -815,7 +819,10 @@ int holdInotifyInstances(const char *pid) {
 }
 
 // Why the command line's LIBRARY and SCRATCH will not do, before anything is written: the
-// saver saves the sample library's three events, and writes its versions into SCRATCH.
+// saver saves the sample library's three events, and writes its versions into SCRATCH. It
+// writes there only what it makes itself: SCRATCH is a new or empty folder that no other user
+// may write (where one could, a link or a pipe put in a version's place would have the saver
+// write through it, or wait on it for good).
 std::optional<std::string> refusalOf(const fs::path &library, const fs::path &scratch) {
     std::error_code error;
     for (const std::string &event : events) {
@@ -827,6 +834,13 @@ std::optional<std::string> refusalOf(const fs::path &library, const fs::path &sc
     }
     if (fs::exists(scratch, error) && !fs::is_directory(scratch, error)) {
         return tandrel::tools::quotedWord(scratch.string()) + " is no folder";
+    }
+    if (const std::optional<std::string> why = tandrel::othersMayWrite(scratch)) {
+        return tandrel::tools::quotedWord(scratch.string()) + " is refused: " + *why;
+    }
+    if (fs::exists(scratch, error) && !fs::is_empty(scratch, error)) {
+        return tandrel::tools::quotedWord(scratch.string()) +
+               " holds something already: the versions go only into a new or empty folder";
     }
     return std::nullopt;
 }
@@ -868,6 +882,7 @@ int main(int argc, char **argv) {
         if (const auto dir = given.value("--mount")) {
             mount = *dir;
         }
+        tandrel::createFolders(scratch, tandrel::FileAccess::userOnly);
         const Versions versions(scratch);
         Saver saver(library, versions, mount);
         // Nobody left to read the answers: the program ends, saying so.

@@ -2,6 +2,7 @@
 // input), a large one, the one named by an attacker, or the fuzzers' seed corpora; `help`
 // below says how.
 
+#include "core/support/FileAccess.h"
 #include "core/support/FileDescriptor.h"
 #include "core/support/Numeric.h"
 #include "core/support/ScratchFiles.h"
@@ -43,7 +44,8 @@ constexpr const char *help =
     "       make-sample-library --help | --version\n"
     "Writes DIR/Sample.fcpbundle, the sample library, and prints its path; DIR is made when\n"
     "missing, and a library already there is left as it is (status 1). A library is written\n"
-    "whole or not at all: one that cannot be (a full disk) leaves nothing of it behind.\n"
+    "whole or not at all: one that cannot be (a full disk) leaves nothing of it behind. Only\n"
+    "its owner may change the folders it makes (0755), whatever the umask.\n"
     "  --clips N      DIR/Large.fcpbundle instead, whose timeline \"Large\" has N spine items\n"
     "                 (1 to 1000000) with connected clips, markers and retimes mixed in\n"
     "  --hostile      the sample library with every name taken from the table of hostile\n"
@@ -118,7 +120,7 @@ void writeSample(const fs::path &folder, std::vector<Bytes> *blobs,
     for (PlistFormat format : {PlistFormat::binary, PlistFormat::xml}) {
         const fs::path written =
             folder / scratch.name() / (format == PlistFormat::binary ? "binary" : "xml");
-        fs::create_directories(written);
+        createFolders(written, FileAccess::standard);
         SampleLibraryWriter::write(standardSampleLibrary(), written, {format, blobs, documents});
     }
 }
@@ -205,7 +207,8 @@ int main(int argc, char **argv) {
         checkFolder(folder);
         std::error_code missing;
         madeFolder = !fs::exists(folder, missing);
-        fs::create_directories(folder);
+        // Others may read what the library's folders hold, whatever the umask.
+        createFolders(folder, FileAccess::standard);
         if (given.has("--blob-corpus")) {
             writeBlobCorpus(folder);
             return 0;

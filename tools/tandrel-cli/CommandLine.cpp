@@ -87,6 +87,11 @@ int runCommandLine(std::span<const Command> commands, std::span<const std::strin
                    std::string_view notes) {
     const std::string usage = usageOf(commands, notes);
     const tools::ToolCommandLine line(program, usage);
+    // "--" before the command word ends the options: the next word is the command.
+    const bool endOfOptions = !words.empty() && words.front() == "--";
+    if (endOfOptions) {
+        words = words.subspan(1);
+    }
     const std::vector<std::string> texts(words.begin(), words.end());
     if (words.empty()) {
         std::string names;
@@ -102,15 +107,17 @@ int runCommandLine(std::span<const Command> commands, std::span<const std::strin
         std::find_if(commands.begin(), commands.end(),
                      [&](const Command &candidate) { return candidate.name == words.front(); });
     if (command == commands.end()) {
-        // --help or --version on their own, or a word that is no command.
-        tools::GivenArguments given;
-        try {
-            given = tools::parseArguments(std::span(texts).first(1), {});
-        } catch (const tools::ArgumentError &error) {
-            return line.wrong(error.what());
-        }
-        if (given.asked != tools::Asked::work) {
-            return line.answer(given.asked);
+        // --help or --version on their own (before any "--"), or a word that is no command.
+        if (!endOfOptions) {
+            tools::GivenArguments given;
+            try {
+                given = tools::parseArguments(std::span(texts).first(1), {});
+            } catch (const tools::ArgumentError &error) {
+                return line.wrong(error.what());
+            }
+            if (given.asked != tools::Asked::work) {
+                return line.answer(given.asked);
+            }
         }
         return line.wrong("unknown command " + tools::quotedWord(words.front()));
     }

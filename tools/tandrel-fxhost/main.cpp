@@ -3,6 +3,7 @@
 // and render entry points for every frame (from several threads when asked), composites each
 // rendered tile over a test pattern and writes it as a PNG. See HostOptions::usage().
 
+#include "core/support/FileAccess.h"
 #include "core/support/Json.h"
 #include "core/support/Log.h"
 #include "platform/fxplug/SimulatedEditor.h"
@@ -157,8 +158,13 @@ int run(const HostOptions &options) {
         std::fprintf(stderr, "tandrel-fxhost: the effect refused to start\n");
         return 1;
     }
+    // Only its owner may change the frames' folder (0755), whatever the umask.
     std::error_code noFolder;
-    fs::create_directories(options.outputDirectory, noFolder);
+    try {
+        createFolders(options.outputDirectory, FileAccess::standard);
+    } catch (const fs::filesystem_error &error) {
+        noFolder = error.code();
+    }
     if (noFolder || !fs::is_directory(options.outputDirectory)) {
         std::fprintf(stderr, "tandrel-fxhost: %s\n",
                      shownLogLine("cannot make the folder " + options.outputDirectory.string() +

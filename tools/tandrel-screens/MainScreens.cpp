@@ -434,6 +434,15 @@ std::unique_ptr<QWidget> polledLibraryTooltip() {
     return libraryRowTooltip(library);
 }
 
+// Restored at the start from its bookmark while its share does not answer: not read yet, the
+// notice in place of the spinner says so.
+std::unique_ptr<QWidget> silentLibraryTooltip() {
+    WatchedLibrary library = WatchedLibrary::forURL("/Volumes/Media/Sample.fcpbundle");
+    library.doesNotAnswer = true;
+    library.watchingNote = library.url.string() + " does not answer";
+    return libraryRowTooltip(library);
+}
+
 // The project start timecode field as the sidebar shows it, at the sidebar's default width,
 // with each of its hints.
 enum class StartTC {
@@ -732,6 +741,9 @@ const tandrel::screens::ScreenRegistration screens{
     {"host-tooltip-library-polled",
      {300, 170},
      [](const ScreenContext &) { return polledLibraryTooltip(); }},
+    {"host-tooltip-library-silent",
+     {300, 170},
+     [](const ScreenContext &) { return silentLibraryTooltip(); }},
     {"host-status-bar-refreshing", {760, 36}, statusBarRefreshing},
     {"host-start-tc-no-timeline",
      {300, 90},

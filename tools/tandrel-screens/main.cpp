@@ -4,6 +4,7 @@
 // private XDG folders.
 #include "tools/tandrel-screens/ScreenRegistry.h"
 
+#include "core/support/FileAccess.h"
 #include "core/support/UnicodeText.h"
 #include "designkit/CorvaneScrollIndicators.h"
 #include "designkit/CorvaneTooltip.h"
@@ -66,12 +67,14 @@ constexpr const char *help =
     "                 prints the main thread's work for each (its CPU time, the least of three\n"
     "                 drawings; the library is read on a worker) against its ordinary one\n"
     "  --home DIR     where each screen's private XDG folders go (DIR/NAME/...), emptied\n"
-    "                 before the screen is drawn; a temporary folder when not given\n"
+    "                 before the screen is drawn (a link there goes, never what it leads to);\n"
+    "                 a temporary folder when not given. A DIR that another user owns or may\n"
+    "                 write, or that lies in such a folder, is refused\n"
     "  --jobs N       screens drawn side by side (default: TANDREL_JOBS, else one per core)\n"
     "  --list         prints the names of the registered screens\n"
     "An option's value follows it as the next word or after \"=\" (--jobs=4).\n"
     "Exit status: 0 every screen written, 1 a screen failed or DIR cannot be made, 2 a wrong\n"
-    "command line: an unknown NAME, a LIB that is no library folder.\n";
+    "command line: an unknown NAME, a LIB that is no library folder, a --home DIR refused.\n";
 
 struct Options {
     QString out;
@@ -124,6 +127,8 @@ Options parse(const std::vector<std::string> &words) {
     return options;
 }
 
+// The private folders of a screen, the user's alone whatever the umask (the runtime folder
+// holds sockets).
 void setPrivateFolders(const QString &home) {
     const QDir root(home);
     const std::pair<const char *, const char *> folders[] = {
@@ -132,12 +137,30 @@ void setPrivateFolders(const QString &home) {
     };
     for (const auto &[variable, folder] : folders) {
         const QString path = root.absoluteFilePath(QLatin1String(folder));
-        QDir().mkpath(path);
+        tandrel::createFolders(QFile::encodeName(path).toStdString(),
+                               tandrel::FileAccess::userOnly);
         setenv(variable, QFile::encodeName(path).constData(), 1);
     }
-    // The runtime folder holds sockets: only its owner may enter.
-    QFile::setPermissions(root.absoluteFilePath(QStringLiteral("runtime")),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The folder `path` made anew and empty, the user's alone: what a run left there goes first,
+// removed without following a link (a link there goes, never what it leads to). Call only in a
+// folder no other user may write (homeRefusal). Fails with std::filesystem::filesystem_error.
+void makeAnew(const QString &path) {
+    const std::filesystem::path folder = QFile::encodeName(path).toStdString();
+    std::filesystem::remove_all(folder);
+    tandrel::createFolders(folder, tandrel::FileAccess::userOnly);
+}
+
+// Why DIR of --home will not do: each screen's folders there are emptied before it is drawn,
+// so a folder another user owns or may write (a shared temporary folder's, say), where he could
+// put a link in a screen's place, is refused before anything is made or removed.
+std::optional<std::string> homeRefusal(const QString &home) {
+    if (const std::optional<std::string> why =
+            tandrel::othersMayWrite(QFile::encodeName(home).toStdString())) {
+        return "--home " + tandrel::tools::quotedWord(home.toStdString()) + " is refused: " + *why;
+    }
+    return std::nullopt;
 }
 
 // How a child says how much work its main thread did to build, show and draw its screen.
@@ -366,6 +389,12 @@ int renderAll(int argc, char **argv, const Options &options) {
         }
         selected.push_back(screen);
     }
+    if (!options.home.isEmpty()) {
+        if (const std::optional<std::string> refusal = homeRefusal(options.home)) {
+            std::fprintf(stderr, "tandrel-screens: %s\n", refusal->c_str());
+            return 2;
+        }
+    }
     if (!options.library.isEmpty()) {
         // As the host takes it: "Show.fcpbundle/" (what completion gives) names the library.
         std::error_code error;
@@ -386,8 +415,11 @@ int renderAll(int argc, char **argv, const Options &options) {
         }
     }
     const QString out = QDir(options.out).absolutePath();
-    if (!QDir().mkpath(out)) {
-        std::fprintf(stderr, "tandrel-screens: cannot make %s\n", qPrintable(out));
+    try {
+        tandrel::createFolders(QFile::encodeName(out).toStdString(), tandrel::FileAccess::standard);
+    } catch (const std::filesystem::filesystem_error &error) {
+        std::fprintf(stderr, "tandrel-screens: cannot make %s: %s\n", qPrintable(out),
+                     error.code().message().c_str());
         return 1;
     }
     // A picture's name taken by what is no file (a pipe, a folder) is said before any drawing.
@@ -408,11 +440,24 @@ int renderAll(int argc, char **argv, const Options &options) {
         QDir(options.home.isEmpty() ? temporary.path() : options.home).absolutePath();
     const QString library =
         options.library.isEmpty() ? QString() : QFileInfo(options.library).absoluteFilePath();
+    const QString hostileFolder =
+        QDir(homeRoot).absoluteFilePath(QStringLiteral("hostile-library"));
+    const QString laterRounds = QDir(homeRoot).absoluteFilePath(QStringLiteral("later-rounds"));
+    try {
+        tandrel::createFolders(QFile::encodeName(homeRoot).toStdString(),
+                               tandrel::FileAccess::userOnly);
+        if (options.hostile) {
+            makeAnew(hostileFolder);
+        }
+        tandrel::createFolders(QFile::encodeName(laterRounds).toStdString(),
+                               tandrel::FileAccess::userOnly);
+    } catch (const std::filesystem::filesystem_error &error) {
+        std::fprintf(stderr, "tandrel-screens: %s\n", error.what());
+        return 1;
+    }
     QString hostileLibrary;
     if (options.hostile) {
-        const QString folder = QDir(homeRoot).absoluteFilePath(QStringLiteral("hostile-library"));
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
+        const QString &folder = hostileFolder;
         hostileLibrary = QFile::decodeName(QByteArray::fromStdString(
             tandrel::sample::SampleLibraryWriter::write(
                 tandrel::sample::hostileSampleLibrary(tandrel::screens::hostileTextsTable()),
@@ -428,8 +473,6 @@ int renderAll(int argc, char **argv, const Options &options) {
             }
         }
     }
-    const QString laterRounds = QDir(homeRoot).absoluteFilePath(QStringLiteral("later-rounds"));
-    QDir().mkpath(laterRounds);
     const int jobs = options.jobs > 0 ? options.jobs : defaultJobs();
 
     std::map<std::pair<QString, bool>, double> times;
@@ -444,8 +487,14 @@ int renderAll(int argc, char **argv, const Options &options) {
                 drawing.screen->name + (drawing.hostile ? QStringLiteral("-hostile") : QString());
             QDir home(QDir(homeRoot).absoluteFilePath(
                 drawing.round == 0 ? name : name + QStringLiteral("-round-%1").arg(drawing.round)));
-            home.removeRecursively();
-            QDir().mkpath(home.path());
+            try {
+                makeAnew(home.path());
+            } catch (const std::filesystem::filesystem_error &error) {
+                std::fprintf(stderr, "tandrel-screens: FAILED %s.png: %s\n", qPrintable(name),
+                             error.what());
+                ++failures;
+                continue;
+            }
             QStringList arguments{
                 QStringLiteral("--render"), drawing.screen->name,
                 QStringLiteral("--out"),    drawing.round == 0 ? out : laterRounds,

@@ -13,9 +13,10 @@
 #include "host/query/WatchedLibrary.h"
 #include "host/state/AppState.h"
 #include "platform/runtime/KeyValueStore.h"
+#include "platform/runtime/LookInChild.h"
+#include "platform/runtime/Quit.h"
 #include "support/StandardOutput.h"
 #include "support/ToolCommandLine.h"
-#include "tools/tandrel-serve/QuitOnSignal.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -44,10 +45,11 @@ constexpr const char *help =
     "timeline T with the preset NAME into $XDG_DATA_HOME/Tandrel/current.json, as the host\n"
     "does. Each change of the status line and of the active preset and each snapshot written\n"
     "is printed as a line of its own. Ends on Ctrl-C or SIGTERM.\n"
-    "  --timeline T     a timeline's id, or its name: matched exactly, else ignoring case, once\n"
-    "                   every library has been read (a name that several timelines have, or\n"
-    "                   none, ends the run). Without it: the timeline served last with these\n"
-    "                   settings, else the only timeline of all the libraries\n"
+    "  --timeline T     a timeline's id, served once its library has been read, or its name:\n"
+    "                   matched exactly, else ignoring case, once every library has been read\n"
+    "                   (a name that several timelines have, or none, ends the run). Without\n"
+    "                   it: the timeline served last with these settings, else the only\n"
+    "                   timeline of all the libraries\n"
     "  --preset NAME    the preset to serve, matched as T is (without it: the active one)\n"
     "  --settings FILE  keeps the host's user defaults (presets, the active preset, the\n"
     "                   libraries, the served timeline) in the INI file FILE, the user's alone,\n"
@@ -181,11 +183,31 @@ int serve(int argc, char **argv) {
         std::error_code error;
         const std::filesystem::path library =
             WatchedLibrary::folderOf(std::filesystem::absolute(operand, error).lexically_normal());
-        if (error || !WatchedLibrary::isLibraryFolder(library) ||
-            !std::filesystem::is_directory(library, error)) {
+        if (error || !WatchedLibrary::isLibraryFolder(library)) {
             return line.failed(quotedWord(operand) + " is not a library folder (.fcpbundle)", 2);
         }
         libraries.push_back(library);
+    }
+    // Looked at in a process of their own, as the host's start looks: a folder on a share
+    // that does not answer is said so within a second, and leaves nothing of this run waiting.
+    const platform::LookInChild::Outcome folders = platform::LookInChild::run(
+        [&libraries](const platform::LookInChild::Tell &tell) {
+            for (const std::filesystem::path &library : libraries) {
+                std::error_code error;
+                tell(std::filesystem::is_directory(library, error) ? "folder" : "");
+            }
+        },
+        std::chrono::milliseconds(600));
+    for (std::size_t at = 0; at < libraries.size(); ++at) {
+        if (at >= folders.told.size() && !folders.finished) {
+            return line.failed(quotedWord(given.operands[at]) +
+                                   " did not answer within 600 ms (is its share reachable?)",
+                               2);
+        }
+        if (at >= folders.told.size() || folders.told[at].empty()) {
+            return line.failed(
+                quotedWord(given.operands[at]) + " is not a library folder (.fcpbundle)", 2);
+        }
     }
     if (settings) {
         if (const std::optional<std::string> refusal = settingsRefusal(*settings)) {
@@ -209,6 +231,10 @@ int serve(int argc, char **argv) {
         services.userDefaults = std::make_shared<platform::MemoryKeyValueStore>();
     }
     AppState state(services);
+    // From here every end takes one path: the state's own writes finished, nothing held, no
+    // thread waited for (a reading may wait on a share that never answers).
+    const platform::Quit quit(
+        [&state](std::chrono::steady_clock::time_point deadline) { state.finishWrites(deadline); });
     // The lines are the run's output: once nobody reads them (the reader of a pipe gone), the
     // run ends with status 1, saying why.
     const auto say = [](const std::string &line) {
@@ -250,25 +276,28 @@ int serve(int argc, char **argv) {
                 }
             });
     });
-    // Once every library has been read whole, the timeline named is chosen, or the run ends
-    // saying that no timeline answers to the name, or several do. From then on the choice is
-    // the user's as in the host: the editor panel's sequence may take its place.
+    // A timeline's id is chosen as soon as the library that holds it has been read: no other
+    // library is waited for. A name waits until every library has been read whole (any still
+    // to be read may hold a timeline of that name too); then the timeline named is chosen, or
+    // the run ends saying that no timeline answers to the name, or several do. From then on
+    // the choice is the user's as in the host: the editor panel's sequence may take its place.
     QTimer look;
     if (timeline) {
         const auto choose = [&state, &timeline, &look] {
-            if (!look.isActive() || !state.hasStarted() || state.watchedLibraries().empty() ||
-                !state.hasReadEveryLibraryWhole()) {
+            if (!look.isActive() || !state.hasStarted() || state.watchedLibraries().empty()) {
+                return;
+            }
+            const std::vector<TimelineChoice> &offered = state.availableTimelines();
+            const bool offersID =
+                std::any_of(offered.begin(), offered.end(),
+                            [&](const TimelineChoice &choice) { return choice.id == *timeline; });
+            if (!offersID && !state.hasReadEveryLibraryWhole()) {
                 return;
             }
             std::string why;
             const std::optional<std::string> id =
-                timelineNamed(offeredTimelines(state), *timeline, why);
+                offersID ? timeline : timelineNamed(offeredTimelines(state), *timeline, why);
             if (id) {
-                const std::vector<TimelineChoice> &offered = state.availableTimelines();
-                if (std::none_of(offered.begin(), offered.end(),
-                                 [&](const TimelineChoice &choice) { return choice.id == *id; })) {
-                    return; // the list of the libraries just read is on its way
-                }
                 look.stop();
                 if (id != state.activeTimelineID()) {
                     state.setActiveTimeline(id);
@@ -320,11 +349,11 @@ int serve(int argc, char **argv) {
     for (const std::filesystem::path &library : libraries) {
         state.addLibrary(library);
     }
-    tools::QuitOnSignal quit({SIGINT, SIGTERM});
-    return QCoreApplication::exec();
+    platform::Quit::now(QCoreApplication::exec());
 }
 
 int main(int argc, char **argv) {
-    // A reading left stuck in a file system that does not answer holds up no quit.
+    // A run that ends before it serves may leave a reading stuck in a file system that does
+    // not answer: it holds up no end either.
     return platform::SerialWorker::leaveProcess(serve(argc, argv));
 }

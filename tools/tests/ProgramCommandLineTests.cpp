@@ -4,15 +4,19 @@
 // made that was not asked for; no wait on input already found wrong; and for the programs that
 // open windows, one line that a display is needed where none can be reached. The command line
 // is read as getopt reads it: an option's value is its value, whatever it looks like
-// ("--version", "-h", "-x"), and a stray "-x" is a wrong option. Every output a program promises
-// is checked: standard output on /dev/full, an output file on a full disk (a small tmpfs of the
-// test's own; only root may mount one, so the rows skip elsewhere, saying so) and a named pipe
-// in an output's place each end in status 1 and the reason, with no file left in part.
+// ("--version", "-h", "-x"), a stray "-x" is a wrong option, and a leading "--" ends the options
+// (of a program with commands: the next word is the command). No row ends by a signal. Every
+// output a program promises is checked: standard output on /dev/full, an output file on a full
+// disk (a small tmpfs of the test's own; only root may mount one, so the rows skip elsewhere,
+// saying so) and a named pipe in an output's place each end in status 1 and the reason, with no
+// file left in part.
 
+#include "core/tests/FileMode.h"
 #include "core/tests/TemporaryFolder.h"
 #include "samples/SampleLibrary.h"
 #include "samples/SampleLibraryWriter.h"
 #include "support/ToolCommandLine.h"
+#include "testing/OtherUser.h"
 #include "testing/PrivateTmpfs.h"
 #include "timecode/av/tests/MediaFixtures.h"
 #include "tools/tandrel-serve/tests/RunningProgram.h"
@@ -36,6 +40,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,6 +54,8 @@ namespace fs = std::filesystem;
 // What one run of a program did.
 struct Ran {
     int status = -1;
+    // The signal that ended it (a crash: SIGSEGV, SIGABRT), 0 when it exited.
+    int signal = 0;
     std::string out;
     std::string err;
     bool ended = true;
@@ -146,6 +153,7 @@ Ran run(const fs::path &program, const std::vector<std::string> &arguments,
     int status = 0;
     ::waitpid(pid, &status, 0);
     ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ran.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return ran;
 }
 
@@ -298,6 +306,24 @@ std::vector<Row> joined(std::vector<Row> rows, const std::vector<Row> &more) {
     return rows;
 }
 
+// An output path that is a symbolic link to a file of the user's in another folder, and what
+// the program does with it: writes the file the link leads to (the link stays as it was), or
+// refuses with the reason, leaving that file as it was (a file for the user alone is never
+// written through a link). Never is the link dropped for a file of its own.
+struct LinkRow {
+    fs::path program;
+    std::vector<std::string> arguments;
+    // The link the test makes; the file it leads to holds `old` (or a copy of `from`).
+    fs::path link;
+    bool written;
+    // A refusal's line on standard error holds it.
+    std::string message = {};
+    std::vector<std::string> environment = {};
+    std::string old = "old\n";
+    fs::path from = {};
+    int status = written ? 0 : 1;
+};
+
 class ProgramCommandLine : public ::testing::Test {
 protected:
     ProgramCommandLine() {
@@ -313,6 +339,40 @@ protected:
                                                      scratch.path() / "libraries");
     }
 
+    // The environment of every run: private folders under `home`, no display; `more` adds to it
+    // or takes a variable's place ("DISPLAY=:99999", say).
+    std::vector<std::string> environmentWith(const std::vector<std::string> &more) const {
+        std::vector<std::string> environment = {
+            "PATH=/usr/bin:/bin",
+            "HOME=" + home.string(),
+            "XDG_DATA_HOME=" + (home / "data").string(),
+            "XDG_CONFIG_HOME=" + (home / "config").string(),
+            "XDG_CACHE_HOME=" + (home / "cache").string(),
+            "XDG_STATE_HOME=" + (home / "state").string(),
+            "XDG_RUNTIME_DIR=" + runtime.string(),
+            // The log is not the answer: a missing font says so there, for one.
+            "TANDREL_LOG_LEVEL=off",
+        };
+        for (char **variable = environ; *variable != nullptr; ++variable) {
+            // The session bus, the locale and the sanitizers' options (their suppressions of
+            // what is not ours); never a display unless the row names one.
+            const std::string setting = *variable;
+            if (setting.starts_with("DBUS_SESSION_BUS_ADDRESS=") || setting.starts_with("LANG=") ||
+                setting.starts_with("LC_ALL=") || setting.starts_with("ASAN_OPTIONS=") ||
+                setting.starts_with("LSAN_OPTIONS=") || setting.starts_with("UBSAN_OPTIONS=")) {
+                environment.push_back(setting);
+            }
+        }
+        for (const std::string &variable : more) {
+            // The row's own value of a variable takes the place of the common one.
+            const std::string name = variable.substr(0, variable.find('=') + 1);
+            std::erase_if(environment,
+                          [&](const std::string &common) { return common.starts_with(name); });
+            environment.push_back(variable);
+        }
+        return environment;
+    }
+
     // The rows of one program, each checked as the table's head says.
     void check(const fs::path &program, const std::vector<Row> &rows) {
         const std::string name = program.filename().string();
@@ -322,35 +382,7 @@ protected:
                 shown += " " + argument;
             }
             SCOPED_TRACE(shown);
-            std::vector<std::string> environment = {
-                "PATH=/usr/bin:/bin",
-                "HOME=" + home.string(),
-                "XDG_DATA_HOME=" + (home / "data").string(),
-                "XDG_CONFIG_HOME=" + (home / "config").string(),
-                "XDG_CACHE_HOME=" + (home / "cache").string(),
-                "XDG_STATE_HOME=" + (home / "state").string(),
-                "XDG_RUNTIME_DIR=" + runtime.string(),
-                // The log is not the answer: a missing font says so there, for one.
-                "TANDREL_LOG_LEVEL=off",
-            };
-            for (char **variable = environ; *variable != nullptr; ++variable) {
-                // The session bus, the locale and the sanitizers' options (their suppressions of
-                // what is not ours); never a display unless the row names one.
-                const std::string setting = *variable;
-                if (setting.starts_with("DBUS_SESSION_BUS_ADDRESS=") ||
-                    setting.starts_with("LANG=") || setting.starts_with("LC_ALL=") ||
-                    setting.starts_with("ASAN_OPTIONS=") || setting.starts_with("LSAN_OPTIONS=") ||
-                    setting.starts_with("UBSAN_OPTIONS=")) {
-                    environment.push_back(setting);
-                }
-            }
-            for (const std::string &variable : row.environment) {
-                // The row's own value of a variable takes the place of the common one.
-                const std::string name = variable.substr(0, variable.find('=') + 1);
-                std::erase_if(environment,
-                              [&](const std::string &common) { return common.starts_with(name); });
-                environment.push_back(variable);
-            }
+            const std::vector<std::string> environment = environmentWith(row.environment);
             if (row.needsFullDisk && !fullDiskUnavailable.empty()) {
                 GTEST_LOG_(INFO) << "skipped (" << fullDiskUnavailable << "): " << shown;
                 continue;
@@ -359,6 +391,9 @@ protected:
             const std::map<std::string, std::string> filesBefore = filesOf(scratch.path());
             const Ran ran = run(program, row.arguments, environment, "", row.standardOutput, work);
             ASSERT_TRUE(ran.ended) << "still running after a minute\n" << ran.out << ran.err;
+            EXPECT_EQ(ran.signal, 0)
+                << "ended by signal " << ran.signal << " (" << strsignal(ran.signal) << ")\n"
+                << ran.out << ran.err;
             EXPECT_EQ(ran.status, row.status) << ran.out << ran.err;
             if (row.status == 0) {
                 EXPECT_EQ(ran.err, "");
@@ -398,6 +433,63 @@ protected:
                 EXPECT_EQ(filesOf(scratch.path()), filesBefore) << "a file made or changed";
             }
         }
+    }
+
+    // Each row's link made to a file of its own in a folder of the user's alone, the program
+    // run, and the link and that file looked at.
+    void checkLinks(const std::vector<LinkRow> &rows) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const LinkRow &row = rows[i];
+            std::string shown = row.program.filename().string();
+            for (const std::string &argument : row.arguments) {
+                shown += " " + argument;
+            }
+            SCOPED_TRACE(shown);
+            const fs::path elsewhere = scratch.path() / "elsewhere" / std::to_string(i);
+            fs::create_directories(elsewhere);
+            fs::permissions(elsewhere, fs::perms::owner_all);
+            const fs::path file = elsewhere / row.link.filename();
+            if (row.from.empty()) {
+                std::ofstream(file) << row.old;
+            } else {
+                fs::copy_file(row.from, file);
+            }
+            const std::string before = contentsOf(file);
+            fs::create_directories(row.link.parent_path());
+            fs::create_symlink(file, row.link);
+            const Ran ran =
+                run(row.program, row.arguments, environmentWith(row.environment), "", {}, work);
+            ASSERT_TRUE(ran.ended) << ran.out << ran.err;
+            EXPECT_EQ(ran.signal, 0) << ran.out << ran.err;
+            EXPECT_EQ(ran.status, row.status) << ran.out << ran.err;
+            EXPECT_TRUE(fs::is_symlink(row.link)) << "the link was dropped";
+            std::error_code error;
+            EXPECT_EQ(fs::read_symlink(row.link, error), file);
+            EXPECT_TRUE(fs::is_regular_file(file));
+            if (row.written) {
+                EXPECT_NE(contentsOf(file), before) << "not written where the link leads";
+            } else {
+                EXPECT_EQ(contentsOf(file), before);
+                EXPECT_NE(ran.err.find(row.message), std::string::npos) << ran.err;
+            }
+            // Its new version was made beside it and took its place: nothing else is there but
+            // the file's lock, which stays by design.
+            std::set<std::string> left = treeOf(elsewhere);
+            left.erase(file.filename().string() + ".lock");
+            EXPECT_EQ(left, std::set<std::string>{file.filename().string()});
+        }
+    }
+
+    static std::string contentsOf(const fs::path &file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // A folder of the user's alone, as the suite's data folders are.
+    static fs::path privateFolder(const fs::path &folder) {
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms::owner_all);
+        return folder;
     }
 
     // A disk of the test's own that is full: a small tmpfs, filled up once the files given
@@ -484,6 +576,13 @@ TEST_F(ProgramCommandLine, TandrelCli) {
                 {{"--frob"}, 2, "unknown option \"--frob\""},
                 strayDash(),
                 {{"scan", "-x", lib}, 2, "unknown option \"-x\" (usage: "},
+                // "--" ends the options: the word after it is the command, whatever it looks
+                // like.
+                {{"--"}, 2, "no command given: scan, edl, snapshot or validate"},
+                {{"--", "scan", (missing / "x.fcpbundle").string()},
+                 1,
+                 "is no folder, so no library"},
+                {{"--", "--help"}, 2, "unknown command \"--help\""},
                 {{"scan", "--frob", lib}, 2, "unknown option \"--frob\" (usage: "},
                 {{"snapshot", lib, "Sample", "--preset"}, 2, "--preset needs NAME"},
                 {{"scan", (missing / "x.fcpbundle").string()}, 1, "is no folder, so no library"},
@@ -523,6 +622,7 @@ TEST_F(ProgramCommandLine, TandrelFxhost) {
         strayDash({"--out", out}),
         {{"--out=" + out, "--rate=x"}, 2, "rate numerator \"x\" is not a whole number"},
         {{"--out", out, "frames"}, 2, "takes no argument \"frames\""},
+        {{"--", "--out", out}, 2, "takes no argument \"--out\""},
         // The frames' folder is made only for a module that loads.
         {{"--out", (missing / "frames").string(), "--module", noModule}, 1, "cannot load"},
         {{"--out", out, "--module", aFolder.string()}, 1, "is no module file"},
@@ -564,6 +664,9 @@ TEST_F(ProgramCommandLine, TandrelTimecode) {
                   {{"--help"}, 0, "--allow-other-rate"},
                   {{"--version"}, 0, ""},
                   {{}, 2, "no command given: probe or write"},
+                  {{"--"}, 2, "no command given: probe or write"},
+                  {{"--", "probe", missing.string()}, 1, "could not be read"},
+                  {{"--", "-x"}, 2, "unknown command \"-x\""},
                   {{"probe", "--frob", aFile.string()}, 2, "unknown option \"--frob\""},
                   strayDash(),
                   strayDash({"probe"}),
@@ -600,6 +703,9 @@ TEST_F(ProgramCommandLine, MakeSampleLibrary) {
                   // Not a folder "-x".
                   strayDash(),
                   {{"--clips=x", aFolder.string()}, 2, "--clips takes a number from 1 to 1000000"},
+                  {{"--"}, 2, "needs DIR"},
+                  // A folder "-x", where the run starts.
+                  {{"--", "-x"}, 0, "-x/Sample.fcpbundle", {}, false, true},
                   {{"--hostile", "--clips", "3", aFolder.string()}, 2, "cannot go together"},
                   {{aFile.string()}, 1, "is no folder"},
                   {{pipe.string()}, 1, "is no folder"},
@@ -626,6 +732,9 @@ TEST_F(ProgramCommandLine, MakeSampleLibrary) {
 
 TEST_F(ProgramCommandLine, LibrarySaver) {
     const std::string saves = (scratch.path() / "saves").string();
+    const fs::path shared = scratch.path() / "shared";
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::all);
     check(bin("library-saver"),
           joined(
               {
@@ -633,6 +742,7 @@ TEST_F(ProgramCommandLine, LibrarySaver) {
                   {{"--version"}, 0, ""},
                   {{}, 2, "needs LIBRARY and SCRATCH"},
                   {{(missing / "Sample.fcpbundle").string()}, 2, "needs SCRATCH"},
+                  {{"--", "-x", saves}, 2, "\"-x\" is no sample library"},
                   {{library.string(), saves, "--frob"}, 2, "unknown option \"--frob\""},
                   strayDash({library.string(), saves}),
                   // Refused before it says "ready", and before anything is written.
@@ -640,6 +750,11 @@ TEST_F(ProgramCommandLine, LibrarySaver) {
                   {{aFile.string(), saves}, 2, "is no sample library"},
                   {{library.string(), aFile.string()}, 2, "is no folder"},
                   {{library.string(), pipe.string()}, 2, "is no folder"},
+                  // It writes only what it makes, into a folder no other user may write.
+                  {{library.string(), scratch.path().string()}, 2, "holds something already"},
+                  {{library.string(), (shared / "saves").string()},
+                   2,
+                   "is refused: " + shared.string() + ": writable by everybody (permissions 0777)"},
                   fullStandardOutput({"--help"}),
                   // Nobody can read its answers: it ends, saying so.
                   fullStandardOutput({library.string(), saves + "-printed"}, true),
@@ -662,6 +777,83 @@ TEST_F(ProgramCommandLine, LibrarySaver) {
         << ran.out;
     EXPECT_NE(ran.out.find("\nfailed rsync 1 soon: no event \"soon\""), std::string::npos)
         << ran.out;
+}
+
+TEST_F(ProgramCommandLine, AnOutputThatIsALinkIsWrittenWhereItLeads) {
+    const fs::path frames = scratch.path() / "linked frames";
+    const fs::path corpus = scratch.path() / "linked corpus";
+    checkLinks({
+        // The snapshot is the user's alone: never written through a link, which stays.
+        {bin("tandrel-cli"),
+         {"snapshot", library.string(), "Sample"},
+         privateFolder(home / "data/Tandrel") / "current.json",
+         false,
+         "A file for the user alone is never written through a link"},
+        {bin("tandrel-fxhost"),
+         {"--out", frames.string(), "--times", "0", "--quiet"},
+         frames / "frame-00000.png",
+         true},
+        {bin("tandrel-timecode"),
+         {"write", (scratch.path() / "linked.mov").string(), "01:00:00:00@25"},
+         scratch.path() / "linked.mov",
+         true,
+         {},
+         {},
+         {},
+         timecode::test::fixtures::noTimecode25()},
+        {bin("make-sample-library"),
+         {"--blob-corpus", corpus.string()},
+         corpus / "blob-0000",
+         true},
+    });
+}
+
+// Under umask 000 the folders the tools make stay their owner's to change: the frames' folder
+// and a library's folders 0755, the saver's scratch folder and the screens' private folders
+// 0700 (the suite's own rule).
+TEST_F(ProgramCommandLine, UnderAnyUmaskOnlyTheirOwnerMayChangeTheFoldersTheToolsMake) {
+    const fs::path made = scratch.path() / "made";
+    std::vector<std::pair<std::vector<std::string>, fs::path>> runs = {
+        {{bin("tandrel-fxhost"), "--out", (made / "frames/of/the/run").string(), "--times", "0",
+          "--quiet"},
+         made / "frames"},
+        {{bin("make-sample-library"), (made / "libraries/new").string()}, made / "libraries"},
+        {{bin("library-saver"), library.string(), (made / "saves").string()}, made / "saves"},
+#ifdef TANDREL_QT_PROGRAMS
+        {{bin("tandrel-screens"), "--out", (made / "shots/new").string(), "--home",
+          (made / "screens-home").string(), "kit-tokens-colours"},
+         made / "shots"},
+#endif
+    };
+    const std::set<fs::path> userOnly = {made / "saves", made / "screens-home"};
+    fs::create_directories(made);
+    for (const auto &[words, folder] : runs) {
+        SCOPED_TRACE(words.front());
+        Ran ran;
+        {
+            const testing::ScopedUmask open(0);
+            ran = run(words.front(), {words.begin() + 1, words.end()}, environmentWith({}), "", {},
+                      work);
+        }
+        EXPECT_EQ(ran.status, 0) << ran.err;
+    }
+    for (const fs::path &top : {made / "frames", made / "libraries", made / "saves", made / "shots",
+                                made / "screens-home"}) {
+        if (!fs::exists(top)) {
+            continue;
+        }
+        const unsigned wanted = userOnly.contains(top) ? 0700u : 0755u;
+        EXPECT_EQ(testing::modeOf(top), wanted) << top;
+        for (const auto &entry : fs::recursive_directory_iterator(top)) {
+            if (entry.is_directory() && !entry.is_symlink()) {
+                EXPECT_EQ(testing::modeOf(entry.path()) & 022, 0u) << entry.path();
+                // A screen's private folders, each of them.
+                if (top == made / "screens-home") {
+                    EXPECT_EQ(testing::modeOf(entry.path()), 0700u) << entry.path();
+                }
+            }
+        }
+    }
 }
 
 // scripts/demo with a preset that is none stops at its snapshot, saying which presets there
@@ -720,6 +912,90 @@ TEST_F(ProgramCommandLine, EveryScriptAnswersHelpAndRefusesAStrayDash) {
     }
 }
 
+// The house's own check, run over a tree of its own that holds the README's list of layers
+// and sources planted to include every other layer's headers: each include that runs up or
+// sideways between two layers is named, and only those; so is a folder on no line.
+TEST_F(ProgramCommandLine, TheHouseCheckNamesEveryIncludeThatRunsUpBetweenAnyTwoLayers) {
+    // The README's layers from the bottom up; "*/tests/" is every folder's tests.
+    const std::string tests = "*/tests/";
+    const std::vector<std::vector<std::string>> layers = {
+        {"core"},    {"timecode"}, {"platform"},     {"designkit", "plugin", "support"},
+        {"wrapper"}, {"host"},     {"extension"},    {"samples", "testing"},
+        {tests},     {"tools"},    {"bench", "fuzz"}};
+    const fs::path tree = scratch.path() / "house";
+    fs::create_directories(tree / "scripts");
+    for (const char *file : {"scripts/check-layers", "scripts/options.sh", "README.md"}) {
+        fs::copy_file(fs::path(TANDREL_SOURCE_DIR) / file, tree / file);
+    }
+    // What a file of `folder` (or of a test, where `folder` is the tests' line) includes of
+    // `other`'s.
+    const auto sourceOf = [](const std::string &folder) {
+        return folder == "*/tests/" ? std::string("core/tests") : folder;
+    };
+    const auto headerOf = [](const std::string &folder) {
+        return folder == "*/tests/" ? std::string("core/tests/Helper.h") : folder + "/Header.h";
+    };
+    const auto shownOf = [](const std::string &folder) {
+        return folder == "*/tests/" ? folder : folder + "/";
+    };
+    std::set<std::string> faults;
+    int files = 0;
+    const auto plant = [&](const std::string &folder, const std::string &included, bool fault,
+                           const std::string &other) {
+        const std::string file = sourceOf(folder) + "/Includes" + std::to_string(++files) + ".cpp";
+        fs::create_directories(tree / file);
+        fs::remove(tree / file);
+        std::ofstream(tree / file)
+            << "// A planted file.\n#include <vector>\n#include \"gtest/gtest.h\"\n"
+            << "#include \"" << headerOf(included) << "\"\n";
+        if (fault) {
+            faults.insert(file + ":4: " + shownOf(folder) + " includes " + shownOf(included) +
+                          " (\"" + headerOf(included) + "\"), " + other);
+        }
+    };
+    for (std::size_t lower = 0; lower < layers.size(); ++lower) {
+        for (std::size_t upper = lower; upper < layers.size(); ++upper) {
+            for (const std::string &low : layers[lower]) {
+                for (const std::string &high : layers[upper]) {
+                    if (lower == upper) {
+                        // Beside each other: either way a fault, but among the tests.
+                        if (low != high) {
+                            plant(low, high, true, "which stands beside it");
+                        }
+                        continue;
+                    }
+                    plant(low, high, true, "a layer above it");
+                    plant(high, low, false, "");
+                }
+            }
+        }
+    }
+    // Tests use each other's helpers, and what ships its own folder's headers.
+    plant(tests, tests, false, "");
+    plant("host", "host", false, "");
+    // A header of a test is a test's, whatever folder holds it.
+    std::ofstream(tree / "host/Shipped.cpp") << "#include \"host/tests/Helper.h\"\n";
+    faults.insert("host/Shipped.cpp:1: host/ includes */tests/ (\"host/tests/Helper.h\"), a "
+                  "layer above it");
+    fs::create_directories(tree / "newfolder");
+    std::ofstream(tree / "newfolder/New.cpp") << "#include \"core/Header.h\"\n";
+    faults.insert("newfolder/: on no line of the layers of README.md");
+
+    const std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "HOME=" + home.string()};
+    ASSERT_EQ(run("/usr/bin/git", {"-C", tree.string(), "init", "-q"}, environment, "").status, 0);
+    ASSERT_EQ(run("/usr/bin/git", {"-C", tree.string(), "add", "-A"}, environment, "").status, 0);
+    const Ran ran = run("/bin/bash", {(tree / "scripts/check-layers").string()}, environment, "");
+    EXPECT_EQ(ran.status, 1) << ran.err;
+    std::set<std::string> named;
+    std::istringstream lines(ran.err);
+    for (std::string line; std::getline(lines, line);) {
+        named.insert(line);
+    }
+    EXPECT_EQ(named.erase("layers: " + std::to_string(faults.size()) + " fault(s)"), 1u) << ran.err;
+    EXPECT_EQ(named, faults);
+    EXPECT_GT(faults.size(), 100u);
+}
+
 #ifdef TANDREL_QT_PROGRAMS
 
 TEST_F(ProgramCommandLine, EmbrikSign) {
@@ -745,6 +1021,8 @@ TEST_F(ProgramCommandLine, EmbrikSign) {
                   {{"--help"}, 0, "embrik-sign verify --public-key PK --team ID ZIP"},
                   {{"--version"}, 0, ""},
                   {{}, 2, "no command given: keygen, sign or verify"},
+                  {{"--"}, 2, "no command given: keygen, sign or verify"},
+                  {{"--", "keygen", aFile.string()}, 1, "cannot create"},
                   {{"keygen", "--frob", aFile.string()}, 2, "unknown option \"--frob\""},
                   strayDash(),
                   strayDash({"keygen"}),
@@ -810,6 +1088,7 @@ TEST_F(ProgramCommandLine, TandrelServe) {
                   {{"--frob", library.string()}, 2, "unknown option \"--frob\""},
                   strayDash({library.string()}),
                   {{"--timeline"}, 2, "--timeline needs T"},
+                  {{"--", "-x"}, 2, "\"-x\" is not a library folder (.fcpbundle)"},
                   {{(missing / "x.fcpbundle").string()}, 2, "is not a library folder (.fcpbundle)"},
                   {{aFolder.string()}, 2, "is not a library folder (.fcpbundle)"},
                   // Nothing is made for the settings but the file: its folders must be there.
@@ -904,6 +1183,9 @@ TEST_F(ProgramCommandLine, TandrelBridge) {
                 {{"--help"}, 0, "tandrel-bridge watch [--count N]"},
                 {{"--version"}, 0, ""},
                 {{}, 2, "no command given: presets, select, drop or watch"},
+                {{"--"}, 2, "no command given: presets, select, drop or watch"},
+                {{"--", "drop", missing.string()}, 2, "cannot read"},
+                {{"--", "select", "--sequence", "Sample"}, 0, "", {}, false, true},
                 {{"select", "--frob"}, 2, "unknown option \"--frob\""},
                 strayDash(),
                 strayDash({"select"}),
@@ -949,6 +1231,7 @@ TEST_F(ProgramCommandLine, TandrelFeedback) {
                   {{"--help"}, 0, "--screenshot PNG"},
                   {{"--version"}, 0, ""},
                   {{}, 2, "give the feedback as one argument that is not blank"},
+                  {{"--"}, 2, "give the feedback as one argument that is not blank"},
                   {{"--frob", "Hi"}, 2, "unknown option \"--frob\""},
                   // No feedback "-x" is sent or kept.
                   strayDash(),
@@ -989,6 +1272,7 @@ TEST_F(ProgramCommandLine, TandrelEditorSim) {
                   {{"--frob"}, 2, "unknown option \"--frob\""},
                   strayDash(),
                   {{"--script"}, 2, "--script needs FILE"},
+                  {{"--", "--no-host"}, 2, "takes no argument \"--no-host\""},
                   {{"--script", missing.string()}, 2, "cannot read"},
                   {{"--script", aFolder.string()}, 2, "is no regular file"},
                   {{"--script", pipe.string()}, 2, "is no regular file"},
@@ -1031,6 +1315,7 @@ TEST_F(ProgramCommandLine, TandrelScreens) {
                   {{"--help"}, 0, "--jobs N"},
                   {{"--version"}, 0, ""},
                   {{}, 2, "needs --out DIR"},
+                  {{"--", "--out", out}, 2, "needs --out DIR"},
                   {{"--out", out, "--frob"}, 2, "unknown option \"--frob\""},
                   strayDash({"--out", out}),
                   {{"--out", out, "--jobs=0"}, 2, "--jobs takes a number above 0"},
@@ -1080,6 +1365,9 @@ TEST_F(ProgramCommandLine, TandrelScreenshot) {
         {{"--help"}, 0, "OUT.png [X Y WIDTH HEIGHT]"},
         {{"--version"}, 0, ""},
         {{}, 2, "needs OUT.png"},
+        {{"--"}, 2, "needs OUT.png"},
+        // A picture named "-x.png", which needs a display.
+        {{"--", "-x.png"}, 1, "DISPLAY names no X display"},
         {{"--frob"}, 2, "unknown option \"--frob\""},
         strayDash(),
         strayDash({"out.png"}),
@@ -1102,6 +1390,170 @@ TEST_F(ProgramCommandLine, TandrelScreenshot) {
     check(bin("tandrel-screenshot"), rows);
 }
 
+TEST_F(ProgramCommandLine, AnOutputThatIsALinkIsWrittenWhereItLeadsOrRefused) {
+    const fs::path shots = scratch.path() / "linked shots";
+    const fs::path data = home / "data";
+    const fs::path group = privateFolder(data / "group.com.ostrevale.tandrel");
+    const std::string empty = script.string();
+    const std::string offscreen = "QT_QPA_PLATFORM=offscreen";
+    const XServer server;
+    const fs::path app = scratch.path() / "Embrik.app";
+    fs::create_directories(app / "Contents/MacOS");
+    std::ofstream(app / "Contents/MacOS/Embrik") << "the wrapper";
+    ASSERT_EQ(run(bin("embrik-sign"), {"keygen", (scratch.path() / "key").string()},
+                  {"PATH=/usr/bin:/bin"}, "")
+                  .status,
+              0);
+    std::vector<LinkRow> rows = {
+        // A key and an archive are written only as new files: refused, the link kept.
+        {bin("embrik-sign"),
+         {"keygen", (scratch.path() / "key link").string()},
+         scratch.path() / "key link",
+         false,
+         "File exists"},
+        {bin("embrik-sign"),
+         {"sign", "--key", (scratch.path() / "key").string(), "--team", "TEAM123456", app.string(),
+          (scratch.path() / "linked.zip").string()},
+         scratch.path() / "linked.zip",
+         false,
+         "is there already"},
+        // Files for the user alone (the suite, the queue, the settings, the marker) are never
+        // written through a link, which would narrow the file it names: refused, the link kept.
+        {bin("tandrel-bridge"),
+         {"select", "--sequence", "S"},
+         group / "group.com.ostrevale.tandrel.ini",
+         false,
+         "it is a symbolic link, and settings are never written through one"},
+        {bin("tandrel-feedback"),
+         {"Hi"},
+         privateFolder(data / "Tandrel") / "feedback_retry_queue.json",
+         false,
+         "A file for the user alone is never written through a link",
+         {},
+         "[]"},
+        // It ends on the timeline it does not find, its settings not stored.
+        {bin("tandrel-serve"),
+         {"--settings", (scratch.path() / "linked.ini").string(), "--timeline", "NoSuch",
+          library.string()},
+         scratch.path() / "linked.ini",
+         false,
+         "no timeline \"NoSuch\""},
+        {EMBRIK_PATH, {}, data / "Tandrel/plugin_version.json", false, "could not be recorded"},
+        {bin("tandrel-editor-sim"),
+         {"--no-host", "--script", empty, "--screenshot", (scratch.path() / "panel.png").string()},
+         scratch.path() / "panel.png",
+         true,
+         {},
+         {offscreen}},
+        {bin("tandrel-screens"),
+         {"--out", shots.string(), "kit-tokens-colours"},
+         shots / "kit-tokens-colours.png",
+         true},
+    };
+    if (server.display.empty()) {
+        GTEST_LOG_(INFO) << "skipped (Xvfb is not installed): a picture through a link";
+    } else {
+        rows.push_back({bin("tandrel-screenshot"),
+                        {(scratch.path() / "shot.png").string()},
+                        scratch.path() / "shot.png",
+                        true,
+                        {},
+                        {"DISPLAY=" + server.display}});
+    }
+    checkLinks(rows);
+}
+
+// Another user plants, in a folder of the user's that is open to all or in one of his own in
+// the shared temporary folder, under the names the tools write, links to the user's documents, a
+// link that leads nowhere yet and a named pipe: tandrel-screens --home and library-saver refuse
+// such a folder before they make, remove or open anything; no tool writes through his link; and
+// nothing of the user's is touched.
+TEST_F(ProgramCommandLine, TheToolsRefuseAFolderAnotherUserMayWriteAndFollowNoLinkThere) {
+    if (const std::string why = testing::OtherUser::unavailable(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const fs::path shared = testing::OtherUser::sharedFolder(scratch.path());
+    const fs::path documents = scratch.path() / "victim/Documents";
+    fs::create_directories(documents);
+    std::ofstream(documents / "thesis.txt") << "the thesis";
+    const auto planted = [&](const std::string &folder) {
+        const std::string at = testing::quotedWord((shared / folder).string());
+        return "cd " + at + " && ln -s " + testing::quotedWord(documents.string()) +
+               " kit-tokens-colours && ln -s " +
+               testing::quotedWord((documents / "thesis.txt").string()) + " 0.tar && ln -s " +
+               testing::quotedWord((documents / "new.txt").string()) +
+               " 1.tar && mkfifo 2.tar && mkdir hostile-library && ln -s " +
+               testing::quotedWord((documents / "thesis.txt").string()) + " frame-00000.png";
+    };
+    // The user's own folder left open to all, and one the other user made.
+    fs::create_directory(shared / "open");
+    fs::permissions(shared / "open", fs::perms::all);
+    ASSERT_EQ(testing::OtherUser::shell(planted("open")).status, 0);
+    ASSERT_EQ(testing::OtherUser::shell("mkdir " + testing::quotedWord((shared / "his").string()) +
+                                        " && " + planted("his"))
+                  .status,
+              0);
+    const std::string open = (shared / "open").string();
+    const std::string his = (shared / "his").string();
+    const std::string everybody = open + ": writable by everybody (permissions 0777)";
+    const std::string another = his + ": belongs to another user (user ID 65534)";
+    const std::string shots = (scratch.path() / "shots").string();
+    check(bin("tandrel-screens"),
+          {
+              {{"--out", shots, "--home", open, "kit-tokens-colours"},
+               2,
+               "--home \"" + open + "\" is refused: " + everybody},
+              {{"--out", shots, "--home", open + "/screens", "kit-tokens-colours"},
+               2,
+               "is refused: " + everybody},
+              {{"--out", shots, "--home", his, "kit-tokens-colours"}, 2, "is refused: " + another},
+          });
+    check(bin("library-saver"),
+          {
+              {{library.string(), open}, 2, "is refused: " + everybody},
+              {{library.string(), open + "/saves"}, 2, "is refused: " + everybody},
+              {{library.string(), his}, 2, "is refused: " + another},
+          });
+    // Frames go into any folder, but never through another user's link.
+    check(bin("tandrel-fxhost"),
+          {
+              {{"--out", open, "--times", "0", "--quiet"},
+               1,
+               "\"" + open +
+                   "/frame-00000.png\" is refused: it leads through a link another user made "
+                   "(user ID 65534)"},
+          });
+    EXPECT_EQ(filesOf(documents.parent_path()).size(), 1u);
+    std::ifstream thesis(documents / "thesis.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(thesis), {}), "the thesis");
+    EXPECT_FALSE(fs::exists(documents / "new.txt"));
+    for (const fs::path &folder : {shared / "open", shared / "his"}) {
+        EXPECT_EQ(treeOf(folder),
+                  (std::set<std::string>{"0.tar", "1.tar", "2.tar", "frame-00000.png",
+                                         "hostile-library/", "kit-tokens-colours/"}))
+            << folder;
+    }
+}
+
+// A link in a screen's place in the user's own --home folder goes, and what it leads to stays.
+TEST_F(ProgramCommandLine, TheScreensHomeRemovesALinkThereWithoutFollowingIt) {
+    const fs::path documents = scratch.path() / "Documents";
+    fs::create_directories(documents);
+    std::ofstream(documents / "thesis.txt") << "the thesis";
+    const fs::path own = scratch.path() / "screens-home";
+    fs::create_directories(own);
+    fs::permissions(own, fs::perms::owner_all);
+    fs::create_directory_symlink(documents, own / "kit-tokens-colours");
+    const Ran ran = run(bin("tandrel-screens"),
+                        {"--out", (scratch.path() / "shots").string(), "--home", own.string(),
+                         "kit-tokens-colours"},
+                        environmentWith({}), "", {}, work);
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(treeOf(documents), std::set<std::string>{"thesis.txt"});
+    EXPECT_FALSE(fs::is_symlink(own / "kit-tokens-colours"));
+    EXPECT_TRUE(fs::is_directory(own / "kit-tokens-colours/config"));
+}
+
 // One more library than a start may ask for, each of them one that would be refused.
 std::vector<std::string> tooManyLibraries() {
     std::vector<std::string> words;
@@ -1122,6 +1574,9 @@ TEST_F(ProgramCommandLine, EmbrikHost) {
                 {{"--frob"}, 2, "unknown option \"--frob\""},
                 {{"--add-library"}, 2, "--add-library needs PATH"},
                 {{library.string()}, 2, "takes no argument"},
+                {{"--", "--add-library", library.string()},
+                 2,
+                 "takes no argument \"--add-library\""},
                 // Refused before a display is needed, whether a host runs or not.
                 {{"--add-library", (missing / "x.fcpbundle").string()}, 2, "no library folder at"},
                 {{"--add-library=" + aFolder.string()}, 2, "is no library"},
@@ -1145,6 +1600,7 @@ TEST_F(ProgramCommandLine, Embrik) {
               {{"--frob"}, 2, "unknown option \"--frob\""},
               strayDash(),
               {{"now"}, 2, "takes no argument \"now\""},
+              {{"--", "--silent-install"}, 2, "takes no argument \"--silent-install\""},
               {{"--silent-install"}, 1, noServer, {deadDisplay}},
               // Without a display at all it installs, and prints what its window would show.
               {{}, 0, "Embrik plugin installed.", {}, false, true},

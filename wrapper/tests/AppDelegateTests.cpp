@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
 namespace tandrel {
 namespace {
@@ -118,6 +119,39 @@ TEST(AppDelegate, RecordsZeroForInformationItLacks) {
         launch.run({"Embrik", "--silent-install"});
         EXPECT_EQ(PluginVersionMarker::read(launch.marker), c.marker) << c.info;
     }
+}
+
+// Every output is checked: a template installed whose version marker cannot be written is a
+// failed installation, shown (also under --silent-install) with the reason, and the host finds
+// the older marker.
+TEST(AppDelegate, AMarkerThatCannotBeWrittenFailsTheInstallationSayingWhy) {
+    for (const bool silent : {true, false}) {
+        SCOPED_TRACE(silent ? "silent" : "by the user");
+        Launch launch;
+        // A file stands where the marker's folder would be made.
+        fs::create_directories(launch.marker.parent_path().parent_path());
+        std::ofstream(launch.marker.parent_path()) << "a file";
+        std::vector<std::string> arguments{"Embrik"};
+        if (silent) {
+            arguments.push_back("--silent-install");
+        }
+        launch.run(arguments);
+        EXPECT_EQ(launch.exitStatus, std::nullopt);
+        EXPECT_EQ(launch.shownText(),
+                  "Could not install the Motion template.\n\nThe installed version could not be "
+                  "recorded in \"" +
+                      launch.marker.string() + "\": Not a directory");
+    }
+    Launch nowhere;
+    nowhere.marker.clear();
+    nowhere.delegate = std::make_unique<AppDelegate>(AppDelegate::Environment{
+        platform::Bundle(nowhere.fixture.bundle), nowhere.fixture.home, std::nullopt,
+        [&](int status) { nowhere.exitStatus = status; }, false, nowhere.files});
+    nowhere.delegate->applicationDidFinishLaunching({"Embrik", "--silent-install"});
+    EXPECT_EQ(nowhere.exitStatus, std::nullopt);
+    EXPECT_EQ(nowhere.shownText(), "Could not install the Motion template.\n\nThe installed "
+                                   "version could not be recorded: there is no home folder to "
+                                   "hold it");
 }
 
 TEST(AppDelegate, ShowsAFileSystemFailureInItsOwnWords) {

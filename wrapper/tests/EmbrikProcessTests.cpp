@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace tandrel {
 namespace {
@@ -55,6 +59,43 @@ TEST(Embrik, WithoutADisplayPrintsItsFailureAndExitsWithStatusOne) {
     EXPECT_EQ(result.output, "Could not install the Motion template.\n\ntemplateNotFound\n");
     EXPECT_FALSE(fs::exists(temp.path() / "home" / "Movies"));
     EXPECT_FALSE(fs::exists(temp.path() / "data" / "Tandrel" / "plugin_version.json"));
+}
+
+// A data folder that cannot be written: the template goes in, but the version marker the host
+// reads cannot be recorded, which fails the installation with the reason and status 1. Root
+// writes into any folder, so as root the data folder is a read-only tmpfs.
+TEST(Embrik, AVersionThatCannotBeRecordedFailsTheInstallationSayingWhy) {
+    TemporaryFolder temp;
+    const fs::path data = temp.path() / "data";
+    fs::create_directories(data);
+    std::optional<testing::PrivateTmpfs> readOnly;
+    if (::geteuid() == 0) {
+        if (const std::string why = testing::PrivateTmpfs::unavailable(); !why.empty()) {
+            GTEST_SKIP() << why;
+        }
+        readOnly.emplace(data, "1m");
+        ASSERT_TRUE(readOnly->mounted()) << readOnly->error();
+        ASSERT_EQ(::mount("tandrel-test", data.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m"),
+                  0);
+    } else {
+        fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    const auto environment = privateEnvironment(temp);
+    const auto result = ChildProcess::run(stagedBundle / "Contents" / "MacOS" / "Embrik",
+                                          {"--silent-install"}, &environment);
+    if (!readOnly) {
+        fs::permissions(data, fs::perms::owner_all);
+    }
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_EQ(result.output.rfind("Could not install the Motion template.\n\nThe installed version "
+                                  "could not be recorded",
+                                  0),
+              0u)
+        << result.output;
+    EXPECT_NE(result.output.find(::geteuid() == 0 ? "Read-only file system" : "Permission denied"),
+              std::string::npos)
+        << result.output;
+    EXPECT_FALSE(fs::exists(data / "Tandrel" / "plugin_version.json"));
 }
 
 // On a full disk the installation fails, says why, and leaves no part of the template (nor a

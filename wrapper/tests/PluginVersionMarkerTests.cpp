@@ -46,24 +46,31 @@ TEST(PluginVersionMarker, LivesInTheApplicationSupportFolder) {
     EXPECT_EQ(PluginVersionMarker::location(), "/srv/data/Tandrel/plugin_version.json");
 }
 
-TEST(PluginVersionMarker, IsWrittenWholeAndNeverFailsItsWriter) {
+TEST(PluginVersionMarker, IsWrittenWholeOrFailsSayingWhy) {
     TemporaryFolder temp;
     const fs::path file = temp.path() / "Tandrel" / "plugin_version.json";
     EXPECT_EQ(PluginVersionMarker::read(file), std::nullopt);
 
-    PluginVersionMarker{"1.0", "56"}.writeIgnoringFailures(file);
+    PluginVersionMarker{"1.0", "56"}.write(file);
     EXPECT_EQ(PluginVersionMarker::read(file), (PluginVersionMarker{"1.0", "56"}));
 
     std::ofstream(file) << R"({"version":"9.9.9-a-much-longer-version","build":"999999","x":1})";
-    PluginVersionMarker{"1.4", "57"}.writeIgnoringFailures(file);
+    PluginVersionMarker{"1.4", "57"}.write(file);
     std::ifstream stream(file);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stream), {}),
               R"({"version":"1.4","build":"57"})");
 
-    // A folder that cannot be made (a file stands in its place): nothing, and no failure.
+    // A folder that cannot be made (a file stands in its place): nothing, and why.
     std::ofstream(temp.path() / "blocked") << "a file";
-    PluginVersionMarker{"1.4", "57"}.writeIgnoringFailures(temp.path() / "blocked" / "m.json");
-    EXPECT_FALSE(fs::exists(temp.path() / "blocked" / "m.json"));
+    try {
+        PluginVersionMarker{"1.4", "57"}.write(temp.path() / "blocked" / "m.json");
+        ADD_FAILURE() << "a marker that was not written counted as written";
+    } catch (const std::runtime_error &error) {
+        EXPECT_EQ(std::string(error.what()), "The installed version could not be recorded in \"" +
+                                                 (temp.path() / "blocked" / "m.json").string() +
+                                                 "\": Not a directory");
+    }
+    EXPECT_TRUE(fs::is_regular_file(temp.path() / "blocked"));
 
     // A file bigger than any marker is not read at all.
     std::ofstream(file) << R"({"version":"1","build":"2","pad":")"

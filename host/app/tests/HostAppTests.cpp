@@ -521,8 +521,7 @@ TEST_F(HostApp, TheStandardServicesRunThePlugInUpdateCheck) {
     const AppState::Services standard = TandrelHostApp::Environment::standard().services();
     ASSERT_TRUE(standard.checkPluginUpdate);
     // A plug-in older than any build of the host, and no server to fetch the new one from.
-    PluginVersionMarker{"1.0", "-1"}.writeIgnoringFailures(data.path() /
-                                                           "Tandrel/plugin_version.json");
+    PluginVersionMarker{"1.0", "-1"}.write(data.path() / "Tandrel/plugin_version.json");
     std::vector<PluginUpdateState> published;
     standard.checkPluginUpdate([&](PluginUpdateState state) { published.push_back(state); });
     while (published.size() < 2) {

@@ -310,8 +310,11 @@ TEST(PrivateFiles, AreTheUsersAloneOrWritableByTheirOwnerOnlyWhateverTheUmask) {
 
 // Where a mode is narrowed (the suite's folders at a start, the settings and suite files before
 // each write, the applications and template folders), a link planted in its place is used as
-// the user made it, but what it names keeps its mode. (The folders named are the user's and
-// others may read them; one that others may write is not used at all.)
+// the user made it, but what it names keeps its mode: a folder is written into through its
+// link, while the settings and suite files, the user's alone, are never written through one
+// (that would narrow the file it names) nor by dropping the link: the change is refused and
+// said, and the link stays. (The folders named are the user's and others may read them; one
+// that others may write is not used at all.)
 TEST(PrivateFiles, LinksWhereModesAreNarrowedAreNotFollowed) {
     Home home;
     testing::UpdateFixture fixture;
@@ -336,12 +339,17 @@ TEST(PrivateFiles, LinksWhereModesAreNarrowedAreNotFollowed) {
     fs::create_symlink(file, home.group / "group.com.ostrevale.tandrel.ini");
     fs::create_symlink(file, home.tandrel / "feedback_retry_queue.json.lock");
 
-    home.runHost(0);
+    const std::string said = home.runHostUntil("settings are never written through one");
+    EXPECT_NE(said.find("settings are never written through one"), std::string::npos) << said;
     home.runInstaller(fixture, wrapperArchive(fixture), 0);
     for (const auto &[at, name] : links) {
         EXPECT_EQ(testing::modeOf(victims / name), 0755u) << name;
     }
     EXPECT_EQ(testing::modeOf(file), 0644u);
+    EXPECT_EQ(fileContents(file), "somebody's file");
+    for (const fs::path &link : {home.settings, home.group / "group.com.ostrevale.tandrel.ini"}) {
+        EXPECT_TRUE(fs::is_symlink(link)) << link;
+    }
     EXPECT_TRUE(fs::is_regular_file(home.applications / "Embrik.app" / "Contents/MacOS/Embrik"));
 }
 

@@ -17,11 +17,13 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 namespace tandrel {
@@ -145,6 +147,117 @@ TEST_F(AppStateReading, AQuitDoesNotWaitForAReadingThatDoesNotAnswer) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return scansUnderWay == 0; }, 10'000));
     QTest::qWait(100);
     EXPECT_TRUE(written.empty());
+}
+
+// A restart with two libraries, the chosen timeline in one of them, each read first in turn
+// (its scan let through while the other's waits): the snapshot the last run left stays served
+// until the chosen timeline's library has been read, and is then written for that timeline
+// alone; no reading of the other library, and none still to come, removes it or asks for a
+// selection meanwhile.
+TEST_F(AppStateReading, ARestartKeepsServingTheChoiceWhicheverLibraryIsReadFirst) {
+    const fs::path other = sample::SampleLibraryWriter::write(
+        testing::describedLibrary("Other", {{"Reel", 3}}), folder / "others");
+    // Held by what the workers run, which may outlive a state object (nobody waits for them).
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable changed;
+        // Each scan waits until the test lets its library through.
+        std::set<fs::path> scanning;
+        std::set<fs::path> letThrough;
+        // The snapshot file: the timeline it holds, and each change of it.
+        std::optional<std::string> file;
+        std::vector<std::string> fileChanges;
+    };
+    const auto shared = std::make_shared<Shared>();
+    AppState::Services gated = services();
+    gated.scanLibrary = [shared](const fs::path &url) {
+        {
+            std::unique_lock lock(shared->mutex);
+            shared->scanning.insert(url);
+            shared->changed.wait(lock, [&] { return shared->letThrough.contains(url); });
+        }
+        return LibraryScanner::scanSettled(url);
+    };
+    gated.writeSnapshot = [shared](const TandrelSnapshot &snapshot) {
+        const std::lock_guard guard(shared->mutex);
+        shared->file = snapshot.timelineID;
+        shared->fileChanges.push_back("written: " + snapshot.timelineName);
+    };
+    gated.clearSnapshot = [shared] {
+        const std::lock_guard guard(shared->mutex);
+        shared->file.reset();
+        shared->fileChanges.push_back("removed");
+    };
+    gated.servedTimelineID = [shared] {
+        const std::lock_guard guard(shared->mutex);
+        return shared->file;
+    };
+    const auto let = [&](const fs::path &url) {
+        {
+            const std::lock_guard guard(shared->mutex);
+            shared->letThrough.insert(url);
+        }
+        shared->changed.notify_all();
+    };
+    const auto scanned = [&](const fs::path &url) {
+        const std::lock_guard guard(shared->mutex);
+        return shared->scanning.contains(url);
+    };
+    const auto offersLibrary = [](const AppState &state, const std::string &name) {
+        return std::any_of(
+            state.availableTimelines().begin(), state.availableTimelines().end(),
+            [&](const TimelineChoice &timeline) { return timeline.library == name; });
+    };
+
+    let(library);
+    let(other);
+    {
+        AppState first(gated);
+        first.start();
+        first.addLibrary(library);
+        first.addLibrary(other);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return first.availableTimelines().size() == 3; }, 10'000));
+        first.setActiveTimeline(named(first, "Beta"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return first.snapshotWritten(); }, 10'000));
+    }
+    for (int start = 0; start < 20; ++start) {
+        const bool choiceFirst = start % 2 == 0;
+        SCOPED_TRACE(std::string("start ") + std::to_string(start) + ", " +
+                     (choiceFirst ? "Show" : "Other") + " read first");
+        const fs::path firstRead = choiceFirst ? library : other;
+        const fs::path secondRead = choiceFirst ? other : library;
+        {
+            const std::lock_guard guard(shared->mutex);
+            shared->scanning.clear();
+            shared->letThrough.clear();
+            shared->fileChanges.clear();
+        }
+        AppState host(gated);
+        std::vector<std::string> statuses;
+        QObject::connect(&host, &AppState::statusMessageChanged,
+                         [&] { statuses.push_back(host.statusMessage()); });
+        host.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return scanned(library) && scanned(other); }, 10'000));
+        let(firstRead);
+        // Taken, and what follows from it asked for, before the other library's scan ends.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return offersLibrary(host, firstRead.stem().string()); },
+                                    10'000));
+        if (choiceFirst) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return host.snapshotWritten(); }, 10'000));
+        }
+        let(secondRead);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return host.statusMessage() == "Serving 'Beta' (3 timelines)"; }, 10'000))
+            << host.statusMessage();
+        {
+            const std::lock_guard guard(shared->mutex);
+            EXPECT_EQ(shared->fileChanges, std::vector<std::string>{"written: Beta"});
+        }
+        for (const std::string &status : statuses) {
+            EXPECT_FALSE(status.starts_with("Select a timeline")) << status;
+        }
+    }
 }
 
 // Many libraries read at once: what they all offer is copied once for the readings that ended

@@ -16,6 +16,7 @@
 #include "platform/runtime/KeyValueStore.h"
 #include "platform/runtime/MountInfoWatch.h"
 #include "samples/EditorSaves.h"
+#include "samples/SampleLibrary.h"
 #include "testing/EventLoopWatch.h"
 #include "testing/SilentShare.h"
 
@@ -132,6 +133,101 @@ TEST_F(SilentShare, NothingWaitsOnAShareThatStopsAnswering) {
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !state.watchedLibraries().front().watchingNote; }, 30'000));
     EXPECT_EQ(state.availableTimelines().size(), 2u);
+}
+
+// A host started while a library's share does not answer, whether the library is restored from
+// its bookmark (which looks at its folder) or added: its row says that it does not answer
+// rather than that it is being read, and once the share answers the library is read.
+TEST_F(SilentShare, ALibraryWhoseShareDoesNotAnswerAtTheStartSaysSoUntilItAnswers) {
+    const auto workers = [] { return std::make_shared<platform::SerialWorker>(); };
+    const auto defaults = std::make_shared<platform::MemoryKeyValueStore>();
+    const AppState::Services services{
+        .userDefaults = defaults,
+        .clock = platform::Clock::system(),
+        .timers = platform::eventLoopTimers(),
+        .fileSystemEvents = platform::InotifyEventStream::factory(
+            platform::InotifyEventStream::Calls::system(), workers),
+        .scanLibrary = &LibraryScanner::scanSettled,
+        .readingWorkers = workers,
+        .writeSnapshot = [](const TandrelSnapshot &) {},
+        .clearSnapshot = [] {},
+        .publishPresets = nullptr,
+        .checkPluginUpdate = nullptr,
+        .validation = nullptr,
+    };
+    {
+        AppState first(services);
+        first.start();
+        first.addLibrary(onShare);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return first.availableTimelines().size() == 1; }, 30000));
+    }
+    for (const bool restored : {true, false}) {
+        SCOPED_TRACE(restored ? "restored from its bookmark" : "added");
+        share.silence();
+        if (!restored) {
+            defaults->remove(AppState::watchedLibraryBookmarksKey);
+        }
+        AppState host(services);
+        host.start();
+        if (!restored) {
+            host.addLibrary(onShare);
+        }
+        ASSERT_EQ(host.watchedLibraries().size(), 1u);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return host.watchedLibraries().front().doesNotAnswer; }, 20'000));
+        const WatchedLibrary silent = host.watchedLibraries().front();
+        EXPECT_EQ(silent.watchingNote, onShare.string() + " does not answer");
+        EXPECT_FALSE(silent.isLoaded);
+        EXPECT_EQ(silent.errorMessage, std::nullopt);
+
+        share.answer();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return host.availableTimelines().size() == 1; }, 30000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !host.watchedLibraries().front().doesNotAnswer; },
+                                    10'000));
+        EXPECT_EQ(host.watchedLibraries().front().watchingNote, std::nullopt);
+    }
+}
+
+// A share that answers every request, if slowly (after 200 ms each, so that the watcher's first
+// looks at a library of three events take longer than a look waits for an answer), is never
+// said not to answer; gone silent, it is, at the next look (a drive mounted), and once it
+// answers again the note goes.
+TEST_F(SilentShare, ASlowShareIsNotSaidNotToAnswerASilentOneIs) {
+    const fs::path library =
+        sample::SampleLibraryWriter::write(sample::standardSampleLibrary(), folder / "sample");
+    testing::SilentShare slow(TANDREL_SILENT_FS, folder / "sample", folder / "slow", 200ms);
+    ASSERT_TRUE(slow.refusal().empty()) << slow.refusal();
+    const fs::path onSlow = folder / "slow" / library.filename();
+    const auto workers = [] { return std::make_shared<platform::SerialWorker>(); };
+    std::vector<std::string> notes;
+    LibraryWatcher watcher([](const fs::path &) {},
+                           {platform::Clock::system(), platform::eventLoopTimers(),
+                            platform::InotifyEventStream::factory(
+                                platform::InotifyEventStream::Calls::system(), workers),
+                            platform::MountInfoWatch::factory(), workers},
+                           [&](const fs::path &, const std::optional<std::string> &note) {
+                               notes.push_back(note.value_or("(none)"));
+                           });
+    const Clock::time_point started = Clock::now();
+    watcher.watch(onSlow);
+    // Its first looks, over once the share has been asked nothing for a second.
+    for (long before = -1, now = slow.requests(); now != before; now = slow.requests()) {
+        before = now;
+        QTest::qWait(1000);
+    }
+    ASSERT_GT(Clock::now() - started, LibraryWatcher::answerTimeout + 1s)
+        << "looked at within the time a look waits for an answer: nothing is shown";
+    EXPECT_EQ(notes, std::vector<std::string>{});
+    EXPECT_FALSE(watcher.doesNotAnswer(onSlow));
+
+    slow.silence();
+    testing::SilentShare drive(TANDREL_SILENT_FS, folder / "sample", folder / "drive", 5ms);
+    ASSERT_TRUE(drive.refusal().empty()) << drive.refusal();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.doesNotAnswer(onSlow); }, 20'000));
+    EXPECT_EQ(notes, std::vector<std::string>{onSlow.string() + " does not answer"});
+    slow.answer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.doesNotAnswer(onSlow); }, 20'000));
+    EXPECT_EQ(notes.back(), "(none)");
 }
 
 // A library on a share costs it nothing while nothing changes: its path is watched through the

@@ -26,7 +26,8 @@
 
 namespace tandrel::testing {
 
-// Bookmarks whose bytes are "bookmark:" and the path. Each set below makes a path behave as
+// Bookmarks whose bytes are "bookmark:" and the path ("path:" and the path for one of the path
+// alone, which resolves stale). Each set below makes a path behave as
 // its name says; access is counted per path.
 class FakeBookmarks final : public platform::SecurityScopedBookmarks {
 public:
@@ -40,15 +41,20 @@ public:
         }
         return dataFor(url);
     }
+    // "path:" and the path.
+    std::string pathBookmarkData(const std::filesystem::path &url) const override {
+        return "path:" + url.string();
+    }
     std::optional<Resolved> resolve(std::string_view data) const override {
-        if (!data.starts_with("bookmark:")) {
+        const bool ofPath = data.starts_with("path:");
+        if (!data.starts_with("bookmark:") && !ofPath) {
             return std::nullopt;
         }
-        const std::filesystem::path url(data.substr(9));
+        const std::filesystem::path url(data.substr(data.find(':') + 1));
         if (gone.contains(url)) {
             return std::nullopt;
         }
-        return Resolved{url, stale.contains(url)};
+        return Resolved{url, ofPath || stale.contains(url)};
     }
     bool startAccessing(const std::filesystem::path &url) override {
         if (refused.contains(url)) {

@@ -101,7 +101,7 @@ TEST(PluginUpdateDownload, AnOlderPluginIsUpdatedToTheDownloadedBuild) {
     fixture.configuration.server = server.address();
     const auto installer = fixture.installer();
     const fs::path marker = fixture.temp.path() / "data" / "Tandrel" / "plugin_version.json";
-    PluginVersionMarker{"1.0", "57"}.writeIgnoringFailures(marker);
+    PluginVersionMarker{"1.0", "57"}.write(marker);
     const PluginUpdateCheck::Inputs inputs{"58", marker, installer.installedApplication()};
 
     std::vector<State> published;

@@ -41,8 +41,8 @@ TEST(StandardPluginUpdateCheck,
         const ScopedEnvironmentVariable applications("TANDREL_APPLICATIONS_DIR",
                                                      (home.path() / "Applications").string());
         if (c.markerBuild) {
-            PluginVersionMarker{"1.0", *c.markerBuild}.writeIgnoringFailures(
-                home.path() / "Tandrel/plugin_version.json");
+            PluginVersionMarker{"1.0", *c.markerBuild}.write(home.path() /
+                                                             "Tandrel/plugin_version.json");
         }
         std::vector<State> published;
         QEventLoop loop;

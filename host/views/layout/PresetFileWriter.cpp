@@ -1,5 +1,7 @@
 #include "host/views/layout/PresetFileWriter.h"
 
+#include "core/support/AtomicFileWriter.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -7,7 +9,15 @@ namespace tandrel {
 
 std::optional<QString> PresetFileWriter::write(const std::filesystem::path &file,
                                                const QByteArray &data, const WriteStep &step) {
-    QSaveFile out(QFile::decodeName(QByteArray::fromStdString(file.string())));
+    // Through a link, the file it leads to is replaced and the link stays, as everywhere in the
+    // suite; one that leads to nothing (where QSaveFile would make a file) makes nothing.
+    const std::filesystem::path target = AtomicFileWriter::linkedFile(file);
+    std::error_code error;
+    if (target != file &&
+        !std::filesystem::exists(std::filesystem::symlink_status(target, error))) {
+        return QStringLiteral("the link leads to no file");
+    }
+    QSaveFile out(QFile::decodeName(QByteArray::fromStdString(target.string())));
     if (!out.open(QIODevice::WriteOnly)) {
         return out.errorString();
     }

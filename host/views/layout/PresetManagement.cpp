@@ -6,12 +6,12 @@
 #include "host/views/common/QtText.h"
 #include "host/views/layout/PresetFileDialogs.h"
 #include "platform/runtime/MainQueue.h"
+#include "platform/runtime/SerialWorker.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QMessageBox>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <algorithm>
 
@@ -40,10 +40,11 @@ PresetManagement::Services PresetManagement::Services::standard() {
                 box->open();
             },
         .writeStep = {},
-        .background =
-            [](std::function<void()> work) {
-                QThreadPool::globalInstance()->start(std::move(work));
-            },
+        // A worker of its own that nobody waits for, never the application's thread pool,
+        // which its teardown waits for: a file read from a share that does not answer holds
+        // up no quit.
+        .background = [worker = std::make_shared<platform::SerialWorker>()](
+                          std::function<void()> work) { worker->run(std::move(work)); },
     };
 }
 

@@ -39,7 +39,7 @@ public:
     using Alert =
         std::function<void(QWidget *parent, const QString &title, const QString &message)>;
 
-    // Runs work off the main thread (the application's thread pool); without one, at once.
+    // Runs work off the main thread (a worker nobody waits for); without one, at once.
     using Background = std::function<void(std::function<void()> work)>;
 
     struct Services {

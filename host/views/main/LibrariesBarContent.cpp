@@ -17,7 +17,11 @@ LibrariesBarContent::Status LibrariesBarContent::status(const WatchedLibrary &li
         }
         return library.watchingNote ? Status::polled : Status::loaded;
     }
-    return library.errorMessage ? Status::failed : Status::reading;
+    if (library.errorMessage) {
+        return Status::failed;
+    }
+    // Its reading waits for an answer that may never come: said, not shown as under way.
+    return library.doesNotAnswer ? Status::polled : Status::reading;
 }
 
 std::string LibrariesBarContent::failure(const WatchedLibrary &library) {

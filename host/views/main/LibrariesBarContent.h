@@ -17,8 +17,9 @@ struct LibrariesBarContent {
     enum class Status {
         // Read: a green check, also when an older error is still noted.
         loaded,
-        // Read, but its changes are looked for on a timer, not every one heard: an orange
-        // notice, whose tooltip says so and why.
+        // Read, but its changes are looked for on a timer, not every one heard, or its folder
+        // does not answer (also before it was read): an orange notice, whose tooltip says so
+        // and why.
         polled,
         // Never read, read with an event database that cannot be read, or not found now (a
         // drive not mounted, whatever it read before): a red triangle, whose tooltip says why.

@@ -38,6 +38,22 @@ TEST(SecurityScopedBookmarks, ABookmarkFindsItsFolderAndIsStaleOnceAnotherFolder
     EXPECT_EQ(bookmarks.resolve(*data), std::nullopt);
 }
 
+// Made without a look at the file (which may be on a drive that does not answer): it finds
+// whatever stands at the path, stale, so that a whole bookmark is made then.
+TEST(SecurityScopedBookmarks, ABookmarkOfThePathAloneFindsWhatStandsThereStale) {
+    tandrel::testing::TemporaryFolder folder;
+    const fs::path library = folder.path() / "Later.fcpbundle";
+    SecurityScopedBookmarks &bookmarks = *SecurityScopedBookmarks::system();
+    const std::string data = bookmarks.pathBookmarkData(library);
+    EXPECT_EQ(bookmarks.resolve(data), std::nullopt);
+
+    fs::create_directory(library);
+    const auto resolved = bookmarks.resolve(data);
+    ASSERT_TRUE(resolved);
+    EXPECT_EQ(resolved->url, library);
+    EXPECT_TRUE(resolved->isStale);
+}
+
 TEST(SecurityScopedBookmarks, NothingIsMadeOrResolvedWithoutAFileOrAWellFormedBookmark) {
     tandrel::testing::TemporaryFolder folder;
     SecurityScopedBookmarks &bookmarks = *SecurityScopedBookmarks::system();

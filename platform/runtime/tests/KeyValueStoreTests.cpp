@@ -63,7 +63,8 @@ TEST(KeyValueStore, AnIniSuiteKeepsEachKindAndSeesAnotherWritersChangesAtOnce) {
 
 // The user defaults hold the presets (the texts burned in), the libraries and the served
 // timeline: the user's alone whatever the umask, also where an older build left them readable.
-// A link in the file's place is never narrowed: what it names keeps its mode.
+// A link in the file's place is never narrowed nor written through, nor dropped: what it names
+// keeps its mode, and the link stays.
 TEST(KeyValueStore, TheUserDefaultsAreTheUsersAloneWhateverTheUmask) {
     namespace fs = std::filesystem;
     tandrel::testing::TemporaryFolder folder;
@@ -91,8 +92,10 @@ TEST(KeyValueStore, TheUserDefaultsAreTheUsersAloneWhateverTheUmask) {
     fs::permissions(elsewhere, fs::perms(0644));
     fs::remove(file);
     fs::create_symlink(elsewhere, file);
-    store->setValue("Tandrel.ActivePresetID", QString("y"));
+    EXPECT_FALSE(store->setValue("Tandrel.ActivePresetID", QString("y")));
     EXPECT_EQ(tandrel::testing::modeOf(elsewhere), 0644u);
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(fs::read_symlink(file), elsewhere);
 }
 
 TEST(KeyValueStore, AChangeThatCannotBeWrittenReportsIt) {

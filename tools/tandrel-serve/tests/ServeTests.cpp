@@ -1,5 +1,6 @@
 // Runs tandrel-serve on a copy of the sample library, as a user would, and reads its lines.
 
+#include "core/database/LibraryScanner.h"
 #include "core/snapshot/TandrelSnapshot.h"
 #include "core/support/JsonText.h"
 #include "core/tests/LibraryFixture.h"
@@ -7,11 +8,13 @@
 #include "samples/SampleLibrary.h"
 #include "samples/SampleLibraryWriter.h"
 #include "testing/PrivateTmpfs.h"
+#include "testing/SilentShare.h"
 #include "tools/tandrel-serve/tests/RunningProgram.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -271,6 +274,41 @@ TEST(TandrelServe, ASecondRunKeepsTheSnapshotOfTheFirstUntilItsLibraryIsThereAnd
     EXPECT_EQ(second.lineStartingWith("status: "), "status: Serving 'Sample' (8 timelines)");
     EXPECT_EQ(readSnapshot(snapshot).timelineName, "Sample");
     EXPECT_EQ(second.seen.find("status: Select a timeline"), std::string::npos) << second.seen;
+}
+
+// A timeline named by its id is served as soon as its own library has been read: a library
+// beside it on a share that answers each request after 50 ms (read for seconds) holds it up in
+// nothing, and is read meanwhile.
+TEST(TandrelServe, ATimelineChosenByItsIdIsServedOnceItsOwnLibraryIsRead) {
+    ScratchFolder folder;
+    const fs::path library =
+        sample::SampleLibraryWriter::write(sample::standardSampleLibrary(), folder / "local");
+    sample::SampleLibraryWriter::write(sample::largeSampleLibrary(20), folder / "share");
+    testing::SilentShare share(TANDREL_SILENT_FS, folder / "share", folder / "mounted",
+                               std::chrono::milliseconds(50));
+    if (!share.refusal().empty()) {
+        GTEST_SKIP() << share.refusal();
+    }
+    std::string id;
+    for (const FCPEvent &event : LibraryScanner::scan(library).events) {
+        for (const FCPTimelineInfo &timeline : event.timelines) {
+            id = timeline.name == "Sample" ? timeline.id : id;
+        }
+    }
+    ASSERT_FALSE(id.empty());
+    const auto started = std::chrono::steady_clock::now();
+    Serve serve({"--timeline", id, (folder / "mounted/Large.fcpbundle").string(), library.string()},
+                folder / "data");
+    EXPECT_EQ(serve.lineStartingWith("snapshot: "),
+              "snapshot: 'Sample' written to " + (folder / "data/Tandrel/current.json").string());
+    const auto servedAfter = std::chrono::steady_clock::now() - started;
+    GTEST_LOG_(INFO) << "served after "
+                     << std::chrono::duration_cast<std::chrono::milliseconds>(servedAfter).count()
+                     << " ms";
+    // Before the library on the share was read, and then with it.
+    EXPECT_EQ(serve.lineStartingWith("status: Serving"), "status: Serving 'Sample' (8 timelines)");
+    EXPECT_LT(servedAfter, std::chrono::seconds(5));
+    EXPECT_EQ(serve.lineStartingWith("status: Serving"), "status: Serving 'Sample' (9 timelines)");
 }
 
 TEST(TandrelServe, RefusesWhatItCannotServe) {

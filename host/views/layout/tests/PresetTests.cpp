@@ -335,6 +335,42 @@ TEST_F(PresetManagementTest, AnExportThatCannotBeWrittenSaysSoAndKeepsTheOldFile
               1);
 }
 
+// An exported file that is a link to the user's file elsewhere: that file is written and the
+// link stays; a link that leads to nothing is said, and nothing is made where it points.
+TEST_F(PresetManagementTest, AnExportThroughALinkWritesWhereItLeadsAndKeepsTheLink) {
+    namespace fs = std::filesystem;
+    activate("Conform");
+    const std::string bytes = *AppState::exportPresetData(active());
+    fs::create_directory(files / "elsewhere");
+    write(files / "elsewhere" / "Conform.json", "{}");
+    fs::create_symlink("elsewhere/Conform.json", files / "relative.json");
+    fs::create_symlink(files / "elsewhere" / "Conform.json", files / "absolute.json");
+    fs::create_symlink("elsewhere/missing.json", files / "dangling.json");
+    for (const char *link : {"relative.json", "absolute.json", "dangling.json"}) {
+        SCOPED_TRACE(link);
+        write(files / "elsewhere" / "Conform.json", "{}");
+        const fs::path leadsTo = fs::read_symlink(files / link);
+        alerts.clear();
+        dialogs.file = files / link;
+        management().exportActivePreset(nullptr);
+        EXPECT_TRUE(fs::is_symlink(files / link));
+        EXPECT_EQ(fs::read_symlink(files / link), leadsTo);
+        if (std::string(link) == "dangling.json") {
+            ASSERT_EQ(alerts.size(), 1U);
+            EXPECT_TRUE(alerts[0].second.endsWith(QStringLiteral(": the link leads to no file")))
+                << alerts[0].second.toStdString();
+            EXPECT_FALSE(fs::exists(files / "elsewhere" / "missing.json"));
+            EXPECT_EQ(contents(files / "elsewhere" / "Conform.json"), "{}");
+        } else {
+            EXPECT_TRUE(alerts.empty());
+            EXPECT_EQ(contents(files / "elsewhere" / "Conform.json"), bytes);
+        }
+        EXPECT_EQ(
+            std::distance(fs::directory_iterator(files / "elsewhere"), fs::directory_iterator()),
+            1);
+    }
+}
+
 TEST_F(PresetManagementTest, TheImportDialogOpensWhereTheLastExportWentAlsoAfterARestart) {
     // The host's user defaults, private to the test.
     QTemporaryDir settings;

@@ -46,7 +46,9 @@ TEST(LibrariesBar, StatusNameAndPlaceOfARow) {
         Status status;
         std::string failure;
         std::string notice;
+        bool doesNotAnswer = false;
     };
+    const std::string silent = "/Volumes/Media/Show.fcpbundle does not answer";
     const Case cases[] = {
         {"being read", false, std::nullopt, {}, std::nullopt, Status::reading, "", ""},
         {"failed",
@@ -98,6 +100,24 @@ TEST(LibrariesBar, StatusNameAndPlaceOfARow) {
          Status::failed,
          "Cannot be read:\nDay 1: permission denied",
          ""},
+        {"not read yet, its folder does not answer: said in place of being read",
+         false,
+         std::nullopt,
+         {},
+         silent,
+         Status::polled,
+         "",
+         silent,
+         true},
+        {"read, its folder does not answer",
+         true,
+         std::nullopt,
+         {},
+         silent,
+         Status::polled,
+         "",
+         silent,
+         true},
     };
     for (const Case &c : cases) {
         library.isLoaded = c.loaded;
@@ -105,6 +125,7 @@ TEST(LibrariesBar, StatusNameAndPlaceOfARow) {
         library.errorMessage = c.error;
         library.unreadableDatabases = c.unreadable;
         library.watchingNote = c.watchingNote;
+        library.doesNotAnswer = c.doesNotAnswer;
         EXPECT_EQ(LibrariesBarContent::status(library), c.status) << c.what;
         EXPECT_EQ(LibrariesBarContent::failure(library), c.failure) << c.what;
         EXPECT_EQ(LibrariesBarContent::notice(library), c.notice) << c.what;
