@@ -1,12 +1,17 @@
-// 1,000 libraries added in one go, as one request of a start hands them over: the host's state
-// object without windows, as tandrel-serve runs it (inotify, the reading worker, the user
-// defaults in a settings file of their own), from the first add until every library is read
-// and its timeline listed, against the floor of reading them: each library scanned and one
-// reload of the query layer, nothing else.
+// 1,000 sample libraries (as make-sample-library writes them: three events, eight timelines
+// each) added in one go, as one request of a start hands them over: the host's state object
+// without windows, as tandrel-serve runs it (inotify, the reading workers, the user defaults in
+// a settings file of their own), from the first add until every library is read (its timelines
+// listed, and no reading left under way), against the floor of reading them: each library
+// scanned and one reload of the query layer, nothing else.
 // Counters: add_ms, the event loop's CPU time for the adds themselves (the one task that holds
-// the windows); main_thread_ms, the event loop's CPU time until the last library is listed;
-// longest_task_ms, the longest the event loop went without answering meanwhile; rss_MiB, what
-// the process holds more once they are listed; inotify_instances, the instances it holds then.
+// the windows); main_thread_ms, the event loop's CPU time until the last library is read;
+// longest_task_ms, the longest the event loop went without answering meanwhile; peak_MiB, the
+// most the process held on the way more than before the adds (target: at most 500 MiB);
+// rss_MiB, what it holds more once every library is read, and rss_KiB_per_library the same per
+// library; heap_KiB_per_library, the part of it that is data the libraries keep (allocated and
+// not freed), the rest being memory the allocator kept from the way; inotify_instances, the
+// instances it holds then.
 
 #include "bench/BenchProcess.h"
 #include "core/database/LibraryScanner.h"
@@ -15,6 +20,8 @@
 #include "host/state/AppState.h"
 #include "host/state/TimelineTextOrder.h"
 #include "platform/runtime/KeyValueStore.h"
+#include "platform/runtime/MainQueue.h"
+#include "platform/runtime/SerialWorker.h"
 #include "samples/SampleLibrary.h"
 #include "samples/SampleLibraryWriter.h"
 #include "testing/InotifyInstances.h"
@@ -26,6 +33,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <malloc.h>
 #include <time.h>
 
 #include <chrono>
@@ -49,14 +57,26 @@ double threadCPUMilliseconds() {
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+// The bytes the allocator has handed out and not been given back.
+double heapMiB() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / (1024 * 1024);
+}
+
+// From now on, the process's peak (VmHWM) counts from what it holds now.
+void resetPeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 // The event loop, the private data folders and the libraries, made once per run.
 struct Fixture : bench::EventLoop {
     std::vector<fs::path> libraries;
+    // Listed once every library is read.
+    size_t timelines = 0;
 
     Fixture() {
-        sample::LibraryDescription description = sample::largeSampleLibrary(10);
-        const fs::path first =
-            sample::SampleLibraryWriter::write(description, scratch.path() / "libraries/0");
+        const fs::path first = sample::SampleLibraryWriter::write(sample::standardSampleLibrary(),
+                                                                  scratch.path() / "libraries/0");
         for (int i = 0; i < libraryCount; ++i) {
             const fs::path library = scratch.path() / "libraries" / std::to_string(i) /
                                      ("Library " + std::to_string(i) + ".fcpbundle");
@@ -67,6 +87,9 @@ struct Fixture : bench::EventLoop {
                 fs::rename(first, library);
             }
             libraries.push_back(library);
+        }
+        for (const FCPEvent &event : LibraryScanner::scanSettled(libraries.front()).events) {
+            timelines += event.timelines.size() * libraries.size();
         }
     }
 };
@@ -89,6 +112,8 @@ void BM_AddLibraries(benchmark::State &state) {
         services.checkPluginUpdate = nullptr;
         const int instancesBefore = tandrel::testing::inotifyInstancesHeld();
         const double residentBefore = bench::memoryMiB("VmRSS:");
+        const double heapBefore = heapMiB();
+        resetPeakMemory();
         auto host = std::make_unique<AppState>(services);
         host->start();
         QCoreApplication::processEvents();
@@ -108,7 +133,10 @@ void BM_AddLibraries(benchmark::State &state) {
         QObject::connect(&check, &QTimer::timeout, &loop, [&] {
             longestTask = std::max(longestTask, static_cast<double>(sinceLast.elapsed()));
             sinceLast.restart();
-            if (host->availableTimelines().size() == f.libraries.size()) {
+            // Read: every timeline listed, and nothing of a reading left on a worker or on its
+            // way back.
+            if (host->availableTimelines().size() == f.timelines &&
+                platform::SerialWorker::busyThreads() == 0 && platform::MainQueue::pending() == 0) {
                 loop.quit();
             }
         });
@@ -118,15 +146,20 @@ void BM_AddLibraries(benchmark::State &state) {
         const double mainMilliseconds = threadCPUMilliseconds() - mainStart;
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-        if (host->availableTimelines().size() != f.libraries.size()) {
-            state.SkipWithError("not every library was listed within 10 minutes");
+        if (host->availableTimelines().size() != f.timelines) {
+            state.SkipWithError("not every library was read within 10 minutes");
             return;
         }
+        const double resident = bench::memoryMiB("VmRSS:") - residentBefore;
+        const double perLibrary = 1024.0 / static_cast<double>(f.libraries.size());
         state.SetIterationTime(wall);
         state.counters["add_ms"] = addMilliseconds;
         state.counters["main_thread_ms"] = mainMilliseconds;
         state.counters["longest_task_ms"] = longestTask;
-        state.counters["rss_MiB"] = bench::memoryMiB("VmRSS:") - residentBefore;
+        state.counters["peak_MiB"] = bench::memoryMiB("VmHWM:") - residentBefore;
+        state.counters["rss_MiB"] = resident;
+        state.counters["rss_KiB_per_library"] = resident * perLibrary;
+        state.counters["heap_KiB_per_library"] = (heapMiB() - heapBefore) * perLibrary;
         state.counters["inotify_instances"] =
             tandrel::testing::inotifyInstancesHeld() - instancesBefore;
         host.reset();

@@ -418,6 +418,11 @@ void QueryResolver::releaseReplacedReaders() {
     }
 }
 
+uint64_t QueryResolver::offersVersion() const {
+    std::lock_guard guard(lock_);
+    return offersVersion_;
+}
+
 QueryResolver::Offered QueryResolver::offered() const {
     Offered offered;
     // Of two libraries defining a role, the later one's definition.

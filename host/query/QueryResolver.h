@@ -121,6 +121,8 @@ public:
         std::vector<RoleGroup> roles;
     };
     Offered offered() const;
+    // The version `offered` would answer now.
+    uint64_t offersVersion() const;
 
     // Nothing for an unknown timeline, or when the library does not say.
     std::optional<Size> timelineResolution(const std::string &timelineID);

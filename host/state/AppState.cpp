@@ -12,6 +12,8 @@
 
 #include <QPointer>
 
+#include <malloc.h>
+
 namespace tandrel {
 
 namespace {
@@ -24,15 +26,23 @@ Uuid firstBuiltInPresetID() {
 } // namespace
 
 AppState::Services AppState::Services::standard() {
+    // The readings and looks below run on a worker per library, each a thread while it has
+    // work: a thousand libraries added at once are a thousand threads. Left to itself, the
+    // allocator gives threads up to eight arenas per core, each of which keeps what its
+    // threads freed: once they were read, 1,000 sample libraries left 470 MiB held where 63 MiB
+    // was data. A few arenas shared by every thread keep little more than the data.
+    ::mallopt(M_ARENA_MAX, readingArenas);
     return {
         .userDefaults = platform::SettingsKeyValueStore::standardUserDefaults(),
         .clock = platform::Clock::system(),
         .timers = platform::eventLoopTimers(),
         // Each library's watches are set by a worker of its own: a folder on a drive that does
-        // not answer holds up no window.
+        // not answer holds up no window. Media folders are not watched: renders and imports
+        // written there wake nothing.
         .fileSystemEvents = platform::InotifyEventStream::factory(
             platform::InotifyEventStream::Calls::system(),
-            [] { return std::make_shared<platform::SerialWorker>(); }),
+            [] { return std::make_shared<platform::SerialWorker>(); },
+            &LibraryWatcher::holdsNoDatabases),
         .mountChanges = platform::MountInfoWatch::factory(),
         .scanLibrary = &LibraryScanner::scanSettled,
         .readingWorkers = [] { return std::make_shared<platform::SerialWorker>(); },

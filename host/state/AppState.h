@@ -163,8 +163,10 @@ public:
         // inotify, the mount table of /proc, the library scanner on a worker of its own, the
         // system's bookmarks and editor automation, the installed preset files, a pasteboard in
         // memory, the snapshot file under Application Support (written, removed and read at
-        // start), the bridge to the editor panel, and core's FCPXML reader and validator.
+        // start), the bridge to the editor panel, and core's FCPXML reader and validator. The
+        // process's threads share at most `readingArenas` arenas of the allocator from then on.
         static Services standard();
+        static constexpr int readingArenas = 8;
     };
 
     // Keys of the host's user defaults.
@@ -583,6 +585,12 @@ private:
     // Takes what the libraries offer (the timeline list, the roles) when no later answer was
     // taken, settles the active timeline by it and rewrites the snapshot; then runs `then`.
     void takeOffered(QueryResolver::Offered offered, std::function<void()> then);
+    // Takes what the libraries offer once it holds `version` of them (QueryResolver's
+    // offersVersion after a reading), once for all the readings that ended by then, and runs
+    // `then` with theirs.
+    void takeOfferedOnce(uint64_t version, std::function<void()> then);
+    // Asks for a copy of the offers while readings wait for one and none is asked for.
+    void askOffered();
     // What follows a snapshot built for `timelineID`: it is written, kept or removed (kept
     // when its reading was not whole: `notWhole` says why). `then` runs once that is done.
     void takeSnapshot(std::optional<TandrelSnapshot> snapshot,
@@ -666,6 +674,7 @@ private:
     std::map<std::filesystem::path, std::shared_ptr<platform::SerialWorker>> libraryWorkers_;
     std::shared_ptr<platform::SerialWorker> resolverWorker_;
     std::shared_ptr<platform::SerialWorker> fileWorker_;
+    std::shared_ptr<platform::SerialWorker> offersWorker_;
     const std::shared_ptr<platform::SerialWorker> validationWorker_ =
         std::make_shared<platform::SerialWorker>();
 
@@ -718,6 +727,10 @@ private:
     uint64_t snapshotRequests_ = 0;
     // The version of what the libraries offer that was last taken (QueryResolver::offered).
     uint64_t offeredVersion_ = 0;
+    // What follows the readings whose offers wait to be taken, with the version each needs, and
+    // whether a copy of the offers is asked for (see takeOfferedOnce).
+    std::vector<std::pair<uint64_t, std::function<void()>>> offeredWaiting_;
+    bool offeredAsked_ = false;
     std::optional<platform::Clock::WallTime> lastSnapshotTime_;
     bool isRefreshing_ = false;
     std::optional<std::string> lastLibraryDetectionError_;

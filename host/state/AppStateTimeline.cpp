@@ -173,10 +173,10 @@ void AppState::refreshResolvers(const std::filesystem::path &url, std::function<
     reading(libraryWorker(url), [this, resolver = queryResolver_, library = watchedLibraries_[*at],
                                  whole, then = std::move(then)]() mutable {
         resolver->reloadLibrary(library);
-        QueryResolver::Offered offered = resolver->offered();
+        const uint64_t offers = resolver->offersVersion();
         std::vector<ReadingRecord::Outcome> notRead = resolver->notRead(library.url);
-        return std::function<void()>([this, url = library.url, id = library.id, whole,
-                                      offered = std::move(offered), notRead = std::move(notRead),
+        return std::function<void()>([this, url = library.url, id = library.id, whole, offers,
+                                      notRead = std::move(notRead),
                                       then = std::move(then)]() mutable {
             if (whole) {
                 readWholeByResolver_.insert(id);
@@ -184,7 +184,7 @@ void AppState::refreshResolvers(const std::filesystem::path &url, std::function<
                 readWholeByResolver_.erase(id);
             }
             sayNotRead(notRead, url);
-            takeOffered(std::move(offered), [this, url, then = std::move(then)] {
+            takeOfferedOnce(offers, [this, url, then = std::move(then)] {
                 // The snapshot is out: what the reload replaced can be taken apart now.
                 reading(libraryWorker(url), [resolver = queryResolver_, url] {
                     resolver->releaseReplacedReaders(url);
@@ -193,6 +193,45 @@ void AppState::refreshResolvers(const std::filesystem::path &url, std::function<
                 runIfAny(then);
             });
         });
+    });
+}
+
+void AppState::takeOfferedOnce(uint64_t version, std::function<void()> then) {
+    offeredWaiting_.emplace_back(version, std::move(then));
+    askOffered();
+}
+
+void AppState::askOffered() {
+    if (offeredWaiting_.empty() || std::exchange(offeredAsked_, true)) {
+        return;
+    }
+    // What every library offers is copied once for all the readings that ended before the copy
+    // is made: a copy per reading held every timeline of every library once per library on its
+    // way here (1,000 libraries read at once held a million timelines). It is made on a worker
+    // of its own, which never waits on a disk, so that the window never waits for the lock of
+    // the offers while libraries are read.
+    if (!offersWorker_ && services_.readingWorkers) {
+        offersWorker_ = services_.readingWorkers();
+    }
+    reading(offersWorker_, [this, resolver = queryResolver_] {
+        return [this, offered = resolver->offered()]() mutable {
+            offeredAsked_ = false;
+            // The readings this copy holds are followed; a later one's waits for the next copy.
+            std::vector<std::function<void()>> held;
+            std::erase_if(offeredWaiting_, [&](auto &waiting) {
+                if (waiting.first > offered.version) {
+                    return false;
+                }
+                held.push_back(std::move(waiting.second));
+                return true;
+            });
+            askOffered();
+            takeOffered(std::move(offered), [held = std::move(held)] {
+                for (const std::function<void()> &then : held) {
+                    runIfAny(then);
+                }
+            });
+        };
     });
 }
 

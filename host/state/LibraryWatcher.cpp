@@ -93,6 +93,13 @@ LibraryWatcher::databaseOf(const platform::FileSystemEvent &event) {
     return event.path;
 }
 
+bool LibraryWatcher::holdsNoDatabases(const std::string &folderName) {
+    return folderName.starts_with(".") ||
+           std::find(LibraryScanner::fcpInternalMediaFolderNames.begin(),
+                     LibraryScanner::fcpInternalMediaFolderNames.end(),
+                     folderName) != LibraryScanner::fcpInternalMediaFolderNames.end();
+}
+
 bool LibraryWatcher::isDatabaseChange(const platform::FileSystemEvent &event) {
     if (event.overflow || event.folderGone) {
         return true;
@@ -451,7 +458,9 @@ void LibraryWatcher::heard(const std::filesystem::path &libraryURL,
 
 void LibraryWatcher::heardFiles(const std::filesystem::path &libraryURL,
                                 const std::vector<platform::FileSystemEvent> &events) {
-    if (events.empty()) {
+    // Files of no database (media written, renders made and removed) tell nothing: they cost
+    // no look, and no thread.
+    if (std::none_of(events.begin(), events.end(), &LibraryWatcher::isDatabaseChange)) {
         return;
     }
     // What the files are now is looked at where a disk may be waited on; the stamps that the
@@ -832,10 +841,7 @@ LibraryWatcher::FileStamps LibraryWatcher::stampsOf(const std::filesystem::path 
                     continue;
                 }
                 if (it->is_directory(ignored)) {
-                    if (depth <= LibraryScanner::maxWalkDepth && !name.starts_with(".") &&
-                        std::find(LibraryScanner::fcpInternalMediaFolderNames.begin(),
-                                  LibraryScanner::fcpInternalMediaFolderNames.end(),
-                                  name) == LibraryScanner::fcpInternalMediaFolderNames.end()) {
+                    if (depth <= LibraryScanner::maxWalkDepth && !holdsNoDatabases(name)) {
                         walk(entry, depth + 1);
                     }
                 } else if (isStamped(entry)) {

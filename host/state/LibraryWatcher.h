@@ -172,6 +172,10 @@ public:
 
     // Whether a change of this file is one of a library's database changes.
     static bool isDatabaseChange(const platform::FileSystemEvent &event);
+    // Whether a folder of a library, by its name, holds no event database that the library
+    // scanner reads (a hidden folder, or one of the editor's media folders): its changes are
+    // none of the library's, and need not be heard.
+    static bool holdsNoDatabases(const std::string &folderName);
     // The event database a change is of: the database itself for its log, index or journal;
     // nothing for a change that may be of any (a lost stretch of events, the folder gone).
     static std::optional<std::filesystem::path> databaseOf(const platform::FileSystemEvent &event);

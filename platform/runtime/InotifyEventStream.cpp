@@ -38,12 +38,20 @@ auto log() {
 // is reported as a modification of its own.
 constexpr uint32_t watchedChanges =
     IN_CREATE | IN_MODIFY | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
-// What makes a path lead elsewhere, in a folder on its way: a name in it made, removed or
-// renamed, or the folder itself removed or renamed. Added to what a folder's watch hears
-// already (it may be watched below another stream's folder as well), never in its place.
-constexpr uint32_t wayChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW |
-                                IN_MASK_ADD;
+// What makes a path lead elsewhere, in a folder on its way: a name in it renamed (away, or
+// something renamed over it), or the folder itself removed or renamed. A name's removal is
+// heard by the watch of what it names (the next folder on the way, the watched folder, or a
+// link), and a name that is missing leads nowhere: the path is looked for then, not heard.
+// So files made and removed beside the way (a busy home or /tmp) raise no event at all; only
+// renames there cost a look-up. Added to what a folder's watch hears already (it may be
+// watched below another stream's folder as well), never in its place.
+constexpr uint32_t wayChanges = IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
+                                IN_ONLYDIR | IN_DONT_FOLLOW | IN_MASK_ADD;
+// A link on the way, watched itself: removed, or another renamed over it, it is deleted; renamed,
+// it moves.
+constexpr uint32_t linkChanges = IN_DELETE_SELF | IN_MOVE_SELF | IN_DONT_FOLLOW | IN_MASK_ADD;
+// The name a link's own watch is heard for on the way: none, the link itself.
+const std::string linkItself;
 // As many links on one path as the kernel follows.
 constexpr int maxLinks = 40;
 
@@ -80,7 +88,8 @@ struct InotifyEventStream::Batch {
 // around the maps, never across a call that may wait on a file system. The descriptor closes
 // with the last holder, so that a walk still under way never adds a watch to another file.
 struct InotifyEventStream::Registry {
-    Registry(int descriptor, Calls calls) : descriptor(descriptor), calls(std::move(calls)) {}
+    Registry(int descriptor, Calls calls, LeaveOut leaveOut)
+        : descriptor(descriptor), calls(std::move(calls)), leaveOut(std::move(leaveOut)) {}
     ~Registry() { ::close(descriptor); }
     Registry(const Registry &) = delete;
     Registry &operator=(const Registry &) = delete;
@@ -126,6 +135,12 @@ struct InotifyEventStream::Registry {
 
     const int descriptor;
     const Calls calls;
+    const LeaveOut leaveOut;
+
+    // Whether the folder below a watched one is left unwatched, with what is below it.
+    bool leavesOut(const fs::path &folder) const {
+        return leaveOut && leaveOut(folder.filename().string());
+    }
     std::mutex mutex;
     std::unordered_map<int, Listeners> listeners;
     // The streams attached, by id.
@@ -199,11 +214,11 @@ struct InotifyEventStream::Registry {
 
     // Watches the folders on the way to `root` for stream `id`, in place of those it watched
     // on its way before: each folder in which a name of the path is looked up, as the kernel
-    // looks them up (links followed, a relative link from its own folder). Each is heard from
-    // before its name is looked up in it, so that no change falls between the walk and what
-    // is heard. Where the path leads nowhere now, the folder in which its next name is missing
-    // is the last one watched: that name's coming is heard there.
-    void watchWay(uint64_t id, const fs::path &root) {
+    // looks them up (links followed, a relative link from its own folder), and each link. Each
+    // is heard from before its name is looked up in it, so that no change falls between the
+    // walk and what is heard. False when the path leads nowhere now (a name on it missing, or
+    // no folder): nothing is watched for that name's coming, the path is to be looked at.
+    bool watchWay(uint64_t id, const fs::path &root) {
         std::unordered_map<int, std::set<std::string>> way;
         std::error_code error;
         const fs::path path = fs::absolute(root, error).lexically_normal();
@@ -213,6 +228,29 @@ struct InotifyEventStream::Registry {
         }
         fs::path folder = path.root_path();
         int links = 0;
+        bool leads = true;
+        // Adds a watch on the way, heard for `name` looked up in it (none for a link);
+        // false when the walk ends there.
+        const auto watchOnTheWay = [&](const fs::path &at, uint32_t mask, const std::string &name) {
+            const int watch = calls.addWatch(descriptor, at.c_str(), mask);
+            if (watch < 0) {
+                const int why = errno;
+                if (why == ENOSPC || why == ENOMEM) {
+                    limit(id, limitationOf(why, false));
+                } else if (why != ENOENT && why != ENOTDIR) {
+                    // Gone meanwhile, the path leads nowhere; anything else leaves the way
+                    // unheard.
+                    limit(id, "inotify cannot watch " + at.string() + " on its way (" +
+                                  std::strerror(why) + ")");
+                }
+                return false;
+            }
+            if (!hear(id, watch, nullptr, &name)) {
+                return false;
+            }
+            way[watch].insert(name);
+            return true;
+        };
         while (!names.empty()) {
             const std::string name = std::move(names.front());
             names.pop_front();
@@ -223,32 +261,20 @@ struct InotifyEventStream::Registry {
                 folder = folder.parent_path();
                 continue;
             }
-            const int watch = calls.addWatch(descriptor, folder.c_str(), wayChanges);
-            if (watch < 0) {
-                const int why = errno;
-                if (why == ENOSPC || why == ENOMEM) {
-                    limit(id, limitationOf(why, false));
-                } else if (why != ENOENT && why != ENOTDIR) {
-                    // Gone meanwhile, it is told by the folder before it; anything else leaves
-                    // the way unheard.
-                    limit(id, "inotify cannot watch " + folder.string() + " on its way (" +
-                                  std::strerror(why) + ")");
-                }
-                break;
-            }
-            if (!hear(id, watch, nullptr, &name)) {
-                return;
-            }
-            way[watch].insert(name);
             const fs::path next = folder / name;
             struct stat status {};
-            if (::lstat(next.c_str(), &status) != 0) {
+            if (!watchOnTheWay(folder, wayChanges, name) || ::lstat(next.c_str(), &status) != 0) {
+                leads = false;
                 break;
             }
             if (S_ISLNK(status.st_mode)) {
+                // Watched before it is read: re-pointed after that, it is heard.
                 std::string target(PATH_MAX, '\0');
-                const ssize_t length = ::readlink(next.c_str(), target.data(), target.size());
+                const ssize_t length = watchOnTheWay(next, linkChanges, linkItself)
+                                           ? ::readlink(next.c_str(), target.data(), target.size())
+                                           : -1;
                 if (length <= 0 || ++links > maxLinks) {
+                    leads = false;
                     break;
                 }
                 target.resize(static_cast<size_t>(length));
@@ -263,8 +289,12 @@ struct InotifyEventStream::Registry {
                 }
                 continue;
             }
+            if (!S_ISDIR(status.st_mode)) {
+                leads = false;
+                break;
+            }
             // The watched folder itself is heard by its own watch.
-            if (names.empty() || !S_ISDIR(status.st_mode)) {
+            if (names.empty()) {
                 break;
             }
             folder = next;
@@ -272,13 +302,14 @@ struct InotifyEventStream::Registry {
         const std::lock_guard guard(mutex);
         const auto stream = streams.find(id);
         if (stream == streams.end()) {
-            return; // gone meanwhile: its watches went with it
+            return leads; // gone meanwhile: its watches went with it
         }
         const std::unordered_map<int, std::set<std::string>> before =
             std::exchange(stream->second.way, std::move(way));
         for (const auto &[watch, looked] : before) {
             release(id, watch);
         }
+        return leads;
     }
 
     // Watches `folder` and those below it for stream `id`, adding what is in them to `found`
@@ -311,7 +342,8 @@ struct InotifyEventStream::Registry {
         for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied,
                                        error);
              !error && it != fs::directory_iterator(); it.increment(error)) {
-            const bool isFolder = it->is_directory(error) && !it->is_symlink(error);
+            const bool isFolder =
+                it->is_directory(error) && !it->is_symlink(error) && !leavesOut(it->path());
             if (found) {
                 found->push_back({it->path()});
             }
@@ -328,7 +360,8 @@ struct InotifyEventStream::Registry {
 class InotifyEventStream::Instance : public std::enable_shared_from_this<Instance> {
 public:
     // Null, and why in `refusal`, when the system refuses an instance.
-    static std::shared_ptr<Instance> make(const Calls &calls, std::optional<std::string> &refusal) {
+    static std::shared_ptr<Instance> make(const Calls &calls, const LeaveOut &leaveOut,
+                                          std::optional<std::string> &refusal) {
         const int descriptor = calls.init(IN_NONBLOCK | IN_CLOEXEC);
         if (descriptor < 0) {
             // Out of instances (or descriptors, or memory): a state of the system, not of the
@@ -337,7 +370,7 @@ public:
             return nullptr;
         }
         return std::shared_ptr<Instance>(
-            new Instance(std::make_shared<Registry>(descriptor, calls)));
+            new Instance(std::make_shared<Registry>(descriptor, calls, leaveOut)));
     }
 
     ~Instance() { notifier_.reset(); }
@@ -454,13 +487,16 @@ InotifyEventStream::Calls InotifyEventStream::Calls::system() {
     return {&::inotify_init1, &::inotify_add_watch};
 }
 
-InotifyEventStream::Factory InotifyEventStream::factory(Calls calls, Workers workers) {
+InotifyEventStream::Factory InotifyEventStream::factory(Calls calls, Workers workers,
+                                                        LeaveOut leaveOut) {
     struct Shared {
         Calls calls;
         Workers workers;
+        LeaveOut leaveOut;
         std::weak_ptr<Instance> instance;
     };
-    const auto shared = std::make_shared<Shared>(Shared{std::move(calls), std::move(workers), {}});
+    const auto shared = std::make_shared<Shared>(
+        Shared{std::move(calls), std::move(workers), std::move(leaveOut), {}});
     return [shared](const fs::path &folder, Callback callback) {
         return open(
             folder, std::move(callback),
@@ -468,7 +504,7 @@ InotifyEventStream::Factory InotifyEventStream::factory(Calls calls, Workers wor
                 std::shared_ptr<Instance> instance = shared->instance.lock();
                 if (!instance) {
                     // The first stream, or the first since the system refused one.
-                    instance = Instance::make(shared->calls, refusal);
+                    instance = Instance::make(shared->calls, shared->leaveOut, refusal);
                     shared->instance = instance;
                 }
                 return instance;
@@ -479,10 +515,11 @@ InotifyEventStream::Factory InotifyEventStream::factory(Calls calls, Workers wor
 
 std::unique_ptr<FileSystemEventStream>
 InotifyEventStream::open(const fs::path &folder, Callback callback, const Calls &calls) {
-    return open(
-        folder, std::move(callback),
-        [&calls](std::optional<std::string> &refusal) { return Instance::make(calls, refusal); },
-        {});
+    return open(folder, std::move(callback),
+                [&calls](std::optional<std::string> &refusal) {
+                    return Instance::make(calls, {}, refusal);
+                },
+                {});
 }
 
 std::unique_ptr<FileSystemEventStream> InotifyEventStream::open(
@@ -548,12 +585,14 @@ std::optional<std::string> InotifyEventStream::limitation() const {
 void InotifyEventStream::walk(const fs::path &folder, int depth, bool report, bool way) {
     worker_->run([registry = registry_, id = id_, post = instance_->post(), folder, depth, report,
                   way, instance = std::weak_ptr<Instance>(instance_)] {
-        // The way first: a change of it after the folder's own watch is set is heard.
-        if (way) {
-            registry->watchWay(id, folder);
-        }
+        // The way first: a change of it after the folder's own watch is set is heard. A way
+        // that led nowhere as it was walked is told, so that the path is looked at.
+        const bool leads = !way || registry->watchWay(id, folder);
         std::vector<FileSystemEvent> found;
         const bool refused = !registry->watchTree(id, folder, depth, report ? &found : nullptr);
+        if (!leads) {
+            found.push_back({folder, false, false, true});
+        }
         post([instance, id, refused, depth, found = std::move(found)]() mutable {
             if (const std::shared_ptr<Instance> alive = instance.lock()) {
                 if (InotifyEventStream *stream = alive->stream(id)) {
@@ -667,7 +706,8 @@ void InotifyEventStream::take(uint32_t mask, const char *name, int watch, Batch 
     }
     const fs::path changed = name != nullptr ? parent->path / name : parent->path;
     batch.add({changed});
-    if ((mask & IN_ISDIR) && (mask & (IN_CREATE | IN_MOVED_TO)) && parent->depth < maxDepth) {
+    if ((mask & IN_ISDIR) && (mask & (IN_CREATE | IN_MOVED_TO)) && parent->depth < maxDepth &&
+        !registry_->leavesOut(changed)) {
         if (worker_) {
             walk(changed, parent->depth + 1, true, false);
         } else {

@@ -24,10 +24,13 @@ namespace platform {
 //
 // The path is watched on its way too, as the kernel follows it: each folder in which one of
 // its names is looked up (those a link on the way leads through included) is watched for that
-// name's making, removal and renaming, and for its own. Such a change is told as the path
-// changed once the way it leads now is watched in turn, so that nobody has to look at the
-// path while nothing changes (a share asked nothing, a disk let sleep). A drive mounted or
-// unmounted on the way raises no event: the mount table tells that.
+// name's renaming and for its own removal and renaming, and each link on the way for its own.
+// So what the path leads through is watched by itself, and files made and removed beside the
+// way (in a busy home or /tmp) raise no event. Such a change is told as the path changed once
+// the way it leads now is watched in turn, so that nobody has to look at the path while
+// nothing changes (a share asked nothing, a disk let sleep); so is a way that leads nowhere
+// as it is walked, whose coming back the one who follows the stream looks for. A drive
+// mounted or unmounted on the way raises no event: the mount table tells that.
 //
 // Setting watches walks the folders, which may wait on a drive or share that does not answer:
 // the streams of a factory given a worker maker walk on a worker of each stream's own, never
@@ -55,6 +58,10 @@ public:
     };
     // Makes the worker a stream walks its folders on.
     using Workers = std::function<std::shared_ptr<SerialWorker>()>;
+    // Whether a folder below the watched one, by its name, holds nothing its follower asks
+    // about (media, say): it is not watched, nor anything below it, so that its changes cost
+    // neither a watch nor a wake-up.
+    using LeaveOut = std::function<bool(const std::string &folderName)>;
 
     // The inotify instance the streams of a factory share; made with the first stream that
     // needs it, and closed with the last.
@@ -66,8 +73,10 @@ public:
     static std::unique_ptr<FileSystemEventStream> open(const std::filesystem::path &folder,
                                                        Callback callback,
                                                        const Calls &calls = Calls::system());
-    // Streams that share one instance; with `workers`, each walks on a worker of its own.
-    static Factory factory(Calls calls = Calls::system(), Workers workers = {});
+    // Streams that share one instance; with `workers`, each walks on a worker of its own; with
+    // `leaveOut`, the folders it names are not watched.
+    static Factory factory(Calls calls = Calls::system(), Workers workers = {},
+                           LeaveOut leaveOut = {});
 
     ~InotifyEventStream() override;
     InotifyEventStream(const InotifyEventStream &) = delete;

@@ -9,6 +9,7 @@
 #include "host/state/AppState.h"
 #include "platform/runtime/InotifyEventStream.h"
 #include "platform/runtime/KeyValueStore.h"
+#include "platform/runtime/MainQueue.h"
 #include "testing/EventLoopWatch.h"
 
 #include <gtest/gtest.h>
@@ -257,6 +258,61 @@ TEST_F(AppStateReading, ARestartKeepsServingTheChoiceWhicheverLibraryIsReadFirst
             EXPECT_FALSE(status.starts_with("Select a timeline")) << status;
         }
     }
+}
+
+// Many libraries read at once: what they all offer is copied once for the readings that ended
+// together and listed once, where each reading copied every timeline of every library for
+// itself (1,000 libraries held a million timelines on their way to the list). The main thread
+// is driven a turn at a time, each once the workers have done all they were given, so that all
+// the readings end before any is taken.
+TEST_F(AppStateReading, LibrariesReadTogetherAreListedFromOneCopyOfWhatTheyOffer) {
+    constexpr int count = 12;
+    std::vector<fs::path> libraries;
+    for (int i = 0; i < count; ++i) {
+        libraries.push_back(sample::SampleLibraryWriter::write(
+            testing::describedLibrary("Show " + std::to_string(i), {{"Cut", 2}}),
+            folder / "many" / std::to_string(i)));
+    }
+    AppState::Services withWorkers = services();
+    std::vector<std::shared_ptr<platform::SerialWorker>> workers;
+    withWorkers.readingWorkers = [&workers] {
+        return workers.emplace_back(std::make_shared<platform::SerialWorker>());
+    };
+    AppState state(withWorkers);
+    int listed = 0;
+    QObject::connect(&state, &AppState::availableTimelinesChanged, [&] { ++listed; });
+    // One turn of the main thread once the workers are idle: what they handed back before it,
+    // and nothing handed back meanwhile. False once nothing is left to do.
+    const auto turn = [&workers] {
+        for (size_t i = 0; i < workers.size(); ++i) {
+            workers[i]->waitUntilIdle();
+        }
+        if (platform::MainQueue::pending() == 0) {
+            return false;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        return true;
+    };
+    state.start();
+    for (const fs::path &library : libraries) {
+        state.addLibrary(library);
+    }
+    // Until every library's reload is done, none of them taken.
+    while (listed == 0 && turn()) {
+        if (std::all_of(libraries.begin(), libraries.end(), [&](const fs::path &url) {
+                return std::any_of(state.watchedLibraries().begin(), state.watchedLibraries().end(),
+                                   [&](const WatchedLibrary &watched) {
+                                       return watched.url == url && watched.isLoaded;
+                                   });
+            })) {
+            break;
+        }
+    }
+    ASSERT_EQ(listed, 0);
+    while (turn()) {
+    }
+    EXPECT_EQ(state.availableTimelines().size(), static_cast<size_t>(count));
+    EXPECT_EQ(listed, 1);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "host/query/tests/QueryFixture.h"
 #include "host/state/tests/FakeStreams.h"
 #include "platform/runtime/InotifyEventStream.h"
+#include "platform/runtime/MainQueue.h"
 #include "platform/runtime/ManualClock.h"
 #include "platform/runtime/MountInfoWatch.h"
 #include "platform/runtime/tests/TmpfsMount.h"
@@ -687,6 +688,35 @@ TEST_F(WatcherTest, OnInotifyALogFileIsAChangeAndAMediaFileIsNot) {
     QCoreApplication::processEvents();
     clock->advance(2s);
     EXPECT_EQ(reports.size(), 1u);
+}
+
+// Media written, renders made and removed below a library: a change of no database asks nothing
+// of the library's worker (no thread, no look at its files); a database's change is looked at
+// there and reported.
+TEST_F(WatcherTest, AChangeOfNoDatabaseAsksNothingOfTheLibrarysWorker) {
+    std::vector<std::shared_ptr<platform::SerialWorker>> workers;
+    LibraryWatcher working(
+        [this](const fs::path &url) {
+            reports.push_back({now(), url.string()});
+        },
+        {clock, clock->timers(), streams.factory(), {}, [&workers] {
+             return workers.emplace_back(std::make_shared<platform::SerialWorker>());
+         }});
+    working.watch("A");
+    ASSERT_EQ(workers.size(), 1u);
+    const auto settle = [&workers] {
+        workers.front()->waitUntilIdle();
+        const int handedBack = platform::MainQueue::pending();
+        platform::MainQueue::runPending();
+        return handedBack;
+    };
+    settle();
+    streams.deliver("A", {{"A/Day 1/Original Media/A001.mov"}, {"A/Render Files/0001.tmp"}});
+    EXPECT_EQ(settle(), 0) << "files of no database were looked at";
+    EXPECT_TRUE(reports.empty());
+    streams.deliver("A", {{"A/Day 1/CurrentVersion.fcpevent-wal"}});
+    EXPECT_EQ(settle(), 1);
+    EXPECT_EQ(reports, (std::vector<Report>{{0, "A"}}));
 }
 
 // A drive can go or come without an event of the folders on it (unmounted lazily while a program

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -327,6 +328,84 @@ TEST_F(InotifyStream, TellsWhenItsPathMayLeadElsewhere) {
             }
         }
     }
+}
+
+// Beside the way, files come and go all the time (a home, /tmp, a drive's top folder): none of
+// that may even wake the stream's reader. What the way leads through is watched by itself, so
+// the kernel queues nothing for files made, written and removed beside it, for a folder or a
+// link made and removed beside it, nor for any of them around a link on the way. A change
+// inside the folder is still queued, and a way that changes is still told (above).
+TEST_F(InotifyStream, QueuesNothingForFilesMadeAndRemovedBesideTheWay) {
+    ScratchFolder at;
+    writeFile(at / "home/Show.fcpbundle/Day 1/CurrentVersion.fcpevent", "db");
+    writeFile(at / "copies/A/Linked.fcpbundle/Day 1/CurrentVersion.fcpevent", "db");
+    fs::create_directories(at / "drive");
+    fs::create_directory_symlink(at / "copies/A/Linked.fcpbundle", at / "drive/Linked.fcpbundle");
+    int descriptor = -1;
+    InotifyEventStream::Calls calls = InotifyEventStream::Calls::system();
+    calls.init = [&descriptor](int flags) { return descriptor = ::inotify_init1(flags); };
+    const InotifyEventStream::Factory factory = InotifyEventStream::factory(calls);
+    const auto record = [this](const auto &events) { deliveries.push_back(events); };
+    const auto folderStream = factory(at / "home/Show.fcpbundle", record);
+    const auto linkStream = factory(at / "drive/Linked.fcpbundle", record);
+    ASSERT_TRUE(folderStream && linkStream);
+    const auto queued = [&descriptor] {
+        int bytes = -1;
+        return ::ioctl(descriptor, FIONREAD, &bytes) == 0 ? bytes : -1;
+    };
+    ASSERT_EQ(queued(), 0);
+    for (const char *beside : {"home", "", "drive", "copies/A", "copies"}) {
+        SCOPED_TRACE(std::string("beside the way in \"") + beside + "\"");
+        for (int i = 0; i < 20; ++i) {
+            const fs::path file = at / beside / ("scratch-" + std::to_string(i) + ".tmp");
+            writeFile(file, "written");
+            std::ofstream(file, std::ios::app) << "more";
+            fs::remove(file);
+        }
+        fs::create_directory(at / beside / "folder-beside");
+        fs::remove(at / beside / "folder-beside");
+        fs::create_directory_symlink(at / "copies", at / beside / "link-beside");
+        fs::remove(at / beside / "link-beside");
+        EXPECT_EQ(queued(), 0);
+    }
+    EXPECT_EQ(delivered(), std::set<std::string>{});
+    writeFile(at / "home/Show.fcpbundle/Day 1/CurrentVersion.fcpevent-wal", "log");
+    EXPECT_GT(queued(), 0);
+}
+
+// Folders the stream is told to leave out (media, where renders and imports write all the time)
+// are not watched, nor anything below them, whether there at the start or moved in later: what
+// is written in them queues nothing. The rest is heard as ever.
+TEST_F(InotifyStream, LeavesOutTheFoldersItIsToldToAndWhatIsBelowThem) {
+    writeFile(folder / "Day 1/CurrentVersion.fcpevent", "db");
+    writeFile(folder / "Day 1/Original Media/Clips/A001.mov", "media");
+    ScratchFolder outside;
+    writeFile(outside / "Day 2/Original Media/A002.mov", "media");
+    int descriptor = -1;
+    InotifyEventStream::Calls calls = InotifyEventStream::Calls::system();
+    calls.init = [&descriptor](int flags) { return descriptor = ::inotify_init1(flags); };
+    const auto stream = InotifyEventStream::factory(calls, {}, [](const std::string &name) {
+        return name == "Original Media";
+    })(folder.path(), [this](const auto &events) { deliveries.push_back(events); });
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(static_cast<InotifyEventStream &>(*stream).watchedFolders(), 2u);
+
+    fs::rename(outside / "Day 2", folder / "Day 2");
+    EXPECT_EQ(delivered(), (std::set<std::string>{"Day 2", "Day 2/Original Media"}));
+    EXPECT_EQ(static_cast<InotifyEventStream &>(*stream).watchedFolders(), 3u);
+    const auto queued = [&descriptor] {
+        int bytes = -1;
+        return ::ioctl(descriptor, FIONREAD, &bytes) == 0 ? bytes : -1;
+    };
+    for (const char *media :
+         {"Day 1/Original Media/Clips", "Day 1/Original Media", "Day 2/Original Media"}) {
+        writeFile(folder / media / "Render.mov", "frames");
+        fs::create_directory(folder / media / "New");
+        fs::remove(folder / media / "Render.mov");
+    }
+    EXPECT_EQ(queued(), 0);
+    writeFile(folder / "Day 2/CurrentVersion.fcpevent", "db");
+    EXPECT_EQ(delivered(), std::set<std::string>{"Day 2/CurrentVersion.fcpevent"});
 }
 
 // A factory whose first stream found no inotify instance left tries again for the next one.
