@@ -69,6 +69,10 @@ protected:
 
     testing::ScratchFolder folder;
     testing::ScopedEnvironmentVariable cache{"XDG_CACHE_HOME", (folder / "cache").string()};
+    // The editor panel's selection is read at the start and after each library's reading: one
+    // left in the data folder of whoever runs the tests (a panel that had no sequence open, say)
+    // would release the choice these tests restore.
+    testing::ScopedEnvironmentVariable dataHome{"XDG_DATA_HOME", folder.path().string()};
     const fs::path library = sample::SampleLibraryWriter::write(
         testing::describedLibrary("Show", {{"Alpha", 2}, {"Beta", 4}}), folder / "libraries");
     std::atomic<std::chrono::milliseconds> scanTakes{0ms};
