@@ -200,8 +200,12 @@ private:
     std::shared_ptr<MulticamMediaIndex> multicamIndex_;
     std::map<int64_t, std::shared_ptr<const EditDecisionList>> edlCache_;
     std::map<int64_t, std::shared_ptr<const EditDecisionList>> structureEDLCache_;
-    std::map<std::string, std::map<std::string, int64_t, std::less<>>, std::less<>>
-        localSequenceIndexCache_;
+    // A database's sequences by media identifier, and those whose archive does not decode.
+    struct LocalSequences {
+        std::map<std::string, int64_t, std::less<>> index;
+        UnreadParts notDecoded;
+    };
+    std::map<std::string, LocalSequences, std::less<>> localSequenceIndexCache_;
     std::set<std::pair<std::string, int64_t>> openCollections_;
     // After the connections it reads through, so that it goes first.
     CollectionReadModels readModels_;
