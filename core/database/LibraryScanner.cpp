@@ -193,8 +193,10 @@ void LibraryScanner::collectEvents(const fs::path &folder, const std::string &na
             } catch (const fs::filesystem_error &unlisted) {
                 // The folder may hold events: its own, if any, is not read whole, and stands
                 // for those below it.
-                const std::string why = unlisted.what();
-                log()->warn("Cannot list the folder of event \"{}\": {}", label, why);
+                const std::string why = database.string() +
+                                        " cannot be read: its folder cannot be listed (" +
+                                        unlisted.what() + ")";
+                log()->warn("Event \"{}\": {}", label, why);
                 if (own) {
                     events[*own].notListed = why;
                 } else {
