@@ -75,9 +75,11 @@ TEST(TimelineSession, ACommittedLogIsReadOnceAReading) {
     int64_t before = testing::bytesRead();
     {
         TimelineSession session(bundle, "Sample");
-        EXPECT_EQ(session.read([&](TimelineResolver &resolver) {
-            return resolver.getEDL(session.timeline().collectionPK);
-        })->count(),
+        EXPECT_EQ(session
+                      .read([&](TimelineResolver &resolver) {
+                          return resolver.getEDL(session.timeline().collectionPK);
+                      })
+                      ->count(),
                   13u);
         EXPECT_NO_THROW(session.checkReadWhole());
     }
