@@ -292,7 +292,11 @@ void QueryResolver::reloadLibrary(const WatchedLibrary &watched) {
         if (!library.readingCutShort) {
             library.decodedBlobs->beginReading();
         }
-        library.readingCutShort = !library.notRead.empty();
+        // Only half a save cuts a reading short: a database that cannot be read for good holds
+        // up no reading of the others, whose decodes go as they do without it.
+        library.readingCutShort =
+            std::any_of(library.notRead.begin(), library.notRead.end(),
+                        [](const ReadingRecord::Outcome &outcome) { return outcome.midSave; });
         // Let go of later, once the snapshot that follows is written (see
         // releaseReplacedReaders).
         library.replaced = std::move(previous);
