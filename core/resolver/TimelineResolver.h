@@ -37,10 +37,12 @@ namespace tandrel {
 // sequence lives in another event's database. Built lists are cached per timeline and shared
 // immutably with the callers.
 //
-// Reads only. What the library holds in an unexpected form (no blob, a blob that is no archive, a
-// value of another type) gives no entry, zero duration, an absent field or the name "Unknown",
-// and the walk goes on; a lookup that fails fails the walk (and its reading): a list of what
-// could be read is no list of the timeline. The walks read
+// Reads only. What the library holds in an unexpected form that is still whole (no blob, a key
+// that is not there, a value of another type) gives no entry, zero duration, an absent field or
+// the name "Unknown", and the walk goes on; a lookup that fails, a collection whose archive (or
+// order, or effect document) does not decode, and a name the library's stores do not hold while
+// something of the library was not read, fail the walk (and its reading, see NotWholeError): a
+// list of what could be read is no list of the timeline. The walks read
 // each database through a read model, loaded with a few whole-table queries when a walk first
 // needs that database and kept with the lists until the caches are invalidated. Not safe for
 // concurrent use: the caller serialises every call (built lists may be read from anywhere).
