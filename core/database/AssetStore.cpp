@@ -106,12 +106,8 @@ void AssetStore::loadAllAssets(const std::filesystem::path &libraryURL, LibraryR
     // Each database's assets are read once: one that holds none adds nothing.
     for (const auto &database : LibraryScanner::topLevelDatabases(libraryURL)) {
         AssetStore read;
-        try {
-            read.loadAssets(*reading.connection(database));
-        } catch (const std::exception &error) {
-            reading.record().failed(database.string(), error.what());
-        }
-        if (const auto outcome = reading.record().judge(database.string())) {
+        if (const auto outcome = reading.readWhole(
+                database, [&read](FCPDatabaseConnection &db) { read.loadAssets(db); })) {
             notRead(*outcome);
         } else {
             add(read);

@@ -158,6 +158,18 @@ LibraryReading::connection(const std::filesystem::path &database) {
     return opened;
 }
 
+std::optional<ReadingRecord::Outcome>
+LibraryReading::readWhole(const std::filesystem::path &database,
+                          const std::function<void(FCPDatabaseConnection &)> &read) {
+    try {
+        read(*connection(database));
+    } catch (const std::exception &error) {
+        // Recorded where it happened, as a rule (the first reason stays).
+        record_->failed(database.string(), error.what());
+    }
+    return record_->judge(database.string());
+}
+
 std::optional<ReadingRecord::Outcome> LibraryReading::judge() {
     for (const std::string &database : record_->databases()) {
         if (auto outcome = record_->judge(database)) {

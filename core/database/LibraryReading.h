@@ -3,6 +3,7 @@
 #include "core/database/DatabaseVersion.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -146,6 +147,14 @@ public:
     std::shared_ptr<FCPDatabaseConnection> connection(const std::filesystem::path &database);
     ReadingRecord &record() { return *record_; }
     const std::shared_ptr<ReadingRecord> &sharedRecord() const { return record_; }
+
+    // Reads the database with `read`, through the reading's connection to it, as a part of
+    // the reading: what goes wrong is recorded (a failure of `read` that is not, as the
+    // database's). Then the database's judgement: why it was not read whole; nothing when it
+    // was, and what `read` took of it may be taken.
+    std::optional<ReadingRecord::Outcome>
+    readWhole(const std::filesystem::path &database,
+              const std::function<void(FCPDatabaseConnection &)> &read);
 
     // The check at the reading's end, over every database it read: why the first one that was
     // not read whole was not; nothing when every one was.

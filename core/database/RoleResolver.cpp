@@ -113,12 +113,8 @@ void RoleResolver::clear() {
 void RoleResolver::loadAllRoles(const std::filesystem::path &libraryURL, LibraryReading &reading) {
     for (const auto &database : LibraryScanner::topLevelDatabases(libraryURL)) {
         RoleResolver read;
-        try {
-            read.loadRoles(*reading.connection(database));
-        } catch (const std::exception &error) {
-            reading.record().failed(database.string(), error.what());
-        }
-        if (const auto outcome = reading.record().judge(database.string())) {
+        if (const auto outcome = reading.readWhole(
+                database, [&read](FCPDatabaseConnection &db) { read.loadRoles(db); })) {
             notRead(*outcome);
         } else {
             add(read);

@@ -65,17 +65,14 @@ void MulticamMediaIndex::scan(const fs::path &libraryURL) {
     // The reading's connections stay open for its other readers: each database is opened, and
     // its log read, once a reading.
     for (const LibraryScanner::EventDatabase &event : LibraryScanner::eventDatabases(libraryURL)) {
-        const std::string dbPath = event.database.string();
         Sequences sequences;
-        try {
-            sequences = sequencesOf(*reading_->connection(dbPath));
-        } catch (const std::exception &error) {
-            reading_->record().failed(dbPath, error.what());
-        }
-        if (const auto outcome = reading_->record().judge(dbPath)) {
+        if (const auto outcome =
+                reading_->readWhole(event.database, [&sequences](FCPDatabaseConnection &db) {
+                    sequences = sequencesOf(db);
+                })) {
             notRead(*outcome);
         } else {
-            add(dbPath, sequences);
+            add(event.database.string(), sequences);
         }
     }
 }

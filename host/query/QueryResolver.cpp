@@ -109,26 +109,21 @@ void QueryResolver::readLibrary(const WatchedLibrary &watched, Library &library,
     }
     for (const std::string &database : databases) {
         Piece piece;
-        // Each database is read once, for all it gives; what goes wrong in it is recorded, and
-        // judged with the rest of it below.
-        try {
-            FCPDatabaseConnection &db = *reading.connection(database);
-            if (in(listing.topLevel, database)) {
-                auto assets = std::make_shared<AssetStore>();
-                assets->loadAssets(db);
-                piece.assets = std::move(assets);
-                auto roles = std::make_shared<RoleResolver>();
-                roles->loadRoles(db);
-                piece.roles = std::move(roles);
-            }
-            if (in(listing.events, database)) {
-                piece.sequences = MulticamMediaIndex::sequencesOf(db);
-            }
-            db.closeFiles();
-        } catch (const std::exception &error) {
-            reading.record().failed(database, error.what());
-        }
-        if (const auto outcome = reading.record().judge(database)) {
+        // Each database is read once, for all it gives, and judged as a whole.
+        if (const auto outcome = reading.readWhole(database, [&](FCPDatabaseConnection &db) {
+                if (in(listing.topLevel, database)) {
+                    auto assets = std::make_shared<AssetStore>();
+                    assets->loadAssets(db);
+                    piece.assets = std::move(assets);
+                    auto roles = std::make_shared<RoleResolver>();
+                    roles->loadRoles(db);
+                    piece.roles = std::move(roles);
+                }
+                if (in(listing.events, database)) {
+                    piece.sequences = MulticamMediaIndex::sequencesOf(db);
+                }
+                db.closeFiles();
+            })) {
             // What it gives the library is not known: a name the library's stores do not hold
             // may be in it (see UnreadParts). What its last whole reading gave stands for it.
             library.notRead.push_back(*outcome);

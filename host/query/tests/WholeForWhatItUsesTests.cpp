@@ -183,18 +183,20 @@ std::string hostReading(const WatchedLibrary &watched, const std::string &name, 
         asOtherUser);
 }
 
+// A 24 fps media of 100 s from 01:00:00:00.
+Media media(std::string identifier, std::string fileName) {
+    return Media{.identifier = std::move(identifier),
+                 .fileName = std::move(fileName),
+                 .startFrame = 86400,
+                 .durationFrames = 2400,
+                 .reel = "R1",
+                 .scene = "1",
+                 .take = "1"};
+}
+
 // Day 1 holds five timelines: "Cut" uses only what Day 1 holds; each other one uses one thing
 // that only Day 9 holds.
 LibraryDescription neighbouredLibrary() {
-    const auto media = [](std::string identifier, std::string fileName) {
-        return Media{.identifier = std::move(identifier),
-                     .fileName = std::move(fileName),
-                     .startFrame = 86400,
-                     .durationFrames = 2400,
-                     .reel = "R1",
-                     .scene = "1",
-                     .take = "1"};
-    };
     const auto timeline = [](std::string name, std::vector<Clip> spine) {
         return Timeline{.name = std::move(name),
                         .identifier = "",
@@ -416,15 +418,6 @@ TEST_F(WholeForWhatItUses, AnEventThatCannotBeReadHoldsUpOnlyTheTimelinesThatUse
 // notes long enough to need overflow pages, a retime, a marker, a connected clip with a role),
 // its own compound clip's contents and its own media. Day 2 holds media and roles of its own.
 LibraryDescription damagedLibrary() {
-    const auto media = [](std::string identifier, std::string fileName) {
-        return Media{.identifier = std::move(identifier),
-                     .fileName = std::move(fileName),
-                     .startFrame = 86400,
-                     .durationFrames = 2400,
-                     .reel = "R1",
-                     .scene = "1",
-                     .take = "1"};
-    };
     const auto sequence = [](std::string name, std::string identifier, Timeline::Kind kind,
                              std::vector<Clip> spine) {
         return Timeline{.name = std::move(name),
