@@ -59,9 +59,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 __builtin_trap();
             }
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        // Bytes that do not decode say so; nothing else may fail.
+        if (!BlobDecoder::isDecodingFailure(error)) {
+            __builtin_trap();
+        }
     }
-    (void)BlobDecoder::orderedChildIdentifiers(bytes);
+    // Bytes that do not decode fail the order as they fail the decoder, never as an empty
+    // order; nothing else may fail.
+    try {
+        (void)BlobDecoder::orderedChildIdentifiers(bytes);
+    } catch (const std::exception &error) {
+        if (!BlobDecoder::isDecodingFailure(error)) {
+            __builtin_trap();
+        }
+    }
     try {
         const PlistValue archive = PropertyListReader::read(bytes);
         if (const PlistValue *objects = archive.find("$objects"); objects && objects->asArray()) {

@@ -297,12 +297,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const auto cached = resolverOf(true);
         cached->decodeBlobsThrough(kept);
         // A walk's list, or that it failed: a lookup that fails fails the walk, whichever way
-        // the database is read.
+        // the database is read; so does a collection that does not decode, said alike.
         const auto walked = [](TimelineResolver &resolver, int64_t pk) -> std::optional<Json> {
             try {
                 return resolution(resolver, pk);
             } catch (const FCPDatabaseError &) {
                 return std::nullopt;
+            } catch (const NotWholeError &error) {
+                return Json(error.what());
             }
         };
         for (int64_t pk = 1; pk <= keys; ++pk) {

@@ -2,6 +2,7 @@
 // (retime, transform) over the hardened XML parser. Besides crashes and sanitizer reports it
 // stops on a value no reader may hand on: a number that is not finite.
 
+#include "core/database/EffectDocument.h"
 #include "core/database/RetimeParser.h"
 #include "core/database/TransformParser.h"
 #include "core/resolver/AssetInfoResolver.h"
@@ -47,7 +48,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Sink sink;
     (void)XMLStreamParser::parse(bytes, sink);
 
-    if (const auto retime = RetimeParser::parse(bytes)) {
+    // Each reader reads the document whole or says that it cannot (EffectDocumentError): no
+    // other failure, and never a part of it.
+    const auto read = [](const auto &parse) {
+        try {
+            return std::optional(parse());
+        } catch (const EffectDocumentError &) {
+            return decltype(std::optional(parse()))();
+        } catch (...) {
+            __builtin_trap();
+        }
+    };
+    if (const auto retime = read([&] { return RetimeParser::parse(bytes); })) {
         requireFinite(retime->speed);
         for (const auto &k : retime->timeMapKeypoints) {
             requireFinite(k.timelineSeconds);
@@ -66,9 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             }
         }
     }
-    const auto fromBytes = TransformParser::parse(bytes);
-    const auto fromText =
-        TransformParser::parse(std::string_view(reinterpret_cast<const char *>(data), size));
+    const auto fromBytes = read([&] { return TransformParser::parse(bytes); });
+    const auto fromText = read([&] {
+        return TransformParser::parse(std::string_view(reinterpret_cast<const char *>(data), size));
+    });
+    // Both doors read the same document the same way, or refuse it both.
+    if (fromBytes.has_value() != fromText.has_value()) {
+        __builtin_trap();
+    }
     if (fromBytes) {
         for (double value :
              {fromBytes->positionX, fromBytes->positionY, fromBytes->positionZ, fromBytes->scaleX,
@@ -76,8 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             requireFinite(value);
         }
         (void)fromBytes->scalePercentage();
-        // Both doors read the same document the same way.
-        if (!fromText || *fromText != *fromBytes) {
+        if (*fromText != *fromBytes) {
             __builtin_trap();
         }
     }

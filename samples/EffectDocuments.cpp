@@ -101,8 +101,11 @@ std::vector<std::string> EffectDocuments::hostile() {
         "<keypoint><time>1e308 1e-308</time><value>inf</value></keypoint>"
         "<keypoint><time>1 0</time><value>2</value></keypoint>"
         "<keypoint><time> 0x1p3 24 </time><value> 0x1.8p1 </value></keypoint></scene>",
-        // Malformed: the reader keeps what it saw before the error.
+        // Not whole: refused, never read as far as it goes (a speed of 25 % read before the
+        // cut, a control character or a byte that is no UTF-8).
         "<scene><parameter name=\"Speed\"><curve value=\"25\"/></parameter><parameter",
+        "<scene><parameter name=\"Speed\"><curve value=\"25\"/></parameter>\x01</scene>",
+        "<scene><parameter name=\"Speed\"><curve value=\"2\xFF\"/></parameter></scene>",
     };
     std::string deep;
     for (int i = 0; i < 2000; ++i) {

@@ -5,6 +5,7 @@
 #include "core/model/TimecodeCalculator.h"
 #include "core/support/Numeric.h"
 #include "core/support/TextSplit.h"
+#include "core/support/UnicodeText.h"
 
 #include <limits>
 
@@ -36,6 +37,7 @@ int64_t framesFromSeconds(double seconds, double fps) {
 std::optional<AssetStore::SourceAsset> AssetStore::resolve(std::string_view mediaIdentifier) const {
     auto it = assets_.find(std::string(mediaIdentifier));
     if (it == assets_.end()) {
+        unread_.requireNoneFor("the media \"" + withControlsShown(mediaIdentifier) + "\"");
         return std::nullopt;
     }
     return it->second;
@@ -56,8 +58,19 @@ std::optional<std::pair<int64_t, int64_t>> AssetStore::parseFraction(std::string
 
 void AssetStore::loadAssets(FCPDatabaseConnection &db) {
     for (const auto &row : db.fetchCollections("FFAsset")) {
-        const auto decoded = row.blob ? BlobDecoder::decodeIfArchive(*row.blob) : std::nullopt;
-        if (!decoded) {
+        if (!row.blob) {
+            continue;
+        }
+        std::optional<BlobDecoder::DecodedBlob> decoded;
+        try {
+            decoded = BlobDecoder::decode(*row.blob);
+        } catch (const std::exception &error) {
+            if (!BlobDecoder::isDecodingFailure(error)) {
+                throw;
+            }
+            // Which media it describes is not known: any a clip names may be it.
+            unread_.add(ReadingRecord::notDecoded(
+                db.path(), ReadingRecord::collectionName(row.pk, "FFAsset"), error.what()));
             continue;
         }
         const auto &blob = *decoded;
@@ -92,7 +105,13 @@ void AssetStore::loadAssets(FCPDatabaseConnection &db) {
 void AssetStore::loadAllAssets(const std::filesystem::path &libraryURL, LibraryReading &reading) {
     // Each database's assets are read once: one that holds none adds nothing.
     for (const auto &database : LibraryScanner::topLevelDatabases(libraryURL)) {
-        loadAssets(*reading.connection(database));
+        AssetStore read;
+        if (const auto outcome = reading.readWhole(
+                database, [&read](FCPDatabaseConnection &db) { read.loadAssets(db); })) {
+            notRead(*outcome);
+        } else {
+            add(read);
+        }
     }
 }
 
@@ -106,6 +125,7 @@ void AssetStore::add(const AssetStore &other) {
     for (const auto &[identifier, asset] : other.assets_) {
         assets_.insert_or_assign(identifier, asset);
     }
+    unread_.add(other.unread_);
 }
 
 } // namespace tandrel

@@ -234,60 +234,51 @@ BlobDecoder::DecodedBlob BlobDecoder::decode(std::span<const uint8_t> blob) {
     return DecodedBlob(objects.size(), std::move(rootKeys), std::move(rootValues));
 }
 
-std::optional<BlobDecoder::DecodedBlob>
-BlobDecoder::decodeIfArchive(std::span<const uint8_t> blob) {
-    try {
-        return decode(blob);
-    } catch (const BlobDecoderError &) {
-    } catch (const PropertyListError &) {
-    }
-    return std::nullopt;
+bool BlobDecoder::isDecodingFailure(const std::exception &error) {
+    return dynamic_cast<const BlobDecoderError *>(&error) ||
+           dynamic_cast<const PropertyListError *>(&error);
 }
 
 std::vector<std::string> BlobDecoder::orderedChildIdentifiers(std::span<const uint8_t> blob) {
     std::vector<std::string> result;
-    try {
-        const auto list = objectList(blob);
-        const PropertyListReader::ListedItems &objects = *list;
-        const PlistValue *rootItems = objects[1].find(objectsKey);
-        if (!rootItems || !rootItems->asArray()) {
-            return result;
+    const auto list = objectList(blob);
+    const PropertyListReader::ListedItems &objects = *list;
+    const PlistValue *rootItems = objects[1].find(objectsKey);
+    if (!rootItems || !rootItems->asArray()) {
+        return result;
+    }
+    // Depth-first over references, each object index once, with an explicit stack so that
+    // no archive can exhaust the call stack. A frame walks one list of references.
+    std::unordered_set<size_t> visited;
+    std::vector<std::pair<const PlistValue::Array *, size_t>> stack{{rootItems->asArray(), 0}};
+    while (!stack.empty()) {
+        auto &[list, next] = stack.back();
+        if (next == list->size()) {
+            stack.pop_back();
+            continue;
         }
-        // Depth-first over references, each object index once, with an explicit stack so that
-        // no archive can exhaust the call stack. A frame walks one list of references.
-        std::unordered_set<size_t> visited;
-        std::vector<std::pair<const PlistValue::Array *, size_t>> stack{{rootItems->asArray(), 0}};
-        while (!stack.empty()) {
-            auto &[list, next] = stack.back();
-            if (next == list->size()) {
-                stack.pop_back();
-                continue;
-            }
-            const PlistValue &element = (*list)[next++];
-            auto index = uidIndex(element, objects.size());
-            if (!index || !visited.insert(*index).second) {
-                continue;
-            }
-            const PlistValue &object = objects[*index];
-            if (isIdentifier(object)) {
-                result.push_back(*object.asString());
-                continue;
-            }
-            if (!object.asDictionary()) {
-                continue;
-            }
-            // Values come before keys: push keys first so that values are walked first.
-            const PlistValue *keys = object.find(keysKey);
-            const PlistValue *values = object.find(objectsKey);
-            if (keys && keys->asArray()) {
-                stack.emplace_back(keys->asArray(), 0);
-            }
-            if (values && values->asArray()) {
-                stack.emplace_back(values->asArray(), 0);
-            }
+        const PlistValue &element = (*list)[next++];
+        auto index = uidIndex(element, objects.size());
+        if (!index || !visited.insert(*index).second) {
+            continue;
         }
-    } catch (const std::exception &) {
-        result.clear();
+        const PlistValue &object = objects[*index];
+        if (isIdentifier(object)) {
+            result.push_back(*object.asString());
+            continue;
+        }
+        if (!object.asDictionary()) {
+            continue;
+        }
+        // Values come before keys: push keys first so that values are walked first.
+        const PlistValue *keys = object.find(keysKey);
+        const PlistValue *values = object.find(objectsKey);
+        if (keys && keys->asArray()) {
+            stack.emplace_back(keys->asArray(), 0);
+        }
+        if (values && values->asArray()) {
+            stack.emplace_back(values->asArray(), 0);
+        }
     }
     return result;
 }

@@ -53,16 +53,19 @@ struct BlobDecoder {
     };
 
     // Fails with `BlobDecoderError`, or with `PropertyListError` when the bytes are not a
-    // property list at all.
+    // property list at all. Bytes that do not decode hold something all the same: a reader
+    // never takes them for nothing (see `isDecodingFailure`).
     static DecodedBlob decode(std::span<const uint8_t> blob);
-    // The same, or nothing when the bytes are no archive (a fact of the bytes, which readers
-    // pass over); other failures (running out of memory) reach the caller.
-    static std::optional<DecodedBlob> decodeIfArchive(std::span<const uint8_t> blob);
 
     // The identifiers (36-character texts with four hyphens) the archive lists, each once, in
-    // depth-first archive order starting at the root's "NS.objects". Never fails: any problem
-    // gives an empty list.
+    // depth-first archive order starting at the root's "NS.objects"; none when its root lists
+    // nothing there. Fails as `decode` fails when the bytes are no archive: an order that does
+    // not decode is no order of nothing.
     static std::vector<std::string> orderedChildIdentifiers(std::span<const uint8_t> blob);
+
+    // Whether `error` says that bytes do not decode (`BlobDecoderError`, `PropertyListError`),
+    // as opposed to a failure of the reader itself (memory that ran out).
+    static bool isDecodingFailure(const std::exception &error);
 
     // The index a keyed-archive reference points at (a UID value or a dictionary with an
     // integer "CF$UID"), or nothing for any other value.

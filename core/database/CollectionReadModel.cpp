@@ -619,8 +619,7 @@ CollectionReadModel::decodeBytes(std::span<const uint8_t> bytes, int64_t pk) {
     if (decodedBlobs_) {
         return decodedBlobs_->decode(bytes, DecodedBlobCache::Place{decodedSource_, pk});
     }
-    auto decoded = BlobDecoder::decodeIfArchive(bytes);
-    return decoded ? std::make_shared<const DecodedBlob>(std::move(*decoded)) : nullptr;
+    return std::make_shared<const DecodedBlob>(BlobDecoder::decode(bytes));
 }
 
 void CollectionReadModel::keepDecodedBlobs(bool keep) {

@@ -60,8 +60,9 @@ public:
     std::optional<std::span<const int64_t>> heldChildPKs(int64_t ofParent) const;
     std::optional<HeldKind> heldKind(int64_t pk) const;
 
-    // The collection's blob decoded; null when it has none or it does not decode; fails as its
-    // lookup fails. While decoded blobs are kept, a blob read again soon is not decoded again.
+    // The collection's blob decoded; null when it has none; fails as its lookup fails, and as
+    // BlobDecoder::decode fails when it does not decode. While decoded blobs are kept, a blob
+    // read again soon is not decoded again.
     std::shared_ptr<const DecodedBlob> decodedBlob(int64_t pk);
     // On: the most recently read decoded blobs are kept. Walks read a blob again soon after
     // they first read it (a connected clip's own facts, then its media's; a multicam's angles
@@ -132,8 +133,8 @@ private:
     std::optional<std::string> identifier(const Collection &collection) const;
     const uint8_t *storeBytes(const uint8_t *bytes, size_t size);
 
-    // The bytes of the collection's blob decoded, through the cache when there is one; null
-    // when they do not decode.
+    // The bytes of the collection's blob decoded, through the cache when there is one; fails
+    // as BlobDecoder::decode fails.
     std::shared_ptr<const DecodedBlob> decodeBytes(std::span<const uint8_t> bytes, int64_t pk);
 
     FCPDatabaseConnection &db_;

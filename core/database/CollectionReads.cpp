@@ -52,7 +52,7 @@ std::vector<int64_t> CollectionReads::orderedContainedItems(const CollectionSour
     };
     std::vector<int64_t> ordered;
     if (const std::optional<Bytes> blob = db.fetchBlob(*slot)) {
-        const auto identifiers = db.decoded(*blob, &BlobDecoder::orderedChildIdentifiers);
+        const auto identifiers = db.decoded(*slot, *blob, &BlobDecoder::orderedChildIdentifiers);
         for (const auto &identifier : *identifiers) {
             const auto key = db.pkForIdentifier(identifier);
             if (key && isKid(*key)) {

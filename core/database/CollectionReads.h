@@ -13,11 +13,11 @@
 namespace tandrel {
 
 // The reads of the walks over an event's collection tree, through the walk's source (a bare
-// connection converts to one). A blob that is no archive reads as no blob, and the walk goes on;
-// a query that fails fails the walk, and its reading.
+// connection converts to one). A collection without a blob has none; a blob that does not
+// decode, like a query that fails, fails the walk (and what it read for: see NotWholeError).
 struct CollectionReads {
     // The collection's decoded blob, shared (with the read model's copy, when it keeps one);
-    // null when it has none or it does not decode.
+    // null when it has none. Fails with NotWholeError when it does not decode.
     static std::shared_ptr<const BlobDecoder::DecodedBlob> blob(const CollectionSource &db,
                                                                 int64_t pk);
     // The same as a value of its own.
@@ -33,7 +33,8 @@ struct CollectionReads {
     // when there is no such child.
     static CollectionKeys slotItems(const CollectionSource &db, int64_t pk, std::string_view name);
     // The items of the "containedItems" slot in the editor's order: the order of identifiers
-    // that the slot's own blob lists, then the items it does not list by ascending key.
+    // that the slot's own blob lists, then the items it does not list by ascending key. Fails
+    // with NotWholeError when the slot's blob does not decode.
     static std::vector<int64_t> orderedContainedItems(const CollectionSource &db, int64_t pk);
 };
 

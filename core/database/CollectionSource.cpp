@@ -1,5 +1,7 @@
 #include "core/database/CollectionSource.h"
 
+#include "core/database/EffectDocument.h"
+
 namespace tandrel {
 
 CollectionSource CollectionSource::of(FCPDatabaseConnection &db, CollectionReadModels *models) {
@@ -69,15 +71,33 @@ CollectionSource::fetchCollections(std::string_view ofType) const {
 }
 
 std::shared_ptr<const BlobDecoder::DecodedBlob> CollectionSource::decodedBlob(int64_t pk) const {
-    if (model_) {
-        return model_->decodedBlob(pk);
-    }
-    if (const auto blob = db_->fetchBlob(pk)) {
-        if (auto decoded = BlobDecoder::decodeIfArchive(*blob)) {
-            return std::make_shared<const BlobDecoder::DecodedBlob>(std::move(*decoded));
+    try {
+        if (model_) {
+            return model_->decodedBlob(pk);
         }
+        if (const auto blob = db_->fetchBlob(pk)) {
+            return std::make_shared<const BlobDecoder::DecodedBlob>(BlobDecoder::decode(*blob));
+        }
+        return nullptr;
+    } catch (const std::exception &error) {
+        notDecoded(pk, error);
     }
-    return nullptr;
+}
+
+bool CollectionSource::isDecodingFailure(const std::exception &error) {
+    return BlobDecoder::isDecodingFailure(error) ||
+           dynamic_cast<const EffectDocumentError *>(&error);
+}
+
+void CollectionSource::notDecoded(int64_t pk, const std::exception &error) const {
+    if (!isDecodingFailure(error)) {
+        throw;
+    }
+    const CollectionKind kind = this->kind(pk);
+    ReadingRecord::Outcome outcome = ReadingRecord::notDecoded(
+        path(), ReadingRecord::collectionName(pk, kind.type, kind.name), error.what());
+    db_->reading().unusable(outcome);
+    throw NotWholeError(std::move(outcome));
 }
 
 } // namespace tandrel

@@ -72,6 +72,8 @@ public:
     static CollectionSource of(FCPDatabaseConnection &db, CollectionReadModels *models);
 
     const std::string &path() const { return db_->path(); }
+    // The connection it reads, also where the read model answers.
+    FCPDatabaseConnection &connection() const { return *db_; }
     // The models that other databases are read through from here (null: statements).
     CollectionReadModels *models() const { return models_; }
     // Another database, read as this one is.
@@ -92,21 +94,34 @@ public:
     std::vector<FCPDatabaseConnection::CollectionRow>
     fetchCollections(std::string_view ofType) const;
 
-    // The collection's blob decoded; null when it has none or it does not decode. Fails as
-    // its lookup fails.
+    // The collection's blob decoded; null when it has none. Fails as its lookup fails, and
+    // with NotWholeError (see `notDecoded`) when it does not decode.
     std::shared_ptr<const BlobDecoder::DecodedBlob> decodedBlob(int64_t pk) const;
 
-    // What `decoder`, a pure function of the bytes, makes of bytes read from the database:
-    // through the read model's cache when it has one, so that bytes decoded by an earlier
-    // reading are not decoded again.
+    // What `decoder`, a pure function of the bytes, makes of bytes read from the collection
+    // `pk` of the database: through the read model's cache when it has one, so that bytes
+    // decoded by an earlier reading are not decoded again. Fails with NotWholeError (see
+    // `notDecoded`) when the decoder finds that they do not decode.
     template <typename Value>
-    std::shared_ptr<const Value> decoded(std::span<const uint8_t> bytes,
+    std::shared_ptr<const Value> decoded(int64_t pk, std::span<const uint8_t> bytes,
                                          DecodedBlobCache::Decoder<Value> decoder) const {
-        if (DecodedBlobCache *cache = model_ ? model_->decodedBlobs() : nullptr) {
-            return cache->decode(bytes, decoder);
+        try {
+            if (DecodedBlobCache *cache = model_ ? model_->decodedBlobs() : nullptr) {
+                return cache->decode(bytes, decoder);
+            }
+            return std::make_shared<const Value>(decoder(bytes));
+        } catch (const std::exception &error) {
+            notDecoded(pk, error);
         }
-        return std::make_shared<const Value>(decoder(bytes));
     }
+
+    // Whether `error` says that bytes do not decode (an archive, a property list, an effect
+    // document), as opposed to a failure of the reading itself.
+    static bool isDecodingFailure(const std::exception &error);
+    // Fails with NotWholeError saying that what the collection `pk` holds does not decode
+    // (`error`), naming the collection and the database, and records it in the reading (see
+    // ReadingRecord::unusable); rethrows any other failure as it is.
+    [[noreturn]] void notDecoded(int64_t pk, const std::exception &error) const;
 
 private:
     FCPDatabaseConnection *db_;

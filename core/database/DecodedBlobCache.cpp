@@ -32,12 +32,7 @@ uint64_t DecodedBlobCache::sourceOf(std::string_view name) {
 
 std::shared_ptr<const DecodedBlobCache::DecodedBlob>
 DecodedBlobCache::decode(std::span<const uint8_t> bytes, std::optional<Place> place) {
-    const auto decoded = decode(bytes, &BlobDecoder::decodeIfArchive, place);
-    if (!decoded->has_value()) {
-        return nullptr;
-    }
-    // Shares the kept value's ownership.
-    return {decoded, &**decoded};
+    return decode(bytes, &BlobDecoder::decode, place);
 }
 
 size_t DecodedBlobCache::PlaceHash::operator()(const PlaceOfDecoder &p) const {

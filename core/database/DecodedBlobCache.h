@@ -22,8 +22,8 @@ namespace tandrel {
 // (the bounded check, the property-list parser, the conversion, the effect documents inside)
 // is most of its work. A value is served from here only for bytes equal, byte for byte, to the
 // bytes it was decoded from (the hash only finds the candidates), and only by the decoder that
-// made it. Decoders must be pure functions of the bytes; a blob that does not decode is kept as
-// one, since the same bytes fail the same way.
+// made it. Decoders must be pure functions of the bytes; bytes that do not decode are not kept:
+// each reading that meets them fails on them anew.
 //
 // Bounded by use: each reading begins with `beginReading()`, which lets go of what the reading
 // before it did not use, so the cache holds at most what two readings in a row used. Not
@@ -59,7 +59,7 @@ public:
     // The same number for the same name, for the life of the cache.
     uint64_t sourceOf(std::string_view name);
 
-    // The blob decoded (`BlobDecoder::decode`); null when it does not decode.
+    // The blob decoded (`BlobDecoder::decode`); fails as that fails.
     std::shared_ptr<const DecodedBlob> decode(std::span<const uint8_t> bytes,
                                               std::optional<Place> place = std::nullopt);
 

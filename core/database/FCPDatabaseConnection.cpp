@@ -65,11 +65,6 @@ std::string FCPDatabaseConnection::notADatabaseMessage(std::string_view path,
     return message;
 }
 
-std::optional<std::string> FCPDatabaseConnection::notARegularFile(const std::string &path) {
-    const auto what = otherThanRegularFile(path);
-    return what ? std::optional(notADatabaseMessage(path, *what)) : std::nullopt;
-}
-
 std::string FCPDatabaseConnection::uri(std::string_view path, std::string_view parameters) {
     std::string escaped;
     for (char c : path) {

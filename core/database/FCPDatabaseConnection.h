@@ -82,11 +82,6 @@ public:
     // query parameters. A path starting with "//" is preceded by an empty authority ("//").
     static std::string uri(std::string_view path, std::string_view parameters);
 
-    // Why the path cannot be a database although something is there ("not a database: PATH
-    // is a named pipe"), checked with links followed and without opening it; nothing for a
-    // regular file or a missing one.
-    static std::optional<std::string> notARegularFile(const std::string &path);
-
 private:
     // Runs the statement as `query` does, handing each row's statement to `row`.
     void eachRow(std::string_view sql, const std::vector<DatabaseParameter> &params,

@@ -1,6 +1,7 @@
 #include "core/database/LibraryReading.h"
 
 #include "core/database/FCPDatabaseConnection.h"
+#include "core/support/UnicodeText.h"
 
 #include <algorithm>
 #include <system_error>
@@ -79,6 +80,62 @@ std::set<std::string> ReadingRecord::takeTouched() {
     return std::exchange(touched_, {});
 }
 
+void ReadingRecord::unusable(Outcome outcome) {
+    if (!unusable_) {
+        unusable_ = std::move(outcome);
+    }
+}
+
+std::optional<ReadingRecord::Outcome> ReadingRecord::takeUnusable() {
+    return std::exchange(unusable_, std::nullopt);
+}
+
+ReadingRecord::Outcome ReadingRecord::notDecoded(const std::string &database,
+                                                 const std::string &collection,
+                                                 std::string_view why) {
+    return {database + ": its " + collection + " does not decode: " + withControlsShown(why),
+            database};
+}
+
+std::string ReadingRecord::collectionName(int64_t pk, std::optional<std::string_view> type,
+                                          std::optional<std::string_view> name) {
+    std::string named = "collection " + std::to_string(pk);
+    if (type || name) {
+        named.append(" (").append(type.value_or("no class"));
+        if (name) {
+            named.append(" \"").append(withControlsShown(*name)).append("\"");
+        }
+        named += ")";
+    }
+    return named;
+}
+
+void UnreadParts::add(ReadingRecord::Outcome outcome) {
+    if (std::find(outcomes_.begin(), outcomes_.end(), outcome) == outcomes_.end()) {
+        outcomes_.push_back(std::move(outcome));
+    }
+}
+
+void UnreadParts::add(const UnreadParts &other) {
+    for (const ReadingRecord::Outcome &outcome : other.outcomes_) {
+        add(outcome);
+    }
+}
+
+void UnreadParts::requireNoneFor(const std::string &what) const {
+    if (outcomes_.empty()) {
+        return;
+    }
+    // Said with the first of them (a save under way in it is read again once it is over); the
+    // others are said where the library's reading says what it did not read.
+    const ReadingRecord::Outcome &first = outcomes_.front();
+    std::string why = first.said() + "; it may hold " + what + ", found nowhere else";
+    if (outcomes_.size() > 1) {
+        why += " (nor in " + std::to_string(outcomes_.size() - 1) + " more not read whole)";
+    }
+    throw NotWholeError({std::move(why), first.database, first.midSave});
+}
+
 LibraryReading::LibraryReading() : record_(std::make_shared<ReadingRecord>()) {}
 
 LibraryReading::~LibraryReading() = default;
@@ -99,6 +156,18 @@ LibraryReading::connection(const std::filesystem::path &database) {
     auto opened = std::make_shared<FCPDatabaseConnection>(path, record_);
     connections_.emplace(path, opened);
     return opened;
+}
+
+std::optional<ReadingRecord::Outcome>
+LibraryReading::readWhole(const std::filesystem::path &database,
+                          const std::function<void(FCPDatabaseConnection &)> &read) {
+    try {
+        read(*connection(database));
+    } catch (const std::exception &error) {
+        // Recorded where it happened, as a rule (the first reason stays).
+        record_->failed(database.string(), error.what());
+    }
+    return record_->judge(database.string());
 }
 
 std::optional<ReadingRecord::Outcome> LibraryReading::judge() {

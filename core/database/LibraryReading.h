@@ -3,11 +3,14 @@
 #include "core/database/DatabaseVersion.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tandrel {
@@ -70,6 +73,23 @@ public:
     // from one reading to the next judges what it touched).
     std::set<std::string> takeTouched();
 
+    // What an operation of the reading used and could not take, though the database it lies in
+    // was read whole: content that does not decode (a collection's archive, an order, an effect
+    // document), or a name found nowhere while a database that may hold it was not read whole.
+    // It fails the operation that met it, never the database: another operation of the same
+    // reading that does not use it is whole. The first since the last take stays.
+    void unusable(Outcome outcome);
+    // What was recorded by `unusable` since the last call; nothing when nothing was.
+    std::optional<Outcome> takeUnusable();
+    // Why a collection of `database` is of no use: what it holds does not decode (`why`).
+    // `collection` names it as the library lists it ("collection 12 (FFAsset)").
+    static Outcome notDecoded(const std::string &database, const std::string &collection,
+                              std::string_view why);
+    // "collection 12", and its class and slot name where it has them: "collection 12
+    // (FFAnchoredCollection \"containedItems\")".
+    static std::string collectionName(int64_t pk, std::optional<std::string_view> type,
+                                      std::optional<std::string_view> name = std::nullopt);
+
 private:
     struct Database {
         std::optional<DatabaseVersion> start;
@@ -77,6 +97,38 @@ private:
     };
     std::map<std::string, Database> databases_;
     std::set<std::string> touched_;
+    std::optional<Outcome> unusable_;
+};
+
+// Thrown where a reading meets what it uses and cannot take (see ReadingRecord::unusable): the
+// outcome says why (`what()`), naming the database and the collection or the name concerned. A
+// failure of whatever used it, never an absence.
+class NotWholeError : public std::runtime_error {
+public:
+    explicit NotWholeError(ReadingRecord::Outcome outcome)
+        : std::runtime_error(outcome.said()), outcome_(std::move(outcome)) {}
+    const ReadingRecord::Outcome &outcome() const { return outcome_; }
+
+private:
+    ReadingRecord::Outcome outcome_;
+};
+
+// What a store of names read from a library's databases (media, roles, sequences) could not
+// read: databases not read whole, and collections of them that do not decode. A name the store
+// does not hold may be in them: it is not found, and not absent either.
+class UnreadParts {
+public:
+    void add(ReadingRecord::Outcome outcome);
+    void add(const UnreadParts &other);
+    void clear() { outcomes_.clear(); }
+    bool empty() const { return outcomes_.empty(); }
+    const std::vector<ReadingRecord::Outcome> &outcomes() const { return outcomes_; }
+    // For a name not found: nothing when everything was read, else fails with NotWholeError
+    // saying that `what` ("the media \"ID\"") may be in what was not read, which it names.
+    void requireNoneFor(const std::string &what) const;
+
+private:
+    std::vector<ReadingRecord::Outcome> outcomes_;
 };
 
 // One reading of a library: every connection it opens, one per database path, kept while the
@@ -95,6 +147,14 @@ public:
     std::shared_ptr<FCPDatabaseConnection> connection(const std::filesystem::path &database);
     ReadingRecord &record() { return *record_; }
     const std::shared_ptr<ReadingRecord> &sharedRecord() const { return record_; }
+
+    // Reads the database with `read`, through the reading's connection to it, as a part of
+    // the reading: what goes wrong is recorded (a failure of `read` that is not, as the
+    // database's). Then the database's judgement: why it was not read whole; nothing when it
+    // was, and what `read` took of it may be taken.
+    std::optional<ReadingRecord::Outcome>
+    readWhole(const std::filesystem::path &database,
+              const std::function<void(FCPDatabaseConnection &)> &read);
 
     // The check at the reading's end, over every database it read: why the first one that was
     // not read whole was not; nothing when every one was.

@@ -112,19 +112,32 @@ FCPLibrary LibraryScanner::scanNoting(const fs::path &libraryURL, LibraryReading
     for (const EventDatabase &found : eventDatabases(libraryURL)) {
         const std::string database = found.database.string();
         std::vector<FCPTimelineInfo> timelines;
+        std::vector<std::string> notDecoded;
         // Each database is read on its own, one at a time: what goes wrong in it is recorded,
         // and judged with the rest of it below.
-        try {
-            const auto db = reading.connection(found.database);
-            timelines = discoverTimelines(*db);
-            db->closeFiles();
-        } catch (const std::exception &error) {
-            reading.record().failed(database, error.what());
+        if (found.notListed) {
+            reading.record().failed(database, *found.notListed);
+        } else {
+            try {
+                const auto db = reading.connection(found.database);
+                timelines = discoverTimelines(*db, &notDecoded);
+                // A reading of its own lets go of each database before the next; a reading
+                // given goes on with them, and opens each once.
+                if (!given) {
+                    db->closeFiles();
+                }
+            } catch (const std::exception &error) {
+                reading.record().failed(database, error.what());
+            }
         }
+        // Said with its event, below: no failure of what reads the library after the scan.
+        reading.record().takeUnusable();
         FCPEvent &event =
             events.emplace_back(found.name, found.label, found.database, std::move(timelines));
+        event.notDecoded = std::move(notDecoded);
         if (const auto outcome = reading.record().judge(database)) {
             event.timelines.clear();
+            event.notDecoded.clear();
             if (unsettled && outcome->midSave) {
                 // Half a save is no reason to call the database unreadable.
                 unsettled->reasons.push_back({found.label, outcome->why});
@@ -145,8 +158,8 @@ void LibraryScanner::collectEvents(const fs::path &folder, const std::string &na
         return;
     }
     // A library that is gone (an unmounted drive, a deleted bundle) is a failure, not a library
-    // without events: its watcher must not show it as read. So is a folder inside it that
-    // cannot be listed: the events in it would be missing, and what they hold with them.
+    // without events: its watcher must not show it as read. A folder inside it that cannot be
+    // listed is its caller's to say: the events in it may be missing, and what they hold.
     const std::vector<fs::directory_entry> entries = visibleEntries(folder);
     for (const auto &entry : entries) {
         std::error_code error;
@@ -162,24 +175,40 @@ void LibraryScanner::collectEvents(const fs::path &folder, const std::string &na
         const std::string label = namePrefix.empty() ? name : namePrefix + " / " + name;
         const std::string owner = eventName.empty() ? name : eventName;
         const fs::path database = entry.path() / eventDatabaseName;
+        // Whatever is in a database's place (a named pipe, a device, a folder too) makes an
+        // event, whose database says why it cannot be read when it is opened (never opening a
+        // pipe): an event that cannot be read is no event that is not there.
+        std::optional<size_t> own;
         if (mayBeThere(database)) {
             const fs::path resolved = fs::canonical(database, error);
             const std::string key = error ? database.string() : resolved.string();
-            if (const auto why = FCPDatabaseConnection::notARegularFile(database.string())) {
-                // Opening it could block the scan for good (a named pipe) and could never give
-                // timelines: the folder is no event.
-                log()->warn("Skipped event \"{}\": {}", label, *why);
-            } else if (seenDBPaths.insert(key).second) {
+            if (seenDBPaths.insert(key).second) {
+                own = events.size();
                 events.push_back({owner, label, database});
             }
         }
         if (!fs::is_symlink(status)) {
-            collectEvents(entry.path(), label, owner, depth + 1, events, seenDBPaths);
+            try {
+                collectEvents(entry.path(), label, owner, depth + 1, events, seenDBPaths);
+            } catch (const fs::filesystem_error &unlisted) {
+                // The folder may hold events: its own, if any, is not read whole, and stands
+                // for those below it.
+                const std::string why = database.string() +
+                                        " cannot be read: its folder cannot be listed (" +
+                                        unlisted.what() + ")";
+                log()->warn("Event \"{}\": {}", label, why);
+                if (own) {
+                    events[*own].notListed = why;
+                } else {
+                    events.push_back({owner, label, database, why});
+                }
+            }
         }
     }
 }
 
-std::vector<FCPTimelineInfo> LibraryScanner::discoverTimelines(FCPDatabaseConnection &db) {
+std::vector<FCPTimelineInfo>
+LibraryScanner::discoverTimelines(FCPDatabaseConnection &db, std::vector<std::string> *notDecoded) {
     const auto projectLists = db.fetchCollections("FFMediaEventProjectData");
     if (projectLists.empty()) {
         return {};
@@ -202,31 +231,46 @@ std::vector<FCPTimelineInfo> LibraryScanner::discoverTimelines(FCPDatabaseConnec
         if (info.type != "FFAnchoredSequence") {
             continue;
         }
-        const auto blob = CollectionReads::blob(db, pk);
-        if (!blob || !isTimeline(*blob)) {
-            continue;
+        try {
+            if (auto timeline = timelineOf(db, pk, info)) {
+                timelines.push_back(std::move(*timeline));
+            }
+        } catch (const NotWholeError &error) {
+            // Whether it is a timeline, and which, is not known: the others are.
+            if (!notDecoded) {
+                throw;
+            }
+            notDecoded->push_back(error.outcome().said());
         }
-        std::string name = info.identifier.value_or("Untitled");
-        int64_t editCount = 0;
-        if (auto primary = db.childPK(pk, "primaryObject")) {
-            const auto storylines = CollectionReads::children(db, *primary);
-            if (!storylines.empty()) {
-                const int64_t storyline = storylines.front();
-                if (auto items = db.childPK(storyline, "containedItems")) {
-                    editCount = static_cast<int64_t>(CollectionReads::children(db, *items).size());
-                }
-                if (auto storylineBlob = CollectionReads::blob(db, storyline)) {
-                    auto displayName = storylineBlob->string("displayName");
-                    if (displayName && !displayName->empty()) {
-                        name = *displayName;
-                    }
+    }
+    return timelines;
+}
+
+std::optional<FCPTimelineInfo>
+LibraryScanner::timelineOf(FCPDatabaseConnection &db, int64_t pk,
+                           const FCPDatabaseConnection::CollectionInfo &info) {
+    const auto blob = CollectionReads::blob(db, pk);
+    if (!blob || !isTimeline(*blob)) {
+        return std::nullopt;
+    }
+    std::string name = info.identifier.value_or("Untitled");
+    int64_t editCount = 0;
+    if (auto primary = db.childPK(pk, "primaryObject")) {
+        const auto storylines = CollectionReads::children(db, *primary);
+        if (!storylines.empty()) {
+            const int64_t storyline = storylines.front();
+            if (auto items = db.childPK(storyline, "containedItems")) {
+                editCount = static_cast<int64_t>(CollectionReads::children(db, *items).size());
+            }
+            if (auto storylineBlob = CollectionReads::blob(db, storyline)) {
+                auto displayName = storylineBlob->string("displayName");
+                if (displayName && !displayName->empty()) {
+                    name = *displayName;
                 }
             }
         }
-        timelines.push_back(
-            {db.path() + "#" + std::to_string(pk), name, pk, editCount, std::nullopt});
     }
-    return timelines;
+    return FCPTimelineInfo{db.path() + "#" + std::to_string(pk), name, pk, editCount, std::nullopt};
 }
 
 std::vector<FCPEvent> LibraryScanner::suppressShadowedStubs(std::vector<FCPEvent> events) {
@@ -261,9 +305,8 @@ std::vector<fs::path> LibraryScanner::topLevelDatabases(const fs::path &libraryU
     std::vector<fs::path> databases;
     for (const auto &entry : visibleEntries(libraryURL)) {
         const fs::path database = entry.path() / eventDatabaseName;
-        // Something else than a file at its place is no event, as the scan finds; one that
-        // cannot be looked at is read, and says why it cannot be.
-        if (mayBeThere(database) && !FCPDatabaseConnection::notARegularFile(database.string())) {
+        // Whatever is in its place is read, as the scan finds it, and says why it cannot be.
+        if (mayBeThere(database)) {
             databases.push_back(database);
         }
     }

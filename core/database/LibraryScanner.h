@@ -6,6 +6,7 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -34,10 +35,11 @@ struct LibraryScanner {
     // Folders deeper than this below the library are not entered.
     static constexpr int maxWalkDepth = 7;
 
-    // Fails with std::filesystem::filesystem_error when the library folder, or a folder inside
-    // it, cannot be listed (missing, not a folder, no permission). Each event database is read
-    // whole, or its event says why it was not (FCPEvent::readFailure) and lists no timeline.
-    // Read in a reading of its own.
+    // Fails with std::filesystem::filesystem_error when the library folder cannot be listed
+    // (missing, not a folder, no permission). Each event database is read whole, or its event
+    // says why it was not (FCPEvent::readFailure) and lists no timeline: also one whose place
+    // holds no regular file (a named pipe, a device, a folder), and one whose folder, or a
+    // folder that holds events, cannot be listed. Read in a reading of its own.
     static FCPLibrary scan(const std::filesystem::path &libraryURL);
     // What `scanSettled` read of a library while one of its databases was in the middle of a
     // save: transient, not the library's content.
@@ -68,11 +70,15 @@ struct LibraryScanner {
     // itself: a database left alone for DatabaseFileState::longestSavePause is read as it
     // stands, and one cut short then is a database that cannot be read.
     static FCPLibrary scanSettled(const std::filesystem::path &libraryURL);
-    // `scanSettled` in `reading`, whose connections other readers of it go on with.
+    // `scanSettled` in `reading`, whose connections other readers of it go on with (they stay
+    // open: each database is opened once a reading).
     static FCPLibrary scanSettledIn(LibraryReading &reading,
                                     const std::filesystem::path &libraryURL);
-    // Fails with `queryFailed` when a lookup of the database fails.
-    static std::vector<FCPTimelineInfo> discoverTimelines(FCPDatabaseConnection &db);
+    // Fails with `queryFailed` when a lookup of the database fails. A candidate sequence whose
+    // archives do not decode is left out and said in `notDecoded` (each naming its
+    // collection); without it, it fails the discovery with NotWholeError.
+    static std::vector<FCPTimelineInfo>
+    discoverTimelines(FCPDatabaseConnection &db, std::vector<std::string> *notDecoded = nullptr);
     // The top-level event databases holding at least one asset, read through `reading`. Fails
     // with std::filesystem::filesystem_error when the library folder cannot be listed, and as
     // the reading of a database fails.
@@ -82,10 +88,9 @@ struct LibraryScanner {
     static std::vector<std::filesystem::path>
     findMediaFilesDatabases(const std::filesystem::path &libraryURL);
     // The databases of the library's folders directly inside it ("EVENT/CurrentVersion.fcpevent"
-    // that exists, or cannot be looked at, links followed, and is no named pipe, device or
-    // folder), in listing order:
-    // those whose media and roles the library holds. Fails with std::filesystem::filesystem_error
-    // when the library folder cannot be listed.
+    // that exists, whatever it is, or cannot be looked at), in listing order: those whose media
+    // and roles the library holds. Fails with std::filesystem::filesystem_error when the library
+    // folder cannot be listed.
     static std::vector<std::filesystem::path>
     topLevelDatabases(const std::filesystem::path &libraryURL);
 
@@ -94,11 +99,15 @@ struct LibraryScanner {
         std::string name;  // the name of its folder at the library's top
         std::string label; // its path label ("A / Sub")
         std::filesystem::path database;
+        // Why its folder could not be listed: events inside it may be missing, and it is read
+        // as not read whole.
+        std::optional<std::string> notListed = {};
     };
     // The library's events as the scan finds them, in scan order, without reading their
     // databases: every folder below the library (internal media folders and links not entered,
-    // `maxWalkDepth` at most) that holds an event database, each database once. Fails with
-    // std::filesystem::filesystem_error when a folder of the library cannot be listed.
+    // `maxWalkDepth` at most) that holds an event database, or something in its place, each
+    // database once; and every folder that cannot be listed. Fails with
+    // std::filesystem::filesystem_error when the library folder cannot be listed.
     static std::vector<EventDatabase> eventDatabases(const std::filesystem::path &libraryURL);
     static std::vector<FCPEvent> suppressShadowedStubs(std::vector<FCPEvent> events);
 
@@ -113,6 +122,11 @@ private:
         std::vector<UnsettledLibrary::Reason> reasons;
         std::vector<std::filesystem::path> databases;
     };
+    // The timeline the candidate sequence is, if it is one. Fails with NotWholeError when its
+    // archive, or its storyline's, does not decode.
+    static std::optional<FCPTimelineInfo>
+    timelineOf(FCPDatabaseConnection &db, int64_t pk,
+               const FCPDatabaseConnection::CollectionInfo &info);
     static void collectEvents(const std::filesystem::path &folder, const std::string &namePrefix,
                               const std::string &eventName, int depth,
                               std::vector<EventDatabase> &events,

@@ -239,7 +239,7 @@ std::optional<RetimeParser::RetimeValues> findBelow(int64_t clip, const Collecti
         if (info.type == "FFRetimingVideoEffect") {
             const auto blob = CollectionReads::blob(db, child);
             if (const Bytes *channelData = blob ? blob->data("channelData") : nullptr) {
-                return *db.decoded(*channelData, &RetimeParser::parse);
+                return *db.decoded(child, *channelData, &RetimeParser::parse);
             }
         }
         if (auto found = findBelow(child, db, depth + 1, visits)) {
@@ -258,12 +258,9 @@ RetimeParser::find(int64_t forClipPK, const CollectionSource &db, int depth) {
     return findBelow(forClipPK, db, depth, visits);
 }
 
-std::optional<RetimeParser::RetimeValues>
-RetimeParser::parse(std::span<const uint8_t> channelData) {
+RetimeParser::RetimeValues RetimeParser::parse(std::span<const uint8_t> channelData) {
     RetimeDocumentReader reader;
-    if (!EffectDocument::read(channelData, guardName, reader)) {
-        return std::nullopt;
-    }
+    EffectDocument::read(channelData, guardName, reader);
     return reader.result;
 }
 

@@ -14,7 +14,8 @@ namespace tandrel {
 // its time map. The keypoints are the document's own: `timelineSeconds` is the keypoint's
 // time in the clip's own time (the time its "clippedRange" is given in, neither the timeline's
 // absolute time nor an offset from the clip's place on it) and `sourceSeconds` the media time
-// it shows there. Nothing is reported: a missing or unreadable effect gives no values.
+// it shows there. A clip without the effect plays at normal speed; one whose effect document
+// does not read fails its reading, as any collection of it that does not decode.
 struct RetimeParser {
     using TimeMapKeypoint = tandrel::TimeMapKeypoint;
 
@@ -69,12 +70,14 @@ struct RetimeParser {
     static constexpr int maxDepth = 7;
 
     // The first retiming effect below the clip, depth-first in child order, leaving out
-    // connected clips. An effect with channel data ends the search, whether or not its
-    // document reads.
+    // connected clips; nothing when there is none. An effect with channel data ends the search.
+    // Fails with NotWholeError, naming the effect's collection, when its document does not read
+    // (see `parse`).
     static std::optional<RetimeValues> find(int64_t forClipPK, const CollectionSource &db,
                                             int depth = 0);
-    // Nothing when the entity guard or the parser refuses the document or it is not UTF-8.
-    static std::optional<RetimeValues> parse(std::span<const uint8_t> channelData);
+    // Fails with EffectDocumentError when the entity guard or the parser refuses the document,
+    // it is not UTF-8, or not well-formed (cut short, a control character).
+    static RetimeValues parse(std::span<const uint8_t> channelData);
 };
 
 } // namespace tandrel

@@ -107,11 +107,18 @@ void sortByName(std::vector<RoleResolver::RoleInfo> &roles) {
 void RoleResolver::clear() {
     defs_.clear();
     parentOf_.clear();
+    unread_.clear();
 }
 
 void RoleResolver::loadAllRoles(const std::filesystem::path &libraryURL, LibraryReading &reading) {
     for (const auto &database : LibraryScanner::topLevelDatabases(libraryURL)) {
-        loadRoles(*reading.connection(database));
+        RoleResolver read;
+        if (const auto outcome = reading.readWhole(
+                database, [&read](FCPDatabaseConnection &db) { read.loadRoles(db); })) {
+            notRead(*outcome);
+        } else {
+            add(read);
+        }
     }
 }
 
@@ -126,6 +133,7 @@ void RoleResolver::add(const RoleResolver &other) {
         defs_.insert_or_assign(uuid, def);
     }
     rebuildParents();
+    unread_.add(other.unread_);
 }
 
 void RoleResolver::loadRoles(FCPDatabaseConnection &db) {
@@ -133,22 +141,31 @@ void RoleResolver::loadRoles(FCPDatabaseConnection &db) {
     if (projects.empty() || !projects.front().blob) {
         return;
     }
+    const auto &project = projects.front();
+    const auto notDecoded = [&](std::string_view what) {
+        unread_.add(ReadingRecord::notDecoded(
+            db.path(), ReadingRecord::collectionName(project.pk, "FFMediaEventProject"), what));
+    };
     std::vector<PlistValue> objects;
     try {
-        const auto blob = BlobDecoder::decode(*projects.front().blob);
+        const auto blob = BlobDecoder::decode(*project.blob);
         const Bytes *roleSet = blob.data("roleSetData");
         if (!roleSet) {
-            return;
+            return; // an event without roles of its own
         }
         const PlistValue archive = PropertyListReader::read(*roleSet);
         const PlistValue *list = archive.find("$objects");
         if (!list || !list->asArray()) {
+            // Roles are there, in a form that holds none that can be read.
+            notDecoded("its role set has no list of objects");
             return;
         }
         objects = *list->asArray();
-    } catch (const BlobDecoderError &) {
-        return; // no archive: no roles
-    } catch (const PropertyListError &) {
+    } catch (const std::exception &error) {
+        if (!BlobDecoder::isDecodingFailure(error)) {
+            throw;
+        }
+        notDecoded(error.what());
         return;
     }
     extractRoles(objects);
@@ -202,10 +219,11 @@ std::optional<std::string> RoleResolver::resolve(std::string_view roleUID) const
         return it->second.rawName;
     }
     if (auto parent = parentOf_.find(key); parent != parentOf_.end()) {
-        if (auto it = defs_.find(parent->second); it != defs_.end()) {
+        if (auto it = defs_.find(parent->second); it != defs_.end() && it->second.rawName) {
             return it->second.rawName;
         }
     }
+    unread_.requireNoneFor("the name of the role \"" + withControlsShown(roleUID) + "\"");
     return std::nullopt;
 }
 
@@ -216,6 +234,7 @@ std::optional<std::string> RoleResolver::topLevelUID(std::string_view roleUID) c
     if (hasDefinition(roleUID)) {
         return std::string(roleUID);
     }
+    unread_.requireNoneFor("the role \"" + withControlsShown(roleUID) + "\"");
     return std::nullopt;
 }
 

@@ -15,7 +15,9 @@ namespace tandrel {
 
 // Role names by role UID for all events of the watched libraries, read from the role-set
 // archive inside each event's project blob; and the top-level roles and their sub-roles for
-// the role picker. Not thread-safe.
+// the role picker. Not thread-safe. What it could not read (a database not read whole, a
+// project or role-set archive that does not decode) it keeps as unread: a role UID it does not
+// know is then no role without a name, and asking for its name fails.
 class RoleResolver {
 public:
     struct RoleInfo {
@@ -29,20 +31,31 @@ public:
 
     void clear();
     // Adds the roles of every event database directly inside the bundle, read through
-    // `reading`. Fails with std::filesystem::filesystem_error when the bundle folder cannot be
-    // listed, and as the reading of a database fails.
+    // `reading`, each database judged whole or kept as unread (and none of its roles taken).
+    // Fails with std::filesystem::filesystem_error when the bundle folder cannot be listed.
     void loadAllRoles(const std::filesystem::path &libraryURL, LibraryReading &reading);
     // The same through a reading of its own, judged at its end: fails unless every database
     // was read whole.
     void loadAllRoles(const std::filesystem::path &libraryURL);
-    // Fails with `queryFailed` when the project collections cannot be queried.
+    // Fails with `queryFailed` when the project collections cannot be queried. A project or
+    // role-set archive that does not decode is kept as unread.
     void loadRoles(FCPDatabaseConnection &db);
-    // Adds the role definitions of `other`, which replace those of the same UID.
+    // Adds the role definitions of `other`, which replace those of the same UID, and what it
+    // did not read.
     void add(const RoleResolver &other);
     // Adds the role definitions found in one role-set archive's object list.
     void extractRoles(const std::vector<PlistValue> &objects);
+    // What was not read: a database that may define roles.
+    void notRead(const ReadingRecord::Outcome &outcome) { unread_.add(outcome); }
+    const UnreadParts &unread() const { return unread_; }
 
+    // The role's name, its parent's when it has none of its own; nothing when neither has one
+    // and everything was read. Fails with NotWholeError when neither has one and something was
+    // not read (the definition, or its parent's, may be there).
     std::optional<std::string> resolve(std::string_view roleUID) const;
+    // Its parent's UID, else its own when it is defined; nothing when it is neither and
+    // everything was read. Fails with NotWholeError when it is neither and something was not
+    // read.
     std::optional<std::string> topLevelUID(std::string_view roleUID) const;
     std::vector<RoleInfo> topLevelRoles() const;
     std::vector<RoleInfo> subRoles(std::string_view ofTopLevel) const;
@@ -63,6 +76,7 @@ private:
 
     std::unordered_map<std::string, RoleDef> defs_;
     std::unordered_map<std::string, std::string> parentOf_;
+    UnreadParts unread_;
 };
 
 // One row group of the role picker: a top-level role and its sub-roles (none: a plain row).

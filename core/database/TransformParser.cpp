@@ -85,22 +85,17 @@ std::string TransformParser::TransformValues::scalePercentage() const {
     return percent ? std::to_string(*percent) + "%" : "?%";
 }
 
-std::optional<TransformParser::TransformValues>
-TransformParser::parse(std::span<const uint8_t> channelData) {
-    if (!EffectDocument::passesGuard(channelData, "FFHeXForm3DEffect channelData")) {
-        return std::nullopt;
-    }
+TransformParser::TransformValues TransformParser::parse(std::span<const uint8_t> channelData) {
+    EffectDocument::guard(channelData, "FFHeXForm3DEffect channelData");
     return parse(
         std::string_view(reinterpret_cast<const char *>(channelData.data()), channelData.size()));
 }
 
-std::optional<TransformParser::TransformValues> TransformParser::parse(std::string_view xmlString) {
+TransformParser::TransformValues TransformParser::parse(std::string_view xmlString) {
     TransformDocumentReader reader;
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t *>(xmlString.data()),
                                          xmlString.size());
-    if (!EffectDocument::read(bytes, "OZ transform XML", reader)) {
-        return std::nullopt;
-    }
+    EffectDocument::read(bytes, "OZ transform XML", reader);
     return reader.result;
 }
 

@@ -31,9 +31,10 @@ struct TransformParser {
         friend bool operator==(const TransformValues &, const TransformValues &) = default;
     };
 
-    // Nothing when the entity guard or the parser refuses the document, or it is not UTF-8.
-    static std::optional<TransformValues> parse(std::span<const uint8_t> channelData);
-    static std::optional<TransformValues> parse(std::string_view xmlString);
+    // Fails with EffectDocumentError when the entity guard or the parser refuses the document,
+    // it is not UTF-8 or not well-formed.
+    static TransformValues parse(std::span<const uint8_t> channelData);
+    static TransformValues parse(std::string_view xmlString);
 };
 
 } // namespace tandrel

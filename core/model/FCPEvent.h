@@ -24,8 +24,13 @@ struct FCPEvent {
     std::filesystem::path databaseURL;
     std::vector<FCPTimelineInfo> timelines;
     // Why its database could not be read (it does not open as a database, or its project list
-    // cannot be queried); it then has no timelines. Nothing when it was read.
+    // cannot be queried, or its folder cannot be listed); it then has no timelines. Nothing when
+    // it was read.
     std::optional<std::string> readFailure;
+    // Why collections of its database that may be timelines were not taken (what they hold does
+    // not decode), each naming its collection: the timelines listed are those that read, and
+    // these may be more. Empty when every one read.
+    std::vector<std::string> notDecoded;
 
     friend bool operator==(const FCPEvent &, const FCPEvent &) = default;
 };

@@ -4,6 +4,7 @@
 #include "core/database/LibraryScanner.h"
 #include "core/model/TimecodeCalculator.h"
 #include "core/support/AsciiText.h"
+#include "core/support/UnicodeText.h"
 
 #include <algorithm>
 #include <limits>
@@ -61,29 +62,54 @@ void MulticamMediaIndex::markScanned(const fs::path &libraryURL) {
 
 void MulticamMediaIndex::scan(const fs::path &libraryURL) {
     markScanned(libraryURL);
+    // The reading's connections stay open for its other readers: each database is opened, and
+    // its log read, once a reading.
     for (const LibraryScanner::EventDatabase &event : LibraryScanner::eventDatabases(libraryURL)) {
-        const std::string dbPath = event.database.string();
-        FCPDatabaseConnection &db = *reading_->connection(dbPath);
-        add(dbPath, sequencesOf(db));
-        db.closeFiles();
+        Sequences sequences;
+        if (const auto outcome =
+                reading_->readWhole(event.database, [&sequences](FCPDatabaseConnection &db) {
+                    sequences = sequencesOf(db);
+                })) {
+            notRead(*outcome);
+        } else {
+            add(event.database.string(), sequences);
+        }
     }
 }
 
 MulticamMediaIndex::Sequences MulticamMediaIndex::sequencesOf(FCPDatabaseConnection &db) {
     Sequences sequences;
     for (const auto &row : db.fetchCollections("FFAnchoredSequence")) {
-        const auto decoded = row.blob ? BlobDecoder::decodeIfArchive(*row.blob) : std::nullopt;
-        if (auto mediaIdentifier = decoded ? decoded->string("mediaIdentifier") : std::nullopt) {
-            sequences.emplace_back(std::move(*mediaIdentifier), row.pk);
+        if (!row.blob) {
+            continue;
+        }
+        try {
+            if (auto mediaIdentifier = BlobDecoder::decode(*row.blob).string("mediaIdentifier")) {
+                sequences.identified.emplace_back(std::move(*mediaIdentifier), row.pk);
+            }
+        } catch (const std::exception &error) {
+            if (!BlobDecoder::isDecodingFailure(error)) {
+                throw;
+            }
+            // Which media it is the sequence of is not known: any a clip names may be it.
+            sequences.notDecoded.add(ReadingRecord::notDecoded(
+                db.path(), ReadingRecord::collectionName(row.pk, "FFAnchoredSequence"),
+                error.what()));
         }
     }
     return sequences;
 }
 
 void MulticamMediaIndex::add(const std::string &dbPath, const Sequences &sequences) {
-    for (const auto &[mediaIdentifier, pk] : sequences) {
+    for (const auto &[mediaIdentifier, pk] : sequences.identified) {
         index_.try_emplace(mediaIdentifier, Entry{dbPath, pk});
     }
+    unread_.add(sequences.notDecoded);
+}
+
+void MulticamMediaIndex::requireWholeFor(std::string_view mediaIdentifier) const {
+    unread_.requireNoneFor("the sequence of the media \"" + withControlsShown(mediaIdentifier) +
+                           "\"");
 }
 
 std::optional<MulticamMediaIndex::SequenceLocation>
@@ -118,6 +144,7 @@ std::optional<AssetInfoResolver::AssetInfo> MulticamMediaIndex::resolve(
     std::optional<double> assemblyPosition, CollectionReadModels *readModels) {
     const auto location = sequenceLocation(mediaIdentifier, referencingDBPath);
     if (!location) {
+        requireWholeFor(mediaIdentifier);
         return std::nullopt;
     }
     const CollectionSource db = CollectionSource::of(location->db, readModels);

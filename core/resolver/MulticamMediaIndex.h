@@ -21,11 +21,17 @@ namespace tandrel {
 // source facts of a multicam clip's active angle with the clock offset between the multicam's
 // own time and that angle's media. A library is scanned once per reload; a lookup from a
 // database of a library not scanned yet scans that library then. It reads through one reading,
-// whose connections it uses. Not thread-safe.
+// whose connections it uses. What it could not read (a database not read whole, a sequence
+// whose archive does not decode) it keeps as unread: a media identifier it does not hold is
+// then no absent sequence (see `requireWholeFor`). Not thread-safe.
 class MulticamMediaIndex {
 public:
-    // The sequences of one database: the media identifier each carries, and its key.
-    using Sequences = std::vector<std::pair<std::string, int64_t>>;
+    // The sequences of one database: the media identifier each carries, and its key; and the
+    // sequences whose archive does not decode, which may carry any.
+    struct Sequences {
+        std::vector<std::pair<std::string, int64_t>> identified;
+        UnreadParts notDecoded;
+    };
 
     // Reads through `reading` (none: a reading of its own).
     explicit MulticamMediaIndex(std::shared_ptr<LibraryReading> reading = nullptr);
@@ -37,15 +43,25 @@ public:
     };
 
     // Adds the sequences of every event of the library; the first sequence found for a media
-    // identifier stays, in this scan and later ones. Fails as the reading of a database fails.
+    // identifier stays, in this scan and later ones. A database not read whole is kept as
+    // unread (none of its sequences taken). Fails when a folder of the library cannot be
+    // listed.
     void scan(const std::filesystem::path &libraryURL);
     // The sequences of the database, in its order. Fails as its reading fails.
     static Sequences sequencesOf(FCPDatabaseConnection &db);
     // Adds the sequences of the database at `dbPath`, as a scan of it would.
     void add(const std::string &dbPath, const Sequences &sequences);
+    // What was not read: a database that may hold sequences.
+    void notRead(const ReadingRecord::Outcome &outcome) { unread_.add(outcome); }
+    const UnreadParts &unread() const { return unread_; }
+    // For a sequence of `mediaIdentifier` found nowhere: nothing when everything was read,
+    // else fails with NotWholeError (it may be in what was not read).
+    void requireWholeFor(std::string_view mediaIdentifier) const;
     // The library counts as scanned: a lookup from it scans nothing.
     void markScanned(const std::filesystem::path &libraryURL);
 
+    // Where the sequence of the media identifier lives; nothing when no database read holds
+    // it (see `requireWholeFor`).
     std::optional<SequenceLocation>
     sequenceLocation(std::string_view mediaIdentifier,
                      std::optional<std::string_view> referencingDBPath);
@@ -61,7 +77,8 @@ public:
     // The asset information of the angle whose angle ID is `matchingAngleID` (the first angle
     // when none matches), with its clock offset at `assemblyPosition` (seconds on the
     // multicam's own time) when the angle matched. Nothing when the sequence or its angles
-    // cannot be found. The sequence's database is read through `readModels` when given.
+    // cannot be found; fails with NotWholeError when the sequence is found nowhere and
+    // something was not read. The sequence's database is read through `readModels` when given.
     std::optional<AssetInfoResolver::AssetInfo>
     resolve(std::string_view mediaIdentifier, const std::optional<std::string> &matchingAngleID,
             const AssetStore &assetStore, std::optional<std::string_view> referencingDBPath,
@@ -89,6 +106,7 @@ private:
 
     std::shared_ptr<LibraryReading> reading_;
     std::map<std::string, Entry, std::less<>> index_;
+    UnreadParts unread_;
     std::set<std::string, std::less<>> scannedRoots_;
     int scanCount_ = 0;
 };

@@ -37,10 +37,12 @@ namespace tandrel {
 // sequence lives in another event's database. Built lists are cached per timeline and shared
 // immutably with the callers.
 //
-// Reads only. What the library holds in an unexpected form (no blob, a blob that is no archive, a
-// value of another type) gives no entry, zero duration, an absent field or the name "Unknown",
-// and the walk goes on; a lookup that fails fails the walk (and its reading): a list of what
-// could be read is no list of the timeline. The walks read
+// Reads only. What the library holds in an unexpected form that is still whole (no blob, a key
+// that is not there, a value of another type) gives no entry, zero duration, an absent field or
+// the name "Unknown", and the walk goes on; a lookup that fails, a collection whose archive (or
+// order, or effect document) does not decode, and a name the library's stores do not hold while
+// something of the library was not read, fail the walk (and its reading, see NotWholeError): a
+// list of what could be read is no list of the timeline. The walks read
 // each database through a read model, loaded with a few whole-table queries when a walk first
 // needs that database and kept with the lists until the caches are invalidated. Not safe for
 // concurrent use: the caller serialises every call (built lists may be read from anywhere).
@@ -200,8 +202,12 @@ private:
     std::shared_ptr<MulticamMediaIndex> multicamIndex_;
     std::map<int64_t, std::shared_ptr<const EditDecisionList>> edlCache_;
     std::map<int64_t, std::shared_ptr<const EditDecisionList>> structureEDLCache_;
-    std::map<std::string, std::map<std::string, int64_t, std::less<>>, std::less<>>
-        localSequenceIndexCache_;
+    // A database's sequences by media identifier, and those whose archive does not decode.
+    struct LocalSequences {
+        std::map<std::string, int64_t, std::less<>> index;
+        UnreadParts notDecoded;
+    };
+    std::map<std::string, LocalSequences, std::less<>> localSequenceIndexCache_;
     std::set<std::pair<std::string, int64_t>> openCollections_;
     // After the connections it reads through, so that it goes first.
     CollectionReadModels readModels_;

@@ -101,9 +101,9 @@ transformBelow(int64_t pk, const CollectionSource &db, int depth, CollectionVisi
             const auto blob = CollectionReads::blob(db, child);
             if (const Bytes *data = blob ? blob->data("channelData") : nullptr) {
                 // The parser passes the document through the entity guard first.
-                const auto values = *db.decoded(*data, &TransformParser::parse);
-                if (values && values->isModified()) {
-                    return values;
+                const auto values = db.decoded(child, *data, &TransformParser::parse);
+                if (values->isModified()) {
+                    return *values;
                 }
             }
         }

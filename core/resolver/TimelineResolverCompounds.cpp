@@ -4,6 +4,7 @@
 #include "core/model/TimecodeCalculator.h"
 #include "core/resolver/TimelineResolver.h"
 #include "core/support/Numeric.h"
+#include "core/support/UnicodeText.h"
 
 #include <algorithm>
 
@@ -73,6 +74,8 @@ TimelineResolver::SpineWalk TimelineResolver::expandCompoundClip(int64_t clipPK,
         innerDB = db;
         sequencePK = *local;
     } else {
+        // Found nowhere: absent only when every database that may hold it was read.
+        multicamIndex_->requireWholeFor(*mediaIdentifier);
         return {};
     }
 
@@ -135,17 +138,21 @@ TimelineResolver::localCompoundSequencePK(std::string_view forMediaIdentifier,
                                           const CollectionSource &db) {
     auto cached = localSequenceIndexCache_.find(db.path());
     if (cached == localSequenceIndexCache_.end()) {
-        std::map<std::string, int64_t, std::less<>> index;
-        for (const auto &row : db.fetchCollections("FFAnchoredSequence")) {
-            const auto blob = row.blob ? BlobDecoder::decodeIfArchive(*row.blob) : std::nullopt;
-            if (auto identifier = blob ? blob->string("mediaIdentifier") : std::nullopt) {
-                index.emplace(*identifier, row.pk); // the first sequence stays
-            }
+        LocalSequences local;
+        MulticamMediaIndex::Sequences sequences = MulticamMediaIndex::sequencesOf(db.connection());
+        for (const auto &[identifier, pk] : sequences.identified) {
+            local.index.emplace(identifier, pk); // the first sequence stays
         }
-        cached = localSequenceIndexCache_.emplace(db.path(), std::move(index)).first;
+        local.notDecoded = std::move(sequences.notDecoded);
+        cached = localSequenceIndexCache_.emplace(db.path(), std::move(local)).first;
     }
-    const auto found = cached->second.find(forMediaIdentifier);
-    return found == cached->second.end() ? std::nullopt : std::optional(found->second);
+    const auto found = cached->second.index.find(forMediaIdentifier);
+    if (found == cached->second.index.end()) {
+        cached->second.notDecoded.requireNoneFor("the sequence of the media \"" +
+                                                 withControlsShown(forMediaIdentifier) + "\"");
+        return std::nullopt;
+    }
+    return found->second;
 }
 
 double TimelineResolver::compoundContentOrigin(int64_t sequencePK, const CollectionSource &db) {

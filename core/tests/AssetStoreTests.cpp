@@ -21,6 +21,7 @@ Bytes assetBlob(P::Dictionary entries) {
 TEST(AssetStore, ReadsEachAssetWithItsDefaults) {
     ScratchFolder folder;
     const auto file = folder / "CurrentVersion.fcpevent";
+    int64_t undecodable = 0;
     {
         EventDatabaseWriter db(file);
         const auto asset = [&](const char *id, P::Dictionary extra) {
@@ -49,7 +50,7 @@ TEST(AssetStore, ReadsEachAssetWithItsDefaults) {
         asset("twice", {{"displayName", P::string("second")}});
         db.add({"FFAsset", "no identifier", std::nullopt,
                 assetBlob({{"displayName", P::string("x")}})});
-        db.add({"FFAsset", "undecodable", std::nullopt, Bytes{0, 1, 2}});
+        undecodable = db.add({"FFAsset", "undecodable", std::nullopt, Bytes{0, 1, 2}});
         db.add({"FFAsset", "no blob", std::nullopt, std::nullopt});
     }
     FCPDatabaseConnection db(file.string());
@@ -86,7 +87,20 @@ TEST(AssetStore, ReadsEachAssetWithItsDefaults) {
     EXPECT_EQ(store.resolve("huge")->frameRate, FrameRate::fps25);
     EXPECT_FALSE(store.resolve("huge")->hasVideo);
     EXPECT_EQ(store.resolve("twice")->fileName, "second");
-    EXPECT_EQ(store.resolve("no identifier"), std::nullopt);
+    // An asset whose archive does not decode may be the media of any identifier: one found
+    // nowhere else is not absent, and asking for it says which collection did not decode.
+    try {
+        store.resolve("no identifier");
+        ADD_FAILURE() << "media found nowhere taken for absent beside an asset that did not decode";
+    } catch (const NotWholeError &error) {
+        EXPECT_EQ(error.outcome().database, file.string());
+        EXPECT_NE(std::string(error.what())
+                      .find("its collection " + std::to_string(undecodable) +
+                            " (FFAsset) does not decode"),
+                  std::string::npos)
+            << error.what();
+        EXPECT_NE(std::string(error.what()).find("\"no identifier\""), std::string::npos);
+    }
 
     store.clear();
     EXPECT_EQ(store.count(), 0u);

@@ -188,7 +188,14 @@ TEST(BlobDecoder, ListsIdentifiersOnceInDepthFirstArchiveOrder) {
         EXPECT_EQ(BlobDecoder::orderedChildIdentifiers(blob),
                   (std::vector<std::string>{idA, idB, "CCCCCCCC-DDDD-4EEE-8FFF-000000000000"}));
     }
-    EXPECT_TRUE(BlobDecoder::orderedChildIdentifiers(Bytes{0, 1}).empty());
+    // Bytes that are no archive are no order of nothing: they fail as the decoder fails. An
+    // archive whose root lists nothing lists no identifier.
+    try {
+        BlobDecoder::orderedChildIdentifiers(Bytes{0, 1});
+        ADD_FAILURE() << "bytes that are no archive read as an empty order";
+    } catch (const std::exception &error) {
+        EXPECT_TRUE(BlobDecoder::isDecodingFailure(error)) << error.what();
+    }
     EXPECT_TRUE(
         BlobDecoder::orderedChildIdentifiers(KeyedArchiver::wrap({null, str("x")})).empty());
 }

@@ -85,8 +85,11 @@ void expectSameAnswers(FCPDatabaseConnection &db, CollectionReadModel &model) {
                   outcome([&] { return db.fetchChildPKs(pk); }));
         EXPECT_EQ(outcome([&] { return model.fetchBlob(pk); }),
                   outcome([&] { return db.fetchBlob(pk); }));
-        EXPECT_EQ(outcome([&] { return rootKeysOf(model.decodedBlob(pk)); }),
-                  outcome([&] { return rootKeysOf(CollectionSource(db).decodedBlob(pk)); }));
+        EXPECT_EQ(outcome([&] { return rootKeysOf(model.decodedBlob(pk)); }), outcome([&] {
+                      const auto blob = db.fetchBlob(pk);
+                      return blob ? std::optional(BlobDecoder::decode(*blob).rootKeys())
+                                  : std::nullopt;
+                  }));
         EXPECT_EQ(outcome([&] { return model.resolveActivePick(pk); }),
                   outcome([&] { return db.resolveActivePick(pk); }));
         for (const std::string &name : names) {

@@ -63,12 +63,21 @@ TEST(DecodedBlobCache, ServesAKeptDecodeOnlyForTheSameBytes) {
     EXPECT_EQ(cache.decode(first), decodedFirst);
 }
 
-TEST(DecodedBlobCache, KeepsAFailureAndNoMoreThanItsNamesakesOfOneHash) {
+// Bytes that do not decode fail each reading that meets them: a failure kept would be served as
+// a value (or as nothing) to a reading that never saw it.
+TEST(DecodedBlobCache, FailsAnewOnBytesThatDoNotDecodeAndKeepsNoMoreThanItsNamesakesOfOneHash) {
     DecodedBlobCache cache = collidingCache();
     const Bytes notAnArchive{'n', 'o', 'p', 'e'};
-    EXPECT_EQ(cache.decode(notAnArchive), nullptr);
-    EXPECT_EQ(cache.decode(notAnArchive), nullptr);
-    EXPECT_EQ(cache.hits(), 1u);
+    for (int reading = 0; reading < 2; ++reading) {
+        try {
+            cache.decode(notAnArchive);
+            ADD_FAILURE() << "bytes that do not decode decoded";
+        } catch (const std::exception &error) {
+            EXPECT_TRUE(BlobDecoder::isDecodingFailure(error)) << error.what();
+        }
+    }
+    EXPECT_EQ(cache.hits(), 0u);
+    EXPECT_EQ(cache.size(), 0u);
 
     // Beyond the namesakes kept, bytes are decoded each time, and still rightly.
     for (int round = 0; round < 2; ++round) {

@@ -50,14 +50,18 @@ TEST(HostileEffectDocuments, AreReadOnlyWithoutDeclarations) {
     }
     FCPDatabaseConnection &db = event.open();
     for (size_t i = 0; i < std::size(cases); ++i) {
+        if (!cases[i].read) {
+            // Refused: the clip's effects are not known, which fails what reads them.
+            EXPECT_THROW(RetimeParser::find(clips[i].first, db), NotWholeError) << cases[i].what;
+            EXPECT_THROW(TimelineResolver::loadTransformInfo(clips[i].second, db), NotWholeError)
+                << cases[i].what;
+            continue;
+        }
         const auto retime = RetimeParser::find(clips[i].first, db);
         const auto transform = TimelineResolver::loadTransformInfo(clips[i].second, db);
-        EXPECT_EQ(retime.has_value(), cases[i].read) << cases[i].what;
-        EXPECT_EQ(transform.has_value(), cases[i].read) << cases[i].what;
-        if (cases[i].read && retime && transform) {
-            EXPECT_EQ(retime->speed, 42) << cases[i].what;
-            EXPECT_EQ(transform->positionX, 42) << cases[i].what;
-        }
+        ASSERT_TRUE(retime && transform) << cases[i].what;
+        EXPECT_EQ(retime->speed, 42) << cases[i].what;
+        EXPECT_EQ(transform->positionX, 42) << cases[i].what;
     }
 }
 

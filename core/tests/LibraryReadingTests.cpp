@@ -387,8 +387,6 @@ TEST(LibraryReading, EveryStateOfADatabaseIsReadAsSQLiteReadsItOrSaysWhyAndLeave
         std::string reason = {};
         // Read as another user, whom the files left are not readable by.
         bool asAnotherUser = false;
-        // The database is no regular file: its folder is no event, and the scan says so.
-        bool noEvent = false;
     };
     const Row rows[] = {
         {"a hot journal", hotJournal, "Shot 1"},
@@ -467,7 +465,7 @@ TEST(LibraryReading, EveryStateOfADatabaseIsReadAsSQLiteReadsItOrSaysWhyAndLeave
              fs::remove(database);
              fs::create_symlink("/dev/zero", database);
          },
-         "", "is a device", false, true},
+         "", "is a device"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
@@ -540,9 +538,7 @@ TEST(LibraryReading, EveryStateOfADatabaseIsReadAsSQLiteReadsItOrSaysWhyAndLeave
             },
             reader);
         EXPECT_NE(read.said.find("Day 2: Other, 0 entries\n"), std::string::npos) << read.said;
-        if (row.noEvent) {
-            EXPECT_EQ(read.said.find("Day 1"), std::string::npos) << read.said;
-        } else if (row.reason.empty()) {
+        if (row.reason.empty()) {
             EXPECT_NE(read.said.find("Day 1: Large, 19 entries, first " + row.served + "\n"),
                       std::string::npos)
                 << read.said;
@@ -579,13 +575,11 @@ TEST(LibraryReading, EveryStateOfADatabaseIsReadAsSQLiteReadsItOrSaysWhyAndLeave
             EXPECT_NE(snapshot.err.find(row.reason), std::string::npos) << snapshot.err;
             EXPECT_EQ(snapshot.status, 1) << snapshot.err;
             EXPECT_FALSE(fs::exists(written));
-            if (row.noEvent) {
-                EXPECT_EQ(scan.status, 0) << scan.err;
-            } else {
-                EXPECT_EQ(scan.status, 1) << scan.err;
-                EXPECT_NE(scan.out.find("Event \"Day 1\" [Day 1]: not read"), std::string::npos)
-                    << scan.out;
-            }
+            // An event that cannot be read, whatever is in its database's place, is said as
+            // one: never taken for no event.
+            EXPECT_EQ(scan.status, 1) << scan.err;
+            EXPECT_NE(scan.out.find("Event \"Day 1\" [Day 1]: not read"), std::string::npos)
+                << scan.out;
         }
 
         // Nothing made or changed but the snapshot.
@@ -839,7 +833,8 @@ void shareWithAll(const fs::path &folder) {
 }
 
 // A folder of the library that its reader may not list (another user's, 0700) may hold events:
-// the library cannot be read, and says so, rather than read as one without them.
+// it is an event that cannot be read, and says why, rather than a folder without them; the
+// library's other events are read all the same.
 TEST(LibraryReading, AFolderThatCannotBeListedIsNoFolderWithoutEvents) {
     ScratchFolder folder;
     LibraryDescription description;
@@ -853,16 +848,27 @@ TEST(LibraryReading, AFolderThatCannotBeListedIsNoFolderWithoutEvents) {
     const ChildReading read = readInAChild(
         [&]() -> std::string {
             try {
-                const FCPLibrary library = LibraryScanner::scan(bundle);
-                return std::to_string(library.events.size()) + " events";
+                std::string said;
+                for (const FCPEvent &event : LibraryScanner::scan(bundle).events) {
+                    said += event.path + ": ";
+                    if (event.readFailure) {
+                        said += "not read: " + *event.readFailure;
+                    }
+                    for (const FCPTimelineInfo &timeline : event.timelines) {
+                        said += timeline.name;
+                    }
+                    said += "\n";
+                }
+                return said;
             } catch (const std::exception &error) {
-                return error.what();
+                return std::string("failed: ") + error.what();
             }
         },
         readerUid);
     if (read.said == "cannot become another user") {
         GTEST_SKIP() << read.said;
     }
+    EXPECT_TRUE(read.said.starts_with("A: Edit\nA / Inner: not read: ")) << read.said;
     EXPECT_NE(read.said.find("Permission denied"), std::string::npos) << read.said;
 }
 

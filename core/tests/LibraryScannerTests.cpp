@@ -137,7 +137,10 @@ TEST(LibraryScanner, FailsWhereThereIsNoFolderAndFindsNothingInAnEmptyOne) {
 }
 
 // Opening a named pipe waits for a writer for ever: such an event is skipped, and said so.
-TEST(LibraryScanner, SkipsEventsWhoseDatabaseIsNoRegularFile) {
+// A named pipe in a database's place is an event that cannot be read, never no event: it is
+// said, without being opened (which would wait for a writer for good), and the timelines it may
+// hold are not taken for gone.
+TEST(LibraryScanner, AnEventWhoseDatabaseIsNoRegularFileIsNotReadAndSaysWhy) {
     ScratchFolder folder;
     LibraryDescription description;
     description.name = "Pipes";
@@ -149,20 +152,27 @@ TEST(LibraryScanner, SkipsEventsWhoseDatabaseIsNoRegularFile) {
     fs::remove(bundle / "B" / "CurrentVersion.fcpevent");
     fs::create_symlink("../A/CurrentVersion.fcpevent", bundle / "B" / "CurrentVersion.fcpevent");
 
-    testing::LogCapture log("com.ostrevale.tandrel.host", "library");
     const FCPLibrary library = LibraryScanner::scan(bundle);
-    ASSERT_EQ(library.events.size(), 1u);
-    EXPECT_EQ(library.events[0].path, "B / Nested");
-    EXPECT_EQ(timelineSummary(library.events[0]), std::vector<std::string>{"Edit: 1"});
-    for (const char *event : {"A", "B"}) {
-        const std::string expected =
-            "Skipped event \"" + std::string(event) +
-            "\": not a database: " + (bundle / event / "CurrentVersion.fcpevent").string() +
-            " is a named pipe";
-        EXPECT_NE(log.text().find(expected), std::string::npos) << log.text();
+    // B's database is A's, reached through a link: one event, whichever is listed first.
+    ASSERT_EQ(library.events.size(), 2u);
+    const FCPEvent &piped =
+        library.events[0].path == "B / Nested" ? library.events[1] : library.events[0];
+    ASSERT_TRUE(piped.path == "A" || piped.path == "B") << piped.path;
+    EXPECT_TRUE(piped.timelines.empty());
+    const std::string pipe = piped.databaseURL.string();
+    EXPECT_EQ(piped.readFailure,
+              "Failed to open FCP database: not a database: " + pipe + " is a named pipe");
+    const FCPEvent &nested = &piped == &library.events[0] ? library.events[1] : library.events[0];
+    EXPECT_EQ(nested.path, "B / Nested");
+    EXPECT_EQ(timelineSummary(nested), std::vector<std::string>{"Edit: 1"});
+    // Nor do the other readers of a library open it: they say why they cannot.
+    try {
+        LibraryScanner::findMediaFilesDatabases(bundle);
+        ADD_FAILURE() << "a named pipe taken for a database without media";
+    } catch (const FCPDatabaseError &error) {
+        EXPECT_NE(std::string(error.what()).find("is a named pipe"), std::string::npos)
+            << error.what();
     }
-    // Nor do the other readers of a library open them.
-    EXPECT_TRUE(LibraryScanner::findMediaFilesDatabases(bundle).empty());
 }
 
 // "." and ".." stand for the folder they lead to, whose name is the library's.
@@ -221,10 +231,10 @@ public:
     int64_t projectData() const { return projectData_; }
     int64_t projectSet() const { return set_; }
 
-    std::vector<FCPTimelineInfo> discover() {
+    std::vector<FCPTimelineInfo> discover(std::vector<std::string> *notDecoded = nullptr) {
         db_.close();
         FCPDatabaseConnection connection(file_.string());
-        return LibraryScanner::discoverTimelines(connection);
+        return LibraryScanner::discoverTimelines(connection, notDecoded);
     }
 
 private:
@@ -251,7 +261,7 @@ TEST(LibraryScanner, RecognisesProjectSequencesAndNamesThem) {
                    HandMadeEvent::archive({{"metadata", P::dictionary({{"other", P::integer(1)}})},
                                            {"mediaIdentifier", P::string("M")}}),
                    "Compound", 1);
-    event.sequence("SEQ-7", Bytes{1, 2, 3}, "Undecodable", 1);
+    const int64_t undecodable = event.sequence("SEQ-7", Bytes{1, 2, 3}, "Undecodable", 1);
     event.sequence("SEQ-8", std::nullopt, "No blob", 1);
     event.sequence("SEQ-9", strong, "A clip", 1, "FFAnchoredClip");
     // Listed again in a second set, and a sequence under a child that is no set.
@@ -269,11 +279,20 @@ TEST(LibraryScanner, RecognisesProjectSequencesAndNamesThem) {
     event.db().add({"FFAnchoredSequence", "SEQ-11", std::nullopt, strong}, otherSet);
 
     std::vector<std::string> found;
-    for (const auto &t : event.discover()) {
+    std::vector<std::string> notDecoded;
+    for (const auto &t : event.discover(&notDecoded)) {
         found.push_back(t.name + ": " + std::to_string(t.editCount));
     }
     EXPECT_EQ(found, (std::vector<std::string>{"Main Edit: 3", "SEQ-2: 2", "Untitled: 0",
                                                "Empty: 0", "Shared: 1"}));
+    // A sequence that does not decode may be a timeline: it is said, naming its collection,
+    // never taken for no timeline; asked for the whole list, discovery fails on it.
+    ASSERT_EQ(notDecoded.size(), 1u);
+    EXPECT_NE(notDecoded[0].find("its collection " + std::to_string(undecodable) +
+                                 " (FFAnchoredSequence) does not decode"),
+              std::string::npos)
+        << notDecoded[0];
+    EXPECT_THROW(event.discover(), NotWholeError);
 }
 
 TEST(LibraryScanner, DiscoversNothingWithoutAProjectList) {

@@ -148,6 +148,8 @@ TEST(MulticamMediaIndex, ReadsNoSequenceFromADatabaseThatIsNoRegularFile) {
     GeneratedLibrary library(multicamLibrary());
     MulticamMediaIndex index;
     index.scan(library.bundle());
+    // Let go of, as between two operations of a reading.
+    index.closeFiles();
     const std::string path = library.databasePath("Cams");
     std::filesystem::remove(path);
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);

@@ -1,3 +1,4 @@
+#include "core/database/EffectDocument.h"
 #include "core/database/RetimeParser.h"
 #include "core/tests/ClipFixture.h"
 #include "core/tests/XMLFixture.h"
@@ -24,7 +25,7 @@ using testing::GeneratedLibrary;
 using testing::HandMadeEvent;
 using P = PlistValue;
 
-std::optional<Values> parse(const std::string &document) {
+Values parse(const std::string &document) {
     return RetimeParser::parse(
         std::span(reinterpret_cast<const uint8_t *>(document.data()), document.size()));
 }
@@ -113,17 +114,18 @@ TEST(RetimeParser, ReadsCurvesAndKeypoints) {
     };
     for (const auto &c : cases) {
         const auto values = parse("<?xml version=\"1.0\"?><scene>" + c.body + "</scene>");
-        ASSERT_TRUE(values) << c.what;
-        EXPECT_EQ(values->speed, c.speed) << c.what;
-        EXPECT_EQ(values->isReversed, c.reversed) << c.what;
-        EXPECT_EQ(values->frameSampling, c.sampling) << c.what;
-        EXPECT_EQ(values->timeMapKeypoints, c.keypoints) << c.what;
+        EXPECT_EQ(values.speed, c.speed) << c.what;
+        EXPECT_EQ(values.isReversed, c.reversed) << c.what;
+        EXPECT_EQ(values.frameSampling, c.sampling) << c.what;
+        EXPECT_EQ(values.timeMapKeypoints, c.keypoints) << c.what;
     }
-    EXPECT_EQ(parse(""), normal);
-    EXPECT_EQ(parse("<scene>" + curve("Speed", "40") + "<broken"), (Values{.speed = 40}));
+    EXPECT_EQ(parse("<scene/>"), normal);
 }
 
-TEST(RetimeParser, RefusesDocumentsItCannotTrust) {
+// A document it cannot trust, or that is not whole, gives no values at all: the speed of a
+// document cut short, or with a byte that is not UTF-8 or a control character, read as far as it
+// goes would be 100 % for 50 %, forward for reversed.
+TEST(RetimeParser, RefusesDocumentsItCannotTrustOrThatAreNotWhole) {
     const std::string body = "<scene>" + curve("Speed", "50") + "</scene>";
     const std::string entity = "<!DOCTYPE scene [<!ENTITY e \"x\">]>";
     const struct {
@@ -135,9 +137,16 @@ TEST(RetimeParser, RefusesDocumentsItCannotTrust) {
         {"external DTD", "<!DOCTYPE scene SYSTEM \"file:///etc/passwd\">" + body},
         {"UTF-16", testing::utf16(entity + body)},
         {"not UTF-8", body + "\xFF"},
+        {"not UTF-8 inside a value", "<scene>" + curve("Speed", "5\xFF") + "</scene>"},
+        {"a control character", "<scene>" + curve("Speed", "50") + "\x01</scene>"},
+        {"a control character before the speed",
+         "<scene>\x02" + curve("Speed", "50") + curve("Reverse", "1") + "</scene>"},
+        {"cut short", "<scene>" + curve("Speed", "40") + "<broken"},
+        {"cut short after its values", body.substr(0, body.size() - 3)},
+        {"empty", ""},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(parse(c.document), std::nullopt) << c.what;
+        EXPECT_THROW(parse(c.document), EffectDocumentError) << c.what;
     }
 }
 
@@ -303,15 +312,15 @@ TEST(RetimeParser, SearchesBelowTheClipOnly) {
     event.add("FFRetimingVideoEffect", speed(30), anchored);
 
     // An effect without channel data is searched like any collection; a refused document
-    // ends the search.
+    // fails the search, naming its collection.
     const int64_t withoutData = event.add("FFAnchoredCollection", P::Dictionary{});
     const int64_t emptyEffect = event.add("FFRetimingVideoEffect", P::Dictionary{}, withoutData);
     event.add("FFRetimingVideoEffect", speed(60), emptyEffect);
     const int64_t refused = event.add("FFAnchoredCollection", P::Dictionary{});
     event.add("FFRetimingVideoEffect", std::nullopt, refused);
-    event.add("FFRetimingVideoEffect",
-              document("<!DOCTYPE s [<!ENTITY e \"x\">]><s>" + curve("Speed", "20") + "</s>"),
-              refused);
+    const int64_t refusedEffect = event.add(
+        "FFRetimingVideoEffect",
+        document("<!DOCTYPE s [<!ENTITY e \"x\">]><s>" + curve("Speed", "20") + "</s>"), refused);
     event.add("FFRetimingVideoEffect", speed(40), refused);
 
     auto &db = event.open();
@@ -319,7 +328,17 @@ TEST(RetimeParser, SearchesBelowTheClipOnly) {
     EXPECT_EQ(RetimeParser::find(nineDeep, db), std::nullopt);
     EXPECT_EQ(RetimeParser::find(connected, db), std::nullopt);
     EXPECT_EQ(RetimeParser::find(withoutData, db)->speed, 60);
-    EXPECT_EQ(RetimeParser::find(refused, db), std::nullopt);
+    try {
+        RetimeParser::find(refused, db);
+        ADD_FAILURE() << "a refused retime document read as none";
+    } catch (const NotWholeError &error) {
+        EXPECT_EQ(error.outcome().database, db.path());
+        EXPECT_NE(std::string(error.what())
+                      .find("its collection " + std::to_string(refusedEffect) +
+                            " (FFRetimingVideoEffect) does not decode"),
+                  std::string::npos)
+            << error.what();
+    }
 }
 
 } // namespace

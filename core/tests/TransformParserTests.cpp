@@ -1,3 +1,4 @@
+#include "core/database/EffectDocument.h"
 #include "core/database/TransformParser.h"
 #include "core/tests/ClipFixture.h"
 #include "samples/SampleLibrary.h"
@@ -70,12 +71,11 @@ TEST(TransformParser, StoresEachCurveByItsParameterPath) {
     for (const auto &c : cases) {
         EXPECT_EQ(TransformParser::parse("<scene>" + c.body + "</scene>"), c.expected) << c.what;
     }
-    // What was read before a malformed part stands.
-    EXPECT_EQ(TransformParser::parse(curveAt("Position/X", "value=\"4\"") + "<oops"),
-              (Values{.positionX = 4}));
 }
 
-TEST(TransformParser, RefusesDocumentsItCannotTrust) {
+// A document it cannot trust, or that is not whole, gives no values: what was read before a
+// malformed part is a part of the transform, never the transform.
+TEST(TransformParser, RefusesDocumentsItCannotTrustOrThatAreNotWhole) {
     const std::string body = "<s>" + curveAt("Position/X", "value=\"4\"") + "</s>";
     const std::string entity = "<!DOCTYPE s [<!ENTITY e \"x\">]>";
     const std::string cases[] = {
@@ -83,12 +83,15 @@ TEST(TransformParser, RefusesDocumentsItCannotTrust) {
         "<!-- <s> -->" + entity + body,
         "<!DOCTYPE s SYSTEM \"file:///etc/passwd\">" + body,
         body + "\xC3",
+        curveAt("Position/X", "value=\"4\"") + "<oops",
+        body.substr(0, body.size() - 2),
+        "<s>" + curveAt("Position/X", "value=\"4\"") + "\x01</s>",
     };
     for (const auto &document : cases) {
-        EXPECT_EQ(TransformParser::parse(document), std::nullopt) << document;
-        EXPECT_EQ(TransformParser::parse(std::span(
-                      reinterpret_cast<const uint8_t *>(document.data()), document.size())),
-                  std::nullopt)
+        EXPECT_THROW(TransformParser::parse(document), EffectDocumentError) << document;
+        EXPECT_THROW(TransformParser::parse(std::span(
+                         reinterpret_cast<const uint8_t *>(document.data()), document.size())),
+                     EffectDocumentError)
             << document;
     }
 }
@@ -139,7 +142,7 @@ TEST(TransformParser, ReadsTheSampleTransform) {
         values,
         (Values{
             .positionX = 120, .positionY = -40, .scaleX = 1.25, .scaleY = 1.25, .rotation = 12.5}));
-    EXPECT_EQ(values->scalePercentage(), "125%");
+    EXPECT_EQ(values.scalePercentage(), "125%");
 }
 
 } // namespace

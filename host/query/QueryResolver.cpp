@@ -81,6 +81,10 @@ void QueryResolver::readLibrary(const WatchedLibrary &watched, Library &library,
         }
         for (const auto &event : LibraryScanner::eventDatabases(watched.url)) {
             listing.events.push_back(event.database.string());
+            if (event.notListed) {
+                // Its folder may hold more: it is not read whole, and says why.
+                reading.record().failed(event.database.string(), *event.notListed);
+            }
         }
     } catch (const std::exception &error) {
         // A folder that cannot be listed: what its databases gave stands for them. One that is
@@ -90,11 +94,7 @@ void QueryResolver::readLibrary(const WatchedLibrary &watched, Library &library,
             listingError && (listingError->code() == std::errc::no_such_file_or_directory ||
                              listingError->code() == std::errc::not_a_directory);
         if (!away) {
-            const ReadingRecord::Outcome outcome{error.what(), watched.url.string(), false};
-            library.notRead.push_back(outcome);
-            if (!library.listing) {
-                library.unknown.push_back(outcome);
-            }
+            library.notRead.push_back({error.what(), watched.url.string(), false});
         }
         listing = library.listing.value_or(Listing());
     }
@@ -109,32 +109,26 @@ void QueryResolver::readLibrary(const WatchedLibrary &watched, Library &library,
     }
     for (const std::string &database : databases) {
         Piece piece;
-        // Each database is read once, for all it gives; what goes wrong in it is recorded, and
-        // judged with the rest of it below.
-        try {
-            FCPDatabaseConnection &db = *reading.connection(database);
-            if (in(listing.topLevel, database)) {
-                auto assets = std::make_shared<AssetStore>();
-                assets->loadAssets(db);
-                piece.assets = std::move(assets);
-                auto roles = std::make_shared<RoleResolver>();
-                roles->loadRoles(db);
-                piece.roles = std::move(roles);
-            }
-            if (in(listing.events, database)) {
-                piece.sequences = MulticamMediaIndex::sequencesOf(db);
-            }
-            db.closeFiles();
-        } catch (const std::exception &error) {
-            reading.record().failed(database, error.what());
-        }
-        if (const auto outcome = reading.record().judge(database)) {
+        // Each database is read once, for all it gives, and judged as a whole.
+        if (const auto outcome = reading.readWhole(database, [&](FCPDatabaseConnection &db) {
+                if (in(listing.topLevel, database)) {
+                    auto assets = std::make_shared<AssetStore>();
+                    assets->loadAssets(db);
+                    piece.assets = std::move(assets);
+                    auto roles = std::make_shared<RoleResolver>();
+                    roles->loadRoles(db);
+                    piece.roles = std::move(roles);
+                }
+                if (in(listing.events, database)) {
+                    piece.sequences = MulticamMediaIndex::sequencesOf(db);
+                }
+                db.closeFiles();
+            })) {
+            // What it gives the library is not known: a name the library's stores do not hold
+            // may be in it (see UnreadParts). What its last whole reading gave stands for it.
             library.notRead.push_back(*outcome);
             if (const auto last = library.pieces.find(database); last != library.pieces.end()) {
                 pieces.emplace(database, last->second);
-            } else {
-                // What it gives the library's readings is not known at all: none is whole.
-                library.unknown.push_back(*outcome);
             }
         } else {
             pieces.emplace(database, std::move(piece));
@@ -216,7 +210,6 @@ void QueryResolver::reloadLibrary(const WatchedLibrary &watched) {
         library.reading->closeFiles();
         library.reading = std::make_shared<LibraryReading>();
         library.readWhole.clear();
-        library.unknown.clear();
         library.notRead.clear();
         std::map<std::string, Piece> pieces;
         readLibrary(watched, library, pieces);
@@ -237,6 +230,23 @@ void QueryResolver::reloadLibrary(const WatchedLibrary &watched) {
                 multicamIndex->add(database, piece->second.sequences);
             }
         }
+        // What was not read holds up no timeline that finds what it names elsewhere: only one
+        // that names something found nowhere, which may be in it.
+        for (const ReadingRecord::Outcome &outcome : library.notRead) {
+            assets->notRead(outcome);
+            roles->notRead(outcome);
+            multicamIndex->notRead(outcome);
+        }
+        // What did not decode in the databases read is said with what was not read.
+        UnreadParts notDecoded;
+        for (const auto &[database, piece] : pieces) {
+            if (piece.assets) {
+                notDecoded.add(piece.assets->unread());
+                notDecoded.add(piece.roles->unread());
+            }
+            notDecoded.add(piece.sequences.notDecoded);
+        }
+        library.notDecoded = notDecoded.outcomes();
         for (const WatchedEvent &event : watched.events) {
             // A database that was not read whole offers the timelines its library lists, but
             // no reader: asked, they answer nothing. One that is not there is no failure of the
@@ -277,7 +287,11 @@ void QueryResolver::reloadLibrary(const WatchedLibrary &watched) {
         if (!library.readingCutShort) {
             library.decodedBlobs->beginReading();
         }
-        library.readingCutShort = !library.notRead.empty();
+        // Only half a save cuts a reading short: a database that cannot be read for good holds
+        // up no reading of the others, whose decodes go as they do without it.
+        library.readingCutShort =
+            std::any_of(library.notRead.begin(), library.notRead.end(),
+                        [](const ReadingRecord::Outcome &outcome) { return outcome.midSave; });
         // Let go of later, once the snapshot that follows is written (see
         // releaseReplacedReaders).
         library.replaced = std::move(previous);
@@ -323,7 +337,9 @@ QueryResolver::notRead(const std::filesystem::path &libraryURL) const {
         return {};
     }
     std::lock_guard guard(library->lock);
-    return library->notRead;
+    std::vector<ReadingRecord::Outcome> outcomes = library->notRead;
+    outcomes.insert(outcomes.end(), library->notDecoded.begin(), library->notDecoded.end());
+    return outcomes;
 }
 
 std::vector<ReadingRecord::Outcome> QueryResolver::notRead() const {
@@ -488,16 +504,16 @@ std::optional<ReadingRecord::Outcome> QueryResolver::judgeOperation(Library &lib
     ReadingRecord &record = library.reading->record();
     std::set<std::string> judged = record.takeTouched();
     judged.insert(database);
-    if (!library.unknown.empty()) {
-        return library.unknown.front();
-    }
     judged.insert(library.readWhole.begin(), library.readWhole.end());
+    // What the operation used and could not take: its own failure, said after any of the
+    // databases' (a read that failed, a save under way, which may be why it did not decode).
+    const std::optional<ReadingRecord::Outcome> unusable = record.takeUnusable();
     for (const std::string &database : judged) {
         if (auto outcome = record.judge(database)) {
             return outcome;
         }
     }
-    return std::nullopt;
+    return unusable;
 }
 
 template <typename Answer>
@@ -517,6 +533,7 @@ QueryResolver::ask(const std::string &timelineID,
     }
     ReadingRecord &record = library->reading->record();
     record.takeTouched();
+    record.takeUnusable();
     const std::string database = handle->second.database.string();
     std::optional<Answer> answer;
     if (!handle->second.resolver) {
@@ -528,6 +545,10 @@ QueryResolver::ask(const std::string &timelineID,
         const size_t failures = record.failures();
         try {
             answer = question(*library, handle->second);
+        } catch (const NotWholeError &error) {
+            // What the timeline used and could not take fails this reading, not its database:
+            // another timeline of it that does not use it reads whole.
+            record.unusable(error.outcome());
         } catch (const std::exception &error) {
             // Recorded where it happened, as a rule; what was not is the timeline's.
             if (record.failures() == failures) {

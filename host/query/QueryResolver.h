@@ -45,9 +45,12 @@ namespace tandrel {
 // database by database at its end: a database read whole gives its media, roles and sequences
 // (and its timelines' readers) to the library's stores; one that was not keeps what its last
 // whole reading gave, and `notRead()` says why. Every later operation on the library goes on in
-// that reading, and is judged at its end too: what it opened, and the library's databases, must
-// be whole and still at the versions the reload read; else it answers nothing and says why, and
-// the library is read again. No answer is made of a part of a reading.
+// that reading, and is judged at its end too, for what its timeline uses: its own database, what
+// it opened, and the databases read whole, must be whole and still at the versions the reload
+// read, and everything it used must have decoded, and a name it looked for must have been found
+// or be known absent (found nowhere while every database was read); else it answers nothing and
+// says why, and the library is read again. A database or collection that it does not use holds
+// it up in nothing. No answer is made of a part of what a timeline uses.
 class QueryResolver {
 public:
     class ValidationError : public std::runtime_error {
@@ -92,7 +95,9 @@ public:
     void remove(const std::filesystem::path &libraryURL);
 
     // Why the databases that the library's last reload did not read whole were not (a library
-    // folder that could not be listed is one too); empty when it read every database whole.
+    // folder that could not be listed is one too), then which collections of those it read do
+    // not decode; empty when it read every database whole. What is said here holds up no
+    // timeline that does not use it.
     std::vector<ReadingRecord::Outcome> notRead(const std::filesystem::path &libraryURL) const;
     // The same for every library, in their order.
     std::vector<ReadingRecord::Outcome> notRead() const;
@@ -210,11 +215,13 @@ private:
         std::map<std::string, Piece> pieces;
         // Its folder as last listed; none before it was listed once.
         std::optional<Listing> listing;
-        // Its databases that the last reload read whole, and those that it did not and that no
-        // reading ever read whole (what they give the library is not known).
+        // Its databases that the last reload read whole, and why the others were not (what
+        // they give the library is not known: a name found nowhere else may be in them).
         std::vector<std::string> readWhole;
-        std::vector<ReadingRecord::Outcome> unknown;
         std::vector<ReadingRecord::Outcome> notRead;
+        // Collections of the databases read whole that do not decode (media, roles, sequences):
+        // what they give the library is not known either.
+        std::vector<ReadingRecord::Outcome> notDecoded;
         // Blobs decoded by the readers, kept from one reload to the next: a reload after a save
         // decodes only what the save changed.
         const std::shared_ptr<DecodedBlobCache> decodedBlobs = std::make_shared<DecodedBlobCache>();

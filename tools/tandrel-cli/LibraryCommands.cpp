@@ -52,12 +52,14 @@ int scanCommand(const Arguments &arguments) {
         "one each. \"edl\" resolves them into entries: gaps left out, compound clips\n"
         "opened into the clips they show.\n");
     // A listing without an event's timelines is no listing of the library.
-    return reportUnreadEvents(library) ? 1 : 0;
+    return reportUnread(library) ? 1 : 0;
 }
 
 int edlCommand(const Arguments &arguments) {
     TimelineSession session(arguments.operands.at(0), arguments.operands.at(1));
-    const auto list = session.resolver().getEDL(session.timeline().collectionPK);
+    const auto list = session.read([&](TimelineResolver &resolver) {
+        return resolver.getEDL(session.timeline().collectionPK);
+    });
     session.checkReadWhole();
     Json json;
     json["timeline"] = session.timeline().name;
@@ -77,20 +79,21 @@ int edlCommand(const Arguments &arguments) {
 int snapshotCommand(const Arguments &arguments) {
     const DisplayConfig displayConfig = builtInPreset(arguments.option("--preset"));
     TimelineSession session(arguments.operands.at(0), arguments.operands.at(1));
-    TimelineResolver &resolver = session.resolver();
     const int64_t key = session.timeline().collectionPK;
 
     TandrelSnapshot document;
     document.timelineID = session.timeline().id;
     document.timelineName = session.timeline().name;
     document.libraryName = session.library().name;
-    const auto start = resolver.projectTimecodeInfo(key);
-    document.timelineStartTimecode =
-        (start ? start->startTimecodeString() : std::nullopt).value_or("00:00:00:00");
-    document.timelineDropFrame = resolver.timelineDropFrame(key);
+    const auto list = session.read([&](TimelineResolver &resolver) {
+        const auto start = resolver.projectTimecodeInfo(key);
+        document.timelineStartTimecode =
+            (start ? start->startTimecodeString() : std::nullopt).value_or("00:00:00:00");
+        document.timelineDropFrame = resolver.timelineDropFrame(key);
+        return resolver.getEDL(key);
+    });
     document.updatedAt =
         std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-    const auto list = resolver.getEDL(key);
     for (const EditEntry &entry : list->entries()) {
         for (SnapshotEntry &converted : SnapshotWriter::snapshotEntries(entry)) {
             document.entries.push_back(std::move(converted));

@@ -126,18 +126,38 @@ FCPLibrary scanLibrary(const fs::path &path, LibraryReading *reading) {
     return library;
 }
 
-bool reportUnreadEvents(const FCPLibrary &library) {
-    bool any = false;
+bool reportUnread(const FCPLibrary &library, const UnreadParts &unread) {
+    std::vector<std::string> lines;
+    const auto say = [&lines](std::string line) {
+        if (std::find(lines.begin(), lines.end(), line) == lines.end()) {
+            lines.push_back(std::move(line));
+        }
+    };
     for (const FCPEvent &event : library.events) {
         if (event.readFailure) {
-            std::fprintf(stderr, "tandrel-cli: %s\n",
-                         shownLogLine(joined({"event ", inQuotes(event.path),
-                                              " was not read: ", *event.readFailure}))
-                             .c_str());
-            any = true;
+            say(joined({"event ", inQuotes(event.path), " was not read: ", *event.readFailure}));
+        }
+        for (const std::string &why : event.notDecoded) {
+            say(joined({"event ", inQuotes(event.path), " was not read whole: ", why}));
         }
     }
-    return any;
+    for (const ReadingRecord::Outcome &outcome : unread.outcomes()) {
+        // An event said not read above is not said again for its media, roles or sequences.
+        const auto event =
+            std::find_if(library.events.begin(), library.events.end(), [&](const FCPEvent &e) {
+                return e.databaseURL.string() == outcome.database;
+            });
+        if (event != library.events.end() && event->readFailure) {
+            continue;
+        }
+        say(event == library.events.end() ? outcome.said()
+                                          : joined({"event ", inQuotes(event->path),
+                                                    " was not read whole: ", outcome.said()}));
+    }
+    for (const std::string &line : lines) {
+        std::fprintf(stderr, "tandrel-cli: %s\n", shownLogLine(line).c_str());
+    }
+    return !lines.empty();
 }
 
 TimelineMatch findTimeline(const FCPLibrary &library, std::string_view text) {
@@ -169,6 +189,11 @@ TimelineMatch findTimeline(const FCPLibrary &library, std::string_view text) {
                 message.append(joined(
                     {"\n  event ", inQuotes(event.path),
                      " was not read, and may hold it: ", withControlsShown(*event.readFailure)}));
+            }
+            for (const std::string &why : event.notDecoded) {
+                message.append(
+                    joined({"\n  event ", inQuotes(event.path),
+                            " was not read whole, and may hold it: ", withControlsShown(why)}));
             }
         }
     } else {

@@ -19,9 +19,10 @@ namespace tandrel::cli {
 // then is no part of the library). Read through `reading` when given.
 FCPLibrary scanLibrary(const std::filesystem::path &path, LibraryReading *reading = nullptr);
 
-// Says on stderr, one line each, why the library's events that could not be read were not;
-// whether there were any.
-bool reportUnreadEvents(const FCPLibrary &library);
+// Says on stderr, one line each, why the library's events that could not be read were not, and
+// which collections of them did not decode, then what else of `unread` (media, roles,
+// sequences) was not; whether there was anything to say.
+bool reportUnread(const FCPLibrary &library, const UnreadParts &unread = {});
 
 struct TimelineMatch {
     const FCPEvent *event = nullptr;

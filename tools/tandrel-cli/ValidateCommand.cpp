@@ -84,7 +84,9 @@ int validate(const std::filesystem::path &library, const std::string &timeline,
     try {
         TimelineSession session(library, timeline);
         const std::shared_ptr<const EditDecisionList> list =
-            session.resolver().getEDL(session.timeline().collectionPK);
+            session.read([&](TimelineResolver &resolver) {
+                return resolver.getEDL(session.timeline().collectionPK);
+            });
         // A reading that failed or that a save overlapped is named before it is compared.
         session.checkReadWhole();
         const std::string &name = session.timeline().name;

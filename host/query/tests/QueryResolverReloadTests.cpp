@@ -4,11 +4,13 @@
 #include "core/support/JsonText.h"
 #include "core/tests/LibraryFixture.h"
 #include "host/query/tests/QueryFixture.h"
+#include "samples/EditorSaves.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -189,6 +191,50 @@ TEST(QueryResolverReload, DecodesKeptForTheNextReadingOutlastAReadingCutShortByA
         }
         resolver.reload({library});
         EXPECT_EQ(resolver.keptDecodes(), kept);
+    }
+}
+
+// An event that cannot be read beside the served timeline's holds up none of its readings,
+// and no reading keeps what the one before it decoded for ever: with each save of every clip's
+// name, what is kept stays within two readings' decodes (the first reading's, and the clips'
+// new names once).
+TEST(QueryResolverReload, ANeighbourThatCannotBeReadKeepsNoDecodeOfEveryReadingBeforeIt) {
+    ScratchFolder folder;
+    const auto version = [&](int saved) {
+        sample::LibraryDescription description = testing::describedLibrary("Show", {{"Alpha", 60}});
+        for (sample::Clip &clip : description.events.at(0).timelines.at(0).spine) {
+            clip.name += " v" + std::to_string(saved);
+        }
+        return sample::SampleLibraryWriter::write(description, folder / std::to_string(saved));
+    };
+    const std::filesystem::path bundle = version(0);
+    const std::filesystem::path day1 = bundle / "Day 1" / "CurrentVersion.fcpevent";
+    const std::filesystem::path neighbour = bundle / "Day 9" / "CurrentVersion.fcpevent";
+    testing::writeFile(neighbour, std::string(8192, 'x'));
+    std::filesystem::last_write_time(neighbour, std::filesystem::file_time_type::clock::now() -
+                                                    std::chrono::seconds(3));
+    const WatchedLibrary library =
+        WatchedLibrary::forURL(bundle).loadedWith(LibraryScanner::scan(bundle));
+    QueryResolver resolver(caseInsensitiveOrder);
+    resolver.reload({library});
+    const std::string id = resolver.availableTimelines().at(0).id;
+    ASSERT_TRUE(resolver.completeSnapshot(id, TandrelSnapshot{}));
+    ASSERT_EQ(resolver.notRead().size(), 1u);
+    const size_t kept = resolver.keptDecodes();
+    size_t grown = 0;
+    for (int saved = 1; saved <= 4; ++saved) {
+        sample::EditorSaves::renameInto(day1, version(saved) / "Day 1" / "CurrentVersion.fcpevent");
+        resolver.reloadLibrary(library);
+        std::string failure;
+        const auto snapshot = resolver.completeSnapshot(id, TandrelSnapshot{}, nullptr, &failure);
+        ASSERT_TRUE(snapshot) << failure;
+        EXPECT_EQ(snapshot->entries.at(0).metadata.sourceClipName,
+                  "Shot 1 v" + std::to_string(saved));
+        if (saved == 1) {
+            grown = resolver.keptDecodes() - kept;
+            ASSERT_GT(grown, 50u);
+        }
+        EXPECT_LE(resolver.keptDecodes(), kept + grown) << "after save " << saved;
     }
 }
 

@@ -336,8 +336,9 @@ TEST_F(TandrelCli, AFailurePrintsWhatItQuotesOnItsLineWithItsControlsShown) {
 }
 
 // A named pipe in the place of an event database would block any open of it until somebody
-// writes to it: the scan skips that event at once and says why.
-TEST_F(TandrelCli, ANamedPipeForADatabaseIsSkippedWithAMessage) {
+// writes to it: the scan never opens it, and says at once that the event cannot be read (never
+// that there is no such event). A timeline that uses it is refused, naming it.
+TEST_F(TandrelCli, ANamedPipeForADatabaseIsAnEventThatCannotBeRead) {
     ScratchFolder copy;
     const fs::path bundle = copy / "Sample.fcpbundle";
     fs::copy(*bundle_, bundle, fs::copy_options::recursive);
@@ -349,27 +350,34 @@ TEST_F(TandrelCli, ANamedPipeForADatabaseIsSkippedWithAMessage) {
     const std::string day1 = pipeAt(bundle / "Day 1" / "CurrentVersion.fcpevent");
 
     CliRun run = runCli(concatenated({"scan ", quoted(bundle)}));
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find(concatenated({"Skipped event \"Day 1\": ", day1})), std::string::npos)
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(concatenated({"event \"Day 1\" was not read: ",
+                                         "Failed to open FCP "
+                                         "database: ",
+                                         day1})),
+              std::string::npos)
         << run.err;
+    EXPECT_NE(run.out.find("Event \"Day 1\" [Day 1]: not read"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Event \"Day 1\" [Day 1 / Selects]"), std::string::npos) << run.out;
     run = runCli(concatenated({"edl ", quoted(bundle), " Sample"}));
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find(day1), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("no timeline \"Sample\""), std::string::npos) << run.err;
 
-    // The event of the multicam and of the compound clip's contents: the timeline still
-    // resolves, without the three clips the compound clip shows.
+    // The event of the multicam and of the compound clip's contents: the timeline uses it, and
+    // is not served without the clips the compound clip shows.
     fs::remove(bundle / "Day 1" / "CurrentVersion.fcpevent");
     fs::copy_file(*bundle_ / "Day 1" / "CurrentVersion.fcpevent",
                   bundle / "Day 1" / "CurrentVersion.fcpevent");
     const std::string selects = pipeAt(bundle / "Day 1" / "Selects" / "CurrentVersion.fcpevent");
     run = runCli(concatenated({"edl ", quoted(bundle), " Sample"}));
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find(concatenated({"Skipped event \"Day 1 / Selects\": ", selects})),
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(concatenated({"event \"Day 1 / Selects\" was not read: ",
+                                         "Failed to open FCP database: ", selects})),
               std::string::npos)
         << run.err;
-    EXPECT_EQ(parseJsonText(run.out)["entryCount"], 10);
+    EXPECT_NE(run.err.find("it may hold the sequence of the media"), std::string::npos) << run.err;
 }
 
 } // namespace

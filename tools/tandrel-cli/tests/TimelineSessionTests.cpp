@@ -48,5 +48,53 @@ TEST(TimelineSession, RefusesAResolutionThatASaveOverlapped) {
     }
 }
 
+// SQLite reads a committed log whole at every opening of its database, and a reading of the
+// command line's opens it for the scan, the media, the roles, the multicams and the timeline:
+// one reading opens each database once, so the log is read once (and once more, the first time
+// it is looked at, to find its last commit), not at every reader's opening.
+TEST(TimelineSession, ACommittedLogIsReadOnceAReading) {
+    testing::ScratchFolder scratch;
+    const fs::path bundle =
+        sample::SampleLibraryWriter::write(sample::standardSampleLibrary(), scratch.path());
+    const fs::path database = bundle / "Day 1" / "CurrentVersion.fcpevent";
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        ASSERT_EQ(
+            sqlite3_exec(db,
+                         "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
+                         "CREATE TABLE junk(x); INSERT INTO junk VALUES (randomblob(32000000))",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        sqlite3_close(db);
+    }
+    fs::remove(database.string() + "-shm");
+    const auto log = static_cast<int64_t>(fs::file_size(database.string() + "-wal"));
+    ASSERT_GT(log, 30'000'000);
+    int64_t before = testing::bytesRead();
+    {
+        TimelineSession session(bundle, "Sample");
+        EXPECT_EQ(session
+                      .read([&](TimelineResolver &resolver) {
+                          return resolver.getEDL(session.timeline().collectionPK);
+                      })
+                      ->count(),
+                  13u);
+        EXPECT_NO_THROW(session.checkReadWhole());
+    }
+    EXPECT_LT(testing::bytesRead() - before, 2 * log + log / 2) << "a log of " << log;
+    // Known by its file from then on: a second reading reads it once.
+    before = testing::bytesRead();
+    {
+        TimelineSession session(bundle, "Sample");
+        session.read([&](TimelineResolver &resolver) {
+            return resolver.getEDL(session.timeline().collectionPK);
+        });
+        EXPECT_NO_THROW(session.checkReadWhole());
+    }
+    EXPECT_LT(testing::bytesRead() - before, log + log / 2) << "a log of " << log;
+}
+
 } // namespace
 } // namespace tandrel::cli

@@ -265,8 +265,15 @@ TEST_F(ReadingFaults, EveryReadFailingOnceOrForGoodGivesTheWholeAnswerOrSaysWhy)
         for (long at = 1; at <= reads; ++at) {
             for (const bool forGood : {false, true}) {
                 const Answer answer = cli(command, {at, forGood});
-                // A read of the reading failed: the reading is not whole.
-                EXPECT_NE(answer.status, 0) << "read " << at << ": served as if whole";
+                // A read of the reading failed: the listing of every event is not whole; a
+                // timeline's answer is whole only when it did not use what the read was of,
+                // which is then said all the same.
+                if (command.front() == "scan") {
+                    EXPECT_NE(answer.status, 0) << "read " << at << ": served as if whole";
+                } else if (answer.status == 0) {
+                    EXPECT_NE(answer.err.find("Input/output error"), std::string::npos)
+                        << "read " << at << ": a read that failed, not said: " << answer.err;
+                }
                 expectWholeOrRefused("read " + std::to_string(at) + (forGood ? " for good" : ""),
                                      answer, whole, "Input/output error");
             }
