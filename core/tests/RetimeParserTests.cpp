@@ -219,8 +219,7 @@ TEST(RetimeParser, TakesTheSpeedOfDecimalKeypointsAsTheFractionTheyWereWrittenFr
     for (const auto &c : cases) {
         const auto values =
             parse("<scene>" + keypoint("0 25", c.from) + keypoint(c.length, c.to) + "</scene>");
-        ASSERT_TRUE(values) << c.what;
-        const std::optional<double> rate = values->effectiveSpeedRate();
+        const std::optional<double> rate = values.effectiveSpeedRate();
         ASSERT_TRUE(rate) << c.what;
         if (c.exact) {
             EXPECT_EQ(*rate, c.speed) << c.what << ": " << std::setprecision(17) << *rate;
@@ -232,7 +231,7 @@ TEST(RetimeParser, TakesTheSpeedOfDecimalKeypointsAsTheFractionTheyWereWrittenFr
                     << c.what << ": taken for a fraction of " << q;
             }
         }
-        EXPECT_EQ(values->effectiveSpeed(), *rate * 100) << c.what;
+        EXPECT_EQ(values.effectiveSpeed(), *rate * 100) << c.what;
     }
 }
 

@@ -136,7 +136,7 @@ double decimalKeypointsSpeed(const Retime &retime, const TimelineRate &timeline,
                                  decimal(last) + "</value></keypoint></curve></parameter></scene>";
     const auto values = RetimeParser::parse(
         std::span(reinterpret_cast<const uint8_t *>(document.data()), document.size()));
-    return values.value().effectiveSpeedRate().value();
+    return values.effectiveSpeedRate().value();
 }
 
 // One clip of the table at timeline frame `start`: source from 8 s into media that starts at
