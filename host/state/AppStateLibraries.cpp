@@ -265,12 +265,26 @@ void AppState::takeRead(const std::filesystem::path &url, Read read, std::functi
             scan.events.emplace_back(event.name, event.path, event.databaseURL, event.timelines);
         }
     }
-    // What the read offers, as it stands after that.
+    // What the read offers, as it stands after that. What may hold timelines that it does not
+    // list (its events that cannot be read, what may be a timeline and does not decode) is said
+    // on its row, and kept for the timelines it may hold (see mayHoldUnlisted).
     std::vector<std::string> unreadable;
+    std::vector<std::string> undecodable;
+    std::vector<std::string> unlisted;
     bool offersChoice = false;
     for (const FCPEvent &event : scan.events) {
+        const std::string database = event.databaseURL.string() + ": ";
+        const auto withEvent = [&event, &database](const std::string &why) {
+            return event.path + ": " +
+                   (why.starts_with(database) ? why.substr(database.size()) : why);
+        };
         if (event.readFailure) {
             unreadable.push_back(event.path + ": " + *event.readFailure);
+            unlisted.push_back(withEvent(*event.readFailure));
+        }
+        for (const std::string &why : event.notDecoded) {
+            undecodable.push_back(event.path + ": " + why);
+            unlisted.push_back(withEvent(why));
         }
         for (const FCPTimelineInfo &timeline : event.timelines) {
             offersChoice = offersChoice || (choice_ && timeline.id == choice_->timelineID);
@@ -330,6 +344,17 @@ void AppState::takeRead(const std::filesystem::path &url, Read read, std::functi
     } else {
         notReadWhole_.insert(url);
     }
+    // Said in the log once: when the last read taken said otherwise.
+    const bool said = unlisted != mayHoldUnlisted(url);
+    if (unlisted.empty()) {
+        unlisted_.erase(url);
+    } else {
+        unlisted_[url] = std::move(unlisted);
+    }
+    // The row's lines of what the read could not read or decode. Only a database that cannot
+    // be read is read again without a change of it: what does not decode stays so until saved.
+    std::vector<std::string> lines = unreadable;
+    lines.insert(lines.end(), undecodable.begin(), undecodable.end());
     if (!unreadable.empty() && libraryWatcher_) {
         // What made them unreadable may pass without a change of theirs (room or memory that
         // ran out, say).
@@ -345,7 +370,7 @@ void AppState::takeRead(const std::filesystem::path &url, Read read, std::functi
     };
     if (retried && libraryWatcher_ && !libraryWatcher_->changedSince(url, *retried) &&
         verdict.take == LibraryReadRule::Take::whole && !forNow && !held.isMissing &&
-        asHeld(held.loadedWith(scan)) && unreadable == held.unreadableDatabases) {
+        asHeld(held.loadedWith(scan)) && lines == held.unreadableDatabases) {
         // Tried again, and as it was: only the active timeline's reading that failed, if any,
         // is tried again; the rest of the library reads as before.
         if (snapshotReadingFailed_ && activeTimelineLibrary_ == url) {
@@ -357,16 +382,16 @@ void AppState::takeRead(const std::filesystem::path &url, Read read, std::functi
     }
     const bool wasMissing = held.isMissing;
     changeLibrary(at, [&](WatchedLibrary &library) {
-        // The lines of what a reading said not read whole stay (showNotRead, below).
-        std::vector<std::string> scanned = library.unreadableDatabases;
-        std::erase_if(scanned,
-                      [this](const std::string &line) { return notReadLines_.contains(line); });
-        if (unreadable != scanned) {
+        // The lines of what a reading said not read whole are said again (showNotRead, below).
+        if (said) {
             for (const std::string &reason : unreadable) {
                 log()->warn("{}: an event database cannot be read: {}", url.string(), reason);
             }
+            for (const std::string &reason : undecodable) {
+                log()->warn("{}: what may be a timeline does not decode: {}", url.string(), reason);
+            }
         }
-        library.unreadableDatabases = unreadable;
+        library.unreadableDatabases = lines;
         if (library.isMissing) {
             // There again: what said it was not goes.
             library.isMissing = false;
@@ -498,6 +523,7 @@ void AppState::removeLibrary(size_t index) {
     }
     removeBookmark(url);
     notReadWhole_.erase(url);
+    unlisted_.erase(url);
     readWholeByResolver_.erase(id);
     doubtedReads_.erase(url);
     std::erase_if(doubtedDatabases_, [&url](const std::filesystem::path &database) {

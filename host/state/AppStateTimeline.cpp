@@ -106,12 +106,33 @@ bool AppState::hasReadEveryLibraryWhole() const {
                        [this](const WatchedLibrary &library) { return hasBeenReadWhole(library); });
 }
 
+std::vector<std::string> AppState::mayHoldUnlisted(const std::filesystem::path &url) const {
+    const auto unlisted = unlisted_.find(url);
+    return unlisted == unlisted_.end() ? std::vector<std::string>() : unlisted->second;
+}
+
+bool AppState::awaits(const WatchedLibrary &library, const std::string &timelineID) const {
+    if (!hasBeenReadWhole(library)) {
+        return true;
+    }
+    // Read whole: a timeline it does not list is gone only when it lists all it holds.
+    if (!unlisted_.contains(library.url)) {
+        return false;
+    }
+    return std::none_of(library.events.begin(), library.events.end(), [&](const WatchedEvent &e) {
+        return std::any_of(
+            e.timelines.begin(), e.timelines.end(),
+            [&](const FCPTimelineInfo &timeline) { return timeline.id == timelineID; });
+    });
+}
+
 const WatchedLibrary *AppState::libraryTheChoiceAwaits() const {
     if (!choice_ || !choice_->library) {
         return nullptr;
     }
     const std::optional<size_t> at = libraryIndex(*choice_->library);
-    return at && !hasBeenReadWhole(watchedLibraries_[*at]) ? &watchedLibraries_[*at] : nullptr;
+    return at && awaits(watchedLibraries_[*at], choice_->timelineID) ? &watchedLibraries_[*at]
+                                                                     : nullptr;
 }
 
 void AppState::keepSnapshotFoundAtStart() {
@@ -137,11 +158,11 @@ bool AppState::chosenTimelineAwaitsLibrary() const {
 }
 
 bool AppState::activeTimelineAwaitsItsLibrary() const {
-    if (!activeTimelineLibrary_) {
+    if (!activeTimelineLibrary_ || !activeTimelineID_) {
         return false;
     }
     const std::optional<size_t> at = libraryIndex(*activeTimelineLibrary_);
-    return at && !hasBeenReadWhole(watchedLibraries_[*at]);
+    return at && awaits(watchedLibraries_[*at], *activeTimelineID_);
 }
 
 bool AppState::offers(const std::string &timelineID) const {
@@ -321,7 +342,8 @@ void AppState::readSnapshot(bool withFacts, std::function<void()> then) {
                     // Another timeline made active meanwhile has its own reading on the way. Facts
                     // of a reading that did not read the timeline are none of its own: those it had
                     // stay.
-                    if (withFacts && id == activeTimelineID_ && !read.notWhole) {
+                    if (withFacts && id == activeTimelineID_ && !read.notWhole &&
+                        (read.snapshot || !activeTimelineAwaitsItsLibrary())) {
                         publish(activeTimelineResolution_, read.resolution,
                                 &AppState::activeTimelineResolutionChanged);
                         publish(detectedProjectStartTimecode_, read.detectedStartTimecode,
@@ -501,6 +523,11 @@ void AppState::updateStatus() {
         status = std::string("Waiting for library '")
                      .append(shownName(awaited->name, shownNameCharacters))
                      .append("' to serve the chosen timeline");
+        // Read whole, and the timeline not listed: where it may be, as the first reason says.
+        if (const std::vector<std::string> unlisted = mayHoldUnlisted(awaited->url);
+            hasBeenReadWhole(*awaited) && !unlisted.empty()) {
+            status.append(": ").append(shownMessage(unlisted.front()));
+        }
     } else if (loaded == 0) {
         status = "No libraries loaded";
     } else if (timelines > 0) {

@@ -1,6 +1,8 @@
 // A served library saved by each way an editor saves: the state object on the real scanner,
 // the real inotify stream where the events are what is tested, and a clock moved by hand.
 
+#include "core/database/CollectionReads.h"
+#include "core/database/FCPDatabaseConnection.h"
 #include "core/database/LibraryScanner.h"
 #include "core/snapshot/SnapshotWriter.h"
 #include "core/support/JsonText.h"
@@ -23,6 +25,7 @@
 
 #include <QVariantMap>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -970,6 +973,146 @@ TEST_F(LibrarySaves, AnEventDatabaseThatStaysUnreadableShowsOnItsLibraryAndInThe
     EXPECT_TRUE(host.watchedLibraries().at(0).unreadableDatabases.empty());
     EXPECT_EQ(host.availableTimelines().size(), 4u);
     EXPECT_EQ(clears, 0);
+}
+
+// The collection's archive with its trailer (its last 32 bytes) zeroed, committed as the
+// editor's save of it: SQLite reads the database whole, the archive does not decode. The row as
+// it was before, to save back.
+EditorSaves::RowChange saveUndecodable(const fs::path &database, int64_t pk) {
+    EditorSaves::RowChange row = EditorSaves::rowOfCollection(database, pk);
+    EditorSaves::RowChange damaged = row;
+    std::fill(damaged.blob.end() - 32, damaged.blob.end(), 0);
+    EditorSaves::commitThroughJournal(database, {damaged});
+    return row;
+}
+
+int64_t collectionOf(const std::string &timelineID) {
+    return std::stoll(timelineID.substr(timelineID.rfind('#') + 1));
+}
+
+// The served timeline's own sequence saved so that it no longer decodes: the library's reading
+// no longer lists the timeline, yet may hold it there. The timeline stays chosen and its last
+// snapshot served as it was, the status line names the collection, also across a restart, and
+// never asks for a selection; a save that mends the sequence is served.
+TEST_F(LibrarySaves, ATimelineWhoseOwnSequenceNoLongerDecodesKeepsItsSnapshotAndSaysWhy) {
+    AppState &host = state(platform::InotifyEventStream::factory());
+    const std::optional<std::string> served = snapshotBytes();
+    std::vector<std::string> statuses;
+    const auto follow = [&statuses](AppState &state) {
+        QObject::connect(&state, &AppState::statusMessageChanged,
+                         [&] { statuses.push_back(state.statusMessage()); });
+    };
+    follow(host);
+    const int64_t sequence = collectionOf(beta);
+    const EditorSaves::RowChange whole = saveUndecodable(database, sequence);
+    const std::string why = "Waiting for library 'Show' to serve the chosen timeline: Day 1: its "
+                            "collection " +
+                            std::to_string(sequence) + " (FFAnchoredSequence";
+    const auto keptAndSaid = [&](AppState &state) {
+        EXPECT_EQ(state.activeTimelineID(), beta);
+        EXPECT_EQ(snapshotBytes(), served);
+        EXPECT_TRUE(state.statusMessage().starts_with(why)) << state.statusMessage();
+        EXPECT_NE(state.statusMessage().find("does not decode"), std::string::npos)
+            << state.statusMessage();
+        EXPECT_FALSE(state.servesChosenTimeline());
+    };
+
+    run(5s);
+    keptAndSaid(host);
+    AppState &next = restarted(platform::InotifyEventStream::factory());
+    follow(next);
+    run(5s);
+    keptAndSaid(next);
+    EXPECT_EQ(clears, 0);
+
+    EditorSaves::commitThroughJournal(database, {whole});
+    run(2s);
+    EXPECT_EQ(next.statusMessage(), "Serving 'Beta' (2 timelines)");
+    EXPECT_EQ(next.activeTimelineID(), beta);
+    EXPECT_EQ(servedClipName(), firstName);
+    EXPECT_EQ(clears, 0);
+    for (const std::string &status : statuses) {
+        EXPECT_FALSE(status.starts_with("Select a timeline")) << status;
+    }
+}
+
+// A neighbour event of the served timeline's that cannot be read, or holds a sequence or a
+// storyline that does not decode, holds up nothing of the served timeline (each save of it is
+// served) and is said once on its library's row, naming what could not be read, and once in the
+// log however often the library is read again.
+TEST_F(LibrarySaves, ANeighbourThatCannotBeReadOrDecodedIsSaidOnceAndHoldsUpNothing) {
+    struct Case {
+        const char *what;
+        // Leaves the neighbour's database so; the collection named on the row, if any.
+        std::function<std::optional<int64_t>(const fs::path &database, int64_t sequence)> leave;
+    };
+    const Case cases[] = {
+        {"garbage",
+         [](const fs::path &database, int64_t) {
+             testing::writeFile(database, std::string(8192, 'x'));
+             return std::nullopt;
+         }},
+        {"its sequence does not decode",
+         [](const fs::path &database, int64_t sequence) {
+             saveUndecodable(database, sequence);
+             return std::optional(sequence);
+         }},
+        {"its storyline does not decode",
+         [](const fs::path &database, int64_t sequence) {
+             int64_t storyline = 0;
+             {
+                 FCPDatabaseConnection db(database.string());
+                 storyline = CollectionReads::slotItems(db, sequence, "primaryObject").at(0);
+             }
+             saveUndecodable(database, storyline);
+             return std::optional(storyline);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        freshLibrary(folder / c.what);
+        const fs::path original = folder / c.what / "original.fcpevent";
+        fs::copy_file(database, original);
+        const fs::path neighbour = library / "Day 2/CurrentVersion.fcpevent";
+        fs::create_directories(neighbour.parent_path());
+        sample::SampleLibraryWriter::writeEvent(
+            testing::describedLibrary("Show", {{"Gamma", 1}}).events.at(0), neighbour, {});
+        defaults = std::make_shared<platform::MemoryKeyValueStore>();
+        AppState &host = state(platform::InotifyEventStream::factory());
+        ASSERT_EQ(host.availableTimelines().size(), 3u);
+        std::optional<int64_t> gamma;
+        for (const TimelineChoice &timeline : host.availableTimelines()) {
+            gamma = timeline.name == "Gamma" ? std::optional(collectionOf(timeline.id)) : gamma;
+        }
+        const testing::LogCapture log("com.ostrevale.tandrel.host", "libraries");
+        const std::optional<int64_t> named = c.leave(neighbour, gamma.value());
+        run(5s);
+        for (const fs::path &save : {saved, original, saved}) {
+            EditorSaves::renameInto(database, save);
+            run(1s);
+        }
+
+        EXPECT_EQ(servedClipName(), newName);
+        EXPECT_EQ(host.activeTimelineID(), beta);
+        EXPECT_EQ(host.statusMessage(), "Serving 'Beta' (2 timelines)");
+        const std::vector<std::string> lines = host.watchedLibraries().at(0).unreadableDatabases;
+        ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+        EXPECT_TRUE(lines[0].starts_with("Day 2: ")) << lines[0];
+        if (named) {
+            EXPECT_NE(lines[0].find("its collection " + std::to_string(*named) + " "),
+                      std::string::npos)
+                << lines[0];
+        }
+        const std::string said = log.text();
+        size_t times = 0;
+        for (size_t at = said.find(": Day 2: "); at != std::string::npos;
+             at = said.find(": Day 2: ", at + 1)) {
+            ++times;
+        }
+        EXPECT_EQ(times, 1u) << said;
+        EXPECT_EQ(clears, 0);
+        state_.reset();
+    }
 }
 
 } // namespace
