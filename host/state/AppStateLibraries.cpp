@@ -211,11 +211,25 @@ void AppState::takeRead(const std::filesystem::path &url, Read read, std::functi
     };
     std::set<std::filesystem::path> found;
     // What the scan could not read is said at once, as a reading's failure (whether it is a
-    // moment of a save or not is judged below, for what the library shows).
+    // moment of a save or not is judged below, for what the library shows). It may hold
+    // timelines that the read does not list, believed lost or not, and so may what may be a
+    // timeline and does not decode (see mayHoldUnlisted).
     std::vector<ReadingRecord::Outcome> notRead;
+    std::vector<Unlisted> unlisted;
     for (const FCPEvent &event : scan.events) {
+        const std::string database = event.databaseURL.string() + ": ";
+        const auto withEvent = [&event, &database](const std::string &why, bool shown) {
+            return Unlisted{event.databaseURL,
+                            event.path + ": " +
+                                (why.starts_with(database) ? why.substr(database.size()) : why),
+                            shown};
+        };
         if (event.readFailure && !halfSaved(event.databaseURL)) {
             notRead.push_back({*event.readFailure, event.databaseURL.string(), false});
+            unlisted.push_back(withEvent(*event.readFailure, false));
+        }
+        for (const std::string &why : event.notDecoded) {
+            unlisted.push_back(withEvent(why, true));
         }
     }
     if (!notRead.empty()) {
@@ -265,26 +279,17 @@ void AppState::takeRead(const std::filesystem::path &url, Read read, std::functi
             scan.events.emplace_back(event.name, event.path, event.databaseURL, event.timelines);
         }
     }
-    // What the read offers, as it stands after that. What may hold timelines that it does not
-    // list (its events that cannot be read, what may be a timeline and does not decode) is said
-    // on its row, and kept for the timelines it may hold (see mayHoldUnlisted).
+    // What the read offers, as it stands after that, and what its row says it could not read
+    // (a database once its loss is believed) or decode.
     std::vector<std::string> unreadable;
     std::vector<std::string> undecodable;
-    std::vector<std::string> unlisted;
     bool offersChoice = false;
     for (const FCPEvent &event : scan.events) {
-        const std::string database = event.databaseURL.string() + ": ";
-        const auto withEvent = [&event, &database](const std::string &why) {
-            return event.path + ": " +
-                   (why.starts_with(database) ? why.substr(database.size()) : why);
-        };
         if (event.readFailure) {
             unreadable.push_back(event.path + ": " + *event.readFailure);
-            unlisted.push_back(withEvent(*event.readFailure));
         }
         for (const std::string &why : event.notDecoded) {
             undecodable.push_back(event.path + ": " + why);
-            unlisted.push_back(withEvent(why));
         }
         for (const FCPTimelineInfo &timeline : event.timelines) {
             offersChoice = offersChoice || (choice_ && timeline.id == choice_->timelineID);
@@ -344,8 +349,17 @@ void AppState::takeRead(const std::filesystem::path &url, Read read, std::functi
     } else {
         notReadWhole_.insert(url);
     }
-    // Said in the log once: when the last read taken said otherwise.
-    const bool said = unlisted != mayHoldUnlisted(url);
+    // Said in the log once: when the last read taken said otherwise (a loss believed since).
+    for (Unlisted &where : unlisted) {
+        where.shown =
+            where.shown ||
+            std::any_of(scan.events.begin(), scan.events.end(), [&where](const FCPEvent &event) {
+                return event.databaseURL == where.database && event.readFailure;
+            });
+    }
+    const auto saidBefore = unlisted_.find(url);
+    const bool said =
+        saidBefore == unlisted_.end() ? !unlisted.empty() : unlisted != saidBefore->second;
     if (unlisted.empty()) {
         unlisted_.erase(url);
     } else {

@@ -107,23 +107,39 @@ bool AppState::hasReadEveryLibraryWhole() const {
 }
 
 std::vector<std::string> AppState::mayHoldUnlisted(const std::filesystem::path &url) const {
-    const auto unlisted = unlisted_.find(url);
-    return unlisted == unlisted_.end() ? std::vector<std::string>() : unlisted->second;
+    std::vector<std::string> said;
+    if (const auto unlisted = unlisted_.find(url); unlisted != unlisted_.end()) {
+        for (const Unlisted &where : unlisted->second) {
+            said.push_back(where.said);
+        }
+    }
+    return said;
+}
+
+std::optional<std::string> AppState::whereUnlisted(const WatchedLibrary &library,
+                                                   const std::string &timelineID) const {
+    const auto unlisted = unlisted_.find(library.url);
+    if (unlisted == unlisted_.end()) {
+        return std::nullopt;
+    }
+    for (const WatchedEvent &event : library.events) {
+        for (const FCPTimelineInfo &timeline : event.timelines) {
+            if (timeline.id == timelineID) {
+                return std::nullopt;
+            }
+        }
+    }
+    for (const Unlisted &where : unlisted->second) {
+        if (timelineID.starts_with(where.database.parent_path().string() + "/")) {
+            return where.said;
+        }
+    }
+    return std::nullopt;
 }
 
 bool AppState::awaits(const WatchedLibrary &library, const std::string &timelineID) const {
-    if (!hasBeenReadWhole(library)) {
-        return true;
-    }
-    // Read whole: a timeline it does not list is gone only when it lists all it holds.
-    if (!unlisted_.contains(library.url)) {
-        return false;
-    }
-    return std::none_of(library.events.begin(), library.events.end(), [&](const WatchedEvent &e) {
-        return std::any_of(
-            e.timelines.begin(), e.timelines.end(),
-            [&](const FCPTimelineInfo &timeline) { return timeline.id == timelineID; });
-    });
+    // Read whole, a timeline it does not list is gone only when it read whole where it was.
+    return !hasBeenReadWhole(library) || whereUnlisted(library, timelineID);
 }
 
 const WatchedLibrary *AppState::libraryTheChoiceAwaits() const {
@@ -523,10 +539,11 @@ void AppState::updateStatus() {
         status = std::string("Waiting for library '")
                      .append(shownName(awaited->name, shownNameCharacters))
                      .append("' to serve the chosen timeline");
-        // Read whole, and the timeline not listed: where it may be, as the first reason says.
-        if (const std::vector<std::string> unlisted = mayHoldUnlisted(awaited->url);
-            hasBeenReadWhole(*awaited) && !unlisted.empty()) {
-            status.append(": ").append(shownMessage(unlisted.front()));
+        // Read whole, and the timeline not listed: where it may be.
+        if (const std::optional<std::string> where =
+                hasBeenReadWhole(*awaited) ? whereUnlisted(*awaited, choice_->timelineID)
+                                           : std::nullopt) {
+            status.append(": ").append(shownMessage(*where));
         }
     } else if (loaded == 0) {
         status = "No libraries loaded";

@@ -26,11 +26,13 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <exception>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <iterator>
 #include <thread>
+#include <variant>
 
 namespace tandrel {
 namespace {
@@ -677,6 +679,10 @@ TEST_F(LibrarySaves, OneUnreadableDatabaseDelaysNoSaveOfTheLibrarysOtherEvents) 
         {"garbage", true,
          [](const fs::path &other) { testing::writeFile(other, std::string(4096, 'x')); }},
     };
+    // "Day 1" holding Alpha alone.
+    const fs::path withoutBeta = folder / "without-beta.fcpevent";
+    sample::SampleLibraryWriter::writeEvent(
+        testing::describedLibrary("Show", {{"Alpha", 2}}).events.at(0), withoutBeta, {});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         freshLibrary(folder / c.what);
@@ -990,56 +996,107 @@ int64_t collectionOf(const std::string &timelineID) {
     return std::stoll(timelineID.substr(timelineID.rfind('#') + 1));
 }
 
-// The served timeline's own sequence saved so that it no longer decodes: the library's reading
-// no longer lists the timeline, yet may hold it there. The timeline stays chosen and its last
-// snapshot served as it was, the status line names the collection, also across a restart, and
-// never asks for a selection; a save that mends the sequence is served.
-TEST_F(LibrarySaves, ATimelineWhoseOwnSequenceNoLongerDecodesKeepsItsSnapshotAndSaysWhy) {
-    AppState &host = state(platform::InotifyEventStream::factory());
-    const std::optional<std::string> served = snapshotBytes();
-    std::vector<std::string> statuses;
-    const auto follow = [&statuses](AppState &state) {
-        QObject::connect(&state, &AppState::statusMessageChanged,
-                         [&] { statuses.push_back(state.statusMessage()); });
+// The served timeline's own sequence saved so that it no longer decodes, or its own database
+// left unreadable: the library's reading may hold the timeline there. The timeline stays chosen
+// and its last snapshot served as it was, and never a selection is asked for: the status line
+// says where it may be once the reading no longer lists it (a restart), naming the collection
+// that does not decode; a save that mends it is served.
+TEST_F(LibrarySaves, ATimelineWhoseOwnSequenceOrDatabaseCannotBeReadKeepsItsSnapshotAndSaysWhy) {
+    struct Case {
+        const char *what;
+        // Damages Beta's sequence or database; gives what mends it.
+        std::function<std::function<void()>(int64_t sequence)> damage;
+        // The status line while served, then after a restart (its start).
+        std::function<std::string(int64_t sequence)> live;
+        std::string restarted;
     };
-    follow(host);
-    const int64_t sequence = collectionOf(beta);
-    const EditorSaves::RowChange whole = saveUndecodable(database, sequence);
-    const std::string why = "Waiting for library 'Show' to serve the chosen timeline: Day 1: its "
-                            "collection " +
-                            std::to_string(sequence) + " (FFAnchoredSequence";
-    const auto keptAndSaid = [&](AppState &state) {
-        EXPECT_EQ(state.activeTimelineID(), beta);
+    const std::string waiting = "Waiting for library 'Show' to serve the chosen timeline: Day 1: ";
+    const auto undecodable = [&](int64_t sequence) {
+        return waiting + "its collection " + std::to_string(sequence) +
+               " (FFAnchoredSequence) does not decode: ";
+    };
+    const Case cases[] = {
+        {"its sequence no longer decodes",
+         [&](int64_t sequence) {
+             const EditorSaves::RowChange whole = saveUndecodable(database, sequence);
+             return std::function<void()>(
+                 [&, whole] { EditorSaves::commitThroughJournal(database, {whole}); });
+         },
+         undecodable, ""},
+        // While the library lists the timeline as it did before, it is served as far as the
+        // status line goes (its row says why); after a restart its reading lists it not.
+        {"its database is garbage",
+         [&](int64_t) {
+             const fs::path whole = folder / "its database is garbage" / "whole.fcpevent";
+             fs::copy_file(database, whole);
+             testing::writeFile(database, std::string(8192, 'x'));
+             return std::function<void()>([&, whole] { EditorSaves::renameInto(database, whole); });
+         },
+         [](int64_t) { return std::string("Serving 'Beta' (2 timelines)"); },
+         waiting + "Failed to open FCP database: "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        freshLibrary(folder / c.what);
+        defaults = std::make_shared<platform::MemoryKeyValueStore>();
+        AppState &host = state(platform::InotifyEventStream::factory());
+        const std::optional<std::string> served = snapshotBytes();
+        std::vector<std::string> statuses;
+        const auto follow = [&statuses](AppState &followed) {
+            QObject::connect(&followed, &AppState::statusMessageChanged,
+                             [&] { statuses.push_back(followed.statusMessage()); });
+        };
+        follow(host);
+        const int64_t sequence = collectionOf(beta);
+        const std::function<void()> mend = c.damage(sequence);
+        const std::string restartedStatus =
+            c.restarted.empty() ? undecodable(sequence) : c.restarted;
+
+        run(5s);
+        EXPECT_EQ(host.activeTimelineID(), beta);
         EXPECT_EQ(snapshotBytes(), served);
-        EXPECT_TRUE(state.statusMessage().starts_with(why)) << state.statusMessage();
-        EXPECT_NE(state.statusMessage().find("does not decode"), std::string::npos)
-            << state.statusMessage();
-        EXPECT_FALSE(state.servesChosenTimeline());
-    };
+        EXPECT_TRUE(host.statusMessage().starts_with(c.live(sequence))) << host.statusMessage();
+        AppState &next = restarted(platform::InotifyEventStream::factory());
+        follow(next);
+        run(5s);
+        EXPECT_EQ(next.activeTimelineID(), beta);
+        EXPECT_EQ(snapshotBytes(), served);
+        EXPECT_TRUE(next.statusMessage().starts_with(restartedStatus)) << next.statusMessage();
+        EXPECT_FALSE(next.servesChosenTimeline());
+        EXPECT_EQ(clears, 0);
+        // Nor does a validation take it for gone.
+        std::string validation;
+        next.validateActiveTimeline(
+            folder / "Export.fcpxml", nullptr, [&](const AppState::ValidationResult &result) {
+                try {
+                    std::rethrow_exception(std::get<std::exception_ptr>(result));
+                } catch (const std::exception &error) {
+                    validation = error.what();
+                }
+            });
+        next.waitForValidations();
+        run(10ms);
+        EXPECT_EQ(validation,
+                  "Could not resolve the selected timeline's edit list from the library.");
 
-    run(5s);
-    keptAndSaid(host);
-    AppState &next = restarted(platform::InotifyEventStream::factory());
-    follow(next);
-    run(5s);
-    keptAndSaid(next);
-    EXPECT_EQ(clears, 0);
-
-    EditorSaves::commitThroughJournal(database, {whole});
-    run(2s);
-    EXPECT_EQ(next.statusMessage(), "Serving 'Beta' (2 timelines)");
-    EXPECT_EQ(next.activeTimelineID(), beta);
-    EXPECT_EQ(servedClipName(), firstName);
-    EXPECT_EQ(clears, 0);
-    for (const std::string &status : statuses) {
-        EXPECT_FALSE(status.starts_with("Select a timeline")) << status;
+        mend();
+        run(2s);
+        EXPECT_EQ(next.statusMessage(), "Serving 'Beta' (2 timelines)");
+        EXPECT_EQ(next.activeTimelineID(), beta);
+        EXPECT_EQ(servedClipName(), firstName);
+        EXPECT_EQ(clears, 0);
+        for (const std::string &status : statuses) {
+            EXPECT_FALSE(status.starts_with("Select a timeline")) << status;
+        }
+        state_.reset();
     }
 }
 
 // A neighbour event of the served timeline's that cannot be read, or holds a sequence or a
 // storyline that does not decode, holds up nothing of the served timeline (each save of it is
 // served) and is said once on its library's row, naming what could not be read, and once in the
-// log however often the library is read again.
+// log however often the library is read again. Nor does it hold the timeline's own event: a
+// save of it without the timeline takes the timeline away.
 TEST_F(LibrarySaves, ANeighbourThatCannotBeReadOrDecodedIsSaidOnceAndHoldsUpNothing) {
     struct Case {
         const char *what;
@@ -1068,6 +1125,10 @@ TEST_F(LibrarySaves, ANeighbourThatCannotBeReadOrDecodedIsSaidOnceAndHoldsUpNoth
              return std::optional(storyline);
          }},
     };
+    // "Day 1" holding Alpha alone.
+    const fs::path withoutBeta = folder / "without-beta.fcpevent";
+    sample::SampleLibraryWriter::writeEvent(
+        testing::describedLibrary("Show", {{"Alpha", 2}}).events.at(0), withoutBeta, {});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         freshLibrary(folder / c.what);
@@ -1111,6 +1172,12 @@ TEST_F(LibrarySaves, ANeighbourThatCannotBeReadOrDecodedIsSaidOnceAndHoldsUpNoth
         }
         EXPECT_EQ(times, 1u) << said;
         EXPECT_EQ(clears, 0);
+
+        EditorSaves::renameInto(database, withoutBeta);
+        run(2s);
+        EXPECT_EQ(host.activeTimelineID(), std::nullopt);
+        EXPECT_EQ(host.statusMessage(), "Select a timeline to start burn-in (1 available)");
+        EXPECT_EQ(clears, 1);
         state_.reset();
     }
 }
