@@ -217,12 +217,13 @@ void AppState::takeRead(const std::filesystem::path &url, Read read, std::functi
     std::vector<ReadingRecord::Outcome> notRead;
     std::vector<Unlisted> unlisted;
     for (const FCPEvent &event : scan.events) {
+        // Said with its event, the database's path (which the event says) left out.
         const std::string database = event.databaseURL.string() + ": ";
-        const auto withEvent = [&event, &database](const std::string &why, bool shown) {
-            return Unlisted{event.databaseURL,
-                            event.path + ": " +
-                                (why.starts_with(database) ? why.substr(database.size()) : why),
-                            shown};
+        const auto withEvent = [&event, &database](std::string why, bool shown) {
+            for (size_t at = why.find(database); at != std::string::npos; at = why.find(database)) {
+                why.erase(at, database.size());
+            }
+            return Unlisted{event.databaseURL, event.path + ": " + why, shown};
         };
         if (event.readFailure && !halfSaved(event.databaseURL)) {
             notRead.push_back({*event.readFailure, event.databaseURL.string(), false});

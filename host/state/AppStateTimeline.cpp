@@ -535,16 +535,26 @@ void AppState::updateStatus() {
                      .append(shownName(*name, shownNameCharacters))
                      .append("' is ")
                      .append(SnapshotLimits::tooLargeText(*snapshotTooLarge_));
+    } else if (const std::optional<std::string> where =
+                   awaited != nullptr && hasBeenReadWhole(*awaited)
+                       ? whereUnlisted(*awaited, choice_->timelineID)
+                       : std::nullopt) {
+        // Read whole, and the timeline not listed: where it may be, short enough for the line
+        // (what does not decode, without the decoder's words, which its row says).
+        std::string_view said = *where;
+        constexpr std::string_view notDecoded = " does not decode";
+        if (const size_t detail = said.find(std::string(notDecoded) + ": ");
+            detail != std::string_view::npos) {
+            said = said.substr(0, detail + notDecoded.size());
+        }
+        status = std::string("Waiting for library '")
+                     .append(shownName(awaited->name, shownNameCharacters))
+                     .append("': ")
+                     .append(shownMessage(said));
     } else if (awaited != nullptr) {
         status = std::string("Waiting for library '")
                      .append(shownName(awaited->name, shownNameCharacters))
                      .append("' to serve the chosen timeline");
-        // Read whole, and the timeline not listed: where it may be.
-        if (const std::optional<std::string> where =
-                hasBeenReadWhole(*awaited) ? whereUnlisted(*awaited, choice_->timelineID)
-                                           : std::nullopt) {
-            status.append(": ").append(shownMessage(*where));
-        }
     } else if (loaded == 0) {
         status = "No libraries loaded";
     } else if (timelines > 0) {

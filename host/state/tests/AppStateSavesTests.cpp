@@ -1010,10 +1010,10 @@ TEST_F(LibrarySaves, ATimelineWhoseOwnSequenceOrDatabaseCannotBeReadKeepsItsSnap
         std::function<std::string(int64_t sequence)> live;
         std::string restarted;
     };
-    const std::string waiting = "Waiting for library 'Show' to serve the chosen timeline: Day 1: ";
+    const std::string waiting = "Waiting for library 'Show': Day 1: ";
     const auto undecodable = [&](int64_t sequence) {
         return waiting + "its collection " + std::to_string(sequence) +
-               " (FFAnchoredSequence) does not decode: ";
+               " (FFAnchoredSequence) does not decode";
     };
     const Case cases[] = {
         {"its sequence no longer decodes",
@@ -1033,7 +1033,7 @@ TEST_F(LibrarySaves, ATimelineWhoseOwnSequenceOrDatabaseCannotBeReadKeepsItsSnap
              return std::function<void()>([&, whole] { EditorSaves::renameInto(database, whole); });
          },
          [](int64_t) { return std::string("Serving 'Beta' (2 timelines)"); },
-         waiting + "Failed to open FCP database: "},
+         waiting + "Failed to open FCP database: file is not a database"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -1055,13 +1055,13 @@ TEST_F(LibrarySaves, ATimelineWhoseOwnSequenceOrDatabaseCannotBeReadKeepsItsSnap
         run(5s);
         EXPECT_EQ(host.activeTimelineID(), beta);
         EXPECT_EQ(snapshotBytes(), served);
-        EXPECT_TRUE(host.statusMessage().starts_with(c.live(sequence))) << host.statusMessage();
+        EXPECT_EQ(host.statusMessage(), c.live(sequence));
         AppState &next = restarted(platform::InotifyEventStream::factory());
         follow(next);
         run(5s);
         EXPECT_EQ(next.activeTimelineID(), beta);
         EXPECT_EQ(snapshotBytes(), served);
-        EXPECT_TRUE(next.statusMessage().starts_with(restartedStatus)) << next.statusMessage();
+        EXPECT_EQ(next.statusMessage(), restartedStatus);
         EXPECT_FALSE(next.servesChosenTimeline());
         EXPECT_EQ(clears, 0);
         // Nor does a validation take it for gone.
