@@ -199,6 +199,10 @@ void CorvaneReadingOrder::setReadingOrder(QWidget *container,
 }
 
 bool CorvaneReadingOrder::isCovered(const QWidget *widget, const QRect &inWidget) {
+    return coverOf(widget, inWidget) != nullptr;
+}
+
+QWidget *CorvaneReadingOrder::coverOf(const QWidget *widget, const QRect &inWidget) {
     QPoint middle = (inWidget.isValid() ? inWidget : widget->rect()).center();
     for (const QWidget *up = widget; up != nullptr && !up->isWindow(); up = up->parentWidget()) {
         const QWidget *parent = up->parentWidget();
@@ -217,15 +221,15 @@ bool CorvaneReadingOrder::isCovered(const QWidget *widget, const QRect &inWidget
         // Siblings are kept in the order they are drawn: those after it lie over it.
         const QObjectList &siblings = parent->children();
         for (qsizetype i = siblings.indexOf(up) + 1; i < siblings.size(); ++i) {
-            const auto *over = qobject_cast<const QWidget *>(siblings[i]);
+            auto *over = qobject_cast<QWidget *>(siblings[i]);
             if (over != nullptr && !over->isWindow() && !over->isHidden() &&
                 !over->testAttribute(Qt::WA_TransparentForMouseEvents) && !isStop(over) &&
                 over->geometry().contains(middle)) {
-                return true;
+                return over;
             }
         }
     }
-    return false;
+    return nullptr;
 }
 
 void CorvaneReadingOrder::readAfter(QWidget *widget, QWidget *anchor) {

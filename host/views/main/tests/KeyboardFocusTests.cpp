@@ -10,6 +10,7 @@
 #include "host/views/layout/DisplaySettingsView.h"
 #include "host/views/layout/ElementChip.h"
 #include "host/views/layout/ElementListView.h"
+#include "host/views/layout/PresetPickerRow.h"
 #include "host/views/main/LibrariesBar.h"
 #include "host/views/main/ProjectStartTCView.h"
 #include "host/views/main/SidebarView.h"
@@ -23,8 +24,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 
@@ -432,6 +435,126 @@ TEST_F(KeyboardFocusWalk, ShowAllLibrariesHandsTheKeyboardToARowOnlyFromTheKeybo
         }
         windows.clear();
     }
+}
+
+} // namespace
+} // namespace tandrel
+
+namespace tandrel {
+namespace {
+
+// Counts the keys that reach a widget past the application's own filters.
+class KeySpy : public QObject {
+public:
+    explicit KeySpy(QWidget *watched) : QObject(watched) { watched->installEventFilter(this); }
+    int keys = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+            ++keys;
+        }
+        return false;
+    }
+};
+
+// At its least size, with a timeline served, the sidebar floats over the editor. Brought over
+// the control that has the keyboard (the preset menu, an element's switch, its name), it takes
+// the keyboard from it, as a dialog would: no key reaches the control under the card (Down
+// would pick another preset, Space turn the element off, Delete ask to remove it), and no ring
+// is drawn for it over the card. Put away again, it hands the keyboard back.
+TEST_F(KeyboardFocusWalk, AControlTheFloatingSidebarComesOverTakesNoKey) {
+    loaded({pair_});
+    state().setActiveTimeline(timelineID("Alpha"));
+    ContentView &window = mainWindow();
+    window.resize(760, 560);
+    QApplication::setActiveWindow(&window);
+    settle();
+    ASSERT_TRUE(window.isSidebarFloating());
+    ASSERT_TRUE(window.isSidebarCollapsed());
+    DisplaySettingsView &pane = *window.displaySettings();
+    ASSERT_FALSE(pane.elementList()->chips().empty());
+    ElementChip *chip = pane.elementList()->chips().front();
+    const std::vector<std::pair<const char *, QWidget *>> controls = {
+        {"the preset menu", pane.presetPicker()->picker()},
+        {"an element's switch", chip->enableSwitch()},
+        {"an element's name", chip->selectButton()},
+    };
+    const auto toggleSidebar = [this, &window] {
+        QTest::mouseClick(window.sidebarToggle(), Qt::LeftButton);
+        kitClock.advance(std::chrono::seconds(1));
+        settle();
+    };
+    for (const auto &[name, control] : controls) {
+        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Space, Qt::Key_Return, Qt::Key_Delete}) {
+            SCOPED_TRACE(std::string(name) + ", key " + std::to_string(key));
+            control->setFocus(Qt::TabFocusReason);
+            corvane::CorvaneFocusRing::keyboardMovedFocus(&window);
+            ASSERT_TRUE(corvane::CorvaneFocusRing::isShownAround(control));
+            const std::vector<DisplayConfig> presets = state().presets();
+            const Uuid preset = state().activePresetID();
+
+            toggleSidebar();
+            ASSERT_FALSE(window.isSidebarCollapsed());
+            EXPECT_TRUE(corvane::CorvaneReadingOrder::isCovered(control));
+            EXPECT_FALSE(corvane::CorvaneFocusRing::isShownAround(control));
+            // The card has the keyboard, as a dialog that opens would; the key goes where the
+            // application sends it, to the keyboard's widget.
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            EXPECT_TRUE(window.sidebar()->isAncestorOf(focus)) << describe(focus).toStdString();
+            const KeySpy spy(control);
+            QTest::keyClick(focus, key);
+            settle();
+            EXPECT_EQ(spy.keys, 0);
+            EXPECT_EQ(state().presets(), presets);
+            EXPECT_EQ(state().activePresetID(), preset);
+            // What the card's own control asked (to remove its library) is left unanswered.
+            if (QWidget *question = QApplication::activeModalWidget()) {
+                question->close();
+                QApplication::setActiveWindow(&window);
+                settle();
+            }
+
+            toggleSidebar();
+            ASSERT_TRUE(window.isSidebarCollapsed());
+            EXPECT_EQ(QApplication::focusWidget(), control);
+        }
+    }
+}
+
+// A key that comes while the keyboard's control lies under something that did not take the
+// keyboard as it came (a panel of another kind) goes nowhere, and the keyboard leaves the
+// control for the first control of what lies over it.
+TEST_F(KeyboardFocusWalk, AKeyForACoveredControlGoesNowhereAndTheKeyboardLeavesIt) {
+    loaded({pair_});
+    state().setActiveTimeline(timelineID("Alpha"));
+    ContentView &window = mainWindow();
+    window.resize(760, 560);
+    QApplication::setActiveWindow(&window);
+    settle();
+    QComboBox *picker = window.displaySettings()->presetPicker()->picker();
+    const Uuid preset = state().activePresetID();
+    picker->setFocus(Qt::TabFocusReason);
+    corvane::CorvaneFocusRing::keyboardMovedFocus(&window);
+    ASSERT_TRUE(corvane::CorvaneFocusRing::isShownAround(picker));
+    auto *panel = new QWidget(window.displaySettings());
+    auto *button = new QPushButton(QStringLiteral("Close"), panel);
+    button->setFocusPolicy(Qt::StrongFocus);
+    panel->setGeometry(window.displaySettings()->rect());
+    panel->show();
+    corvane::CorvaneFocusRing::keyboardMovedFocus(&window);
+    ASSERT_TRUE(corvane::CorvaneReadingOrder::isCovered(picker));
+    const KeySpy spy(picker);
+    // A key sent to the control itself, as it had the keyboard when the key came.
+    QTest::keyClick(picker, Qt::Key_Down);
+    settle();
+    EXPECT_EQ(state().activePresetID(), preset);
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus, button) << describe(focus).toStdString();
+    EXPECT_TRUE(corvane::CorvaneFocusRing::isShownAround(button));
+    EXPECT_EQ(spy.keys, 0);
 }
 
 } // namespace
