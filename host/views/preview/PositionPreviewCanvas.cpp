@@ -234,8 +234,8 @@ PositionPreviewCanvas::PositionPreviewCanvas(AppState &state, PresetIndexSource 
     undoCommand_->setShortcutContext(Qt::WindowShortcut);
     addAction(undoCommand_);
     connect(undoCommand_, &QAction::triggered, this, [this] {
-        if (movesCanBeSeen()) {
-            MoveHistory::of(state_).undo();
+        if (const std::optional<Uuid> shown = presetWhoseMovesAreSeen()) {
+            MoveHistory::of(state_).undo(*shown);
         }
     });
     redoCommand_ = new QAction(QStringLiteral("Redo Move"), this);
@@ -243,8 +243,8 @@ PositionPreviewCanvas::PositionPreviewCanvas(AppState &state, PresetIndexSource 
     redoCommand_->setShortcutContext(Qt::WindowShortcut);
     addAction(redoCommand_);
     connect(redoCommand_, &QAction::triggered, this, [this] {
-        if (movesCanBeSeen()) {
-            MoveHistory::of(state_).redo();
+        if (const std::optional<Uuid> shown = presetWhoseMovesAreSeen()) {
+            MoveHistory::of(state_).redo(*shown);
         }
     });
 
@@ -719,11 +719,16 @@ void PositionPreviewCanvas::updateCropPlaceholder() {
                                   : QStringLiteral("Full Frame"));
 }
 
-bool PositionPreviewCanvas::movesCanBeSeen() const {
+std::optional<Uuid> PositionPreviewCanvas::presetWhoseMovesAreSeen() const {
     const QWidget *focus = window()->focusWidget();
     const bool textInput = focus && (focus->testAttribute(Qt::WA_InputMethodEnabled) ||
                                      focus->inputMethodQuery(Qt::ImEnabled).toBool());
-    return !textInput && area_->isVisible() && !area_->visibleRegion().isEmpty();
+    const std::optional<std::size_t> index = presetIndex();
+    if (textInput || !area_->isVisible() || area_->visibleRegion().isEmpty() || !index ||
+        *index >= state_.presets().size()) {
+        return std::nullopt;
+    }
+    return state_.presets()[*index].id;
 }
 
 void PositionPreviewCanvas::askToRemove(std::vector<Uuid> ids) {

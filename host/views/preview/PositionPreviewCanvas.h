@@ -70,7 +70,8 @@ struct PreviewCanvasOptions {
 // are never saved. Delete or Backspace asks to remove the selected elements, and a selected
 // chip's remove button its own element (RemovalQuestion), the keys acting only while the
 // picture has the keyboard with its ring shown. Moves are undone with Ctrl+Z (MoveHistory),
-// from anywhere in the window but a text input, while the picture is in sight. A pass costs
+// from anywhere in the window but a text input, while the picture is in sight: the moves of
+// the preset shown, each preset keeping its own. A pass costs
 // what it shows: n log n in the elements, and the texts drawn anew only where they changed,
 // on a worker when the embedding gives one.
 //
@@ -171,9 +172,10 @@ private:
     // The chip the keys act on: the primary selection, or another selected chip.
     std::optional<Uuid> keyboardChip() const;
     void clampAfterFrameChange();
-    // Whether Ctrl+Z is the canvas's: no text input has the keyboard (the key is its own) and
-    // some of the picture is in sight.
-    bool movesCanBeSeen() const;
+    // The preset whose moves Ctrl+Z takes back: the one shown, where the key is the canvas's
+    // (no text input has the keyboard: the key is its own) and some of the picture is in sight;
+    // nothing otherwise.
+    std::optional<Uuid> presetWhoseMovesAreSeen() const;
     // Asks to remove the elements; the embedding's removeElement removes them.
     void askToRemove(std::vector<Uuid> ids);
     void updateCropPlaceholder();

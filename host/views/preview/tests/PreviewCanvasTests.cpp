@@ -369,6 +369,59 @@ TEST_F(PreviewCanvas, ADragMovesTheChipUnderThePointerAndCtrlZTakesItBack) {
     QApplication::setActiveWindow(nullptr);
 }
 
+// Each preset keeps its own moves, and Ctrl+Z and Ctrl+Shift+Z act on those of the preset on
+// screen: after a switch to another preset the key takes back none of the first one's moves
+// unseen, takes back the shown one's, and the first one's are there again when it is shown.
+TEST_F(PreviewCanvas, CtrlZActsOnTheMovesOfThePresetOnScreen) {
+    DisplayConfig first(Uuid::random(), "First", false, {element(0.2, 0.2), element(0.6, 0.6)}, {});
+    DisplayConfig second(Uuid::random(), "Second", false, {element(0.3, 0.3)}, {});
+    state().setPresets({first, second});
+    state().setActivePresetID(first.id);
+    auto *canvas = new PositionPreviewCanvas(
+        state(), [this] { return state().activePresetIndex(); },
+        [this](const Uuid &id) { state().removeElement(id); }, options());
+    QWidget &window = show(canvas);
+    QApplication::setActiveWindow(&window);
+    const auto shown = [this](std::size_t index) { return state().presets().at(index); };
+    const auto undo = [&window] { QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier); };
+    const auto redo = [&window] {
+        QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    };
+
+    dragFrom(*canvas, grip(*canvas, first.elements[0].id), {40, 30}, 2);
+    dragFrom(*canvas, grip(*canvas, first.elements[1].id), {-30, 20}, 2);
+    const DisplayConfig firstMoved = shown(0);
+    ASSERT_NE(firstMoved, first);
+
+    state().setActivePresetID(second.id);
+    undo();
+    redo();
+    EXPECT_EQ(shown(0), firstMoved);
+    EXPECT_EQ(shown(1), second);
+    dragFrom(*canvas, grip(*canvas, second.elements[0].id), {50, -20}, 2);
+    const DisplayConfig secondMoved = shown(1);
+    ASSERT_NE(secondMoved, second);
+    undo();
+    EXPECT_EQ(shown(1), second);
+    undo();
+    EXPECT_EQ(shown(1), second);
+    EXPECT_EQ(shown(0), firstMoved);
+    redo();
+    EXPECT_EQ(shown(1), secondMoved);
+
+    state().setActivePresetID(first.id);
+    undo();
+    EXPECT_EQ(shown(0).elements[0], firstMoved.elements[0]);
+    EXPECT_EQ(shown(0).elements[1], first.elements[1]);
+    undo();
+    EXPECT_EQ(shown(0), first);
+    redo();
+    redo();
+    EXPECT_EQ(shown(0), firstMoved);
+    EXPECT_EQ(shown(1), secondMoved);
+    QApplication::setActiveWindow(nullptr);
+}
+
 // Ctrl+Z takes no move back while the picture is out of sight: scrolled away in its column, the
 // key does nothing; scrolled back into sight, it takes the move back.
 TEST_F(PreviewCanvas, CtrlZTakesNoMoveBackUnseen) {
