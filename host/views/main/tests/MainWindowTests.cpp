@@ -1,7 +1,6 @@
 // The main window: its colours from the interface preferences, its shell and header row, the
 // update banner, dropped libraries and the feedback sheet.
 #include "host/views/main/tests/HostViewsFixture.h"
-#include "host/views/preview/ChipTexts.h"
 
 #include "designkit/Color.h"
 #include "designkit/CorvaneClock.h"
@@ -445,9 +444,6 @@ TEST_F(MainWindow, ACrowdedPresetsCanvasStaysInViewUnderAFewRowsOfChips) {
         // At least half of the picture shows without scrolling the column.
         EXPECT_GE(picture.visibleRegion().boundingRect().height() * 2, picture.height());
     }
-    // The chips' texts are laid out on a worker that outlives the test: let it end its work
-    // before the process ends and takes the fonts away under it.
-    ChipTexts::sharedWorker()->waitUntilIdle();
 }
 
 TEST_F(MainWindow, PresentsOneFeedbackSheetWhenAskedWhileOnScreen) {

@@ -8,6 +8,7 @@
 #include "platform/runtime/SerialWorker.h"
 #include "plugin/TextExtent.h"
 #include "samples/CrowdedPreset.h"
+#include "testing/ChildProcess.h"
 
 #include "core/database/LibraryScanner.h"
 #include "designkit/CorvaneFocusRing.h"
@@ -459,6 +460,46 @@ TEST_F(PreviewCanvas, CtrlZTakesNoMoveBackUnseen) {
     QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(preset(), before);
     QApplication::setActiveWindow(nullptr);
+}
+
+// The chips' worker, kept beyond the end of the process's objects.
+std::shared_ptr<platform::SerialWorker> *keptWorker = nullptr;
+
+// What a process that draws chips does as it ends: the chips' worker is busy with thousands of
+// texts as the test (run alone, in a process of its own) returns, and the process ends while it
+// is. The worker is let finish what it was given after the process's objects have gone, as an
+// end that takes its time (a slow teardown, a loaded machine) lets it.
+TEST(ChipTextsProcess, DISABLED_EndsWhileTheWorkerDrawsTexts) {
+    // Registered before the chips' drawing is made, so that it runs after its teardown.
+    std::atexit([] {
+        if (keptWorker != nullptr) {
+            (*keptWorker)->waitUntilIdle();
+        }
+    });
+    keptWorker = new std::shared_ptr<platform::SerialWorker>(ChipTexts::sharedWorker());
+    ChipTexts texts(ChipTexts::sharedWorker());
+    const TextRenderer::DisplayParams params;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string text = "Chip text number " + std::to_string(i);
+        texts.want(text, text, params, 1);
+    }
+    texts.endPass();
+    // The drawing is handed over once the event loop turns.
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(texts.isWaiting());
+}
+
+// A process ends cleanly while the chips' worker lays out texts: the application's teardown
+// takes the fonts away only once the worker has stopped, whatever it was given.
+TEST(ChipTextsProcess, AProcessEndsCleanlyWhileTheWorkerDrawsTexts) {
+    for (int run = 0; run < 3; ++run) {
+        const testing::ChildProcess child = testing::ChildProcess::run(
+            "/proc/self/exe",
+            {"--gtest_also_run_disabled_tests",
+             "--gtest_filter=ChipTextsProcess.DISABLED_EndsWhileTheWorkerDrawsTexts"});
+        EXPECT_EQ(child.status, 0) << child.output;
+        EXPECT_EQ(child.output.find("CRITICAL"), std::string::npos) << child.output;
+    }
 }
 
 // Texts drawn on a worker: a chip is drawn once its text has come, in its box; until then
