@@ -109,7 +109,12 @@ void read(const QWidget *container, std::vector<Read> &out) {
 }
 
 void readOne(QWidget *widget, std::vector<Read> &out) {
-    if (widget->isWindow() || widget->isHidden() || !widget->isEnabled()) {
+    if (widget->isWindow() || widget->isHidden()) {
+        return;
+    }
+    if (!widget->isEnabled()) {
+        // No stop, nor what it holds; read only for its place, where the keyboard may be.
+        out.push_back({widget, false});
         return;
     }
     const bool stop = isStop(widget);
@@ -143,13 +148,20 @@ std::vector<QWidget *> CorvaneReadingOrder::tabStops(const QWidget *root) {
 }
 
 bool CorvaneReadingOrder::focusNext(QWidget *root, bool next) {
+    // The window's own: it may be asked while another window is active (a dialog closing).
+    const QWidget *focus = root->window()->focusWidget();
+    if (focus != nullptr && !focus->isEnabled() && root->isAncestorOf(focus)) {
+        // Asked as the control that has the keyboard is disabled (a button while the work it
+        // started runs): it keeps the keyboard, no key reaching it, and acts again on the next
+        // key once enabled, rather than the keyboard jumping to a control the user never chose.
+        return true;
+    }
     std::vector<Read> all;
     read(root, all);
     if (std::ranges::none_of(all, &Read::stop)) {
         return false;
     }
     // Where the keyboard is: the deepest widget read that is the focus widget or holds it.
-    const QWidget *focus = QApplication::focusWidget();
     std::optional<std::size_t> at;
     for (std::size_t i = 0; i < all.size(); ++i) {
         QWidget *widget = all[i].widget;

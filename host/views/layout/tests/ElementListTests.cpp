@@ -539,8 +539,14 @@ TEST_F(ElementListPane, ALongListMakesTheChipsInViewOnly) {
     EXPECT_LT(list->chips().size(), 150u);
     EXPECT_EQ(list->chip(element(0).id), nullptr);
 
-    // From the first chip made at the bottom, Left steps back to one above it, made then.
-    ElementChip *first = list->chips().front();
+    // From the first chip in sight at the bottom, Left steps back to the one before it.
+    ElementChip *first = nullptr;
+    for (ElementChip *chip : list->chips()) {
+        if (first == nullptr && !chip->visibleRegion().isEmpty()) {
+            first = chip;
+        }
+    }
+    ASSERT_NE(first, nullptr);
     const auto index = static_cast<std::size_t>(
         std::ranges::find_if(elements(),
                              [first](const BurnInElement &e) { return e.id == first->id(); }) -
@@ -548,6 +554,7 @@ TEST_F(ElementListPane, ALongListMakesTheChipsInViewOnly) {
     ASSERT_GT(index, 0u);
     QApplication::setActiveWindow(&scroller);
     first->selectButton()->setFocus();
+    corvane::CorvaneFocusRing::keyboardMovedFocus(&scroller);
     QTest::keyClick(first->selectButton(), Qt::Key_Left);
     ASSERT_NE(list->chip(element(index - 1).id), nullptr);
     EXPECT_EQ(QApplication::focusWidget(), list->chip(element(index - 1).id)->selectButton());

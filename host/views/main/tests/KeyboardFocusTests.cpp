@@ -25,6 +25,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -32,6 +33,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <fstream>
 #include <map>
 
 namespace tandrel {
@@ -555,6 +557,64 @@ TEST_F(KeyboardFocusWalk, AKeyForACoveredControlGoesNowhereAndTheKeyboardLeavesI
     EXPECT_EQ(focus, button) << describe(focus).toStdString();
     EXPECT_TRUE(corvane::CorvaneFocusRing::isShownAround(button));
     EXPECT_EQ(spy.keys, 0);
+}
+
+// The file chooser of the "Validate" panel, opened from the keyboard or by a click, closed
+// unanswered or with a file whose check then runs (the button disabled meanwhile), hands the
+// keyboard back to "Choose FCPXML...", where the next key acts.
+TEST_F(KeyboardFocusWalk, AfterTheValidateChooserTheKeyboardIsOnChooseFCPXML) {
+    const std::filesystem::path fcpxml = data.path() / "export.fcpxml";
+    std::ofstream(fcpxml) << "<?xml version=\"1.0\"?>\n<fcpxml version=\"1.10\"/>\n";
+    for (const bool byKeyboard : {true, false}) {
+        for (const bool chosen : {false, true}) {
+            SCOPED_TRACE(std::string(byKeyboard ? "Space" : "a click") +
+                         (chosen ? ", a file chosen" : ", cancelled"));
+            ContentView &window = busyWindow(corvane::CorvaneAppearancePreset::deepBlack());
+            QAbstractButton *choose = nullptr;
+            for (QAbstractButton *button :
+                 window.displaySettings()->validationTile()->findChildren<QAbstractButton *>()) {
+                if (button->text() == QStringLiteral("Choose FCPXML...")) {
+                    choose = button;
+                }
+            }
+            ASSERT_NE(choose, nullptr);
+            ASSERT_TRUE(choose->isEnabled());
+            if (byKeyboard) {
+                choose->setFocus(Qt::TabFocusReason);
+                corvane::CorvaneFocusRing::keyboardMovedFocus(&window);
+                QTest::keyClick(choose, Qt::Key_Space);
+            } else {
+                window.sidebarToggle()->setFocus(Qt::TabFocusReason);
+                QTest::mouseClick(choose, Qt::LeftButton);
+            }
+            settle();
+            auto *chooser = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(chooser, nullptr);
+            QApplication::setActiveWindow(chooser);
+            settle();
+            if (chosen) {
+                // Typed into its name field, as a user does.
+                auto *name = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+                ASSERT_NE(name, nullptr);
+                QTest::keyClicks(name, QString::fromStdString(fcpxml.string()));
+                QTest::keyClick(name, Qt::Key_Return);
+            } else {
+                chooser->reject();
+            }
+            QApplication::setActiveWindow(&window);
+            settle();
+            if (chosen) {
+                // The check runs, the button disabled, and ends.
+                state().waitForValidations();
+                settle();
+            }
+            EXPECT_TRUE(choose->isEnabled());
+            EXPECT_EQ(QApplication::focusWidget(), choose)
+                << describe(QApplication::focusWidget()).toStdString();
+            windows.clear();
+            settle();
+        }
+    }
 }
 
 } // namespace
