@@ -41,6 +41,9 @@ QWidget *recalled(const QWidget *window, const char *name) {
     return window->property(name).value<QPointer<QWidget>>();
 }
 
+// Set on a widget once it has been told it is disabled (CorvaneFocusRing::isBeingDisabled).
+constexpr const char *toldDisabledProperty = "corvaneToldDisabled";
+
 // A cover that took the keyboard, and the control it took it from, by their window.
 constexpr const char *coverProperty = "corvaneCoverOverFocus";
 constexpr const char *coveredProperty = "corvaneControlUnderCover";
@@ -150,13 +153,17 @@ protected:
                 CorvaneFocusRing::keyboardMovedFocus(widget->window());
             }
             if (watched != focus || focus == nullptr || focus->isWindow() || !actsOnControl(*key) ||
-                ringShowsNow(focus)) {
+                (focus->isEnabled() && ringShowsNow(focus))) {
                 return false;
             }
             if (event->type() == QEvent::ShortcutOverride) {
                 // Taken here, so that no shortcut of the window acts for the control either;
                 // the press that follows goes nowhere.
                 event->accept();
+                return true;
+            }
+            if (!focus->isEnabled()) {
+                // Disabled for a while (CorvaneReadingOrder): nothing around it takes the key.
                 return true;
             }
             if (QWidget *window = focus->window(); !canBeSeen(focus)) {
@@ -169,6 +176,13 @@ protected:
             }
             return true;
         }
+        case QEvent::EnabledChange:
+            if (auto *widget = qobject_cast<QWidget *>(watched);
+                widget != nullptr &&
+                (!widget->isEnabled() || widget->property(toldDisabledProperty).isValid())) {
+                widget->setProperty(toldDisabledProperty, !widget->isEnabled());
+            }
+            return false;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
             if (auto *pressed = qobject_cast<QWidget *>(watched);
@@ -381,6 +395,11 @@ void CorvaneFocusRing::showFromTheStart(QWidget *window) {
 bool CorvaneFocusRing::isShownAround(const QWidget *widget) {
     const FocusRingTracker *tracker = FocusRingTracker::shared();
     return tracker != nullptr && tracker->isShownAround(widget);
+}
+
+bool CorvaneFocusRing::isBeingDisabled(const QWidget *widget) {
+    // Qt asks for the keyboard to move on before it tells the widget.
+    return !widget->isEnabled() && !widget->property(toldDisabledProperty).toBool();
 }
 
 void CorvaneFocusRing::keyboardMovedFocus(QWidget *window) {

@@ -66,6 +66,9 @@ public:
     // `cover` has gone out of the way: the keyboard, where it is in cover or nowhere, goes back to
     // the control cover took it from.
     static void coverLeaves(QWidget *cover);
+    // Whether `widget`, which has the keyboard, is being disabled now: Qt asks its window to
+    // move the keyboard on, which the window's reading order declines (CorvaneReadingOrder).
+    static bool isBeingDisabled(const QWidget *widget);
     // Where the ring goes around a widget that is more than its control (a chip with room
     // around it): a rectangle in the widget's coordinates. The ring follows a change.
     static void setFocusRect(QWidget *widget, const QRect &rect);

@@ -1,5 +1,6 @@
 #include "designkit/CorvaneReadingOrder.h"
 
+#include "designkit/CorvaneFocusRing.h"
 #include "designkit/CorvaneScrollArea.h"
 
 #include <QAbstractScrollArea>
@@ -150,7 +151,8 @@ std::vector<QWidget *> CorvaneReadingOrder::tabStops(const QWidget *root) {
 bool CorvaneReadingOrder::focusNext(QWidget *root, bool next) {
     // The window's own: it may be asked while another window is active (a dialog closing).
     const QWidget *focus = root->window()->focusWidget();
-    if (focus != nullptr && !focus->isEnabled() && root->isAncestorOf(focus)) {
+    if (focus != nullptr && !focus->isEnabled() && root->isAncestorOf(focus) &&
+        CorvaneFocusRing::isBeingDisabled(focus)) {
         // Asked as the control that has the keyboard is disabled (a button while the work it
         // started runs): it keeps the keyboard, no key reaching it, and acts again on the next
         // key once enabled, rather than the keyboard jumping to a control the user never chose.

@@ -10,6 +10,7 @@
 #include "host/views/layout/DisplaySettingsView.h"
 #include "host/views/layout/ElementChip.h"
 #include "host/views/layout/ElementListView.h"
+#include "host/views/layout/PlainButton.h"
 #include "host/views/layout/PresetPickerRow.h"
 #include "host/views/main/LibrariesBar.h"
 #include "host/views/main/ProjectStartTCView.h"
@@ -598,16 +599,17 @@ TEST_F(KeyboardFocusWalk, AfterTheValidateChooserTheKeyboardIsOnChooseFCPXML) {
                 ASSERT_NE(name, nullptr);
                 QTest::keyClicks(name, QString::fromStdString(fcpxml.string()));
                 QTest::keyClick(name, Qt::Key_Return);
+                // The check runs, the button disabled and keeping the window's keyboard; then
+                // it ends.
+                EXPECT_FALSE(choose->isEnabled());
+                EXPECT_EQ(window.focusWidget(), choose)
+                    << describe(window.focusWidget()).toStdString();
+                state().waitForValidations();
             } else {
                 chooser->reject();
             }
             QApplication::setActiveWindow(&window);
             settle();
-            if (chosen) {
-                // The check runs, the button disabled, and ends.
-                state().waitForValidations();
-                settle();
-            }
             EXPECT_TRUE(choose->isEnabled());
             EXPECT_EQ(QApplication::focusWidget(), choose)
                 << describe(QApplication::focusWidget()).toStdString();
@@ -615,6 +617,35 @@ TEST_F(KeyboardFocusWalk, AfterTheValidateChooserTheKeyboardIsOnChooseFCPXML) {
             settle();
         }
     }
+}
+
+// A control disabled while it has the keyboard keeps it: Tab goes on from it, no key reaches it
+// nor what holds it meanwhile, and once it is enabled again the next key acts on it.
+TEST_F(KeyboardFocusWalk, AControlDisabledWhileItHasTheKeyboardKeepsItAndTakesNoKey) {
+    ContentView &window = busyWindow(corvane::CorvaneAppearancePreset::deepBlack());
+    const std::vector<QWidget *> stops = corvane::CorvaneReadingOrder::tabStops(&window);
+    QAbstractButton *button = window.displaySettings()->presetPicker()->newPresetButton();
+    const auto at = std::ranges::find(stops, button);
+    ASSERT_NE(at, stops.end());
+    ASSERT_NE(at + 1, stops.end());
+    const std::size_t presets = state().presets().size();
+    button->setFocus(Qt::TabFocusReason);
+    corvane::CorvaneFocusRing::keyboardMovedFocus(&window);
+
+    button->setEnabled(false);
+    EXPECT_EQ(QApplication::focusWidget(), button);
+    const KeySpy spy(button->parentWidget());
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(spy.keys, 0);
+    EXPECT_EQ(state().presets().size(), presets);
+    QTest::keyClick(button, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), *(at + 1));
+
+    button->setFocus(Qt::TabFocusReason);
+    button->setEnabled(true);
+    QTest::keyClick(button, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(state().presets().size(), presets + 1);
 }
 
 } // namespace
