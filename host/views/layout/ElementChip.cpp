@@ -29,10 +29,9 @@ using namespace corvane;
 namespace {
 
 // The chip's name as a button: the whole of its label takes the click, and the click tells
-// whether Shift was held as it was made. Its arrows and Delete belong to the chip.
+// whether Shift was held as it was made. Its Delete belongs to the chip.
 class SelectButton : public QAbstractButton {
 public:
-    std::function<void(int step)> step;
     std::function<void()> remove;
 
     SelectButton() {
@@ -74,24 +73,6 @@ protected:
                 remove();
             }
             return;
-        }
-        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
-            switch (event->key()) {
-            case Qt::Key_Left:
-            case Qt::Key_Up:
-                if (step) {
-                    step(-1);
-                }
-                return;
-            case Qt::Key_Right:
-            case Qt::Key_Down:
-                if (step) {
-                    step(1);
-                }
-                return;
-            default:
-                break;
-            }
         }
         QAbstractButton::keyPressEvent(event);
     }
@@ -170,7 +151,6 @@ ElementChip::ElementChip(AppState &state, const BurnInElement &element, bool isS
         }
     });
     select_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    static_cast<SelectButton *>(select_)->step = [this](int step) { emit stepRequested(step); };
     static_cast<SelectButton *>(select_)->remove = [this] { emit removeRequested(); };
     row->addWidget(select_, 0, Qt::AlignVCenter);
 

@@ -8,6 +8,7 @@
 #include "designkit/CorvaneChipChrome.h"
 #include "designkit/CorvaneFocusRing.h"
 #include "designkit/CorvaneReadingOrder.h"
+#include "designkit/CorvaneScrollArea.h"
 #include "designkit/CorvaneSymbolView.h"
 #include "designkit/Fonts.h"
 #include "designkit/Palette.h"
@@ -20,7 +21,9 @@
 #include <QAbstractScrollArea>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QScrollArea>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -107,6 +110,9 @@ ElementListView::ElementListView(AppState &state, const BulkStyleValues &bulk,
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     add_->setAccessibleName(qtText(ElementList::addElementTitle));
+    // A Tab stop only while it is the list's (setTabStop).
+    add_->setFocusPolicy(Qt::NoFocus);
+    add_->installEventFilter(this);
     // The chip chrome pads it: a chip of the element chips' height (their switch is their
     // tallest part), its text on their line.
     add_->setBare(true);
@@ -124,6 +130,11 @@ ElementListView::ElementListView(AppState &state, const BulkStyleValues &bulk,
         connect(&state, changed, this, &ElementListView::refresh);
     }
     connect(&state, &AppState::selectedElementIDsChanged, this, &ElementListView::reselect);
+    // The primary selection changes after the selection: its chip is shown.
+    connect(&state, &AppState::selectedElementIDChanged, this, [this] {
+        keepTabStop();
+        showPrimary();
+    });
     refresh();
 }
 
@@ -273,6 +284,7 @@ void ElementListView::refresh() {
     placedWidth_ = -1;
     updateGeometry();
     place();
+    keepTabStop();
 }
 
 FlowLayout::Arrangement ElementListView::arrangement(std::optional<int> width) const {
@@ -342,8 +354,169 @@ bool ElementListView::eventFilter(QObject *watched, QEvent *event) {
     if (scroller_ != nullptr && watched == scroller_->viewport() &&
         event->type() == QEvent::Resize) {
         place();
+    } else if (event->type() == QEvent::FocusIn) {
+        // Come in from the keyboard or a click: Tab comes back here.
+        if (const std::optional<KeyboardPlace> at = placeOfControl(watched);
+            at && !(*at == tabStop_)) {
+            setTabStop(*at);
+        }
+    } else if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (const std::optional<KeyboardPlace> from = placeOfControl(watched)) {
+                if (const std::optional<KeyboardPlace> to = placeFor(*from, key->key())) {
+                    moveKeyboard(*to);
+                    return true;
+                }
+            }
+        }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QWidget *ElementListView::controlAt(const KeyboardPlace &place) const {
+    if (!place.element) {
+        return add_;
+    }
+    ElementChip *made = chip(*place.element);
+    if (made == nullptr) {
+        return nullptr;
+    }
+    return place.onSwitch ? static_cast<QWidget *>(made->enableSwitch()) : made->selectButton();
+}
+
+std::optional<ElementListView::KeyboardPlace>
+ElementListView::placeOfControl(const QObject *control) const {
+    if (control == add_) {
+        return KeyboardPlace{};
+    }
+    for (const auto &[id, made] : chips_) {
+        if (control == made->enableSwitch() || control == made->selectButton()) {
+            return KeyboardPlace{id, control == made->enableSwitch()};
+        }
+    }
+    return std::nullopt;
+}
+
+void ElementListView::setTabStop(const KeyboardPlace &place) {
+    if (QWidget *was = controlAt(tabStop_)) {
+        was->setFocusPolicy(Qt::NoFocus);
+    }
+    tabStop_ = place;
+    if (place.element) {
+        if (const auto at = indexOf_.find(*place.element); at != indexOf_.end()) {
+            makePlaced(at->second);
+        }
+    }
+    if (QWidget *now = controlAt(tabStop_)) {
+        now->setFocusPolicy(Qt::TabFocus);
+    }
+}
+
+void ElementListView::moveKeyboard(const KeyboardPlace &to) {
+    setTabStop(to);
+    if (QWidget *control = controlAt(to)) {
+        control->setFocus(Qt::OtherFocusReason);
+        CorvaneReadingOrder::scrollIntoView(control);
+        CorvaneFocusRing::keyboardMovedFocus(window());
+        place();
+    }
+}
+
+std::optional<ElementListView::KeyboardPlace> ElementListView::placeFor(const KeyboardPlace &from,
+                                                                        int key) const {
+    // The controls in a row: each element's switch and name, then the add menu.
+    const auto last = static_cast<std::ptrdiff_t>(2 * entries_.size());
+    std::ptrdiff_t at = last;
+    if (from.element) {
+        const auto found = indexOf_.find(*from.element);
+        if (found == indexOf_.end()) {
+            return std::nullopt;
+        }
+        at = 2 * static_cast<std::ptrdiff_t>(found->second) + (from.onSwitch ? 0 : 1);
+    }
+    std::ptrdiff_t to = at;
+    switch (key) {
+    case Qt::Key_Left:
+        to = std::max<std::ptrdiff_t>(at - 1, 0);
+        break;
+    case Qt::Key_Right:
+        to = std::min(at + 1, last);
+        break;
+    case Qt::Key_Up:
+        // The same control of the chip before; from the add menu, the last chip's name.
+        if (at == last) {
+            to = last > 0 ? last - 1 : last;
+        } else if (at >= 2) {
+            to = at - 2;
+        }
+        break;
+    case Qt::Key_Down:
+        to = at + 2 < last ? at + 2 : last;
+        break;
+    case Qt::Key_Home:
+        to = 0;
+        break;
+    case Qt::Key_End:
+        to = last;
+        break;
+    default:
+        return std::nullopt;
+    }
+    if (to >= last) {
+        return KeyboardPlace{};
+    }
+    return KeyboardPlace{entries_[static_cast<std::size_t>(to / 2)].element.id, to % 2 == 0};
+}
+
+void ElementListView::keepTabStop() {
+    const QWidget *keyboard = window()->focusWidget();
+    const bool holdsKeyboard = keyboard != nullptr && isAncestorOf(keyboard);
+    const bool stays = !tabStop_.element || indexOf_.contains(*tabStop_.element);
+    const std::optional<Uuid> &primary = state_.selectedElementID();
+    KeyboardPlace place = tabStop_;
+    if (!stays ||
+        (!holdsKeyboard && primary && indexOf_.contains(*primary) && primary != tabStop_.element)) {
+        // Where the user will look for it: at the element selected, else the first.
+        if (primary && indexOf_.contains(*primary)) {
+            place = KeyboardPlace{*primary, false};
+        } else if (!entries_.empty()) {
+            place = KeyboardPlace{entries_.front().element.id, false};
+        } else {
+            place = KeyboardPlace{};
+        }
+    } else if (!tabStop_.element && !entries_.empty() && !holdsKeyboard) {
+        place = KeyboardPlace{
+            primary && indexOf_.contains(*primary) ? *primary : entries_.front().element.id, false};
+    }
+    setTabStop(place);
+}
+
+void ElementListView::showPrimary() {
+    const std::optional<Uuid> &primary = state_.selectedElementID();
+    const auto at = primary ? indexOf_.find(*primary) : indexOf_.end();
+    if (at == indexOf_.end() || scroller_ == nullptr) {
+        return;
+    }
+    // Only the list's own view: the canvas where it was selected stays where it is.
+    ElementChip *shown = makePlaced(at->second);
+    if (auto *kit = qobject_cast<CorvaneScrollArea *>(scroller_.data())) {
+        kit->showWidget(shown);
+    } else if (auto *view = qobject_cast<QScrollArea *>(scroller_.data())) {
+        view->ensureWidgetVisible(shown, 0, 0);
+    }
+    place();
+}
+
+ElementChip *ElementListView::makePlaced(std::size_t index) {
+    if (placedWidth_ != width()) {
+        placed_ = arrangement(width());
+        placedWidth_ = width();
+    }
+    ElementChip *made = make(index);
+    made->setGeometry(placeOf(index));
+    made->show();
+    return made;
 }
 
 QRect ElementListView::reach() const {
@@ -369,8 +542,17 @@ ElementChip *ElementListView::make(std::size_t index) {
     });
     made->setParent(this);
     made->showOverlaps(entry.overlaps);
-    connect(made, &ElementChip::stepRequested, this,
-            [this, made](int step) { stepFocus(made, step); });
+    // One Tab stop for the whole list: its switch and name are one only while they are the
+    // list's.
+    for (QWidget *control : {static_cast<QWidget *>(made->enableSwitch()),
+                             static_cast<QWidget *>(made->selectButton())}) {
+        control->setFocusPolicy(Qt::NoFocus);
+        control->installEventFilter(this);
+    }
+    if (tabStop_.element == entry.element.id) {
+        (tabStop_.onSwitch ? static_cast<QWidget *>(made->enableSwitch()) : made->selectButton())
+            ->setFocusPolicy(Qt::TabFocus);
+    }
     connect(made, &ElementChip::removeRequested, this, [this, id = entry.element.id] {
         RemovalQuestion::removeElements(
             window(), state_, {id}, ask_,
@@ -422,11 +604,11 @@ void ElementListView::place() {
         shown->setGeometry(at(index));
         shown->setVisible(true);
     }
-    // Out of reach, a chip goes, unless it has the keyboard.
+    // Out of reach, a chip goes, unless it has the keyboard or is where Tab comes in.
     const QWidget *keyboard = window()->focusWidget();
     for (auto made = chips_.begin(); made != chips_.end();) {
         if (wanted.contains(made->first) || made->second == keyboard ||
-            made->second->isAncestorOf(keyboard)) {
+            made->second->isAncestorOf(keyboard) || made->first == tabStop_.element) {
             if (!wanted.contains(made->first)) {
                 made->second->setGeometry(at(indexOf_.at(made->first)));
             }
@@ -455,21 +637,10 @@ void ElementListView::stepFocus(const ElementChip *from, int step) {
         return;
     }
     const auto index = static_cast<std::ptrdiff_t>(at->second) + step;
-    QWidget *to = nullptr;
     if (index >= 0 && static_cast<std::size_t>(index) < entries_.size()) {
-        // Made where it goes, kept while it has the keyboard, scrolled into reach below.
-        ElementChip *next = make(static_cast<std::size_t>(index));
-        next->setGeometry(placeOf(static_cast<std::size_t>(index)));
-        next->show();
-        to = next->selectButton();
+        moveKeyboard(KeyboardPlace{entries_[static_cast<std::size_t>(index)].element.id, false});
     } else if (index >= 0) {
-        to = add_;
-    }
-    if (to != nullptr) {
-        to->setFocus(Qt::OtherFocusReason);
-        CorvaneReadingOrder::scrollIntoView(to);
-        CorvaneFocusRing::keyboardMovedFocus(window());
-        place();
+        moveKeyboard(KeyboardPlace{});
     }
 }
 

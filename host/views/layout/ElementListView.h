@@ -28,12 +28,19 @@ struct BulkStyleValues;
 
 // The layout editor's element list: one chip per element of the active preset, in element
 // order, then the "Add Element..." menu, wrapping like words (FlowLayout::arrange, spacing 6).
-// It keeps nothing of its own: it follows the presets and the selection of the state object. A
-// click on a chip's name opens the "Editor" panel; adding an element selects it without
-// opening it. The arrows step the keyboard from chip to chip, the "Add Element..." menu after
-// the last. A chip's remove button, or Delete on its name, asks first (RemovalQuestion); a chip
-// removed from the keyboard hands the keyboard to its neighbour. A chip whose element's text
-// overlaps others in the burn-in says so (setOverlaps).
+// It keeps nothing of the presets of its own: it follows the presets and the selection of the
+// state object, and shows the primary selected element's chip, scrolled into view, however it
+// was selected (on the canvas too). A click on a chip's name opens the "Editor" panel; adding
+// an element selects it without opening it. A chip's remove button, or Delete on its name,
+// asks first (RemovalQuestion); a chip removed from the keyboard hands the keyboard to its
+// neighbour. A chip whose element's text overlaps others in the burn-in says so (setOverlaps).
+//
+// From the keyboard the list is one Tab stop, however many elements it holds: Tab comes in at
+// the control it was left on (at first the primary selected element's name, else the first
+// element's) and goes on past the list. Within it, Left and Right step through every control
+// (each chip's switch and name, then the "Add Element..." menu), Up and Down to the same
+// control of the chip before or after (the menu after the last), Home and End to the first and
+// the last.
 //
 // Its cost is what it shows: every chip has its place, worked out from its name's width, but
 // only the chips in and around the part of the list that the scroll view around it shows are
@@ -76,6 +83,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A control of the list that the keyboard may be on: an element's switch or name, or, with
+    // no element, the "Add Element..." menu.
+    struct KeyboardPlace {
+        std::optional<Uuid> element;
+        bool onSwitch = false;
+        friend bool operator==(const KeyboardPlace &, const KeyboardPlace &) = default;
+    };
     // One element as listed: its chip's size, and the chip while it is made.
     struct Entry {
         BurnInElement element{MetadataField::custom};
@@ -108,6 +122,23 @@ private:
     // The name of the chip `step` chips away from `from` (the add menu past the last), given
     // the keyboard.
     void stepFocus(const ElementChip *from, int step);
+    // The control at `place`; nothing where its chip is not made.
+    QWidget *controlAt(const KeyboardPlace &place) const;
+    // Where `control` (a chip's switch or name, or the add menu) lies in the list.
+    std::optional<KeyboardPlace> placeOfControl(const QObject *control) const;
+    // Makes `place` the list's Tab stop, its chip made and kept.
+    void setTabStop(const KeyboardPlace &place);
+    // Gives the keyboard to the control at `place`, scrolled into view.
+    void moveKeyboard(const KeyboardPlace &place);
+    // Where an arrow, Home or End takes the keyboard from `from`; nothing for another key.
+    std::optional<KeyboardPlace> placeFor(const KeyboardPlace &from, int key) const;
+    // The list's Tab stop again after a change: where it was while its element stays, else
+    // the primary selected element's name, the first element's, or the add menu.
+    void keepTabStop();
+    // Scrolls the list's own view to the primary selected element's chip.
+    void showPrimary();
+    // Makes the chip of element `index` and puts it in its place.
+    ElementChip *makePlaced(std::size_t index);
     FlowLayout::Arrangement arrangement(std::optional<int> width) const;
 
     AppState &state_;
@@ -127,6 +158,8 @@ private:
     PlainButton *add_;
     QWidget *addChip_;
     QMenu *menu_;
+    KeyboardPlace tabStop_;
+    std::optional<Uuid> shownPrimary_;
 };
 
 } // namespace tandrel

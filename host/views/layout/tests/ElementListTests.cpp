@@ -3,6 +3,7 @@
 #include "designkit/Color.h"
 #include "designkit/CorvaneChipChrome.h"
 #include "designkit/CorvaneFocusRing.h"
+#include "designkit/CorvaneReadingOrder.h"
 #include "designkit/CorvaneSymbolView.h"
 #include "designkit/Palette.h"
 #include "host/views/common/ElidedLabel.h"
@@ -290,24 +291,37 @@ TEST_F(ElementListChips, RemovingThePrimaryMovesThePrimary) {
     EXPECT_FALSE(state().selectedElementID());
 }
 
-// From the keyboard: the arrows step from chip to chip (the add menu past the last), Space
-// selects, and Delete removes the chip it is on, never the selection, handing the keyboard to
-// the chip in its place. The remove button is no Tab stop, out of a stray Space's reach.
+// From the keyboard the list is one Tab stop: Left and Right step through every control (each
+// chip's switch and name, the add menu after the last), Up and Down to the same control of the
+// chip before or after, Home and End to the first and the last. Space selects, and Delete
+// removes the chip it is on, never the selection, handing the keyboard to the chip in its
+// place. The remove button is no Tab stop, out of a stray Space's reach.
 TEST_F(ElementListChips, TheKeyboardStepsSelectsAndRemovesTheChipItIsOn) {
     list().show();
     QApplication::setActiveWindow(&list());
     EXPECT_EQ(chip(0).removeButton()->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(chip(0).selectButton()->accessibleName(), QStringLiteral("TC:"));
+    // Tab comes in at the first chip's name, and is the list's only stop.
+    EXPECT_EQ(corvane::CorvaneReadingOrder::tabStops(&list()),
+              std::vector<QWidget *>{chip(0).selectButton()});
     chip(0).selectButton()->setFocus();
     corvane::CorvaneFocusRing::keyboardMovedFocus(&list());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
-    EXPECT_EQ(QApplication::focusWidget(), chip(1).selectButton());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
-    EXPECT_EQ(QApplication::focusWidget(), list().addButton());
-    chip(2).selectButton()->setFocus();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
-    EXPECT_EQ(QApplication::focusWidget(), chip(1).selectButton());
+    const std::vector<std::pair<Qt::Key, QWidget *>> steps = {
+        {Qt::Key_Right, chip(1).enableSwitch()}, {Qt::Key_Right, chip(1).selectButton()},
+        {Qt::Key_Down, chip(2).selectButton()},  {Qt::Key_Down, list().addButton()},
+        {Qt::Key_Down, list().addButton()},      {Qt::Key_Up, chip(2).selectButton()},
+        {Qt::Key_Left, chip(2).enableSwitch()},  {Qt::Key_Up, chip(1).enableSwitch()},
+        {Qt::Key_Home, chip(0).enableSwitch()},  {Qt::Key_Left, chip(0).enableSwitch()},
+        {Qt::Key_End, list().addButton()},       {Qt::Key_Right, list().addButton()},
+        {Qt::Key_Left, chip(2).selectButton()},  {Qt::Key_Up, chip(1).selectButton()},
+    };
+    for (const auto &[key, expected] : steps) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        EXPECT_EQ(QApplication::focusWidget(), expected) << "after key " << key;
+        // Wherever it is, it is the list's one stop.
+        EXPECT_EQ(corvane::CorvaneReadingOrder::tabStops(&list()),
+                  std::vector<QWidget *>{expected});
+    }
 
     // Space selects the chip; Shift+Space adds to the selection.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
@@ -537,12 +551,14 @@ TEST_F(ElementListPane, ALongListMakesTheChipsInViewOnly) {
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(list->chips().back()->nameLabel()->text(), QStringLiteral("Text 399"));
     EXPECT_LT(list->chips().size(), 150u);
-    EXPECT_EQ(list->chip(element(0).id), nullptr);
+    // Those out of reach are let go, but the one Tab comes in at (the first).
+    EXPECT_EQ(list->chip(element(1).id), nullptr);
+    EXPECT_NE(list->chip(element(0).id), nullptr);
 
-    // From the first chip in sight at the bottom, Left steps back to the one before it.
+    // From the first chip in sight at the bottom, Up steps back to the one before it.
     ElementChip *first = nullptr;
     for (ElementChip *chip : list->chips()) {
-        if (first == nullptr && !chip->visibleRegion().isEmpty()) {
+        if (first == nullptr && chip->id() != element(0).id && !chip->visibleRegion().isEmpty()) {
             first = chip;
         }
     }
@@ -555,7 +571,7 @@ TEST_F(ElementListPane, ALongListMakesTheChipsInViewOnly) {
     QApplication::setActiveWindow(&scroller);
     first->selectButton()->setFocus();
     corvane::CorvaneFocusRing::keyboardMovedFocus(&scroller);
-    QTest::keyClick(first->selectButton(), Qt::Key_Left);
+    QTest::keyClick(first->selectButton(), Qt::Key_Up);
     ASSERT_NE(list->chip(element(index - 1).id), nullptr);
     EXPECT_EQ(QApplication::focusWidget(), list->chip(element(index - 1).id)->selectButton());
     QApplication::setActiveWindow(nullptr);

@@ -18,10 +18,12 @@
 #include "host/views/main/StatusBarView.h"
 #include "host/views/main/TimelineListContent.h"
 #include "host/views/main/TimelineListView.h"
+#include "host/views/preview/ChipTexts.h"
 #include "host/views/preview/PositionPreviewCanvas.h"
 #include "host/views/preview/PreviewCanvasArea.h"
 #include "host/views/preview/PreviewChipView.h"
 #include "host/views/settings/SettingsContent.h"
+#include "samples/CrowdedPreset.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -31,6 +33,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <cmath>
@@ -646,6 +649,82 @@ TEST_F(KeyboardFocusWalk, AControlDisabledWhileItHasTheKeyboardKeepsItAndTakesNo
     QTest::keyClick(button, Qt::Key_Space);
     settle();
     EXPECT_EQ(state().presets().size(), presets + 1);
+}
+
+class CrowdedElementList : public KeyboardFocusWalk {
+protected:
+    ContentView &crowdedWindow() {
+        state().importPreset(sample::crowdedPreset(2000));
+        state().setActivePresetID(state().presets().back().id);
+        ContentView &window = mainWindow();
+        window.resize(1100, 700);
+        QApplication::setActiveWindow(&window);
+        settle();
+        return window;
+    }
+};
+
+// With a crowded preset the element list is one Tab stop, which Tab passes on its way to the
+// canvas, and whose arrows move within it.
+TEST_F(CrowdedElementList, IsOneTabStopWhoseArrowsMoveWithinIt) {
+    ContentView &window = crowdedWindow();
+    DisplaySettingsView &pane = *window.displaySettings();
+    ElementListView &list = *pane.elementList();
+    auto *canvas = qobject_cast<PositionPreviewCanvas *>(pane.canvas());
+    ASSERT_NE(canvas, nullptr);
+    const std::vector<QWidget *> stops = corvane::CorvaneReadingOrder::tabStops(&window);
+    const auto inList = [&list](const QWidget *stop) { return list.isAncestorOf(stop); };
+    ASSERT_EQ(std::ranges::count_if(stops, inList), 1);
+    const auto entry = std::ranges::find_if(stops, inList);
+    ASSERT_NE(entry, stops.begin());
+    (*(entry - 1))->setFocus(Qt::TabFocusReason);
+    corvane::CorvaneFocusRing::keyboardMovedFocus(&window);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget *inside = QApplication::focusWidget();
+    EXPECT_EQ(inside, *entry);
+    QTest::keyClick(inside, Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QWidget *moved = QApplication::focusWidget();
+    EXPECT_TRUE(list.isAncestorOf(moved));
+    EXPECT_NE(moved, inside);
+    EXPECT_EQ(std::ranges::count_if(corvane::CorvaneReadingOrder::tabStops(&window), inList), 1);
+    QTest::keyClick(moved, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), canvas->gridToggle());
+}
+
+// A chip selected on the canvas of a crowded preset is scrolled into view in the element list,
+// the canvas staying where it is, and Tab comes into the list at it.
+TEST_F(CrowdedElementList, ShowsTheChipSelectedOnTheCanvas) {
+    ContentView &window = crowdedWindow();
+    DisplaySettingsView &pane = *window.displaySettings();
+    ElementListView &list = *pane.elementList();
+    auto *canvas = qobject_cast<PositionPreviewCanvas *>(pane.canvas());
+    ASSERT_NE(canvas, nullptr);
+    for (int round = 0; round < 20 && canvas->isDrawingTexts(); ++round) {
+        ChipTexts::sharedWorker()->waitUntilIdle();
+        settle();
+    }
+    // A click where one of the last texts is drawn selects the text on top there.
+    PreviewCanvasArea &area = *canvas->canvasArea();
+    QRectF box;
+    const std::vector<PreviewChipView *> chips = canvas->chips();
+    for (auto chip = chips.rbegin(); chip != chips.rend() && box.isEmpty(); ++chip) {
+        box = area.drawnBox((*chip)->elementID());
+    }
+    ASSERT_FALSE(box.isEmpty());
+    const int column = pane.mainColumn()->verticalScrollBar()->value();
+    QTest::mouseClick(&area, Qt::LeftButton, {}, box.center().toPoint());
+    settle();
+    const std::optional<Uuid> selected = state().selectedElementID();
+    ASSERT_TRUE(selected.has_value());
+    ElementChip *shown = list.chip(*selected);
+    ASSERT_NE(shown, nullptr);
+    const QWidget *viewport = pane.elementListScroll()->viewport();
+    const QRect inView(shown->mapTo(viewport, QPoint(0, 0)), shown->size());
+    EXPECT_TRUE(viewport->rect().contains(inView)) << inView.y() << " in " << viewport->height();
+    EXPECT_EQ(pane.mainColumn()->verticalScrollBar()->value(), column);
+    const std::vector<QWidget *> stops = corvane::CorvaneReadingOrder::tabStops(&window);
+    EXPECT_NE(std::ranges::find(stops, shown->selectButton()), stops.end());
 }
 
 } // namespace
