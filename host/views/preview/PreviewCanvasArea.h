@@ -200,6 +200,8 @@ private:
             qint64 image = 0;
             // Drawn into the picture: not selected, and drawn somewhere.
             bool drawn = false;
+            // Drawn as a text of the burn-in, or marked as one it never shows.
+            bool burnsIn = true;
             bool operator==(const Entry &) const = default;
         };
         std::vector<Entry> entries;

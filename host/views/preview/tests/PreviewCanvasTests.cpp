@@ -302,6 +302,60 @@ TEST_F(PreviewCanvas, OverlappingElementsAreDrawnOverlappingInTheRendersOrderAnd
     EXPECT_EQ(area.size(), picture);
 }
 
+// A role text with no role chosen is never burnt in: its chip stands where it would, marked
+// as not drawn (faint, in a dashed outline), the pointer on it says so, and no text of the
+// burn-in overlaps it. Once a role is chosen it is drawn as any other, and overlaps.
+TEST_F(PreviewCanvas, AChipTheBurnInNeverShowsIsMarkedAndOverlapsNothing) {
+    BurnInElement adr = element(0.30, 0.50, MetadataField::roleText, "Temp ADR");
+    adr.fontSize = 36;
+    BurnInElement reel = element(0.32, 0.52, MetadataField::custom, "Reel: A001");
+    reel.fontSize = 36;
+    usePreset({adr, reel});
+    PositionPreviewCanvas &canvas = showCanvas();
+    PreviewCanvasArea &area = *canvas.canvasArea();
+    const QRectF box = area.drawnBox(idOf(0));
+    ASSERT_FALSE(box.isEmpty());
+    ASSERT_TRUE(ChipStack::meet(box, area.drawnBox(idOf(1))));
+    EXPECT_TRUE(canvas.overlapCounts().empty());
+    EXPECT_FALSE(canvas.overlapNote()->isVisible());
+    EXPECT_EQ(area.hoverText(idOf(0)),
+              QStringLiteral("Temp ADR\nNot drawn in the burn-in: no roles selected"));
+    EXPECT_EQ(area.hoverText(idOf(1)), QStringLiteral("Reel: A001"));
+    EXPECT_EQ(area.chipAt(box.topLeft() + QPointF(2, 2))->elementID(), idOf(0));
+    // Its outline is dashed: light and dark in turn along its top edge, where a chip drawn as
+    // the burn-in has its background.
+    const auto lightOnTop = [&area](const QRectF &at) {
+        const QImage image = area.grab().toImage();
+        int light = 0;
+        const int top = static_cast<int>(std::floor(at.top()));
+        for (int x = static_cast<int>(at.left()) + 2; x < at.right() - 2; ++x) {
+            light += std::max(image.pixelColor(x, top).lightness(),
+                              image.pixelColor(x, top + 1).lightness()) > 100
+                         ? 1
+                         : 0;
+        }
+        return light;
+    };
+    const int dashes = lightOnTop(box);
+    EXPECT_GT(dashes, box.width() / 5);
+    EXPECT_LT(dashes, box.width() * 4 / 5);
+
+    std::vector<DisplayConfig> presets = state().presets();
+    presets[0].elements[0].roleFilterUIDs = {"dialogue.dialogue-1"};
+    state().setPresets(presets);
+    settle();
+    EXPECT_EQ(canvas.overlapCounts(), (std::map<Uuid, std::size_t>{{idOf(0), 1}, {idOf(1), 1}}));
+    EXPECT_TRUE(canvas.overlapNote()->isVisible());
+    EXPECT_FALSE(area.hoverText(idOf(0)).contains(QStringLiteral("Not drawn")));
+    // Alone, its top edge is its background's.
+    presets = state().presets();
+    presets[0].elements[1].posY = 0.1;
+    state().setPresets(presets);
+    settle();
+    const QRectF drawn = area.drawnBox(idOf(0));
+    EXPECT_LT(lightOnTop(drawn), drawn.width() / 10);
+}
+
 // A drag moves the chip under the pointer, the one drawn on top there, and Ctrl+Z takes it
 // back (Ctrl+Shift+Z makes it again), in either window; a text field keeps the keys for its
 // own text.
