@@ -203,14 +203,18 @@ void ElementChip::showElement(const BurnInElement &element, bool isSelected) {
     adjustSize();
 }
 
-void ElementChip::showOverlaps(std::size_t count) {
+void ElementChip::showOverlaps(std::size_t count, const QString &named) {
     if (overlaps_->isHidden() != (count == 0)) {
         overlaps_->setVisible(count > 0);
         adjustSize();
     }
+    const QString note = count == 0        ? QString()
+                         : named.isEmpty() ? QString::fromStdString(ElementList::overlapNote(count))
+                                           : named;
     if (count > 0) {
-        corvaneTooltip(overlaps_, QString::fromStdString(ElementList::overlapNote(count)));
+        corvaneTooltip(overlaps_, note);
     }
+    select_->setAccessibleDescription(note);
 }
 
 void ElementChip::fillMenu() {

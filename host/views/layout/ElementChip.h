@@ -68,8 +68,10 @@ public:
     ElidedLabel *nameLabel() const { return name_; }
     // Shown only while a role element has no role to show.
     corvane::CorvaneSymbolView *warningIcon() const { return warning_; }
-    // Shown only while the element's text overlaps others in the burn-in, `count` of them.
-    void showOverlaps(std::size_t count);
+    // Shown only while the element's text overlaps others in the burn-in, `count` of them,
+    // named by `named` (its tooltip and what the name tells a screen reader; the count alone
+    // without it).
+    void showOverlaps(std::size_t count, const QString &named = {});
     corvane::CorvaneSymbolView *overlapIcon() const { return overlaps_; }
     corvane::CorvaneChipChrome *chrome() const { return chrome_; }
     // Its items are made as it opens.

@@ -158,7 +158,8 @@ ElementChip *ElementListView::chip(const Uuid &id) const {
     return found == chips_.end() ? nullptr : found->second;
 }
 
-void ElementListView::setOverlaps(std::map<Uuid, std::size_t> counts) {
+void ElementListView::setOverlaps(std::map<Uuid, std::size_t> counts, OverlapNames named) {
+    overlapNames_ = std::move(named);
     if (counts == overlaps_) {
         return;
     }
@@ -173,7 +174,7 @@ void ElementListView::setOverlaps(std::map<Uuid, std::size_t> counts) {
         entry.overlaps = overlaps;
         entry.size = sizeOf(entry);
         if (ElementChip *made = chip(entry.element.id)) {
-            made->showOverlaps(overlaps);
+            showOverlapsOn(*made, overlaps);
             std::get<2>(shown_.at(entry.element.id)) = overlaps;
         }
     }
@@ -275,7 +276,7 @@ void ElementListView::refresh() {
         const Entry &entry = entries_[at->second];
         if (shown_.at(made->first) != std::tuple(entry.element, entry.selected, entry.overlaps)) {
             made->second->showElement(entry.element, entry.selected);
-            made->second->showOverlaps(entry.overlaps);
+            showOverlapsOn(*made->second, entry.overlaps);
             shown_.insert_or_assign(made->first,
                                     std::tuple(entry.element, entry.selected, entry.overlaps));
         }
@@ -354,6 +355,14 @@ bool ElementListView::eventFilter(QObject *watched, QEvent *event) {
     if (scroller_ != nullptr && watched == scroller_->viewport() &&
         event->type() == QEvent::Resize) {
         place();
+    } else if (event->type() == QEvent::Enter) {
+        // The texts a mark names, as they are now that the pointer comes to read them.
+        for (const auto &[id, made] : chips_) {
+            if (watched == made->overlapIcon()) {
+                const auto found = overlaps_.find(id);
+                showOverlapsOn(*made, found == overlaps_.end() ? 0 : found->second);
+            }
+        }
     } else if (event->type() == QEvent::FocusIn) {
         // Come in from the keyboard or a click: Tab comes back here.
         if (const std::optional<KeyboardPlace> at = placeOfControl(watched);
@@ -508,6 +517,10 @@ void ElementListView::showPrimary() {
     place();
 }
 
+void ElementListView::showOverlapsOn(ElementChip &made, std::size_t count) {
+    made.showOverlaps(count, count > 0 && overlapNames_ ? overlapNames_(made.id()) : QString());
+}
+
 ElementChip *ElementListView::makePlaced(std::size_t index) {
     if (placedWidth_ != width()) {
         placed_ = arrangement(width());
@@ -541,7 +554,8 @@ ElementChip *ElementListView::make(std::size_t index) {
         }
     });
     made->setParent(this);
-    made->showOverlaps(entry.overlaps);
+    showOverlapsOn(*made, entry.overlaps);
+    made->overlapIcon()->installEventFilter(this);
     // One Tab stop for the whole list: its switch and name are one only while they are the
     // list's.
     for (QWidget *control : {static_cast<QWidget *>(made->enableSwitch()),

@@ -66,8 +66,11 @@ public:
     // element, then one item per field.
     QMenu *addMenu() const { return menu_; }
     // How many other texts each element's text overlaps in the burn-in (the position
-    // preview's); those that overlap none are left out.
-    void setOverlaps(std::map<Uuid, std::size_t> counts);
+    // preview's); those that overlap none are left out. `named` names them for an element
+    // (PositionPreviewCanvas::overlapText), asked for the chips made, and again as the pointer
+    // comes to a chip's mark.
+    using OverlapNames = std::function<QString(const Uuid &elementID)>;
+    void setOverlaps(std::map<Uuid, std::size_t> counts, OverlapNames named = {});
 
     // The height of `rows` rows of chips, the spacing between them included.
     int heightOfRows(int rows) const;
@@ -139,6 +142,8 @@ private:
     void showPrimary();
     // Makes the chip of element `index` and puts it in its place.
     ElementChip *makePlaced(std::size_t index);
+    // Shows on a chip made whether, and which, texts its element's overlaps.
+    void showOverlapsOn(ElementChip &made, std::size_t count);
     FlowLayout::Arrangement arrangement(std::optional<int> width) const;
 
     AppState &state_;
@@ -148,6 +153,7 @@ private:
     std::vector<Entry> entries_;
     std::unordered_map<Uuid, std::size_t> indexOf_;
     std::map<Uuid, std::size_t> overlaps_;
+    OverlapNames overlapNames_;
     // The chips made, by element, and what each shows.
     std::map<Uuid, ElementChip *> chips_;
     std::map<Uuid, std::tuple<BurnInElement, bool, std::size_t>> shown_;

@@ -386,6 +386,11 @@ const std::map<Uuid, std::size_t> &PositionPreviewCanvas::overlapCounts() const 
     return overlapCounts_;
 }
 
+QString PositionPreviewCanvas::overlapText(const Uuid &elementID) const {
+    settle();
+    return area_->overlapText(elementID);
+}
+
 QLabel *PositionPreviewCanvas::stackedLayerNote() const {
     settle();
     return stackedNote_;

@@ -143,6 +143,8 @@ public:
     // How many other texts each element's overlaps in the burn-in; elements overlapping none
     // are left out.
     const std::map<Uuid, std::size_t> &overlapCounts() const;
+    // The texts an element's overlaps in the burn-in, named (PreviewCanvasArea::overlapText).
+    QString overlapText(const Uuid &elementID) const;
 
     static const QString hintText;
     static const QString stackedLayerNoteText;

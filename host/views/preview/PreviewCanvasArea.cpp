@@ -390,20 +390,28 @@ QString PreviewCanvasArea::hoverText(const Uuid &elementID) const {
     if (const std::optional<std::string> &reason = shown->notDrawnReason()) {
         text += QStringLiteral("\nNot drawn in the burn-in: %1").arg(qtText(*reason));
     }
-    const std::vector<const PreviewChipView *> others = overlapping(elementID);
-    if (!others.empty()) {
-        QStringList names;
-        for (std::size_t i = 0; i < others.size() && i < namedOverlaps; ++i) {
-            names << QStringLiteral("\u201C%1\u201D")
-                         .arg(shownText(ChipLayout::name(others[i]->inputs().element)));
-        }
-        QString named = names.join(QStringLiteral(", "));
-        if (others.size() > namedOverlaps) {
-            named += QStringLiteral(" and %1 more").arg(others.size() - namedOverlaps);
-        }
-        text += QStringLiteral("\nOverlaps %1 in the burn-in").arg(named);
+    if (const QString overlaps = overlapText(elementID); !overlaps.isEmpty()) {
+        text += u'\n' + overlaps;
     }
     return corvane::TextElision::boundedLines(text);
+}
+
+QString PreviewCanvasArea::overlapText(const Uuid &elementID) const {
+    settle();
+    const std::vector<const PreviewChipView *> others = overlapping(elementID);
+    if (others.empty()) {
+        return {};
+    }
+    QStringList names;
+    for (std::size_t i = 0; i < others.size() && i < namedOverlaps; ++i) {
+        names << QStringLiteral("\u201C%1\u201D")
+                     .arg(shownText(ChipLayout::name(others[i]->inputs().element)));
+    }
+    QString named = names.join(QStringLiteral(", "));
+    if (others.size() > namedOverlaps) {
+        named += QStringLiteral(" and %1 more").arg(others.size() - namedOverlaps);
+    }
+    return QStringLiteral("Overlaps %1 in the burn-in").arg(named);
 }
 
 DragModifiers PreviewCanvasArea::modifiers() const {

@@ -522,6 +522,41 @@ TEST_F(ElementListPane, EachChipHasTheRoomItsPartsNeedAndSaysWhereItsTextOverlap
     EXPECT_FALSE(chips[0]->nameLabel()->isElided());
 }
 
+// In the pane, a chip's overlap mark names the texts its element's overlaps in the burn-in, as
+// the canvas's pointer does: in its tooltip and in what the chip tells a screen reader.
+TEST_F(ElementListPane, AChipsOverlapMarkNamesTheTextsItOverlaps) {
+    BurnInElement scene = made(MetadataField::custom, "Scene 12 / Take 3");
+    scene.posX = 0.30;
+    scene.posY = 0.50;
+    BurnInElement reel = made(MetadataField::custom, "Reel: A001");
+    reel.posX = 0.32;
+    reel.posY = 0.52;
+    for (BurnInElement *text : {&scene, &reel}) {
+        text->fontSize = 36;
+    }
+    usePreset({scene, reel, made(MetadataField::sourceTC, "TC:")});
+    DisplaySettingsView::Services services = DisplaySettingsView::Services::standard();
+    services.pickColor = [](QWidget *, const QColor &, const ColorWell::Picked &) {};
+    services.roles = std::make_shared<RoleTable>(std::vector<RoleGroup>{});
+    DisplaySettingsView pane(state(), false, {}, services);
+    pane.resize(1000, 700);
+    pane.show();
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    const std::vector<ElementChip *> chips = pane.elementList()->chips();
+    ASSERT_EQ(chips.size(), 3u);
+    EXPECT_EQ(chips[0]->overlapIcon()->accessibleName(),
+              QStringLiteral("Overlaps \u201CReel: A001\u201D in the burn-in"));
+    EXPECT_EQ(chips[0]->selectButton()->accessibleDescription(),
+              QStringLiteral("Overlaps \u201CReel: A001\u201D in the burn-in"));
+    EXPECT_EQ(chips[1]->overlapIcon()->accessibleName(),
+              QStringLiteral("Overlaps \u201CScene 12 / Take 3\u201D in the burn-in"));
+    EXPECT_TRUE(chips[2]->overlapIcon()->isHidden());
+    EXPECT_TRUE(chips[2]->selectButton()->accessibleDescription().isEmpty());
+}
+
 // In a scroll view only the chips in and next to what it shows are made, however many the
 // preset has; scrolling makes those that come into view, and the arrows step the keyboard on
 // to a chip not made yet, which is scrolled to.
