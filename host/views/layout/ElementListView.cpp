@@ -133,6 +133,7 @@ ElementListView::ElementListView(AppState &state, const BulkStyleValues &bulk,
     // The primary selection changes after the selection: its chip is shown.
     connect(&state, &AppState::selectedElementIDChanged, this, [this] {
         keepTabStop();
+        followPrimary_ = true;
         showPrimary();
     });
     refresh();
@@ -344,10 +345,15 @@ void ElementListView::showEvent(QShowEvent *event) {
         scroller_ = around;
         if (scroller_ != nullptr) {
             scroller_->viewport()->installEventFilter(this);
-            connect(scroller_->verticalScrollBar(), &QScrollBar::valueChanged, this,
-                    &ElementListView::place);
+            connect(scroller_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+                // Scrolled by the user: the list stays where it is taken.
+                followPrimary_ = followPrimary_ && scrollingToPrimary_;
+                place();
+            });
         }
     }
+    // Coming on screen, it shows the element selected.
+    followPrimary_ = true;
     place();
 }
 
@@ -504,17 +510,18 @@ void ElementListView::keepTabStop() {
 void ElementListView::showPrimary() {
     const std::optional<Uuid> &primary = state_.selectedElementID();
     const auto at = primary ? indexOf_.find(*primary) : indexOf_.end();
-    if (at == indexOf_.end() || scroller_ == nullptr) {
+    if (at == indexOf_.end() || scroller_ == nullptr || scrollingToPrimary_ || width() <= 0) {
         return;
     }
     // Only the list's own view: the canvas where it was selected stays where it is.
+    scrollingToPrimary_ = true;
     ElementChip *shown = makePlaced(at->second);
     if (auto *kit = qobject_cast<CorvaneScrollArea *>(scroller_.data())) {
         kit->showWidget(shown);
     } else if (auto *view = qobject_cast<QScrollArea *>(scroller_.data())) {
         view->ensureWidgetVisible(shown, 0, 0);
     }
-    place();
+    scrollingToPrimary_ = false;
 }
 
 void ElementListView::showOverlapsOn(ElementChip &made, std::size_t count) {
@@ -643,6 +650,11 @@ void ElementListView::place() {
     }
     order.push_back(addChip_);
     CorvaneReadingOrder::setReadingOrder(this, order);
+    // Laid out anew (its width, the chips' sizes): the element selected stays in view until
+    // the user scrolls the list.
+    if (followPrimary_) {
+        showPrimary();
+    }
 }
 
 void ElementListView::stepFocus(const ElementChip *from, int step) {

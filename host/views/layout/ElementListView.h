@@ -165,7 +165,10 @@ private:
     QWidget *addChip_;
     QMenu *menu_;
     KeyboardPlace tabStop_;
-    std::optional<Uuid> shownPrimary_;
+    // Whether the list keeps the primary selected element's chip in view (from its selection,
+    // or the list's coming on screen, until the user scrolls the list), and is scrolling to it.
+    bool followPrimary_ = false;
+    bool scrollingToPrimary_ = false;
 };
 
 } // namespace tandrel

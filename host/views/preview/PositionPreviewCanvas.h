@@ -30,8 +30,8 @@ namespace tandrel {
 
 class AppState;
 class ChipTexts;
-class ElidedLabel;
 class GridStepper;
+class OverlapNote;
 
 class PositionPreviewCanvas;
 
@@ -131,8 +131,8 @@ public:
     GridStepper *gridStepper() const { return gridStepper_; }
     QLabel *hintLabel() const { return hint_; }
     QLabel *stackedLayerNote() const;
-    // Where the burn-in's texts overlap: which, named; hidden while none do.
-    ElidedLabel *overlapNote() const;
+    // Where the burn-in's texts overlap: what to do, and which they are; hidden while none do.
+    OverlapNote *overlapNote() const;
     // The chips shown, in preset order.
     std::vector<PreviewChipView *> chips() const;
     PreviewChipView *chip(const Uuid &elementID) const;
@@ -232,7 +232,7 @@ private:
     PreviewCanvasArea *area_;
     QLabel *hint_;
     QLabel *stackedNote_;
-    ElidedLabel *overlapNote_;
+    OverlapNote *overlapNote_;
     QAction *undoCommand_;
     QAction *redoCommand_;
     ChipTexts *texts_;

@@ -6,6 +6,7 @@
 #include "designkit/CorvaneClock.h"
 #include "designkit/CorvaneSplitShell.h"
 #include "host/views/common/MainWindowAppearance.h"
+#include "host/views/common/WrappingLabel.h"
 #include "host/views/feedback/FeedbackSheet.h"
 #include "host/views/layout/DisplaySettingsView.h"
 #include "host/views/layout/ElementListView.h"
@@ -13,6 +14,8 @@
 #include "host/views/main/PluginVersionWarningBanner.h"
 #include "host/views/main/SidebarFit.h"
 #include "host/views/main/SidebarView.h"
+#include "host/views/preview/ChipTexts.h"
+#include "host/views/preview/OverlapNote.h"
 #include "host/views/preview/PositionPreviewCanvas.h"
 
 #include <QAbstractButton>
@@ -432,7 +435,9 @@ TEST_F(MainWindow, ACrowdedPresetsCanvasStaysInViewUnderAFewRowsOfChips) {
                              QSize(ContentView::defaultWidth, ContentView::defaultHeight)}) {
         SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
         window.resize(size);
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 3 || (canvas->isDrawingTexts() && round < 20); ++round) {
+            ChipTexts::sharedWorker()->waitUntilIdle();
+            platform::MainQueue::runPending();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             QCoreApplication::processEvents();
         }
@@ -443,6 +448,20 @@ TEST_F(MainWindow, ACrowdedPresetsCanvasStaysInViewUnderAFewRowsOfChips) {
         EXPECT_GT(list.verticalScrollBar()->maximum(), 0);
         // At least half of the picture shows without scrolling the column.
         EXPECT_GE(picture.visibleRegion().boundingRect().height() * 2, picture.height());
+        // Under it, the note on the texts that overlap says what to do, whole, and names
+        // them.
+        const OverlapNote &note = *canvas->overlapNote();
+        ASSERT_TRUE(note.isVisible());
+        EXPECT_EQ(note.visibleRegion().boundingRect(), note.rect());
+        const auto *instruction = note.findChild<WrappingLabel *>();
+        ASSERT_NE(instruction, nullptr);
+        EXPECT_EQ(instruction->text(), OverlapNote::instruction);
+        EXPECT_GE(instruction->height(), instruction->heightForWidth(instruction->width()));
+        EXPECT_TRUE(
+            note.namesShown().startsWith(QStringLiteral("Overlapping: \u201CLabel 0\u201D")))
+            << note.namesShown().toStdString();
+        EXPECT_TRUE(note.namesShown().endsWith(QStringLiteral(" more.")))
+            << note.namesShown().toStdString();
     }
 }
 

@@ -4,6 +4,7 @@
 #include "host/views/preview/ChipTexts.h"
 #include "host/views/preview/GridStepper.h"
 #include "host/views/preview/MoveHistory.h"
+#include "host/views/preview/OverlapNote.h"
 #include "host/views/preview/tests/PreviewFixture.h"
 #include "platform/runtime/SerialWorker.h"
 #include "plugin/TextExtent.h"
@@ -16,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +27,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <tuple>
 
 namespace tandrel::testing {
 namespace {
@@ -300,6 +303,43 @@ TEST_F(PreviewCanvas, OverlappingElementsAreDrawnOverlappingInTheRendersOrderAnd
     settle();
     EXPECT_TRUE(canvas.overlapNote()->isVisible());
     EXPECT_EQ(area.size(), picture);
+}
+
+// The line of the texts that overlap names as many as its width holds, then how many more; the
+// instruction stays whole above it, and the note's tooltip says it all.
+TEST(OverlapNote, NamesAsManyTextsAsFitThenHowManyMore) {
+    const QStringList names = {QStringLiteral("\u201CTC:\u201D"),
+                               QStringLiteral("\u201CReel:\u201D"),
+                               QStringLiteral("\u201CScene\u201D")};
+    const std::vector<std::tuple<std::size_t, std::size_t, QString>> listings = {
+        {3, 3,
+         QStringLiteral("Overlapping: \u201CTC:\u201D, \u201CReel:\u201D and \u201CScene\u201D.")},
+        {2, 2, QStringLiteral("Overlapping: \u201CTC:\u201D and \u201CReel:\u201D.")},
+        {1, 1, QStringLiteral("Overlapping: \u201CTC:\u201D.")},
+        {3, 2, QStringLiteral("Overlapping: \u201CTC:\u201D, \u201CReel:\u201D and 1 more.")},
+        {40, 1, QStringLiteral("Overlapping: \u201CTC:\u201D and 39 more.")},
+        {40, 0, QStringLiteral("Overlapping: \u201CTC:\u201D and 39 more.")},
+    };
+    for (const auto &[count, named, listing] : listings) {
+        EXPECT_EQ(OverlapNote::listing(
+                      names.mid(0, static_cast<qsizetype>(std::min<std::size_t>(count, 3))), count,
+                      named),
+                  listing);
+    }
+
+    OverlapNote note(QFont(), Qt::white);
+    note.setOverlapping(names, 40);
+    note.show();
+    EXPECT_EQ(note.text(), OverlapNote::instruction +
+                               QStringLiteral(" Overlapping: \u201CTC:\u201D, \u201CReel:\u201D, "
+                                              "\u201CScene\u201D and 37 more."));
+    const QFontMetrics metrics(note.font());
+    for (const QString &fits :
+         {OverlapNote::listing(names, 40, 3), OverlapNote::listing(names, 40, 2),
+          OverlapNote::listing(names, 40, 1)}) {
+        note.resize(metrics.horizontalAdvance(fits) + 2, 80);
+        EXPECT_EQ(note.namesShown(), fits);
+    }
 }
 
 // A role text with no role chosen is never burnt in: its chip stands where it would, marked
@@ -769,6 +809,8 @@ TEST_F(PreviewCanvas, ShowsEnabledElementsOnlyAndNotesStackedBlocksEvenDisabled)
     EXPECT_TRUE(canvas.stackedLayerNote()->isVisible());
     EXPECT_EQ(canvas.stackedLayerNote()->text(), PositionPreviewCanvas::stackedLayerNoteText);
     EXPECT_TRUE(canvas.hintLabel()->isVisible());
+    // A chip is the burn-in's own box: the hint tells of no approximation.
+    EXPECT_FALSE(canvas.hintLabel()->text().contains(QStringLiteral("approximate")));
 
     usePreset({element(0.5, 0.5)});
     EXPECT_FALSE(canvas.stackedLayerNote()->isVisible());
