@@ -56,9 +56,12 @@ QString OverlapNote::listing(const QStringList &names, std::size_t count, std::s
     QString listed;
     if (named >= count) {
         const QString last = shown.takeLast();
-        listed = shown.isEmpty() ? last : shown.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+        listed = shown.isEmpty()
+                     ? last
+                     : shown.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
     } else {
-        listed = shown.join(QStringLiteral(", ")) + QStringLiteral(" and %1 more").arg(count - named);
+        listed =
+            shown.join(QStringLiteral(", ")) + QStringLiteral(" and %1 more").arg(count - named);
     }
     return QStringLiteral("Overlapping: %1.").arg(listed);
 }
