@@ -8,21 +8,25 @@
 
 namespace tandrel::screens {
 
+// An element of a screen's preset: its field, label (the field's own name when empty), place
+// and size.
+inline BurnInElement presetElement(MetadataField field, std::string label, double x, double y,
+                                   double fontSize) {
+    BurnInElement made(field);
+    if (!label.empty()) {
+        made.label = std::move(label);
+    }
+    made.posX = x;
+    made.posY = y;
+    made.fontSize = fontSize;
+    return made;
+}
+
 // Texts that collide in the burn-in: "Add Element..."'s stacking at 48 pixels (past the
 // frame's top too), a 36-pixel "Reel: A001" over "Scene 12 / Take 3", a wrapped label and a
 // watermark across them.
 inline DisplayConfig overlappingPreset() {
-    const auto element = [](MetadataField field, std::string label, double x, double y,
-                            double fontSize) {
-        BurnInElement made(field);
-        if (!label.empty()) {
-            made.label = std::move(label);
-        }
-        made.posX = x;
-        made.posY = y;
-        made.fontSize = fontSize;
-        return made;
-    };
+    const auto element = &presetElement;
     DisplayConfig preset;
     preset.name = "Overlapping";
     preset.elements.clear();

@@ -77,14 +77,7 @@ canvasSelecting(const DisplayConfig &preset, size_t index,
 }
 
 BurnInElement element(MetadataField field, std::string label, double x, double y, double fontSize) {
-    BurnInElement made(field);
-    if (!label.empty()) {
-        made.label = std::move(label);
-    }
-    made.posX = x;
-    made.posY = y;
-    made.fontSize = fontSize;
-    return made;
+    return tandrel::screens::presetElement(field, std::move(label), x, y, fontSize);
 }
 
 std::unique_ptr<QWidget> canvasDefault(const ScreenContext &) {

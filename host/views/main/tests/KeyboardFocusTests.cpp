@@ -136,6 +136,17 @@ protected:
         return window;
     }
 
+    // The window at its least size, a timeline served.
+    ContentView &leastWindowServing() {
+        loaded({pair_});
+        state().setActiveTimeline(timelineID("Alpha"));
+        ContentView &window = mainWindow();
+        window.resize(760, 560);
+        QApplication::setActiveWindow(&window);
+        settle();
+        return window;
+    }
+
     corvane::ManualClock kitClock;
     corvane::ScopedClock scopedKitClock{kitClock};
 
@@ -470,12 +481,7 @@ protected:
 // would pick another preset, Space turn the element off, Delete ask to remove it), and no ring
 // is drawn for it over the card. Put away again, it hands the keyboard back.
 TEST_F(KeyboardFocusWalk, AControlTheFloatingSidebarComesOverTakesNoKey) {
-    loaded({pair_});
-    state().setActiveTimeline(timelineID("Alpha"));
-    ContentView &window = mainWindow();
-    window.resize(760, 560);
-    QApplication::setActiveWindow(&window);
-    settle();
+    ContentView &window = leastWindowServing();
     ASSERT_TRUE(window.isSidebarFloating());
     ASSERT_TRUE(window.isSidebarCollapsed());
     DisplaySettingsView &pane = *window.displaySettings();
@@ -533,12 +539,7 @@ TEST_F(KeyboardFocusWalk, AControlTheFloatingSidebarComesOverTakesNoKey) {
 // keyboard as it came (a panel of another kind) goes nowhere, and the keyboard leaves the
 // control for the first control of what lies over it.
 TEST_F(KeyboardFocusWalk, AKeyForACoveredControlGoesNowhereAndTheKeyboardLeavesIt) {
-    loaded({pair_});
-    state().setActiveTimeline(timelineID("Alpha"));
-    ContentView &window = mainWindow();
-    window.resize(760, 560);
-    QApplication::setActiveWindow(&window);
-    settle();
+    ContentView &window = leastWindowServing();
     QComboBox *picker = window.displaySettings()->presetPicker()->picker();
     const Uuid preset = state().activePresetID();
     picker->setFocus(Qt::TabFocusReason);
@@ -561,6 +562,31 @@ TEST_F(KeyboardFocusWalk, AKeyForACoveredControlGoesNowhereAndTheKeyboardLeavesI
     EXPECT_EQ(focus, button) << describe(focus).toStdString();
     EXPECT_TRUE(corvane::CorvaneFocusRing::isShownAround(button));
     EXPECT_EQ(spy.keys, 0);
+}
+
+// A key that comes while the keyboard's control is scrolled out of sight goes nowhere, and
+// the keyboard leaves the control for the window: nothing lies over it to take it.
+TEST_F(KeyboardFocusWalk, AKeyForAControlScrolledOutOfSightGoesNowhere) {
+    ContentView &window = leastWindowServing();
+    DisplaySettingsView &pane = *window.displaySettings();
+    QComboBox *picker = pane.presetPicker()->picker();
+    const Uuid preset = state().activePresetID();
+    picker->setFocus(Qt::TabFocusReason);
+    corvane::CorvaneFocusRing::keyboardMovedFocus(&window);
+    ASSERT_TRUE(corvane::CorvaneFocusRing::isShownAround(picker));
+    QScrollBar &column = *pane.mainColumn()->verticalScrollBar();
+    column.setValue(column.maximum());
+    settle();
+    ASSERT_TRUE(picker->visibleRegion().isEmpty());
+    const KeySpy spy(picker);
+    QTest::keyClick(picker, Qt::Key_Down);
+    settle();
+    EXPECT_EQ(spy.keys, 0);
+    EXPECT_EQ(state().activePresetID(), preset);
+    EXPECT_EQ(QApplication::focusWidget(), &window);
+    // Tab goes on from the start, to what can be seen.
+    QTest::keyClick(&window, Qt::Key_Tab);
+    EXPECT_TRUE(corvane::CorvaneFocusRing::isShownAround(QApplication::focusWidget()));
 }
 
 // The file chooser of the "Validate" panel, opened from the keyboard or by a click, closed
