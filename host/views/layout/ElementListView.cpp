@@ -132,7 +132,7 @@ ElementListView::ElementListView(AppState &state, const BulkStyleValues &bulk,
     connect(&state, &AppState::selectedElementIDsChanged, this, &ElementListView::reselect);
     // The primary selection changes after the selection: its chip is shown.
     connect(&state, &AppState::selectedElementIDChanged, this, [this] {
-        keepTabStop();
+        keepTabStop(true);
         followPrimary_ = true;
         showPrimary();
     });
@@ -286,7 +286,7 @@ void ElementListView::refresh() {
     placedWidth_ = -1;
     updateGeometry();
     place();
-    keepTabStop();
+    keepTabStop(false);
 }
 
 FlowLayout::Arrangement ElementListView::arrangement(std::optional<int> width) const {
@@ -371,9 +371,11 @@ bool ElementListView::eventFilter(QObject *watched, QEvent *event) {
         }
     } else if (event->type() == QEvent::FocusIn) {
         // Come in from the keyboard or a click: Tab comes back here.
-        if (const std::optional<KeyboardPlace> at = placeOfControl(watched);
-            at && !(*at == tabStop_)) {
-            setTabStop(*at);
+        if (const std::optional<KeyboardPlace> at = placeOfControl(watched)) {
+            tabStopLeftByUser_ = true;
+            if (!(*at == tabStop_)) {
+                setTabStop(*at);
+            }
         }
     } else if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
@@ -484,27 +486,26 @@ std::optional<ElementListView::KeyboardPlace> ElementListView::placeFor(const Ke
     return KeyboardPlace{entries_[static_cast<std::size_t>(to / 2)].element.id, to % 2 == 0};
 }
 
-void ElementListView::keepTabStop() {
+void ElementListView::keepTabStop(bool toSelection) {
     const QWidget *keyboard = window()->focusWidget();
     const bool holdsKeyboard = keyboard != nullptr && isAncestorOf(keyboard);
-    const bool stays = !tabStop_.element || indexOf_.contains(*tabStop_.element);
+    const bool gone = tabStop_.element && !indexOf_.contains(*tabStop_.element);
     const std::optional<Uuid> &primary = state_.selectedElementID();
-    KeyboardPlace place = tabStop_;
-    if (!stays ||
-        (!holdsKeyboard && primary && indexOf_.contains(*primary) && primary != tabStop_.element)) {
-        // Where the user will look for it: at the element selected, else the first.
-        if (primary && indexOf_.contains(*primary)) {
-            place = KeyboardPlace{*primary, false};
+    const bool primaryListed = primary && indexOf_.contains(*primary);
+    if ((toSelection && !holdsKeyboard && primaryListed) || gone || !tabStopLeftByUser_) {
+        // Where the user will look for it: at the element selected (on the canvas too), else
+        // the first, else the add menu.
+        tabStopLeftByUser_ = false;
+        if (primaryListed) {
+            setTabStop(KeyboardPlace{*primary, false});
         } else if (!entries_.empty()) {
-            place = KeyboardPlace{entries_.front().element.id, false};
+            setTabStop(KeyboardPlace{entries_.front().element.id, false});
         } else {
-            place = KeyboardPlace{};
+            setTabStop(KeyboardPlace{});
         }
-    } else if (!tabStop_.element && !entries_.empty() && !holdsKeyboard) {
-        place = KeyboardPlace{
-            primary && indexOf_.contains(*primary) ? *primary : entries_.front().element.id, false};
+    } else {
+        setTabStop(tabStop_);
     }
-    setTabStop(place);
 }
 
 void ElementListView::showPrimary() {

@@ -136,8 +136,10 @@ private:
     // Where an arrow, Home or End takes the keyboard from `from`; nothing for another key.
     std::optional<KeyboardPlace> placeFor(const KeyboardPlace &from, int key) const;
     // The list's Tab stop again after a change: where it was while its element stays, else
-    // the primary selected element's name, the first element's, or the add menu.
-    void keepTabStop();
+    // the primary selected element's name, the first element's, or the add menu; with
+    // `toSelection` (the selection changed) the primary selected element's name, unless the
+    // list has the keyboard.
+    void keepTabStop(bool toSelection);
     // Scrolls the list's own view to the primary selected element's chip.
     void showPrimary();
     // Makes the chip of element `index` and puts it in its place.
@@ -165,6 +167,8 @@ private:
     QWidget *addChip_;
     QMenu *menu_;
     KeyboardPlace tabStop_;
+    // Whether the keyboard left the Tab stop where it is (else it is where the list puts it).
+    bool tabStopLeftByUser_ = false;
     // Whether the list keeps the primary selected element's chip in view (from its selection,
     // or the list's coming on screen, until the user scrolls the list), and is scrolling to it.
     bool followPrimary_ = false;

@@ -346,6 +346,31 @@ TEST_F(ElementListChips, TheKeyboardStepsSelectsAndRemovesTheChipItIsOn) {
     EXPECT_EQ(QApplication::focusWidget(), chip(0).selectButton());
 }
 
+// Tab comes back into the list where the keyboard left it, whatever changes in the presets;
+// an element selected elsewhere (on the canvas) is where it comes in next, and a chip removed
+// hands the stop on.
+TEST_F(ElementListChips, TabComesBackWhereTheKeyboardLeftTheList) {
+    list().show();
+    QApplication::setActiveWindow(&list());
+    const auto stop = [this] { return corvane::CorvaneReadingOrder::tabStops(&list()); };
+    chip(0).selectButton()->setFocus();
+    corvane::CorvaneFocusRing::keyboardMovedFocus(&list());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    ASSERT_EQ(QApplication::focusWidget(), chip(1).enableSwitch());
+    QApplication::focusWidget()->clearFocus();
+    std::vector<DisplayConfig> presets = state().presets();
+    presets[0].elements[2].label = "Reel 2:";
+    state().setPresets(presets);
+    EXPECT_EQ(stop(), std::vector<QWidget *>{chip(1).enableSwitch()});
+    state().selectElement(element(2).id, false);
+    EXPECT_EQ(stop(), std::vector<QWidget *>{chip(2).selectButton()});
+    const Uuid removed = element(2).id;
+    state().removeElement(removed);
+    ASSERT_EQ(list().chip(removed), nullptr);
+    EXPECT_EQ(stop(), std::vector<QWidget *>{chip(0).selectButton()});
+    QApplication::setActiveWindow(nullptr);
+}
+
 TEST_F(ElementListChips, TheSwitchWritesTheElementAndDimsTheChip) {
     chip(1).enableSwitch()->click();
     EXPECT_EQ(presetWrites, 1);
