@@ -471,6 +471,39 @@ TEST_F(PresetManagementTest, ImportReadsAndDecodesTheFileInTheBackground) {
     EXPECT_EQ(state().activePresetID(), state().presets().back().id);
 }
 
+// The file is written in the background, as an import is read: a share that does not answer
+// holds no window up. A write that fails is said on the main thread.
+TEST_F(PresetManagementTest, ExportWritesTheFileInTheBackground) {
+    activate("Conform");
+    std::vector<std::function<void()>> held;
+    PresetManagement management(
+        state(),
+        {.dialogs = &dialogs,
+         .alert = [this](QWidget *, const QString &title,
+                         const QString &message) { alerts.emplace_back(title, message); },
+         .writeStep = {},
+         .background = [&held](std::function<void()> work) { held.push_back(std::move(work)); }});
+    for (const std::filesystem::path &file :
+         {files / "Conform.json", files / "missing" / "Conform.json"}) {
+        SCOPED_TRACE(file.string());
+        held.clear();
+        dialogs.file = file;
+        management.exportActivePreset(nullptr);
+        ASSERT_EQ(held.size(), 1U);
+        EXPECT_FALSE(std::filesystem::exists(file));
+        std::thread([&held] { held.front()(); }).join();
+        EXPECT_TRUE(alerts.empty());
+        platform::MainQueue::runPending();
+        if (file.parent_path() == files.path()) {
+            EXPECT_EQ(contents(file), *AppState::exportPresetData(active()));
+            EXPECT_TRUE(alerts.empty());
+        } else {
+            ASSERT_EQ(alerts.size(), 1U);
+            EXPECT_EQ(alerts[0].first, QStringLiteral("Export Failed"));
+        }
+    }
+}
+
 TEST_F(PresetManagementTest, ImportAddsWithASuffixOncePerImportAndIgnoresWhatIsNoPreset) {
     activate("Conform");
     write(files / "Conform.json", *AppState::exportPresetData(active()));
