@@ -27,6 +27,27 @@ bool takesTyping(const QWidget *widget) {
     return widget->testAttribute(Qt::WA_InputMethodEnabled);
 }
 
+// Where the ring goes around `widget`, in its coordinates.
+QRect focusRectOf(const QWidget *widget) {
+    const QVariant focusRect = widget->property(focusRectProperty);
+    return focusRect.isValid() ? focusRect.toRect() : widget->rect();
+}
+
+void remember(QWidget *window, const char *name, QWidget *widget) {
+    window->setProperty(name, QVariant::fromValue(QPointer<QWidget>(widget)));
+}
+
+QWidget *recalled(const QWidget *window, const char *name) {
+    return window->property(name).value<QPointer<QWidget>>();
+}
+
+// Set on a widget once it has been told it is disabled (CorvaneFocusRing::isBeingDisabled).
+constexpr const char *toldDisabledProperty = "corvaneToldDisabled";
+
+// A cover that took the keyboard, and the control it took it from, by their window.
+constexpr const char *coverProperty = "corvaneCoverOverFocus";
+constexpr const char *coveredProperty = "corvaneControlUnderCover";
+
 // A key that acts on the control that has the keyboard, rather than moving the keyboard
 // (Tab), cancelling (Esc) or asking the window for a command (a function key, or a key held
 // with Ctrl, Alt or Meta).
@@ -54,6 +75,53 @@ bool actsOnControl(const QKeyEvent &key) {
         return !(key.key() >= Qt::Key_F1 && key.key() <= Qt::Key_F35);
     }
 }
+
+// The ring's rectangle around `target`, in `window`'s coordinates.
+QRectF ringOf(const QWidget *target, const QWidget *window) {
+    const QRect inTarget = focusRectOf(target);
+    const QRectF edge(target->mapTo(window, inTarget.topLeft()), inTarget.size());
+    const double outset = CorvaneFocusRing::outset;
+    return edge.adjusted(-outset, -outset, outset, outset);
+}
+
+// Where the scroll views around `target` let it show, in `window`'s coordinates: cut by their
+// viewports and the rows they leave out.
+QRegion sightOf(const QWidget *target, const QWidget *window) {
+    QRegion visible(window->rect());
+    for (const QWidget *up = target->parentWidget(); up != nullptr && up != window;
+         up = up->parentWidget()) {
+        const auto *view = qobject_cast<const QAbstractScrollArea *>(up->parentWidget());
+        if (view == nullptr || view->viewport() != up) {
+            continue;
+        }
+        const QPoint origin = up->mapTo(window, QPoint(0, 0));
+        // The ring of a control at the edge of what the view shows (a row of controls that
+        // scrolls sideways, rows cut where one would show only in part) reaches past it.
+        const QRect shown = up->mask().isEmpty() ? up->rect() : up->mask().boundingRect();
+        const int room = static_cast<int>(std::ceil(CorvaneFocusRing::outset));
+        visible &= QRegion(shown.adjusted(-room, -room, room, room)).translated(origin);
+    }
+    return visible;
+}
+
+// Whether the user can see `widget` now: shown, nothing lying over it, and in the sight of the
+// views around it.
+bool canBeSeen(const QWidget *widget) {
+    if (widget->isWindow() || !widget->isVisible() ||
+        CorvaneReadingOrder::isCovered(widget, focusRectOf(widget))) {
+        return false;
+    }
+    const QWidget *window = widget->window();
+    const QRect area = ringOf(widget, window).toAlignedRect() & window->rect();
+    return !area.isEmpty() && sightOf(widget, window).intersects(area);
+}
+
+// Whether the ring shows around `focus` now, placed again for what lies over it and where it is
+// scrolled to now (a panel may have come over it since it was placed).
+bool ringShowsNow(QWidget *focus);
+// `focus` cannot be seen: the keyboard leaves it for the first control of what lies over it,
+// else for the window.
+void leaveUnseen(QWidget *focus);
 
 } // namespace
 
@@ -85,7 +153,7 @@ protected:
                 CorvaneFocusRing::keyboardMovedFocus(widget->window());
             }
             if (watched != focus || focus == nullptr || focus->isWindow() || !actsOnControl(*key) ||
-                CorvaneFocusRing::isShownAround(focus)) {
+                (focus->isEnabled() && ringShowsNow(focus))) {
                 return false;
             }
             if (event->type() == QEvent::ShortcutOverride) {
@@ -94,11 +162,27 @@ protected:
                 event->accept();
                 return true;
             }
-            if (!key->isAutoRepeat() && focus->isVisible()) {
-                CorvaneFocusRing::keyboardMovedFocus(focus->window());
+            if (!focus->isEnabled()) {
+                // Disabled for a while (CorvaneReadingOrder): nothing around it takes the key.
+                return true;
+            }
+            if (QWidget *window = focus->window(); !canBeSeen(focus)) {
+                // Covered or scrolled out of sight, it has the keyboard no longer: the press
+                // goes nowhere, the next acts on what the ring then shows.
+                leaveUnseen(focus);
+                CorvaneFocusRing::keyboardMovedFocus(window);
+            } else if (!key->isAutoRepeat()) {
+                CorvaneFocusRing::keyboardMovedFocus(window);
             }
             return true;
         }
+        case QEvent::EnabledChange:
+            if (auto *widget = qobject_cast<QWidget *>(watched);
+                widget != nullptr &&
+                (!widget->isEnabled() || widget->property(toldDisabledProperty).isValid())) {
+                widget->setProperty(toldDisabledProperty, !widget->isEnabled());
+            }
+            return false;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
             if (auto *pressed = qobject_cast<QWidget *>(watched);
@@ -135,13 +219,6 @@ private:
     static constexpr const char *pressedProperty = "corvanePressedControl";
     static constexpr const char *openerProperty = "corvaneDialogOpener";
 
-    static void remember(QWidget *window, const char *name, QWidget *widget) {
-        window->setProperty(name, QVariant::fromValue(QPointer<QWidget>(widget)));
-    }
-    static QWidget *recalled(const QWidget *window, const char *name) {
-        return window->property(name).value<QPointer<QWidget>>();
-    }
-
     // The keyboard goes back to the control whose press opened the dialog (or the control
     // that holds what was pressed): not to wherever it was before.
     static void giveBack(QWidget *window) {
@@ -170,6 +247,24 @@ public:
     }
 
     void refresh() { follow(QApplication::focusWidget()); }
+    // Places the ring again, around the same widget.
+    void recheck() { place(); }
+
+    // The keyboard leaves `from` for the first control of `cover` (the window, without either),
+    // to come back from `cover` when it goes (CorvaneFocusRing::coverLeaves).
+    static void handOver(QWidget *from, QWidget *cover) {
+        QWidget *window = from->window();
+        remember(window, coveredProperty, cover != nullptr ? from : nullptr);
+        remember(window, coverProperty, cover);
+        QWidget *to = window;
+        if (cover != nullptr) {
+            if (const std::vector<QWidget *> stops = CorvaneReadingOrder::tabStops(cover);
+                !stops.empty()) {
+                to = stops.front();
+            }
+        }
+        to->setFocus(Qt::OtherFocusReason);
+    }
 
     bool isShownAround(const QWidget *widget) const {
         return widget != nullptr && ring_ != nullptr && ring_->target_ == widget &&
@@ -232,7 +327,7 @@ private:
         QWidget *target = target_;
         CorvaneFocusRing *ring = nullptr;
         if (target != nullptr && CorvaneFocusRing::showsAround(target) &&
-            !CorvaneReadingOrder::isCovered(target, target->property(focusRectProperty).toRect())) {
+            !CorvaneReadingOrder::isCovered(target, focusRectOf(target))) {
             QWidget *window = target->window();
             ring = window->findChild<CorvaneFocusRing *>(QString::fromUtf8(ringName),
                                                          Qt::FindDirectChildrenOnly);
@@ -253,6 +348,22 @@ private:
     QPointer<CorvaneFocusRing> ring_;
     std::vector<QPointer<QWidget>> watched_;
 };
+
+namespace {
+
+bool ringShowsNow(QWidget *focus) {
+    if (FocusRingTracker *tracker = FocusRingTracker::shared()) {
+        tracker->recheck();
+        return tracker->isShownAround(focus);
+    }
+    return false;
+}
+
+void leaveUnseen(QWidget *focus) {
+    FocusRingTracker::handOver(focus, CorvaneReadingOrder::coverOf(focus, focusRectOf(focus)));
+}
+
+} // namespace
 
 CorvaneFocusRing::CorvaneFocusRing(QWidget *window) : QWidget(window) {
     setObjectName(QString::fromUtf8(ringName));
@@ -286,10 +397,43 @@ bool CorvaneFocusRing::isShownAround(const QWidget *widget) {
     return tracker != nullptr && tracker->isShownAround(widget);
 }
 
+bool CorvaneFocusRing::isBeingDisabled(const QWidget *widget) {
+    // Qt asks for the keyboard to move on before it tells the widget.
+    return !widget->isEnabled() && !widget->property(toldDisabledProperty).toBool();
+}
+
 void CorvaneFocusRing::keyboardMovedFocus(QWidget *window) {
     window->setAttribute(Qt::WA_KeyboardFocusChange);
     if (FocusRingTracker *tracker = FocusRingTracker::shared()) {
         tracker->refresh();
+    }
+}
+
+void CorvaneFocusRing::coverComes(QWidget *cover, const QRect &area) {
+    QWidget *parent = cover->parentWidget();
+    QWidget *focus = parent != nullptr ? parent->window()->focusWidget() : nullptr;
+    if (focus == nullptr || focus->isWindow() || focus == cover || cover->isAncestorOf(focus) ||
+        !parent->isAncestorOf(focus) ||
+        !area.contains(focus->mapTo(parent, focusRectOf(focus).center()))) {
+        return;
+    }
+    FocusRingTracker::handOver(focus, cover);
+}
+
+void CorvaneFocusRing::coverLeaves(QWidget *cover) {
+    QWidget *window = cover->window();
+    if (recalled(window, coverProperty) != cover) {
+        return;
+    }
+    QWidget *control = recalled(window, coveredProperty);
+    remember(window, coverProperty, nullptr);
+    remember(window, coveredProperty, nullptr);
+    // Unless the user has taken the keyboard elsewhere meanwhile.
+    const QWidget *focus = window->focusWidget();
+    const bool inCover =
+        focus == nullptr || focus == window || focus == cover || cover->isAncestorOf(focus);
+    if (control != nullptr && inCover && control->isVisible() && control->isEnabled()) {
+        control->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -312,26 +456,11 @@ void CorvaneFocusRing::follow(QWidget *target) {
         hide();
         return;
     }
-    const QVariant focusRect = target->property(focusRectProperty);
-    const QRect inTarget = focusRect.isValid() ? focusRect.toRect() : target->rect();
-    const QRectF edge(target->mapTo(window, inTarget.topLeft()), inTarget.size());
-    ring_ = edge.adjusted(-outset, -outset, outset, outset);
+    ring_ = ringOf(target, window);
+    const QRectF edge = ring_.adjusted(outset, outset, -outset, -outset);
     radius_ = std::min(largestCorner, std::min(edge.width(), edge.height()) / 2) + outset;
-    // Cut where a scroll view cuts the widget: by its viewport and the rows it leaves out.
-    QRegion visible(window->rect());
-    for (const QWidget *up = target->parentWidget(); up != nullptr && up != window;
-         up = up->parentWidget()) {
-        const auto *view = qobject_cast<const QAbstractScrollArea *>(up->parentWidget());
-        if (view == nullptr || view->viewport() != up) {
-            continue;
-        }
-        const QPoint origin = up->mapTo(window, QPoint(0, 0));
-        // The ring of a control at the edge of what the view shows (a row of controls that
-        // scrolls sideways, rows cut where one would show only in part) reaches past it.
-        const QRect shown = up->mask().isEmpty() ? up->rect() : up->mask().boundingRect();
-        const int room = static_cast<int>(std::ceil(outset));
-        visible &= QRegion(shown.adjusted(-room, -room, room, room)).translated(origin);
-    }
+    // Cut where a scroll view cuts the widget.
+    const QRegion visible = sightOf(target, window);
     const QRect area = ring_.toAlignedRect() & window->rect();
     if (area.isEmpty() || !visible.intersects(area)) {
         hide();

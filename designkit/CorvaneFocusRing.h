@@ -19,13 +19,17 @@ namespace corvane {
 // lies over the widget (CorvaneReadingOrder::isCovered).
 //
 // No key acts on what cannot be seen: a key that would act on the control that has the
-// keyboard reaches it only while its ring shows. Without the ring the key goes nowhere and
-// the ring comes (where the control can be seen), so that the next key acts on what the user
-// sees. Tab and Shift+Tab, Esc, the function keys and the keys held with Ctrl, Alt or Meta
-// (the windows' commands) pass as they are. A press on a control that is disabled takes the
-// keyboard from wherever it was: what is typed then goes nowhere. When a dialog that a press of
-// the mouse opened closes (a file dialog, a question), the keyboard goes back to the control
-// pressed, not to wherever it was before.
+// keyboard reaches it only while its ring shows, as it is placed when the key comes. Without
+// the ring the key goes nowhere and the ring comes, so that the next key acts on what the user
+// sees: around the control where it can be seen, else around the first control of what lies
+// over it (or nowhere: the window takes the keyboard), which has the keyboard from then on. A
+// floating panel that comes over the control that has the keyboard takes it at once, as a
+// dialog that opens does, and gives it back when it goes (coverComes(), coverLeaves()). Tab and
+// Shift+Tab, Esc, the function keys and the keys held with Ctrl, Alt or Meta (the windows'
+// commands) pass as they are. A press on a control that is disabled takes the keyboard from
+// wherever it was: what is typed then goes nowhere. When a dialog that a press of the mouse opened
+// closes (a file dialog, a question), the keyboard goes back to the control pressed, not to
+// wherever it was before.
 //
 // One ring serves the application: install() (idempotent) starts it, and installPalette()
 // and every window of the host call it.
@@ -54,6 +58,17 @@ public:
     // Rings show in `window` from the start, whatever moved the focus: a question whose
     // answer the keyboard gives (its default button seen, and taking Space or Return).
     static void showFromTheStart(QWidget *window);
+    // `cover` (a floating panel) comes over the controls of its parent, to lie at `area` (in
+    // its parent's coordinates) once it is in place: the control that has the keyboard, where
+    // its middle lies under that area, hands it to cover's first control (the window, without
+    // one), and has it back when cover leaves.
+    static void coverComes(QWidget *cover, const QRect &area);
+    // `cover` has gone out of the way: the keyboard, where it is in cover or nowhere, goes back to
+    // the control cover took it from.
+    static void coverLeaves(QWidget *cover);
+    // Whether `widget`, which has the keyboard, is being disabled now: Qt asks its window to
+    // move the keyboard on, which the window's reading order declines (CorvaneReadingOrder).
+    static bool isBeingDisabled(const QWidget *widget);
     // Where the ring goes around a widget that is more than its control (a chip with room
     // around it): a rectangle in the widget's coordinates. The ring follows a change.
     static void setFocusRect(QWidget *widget, const QRect &rect);

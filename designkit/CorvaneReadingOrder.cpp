@@ -1,5 +1,6 @@
 #include "designkit/CorvaneReadingOrder.h"
 
+#include "designkit/CorvaneFocusRing.h"
 #include "designkit/CorvaneScrollArea.h"
 
 #include <QAbstractScrollArea>
@@ -109,7 +110,12 @@ void read(const QWidget *container, std::vector<Read> &out) {
 }
 
 void readOne(QWidget *widget, std::vector<Read> &out) {
-    if (widget->isWindow() || widget->isHidden() || !widget->isEnabled()) {
+    if (widget->isWindow() || widget->isHidden()) {
+        return;
+    }
+    if (!widget->isEnabled()) {
+        // No stop, nor what it holds; read only for its place, where the keyboard may be.
+        out.push_back({widget, false});
         return;
     }
     const bool stop = isStop(widget);
@@ -143,13 +149,21 @@ std::vector<QWidget *> CorvaneReadingOrder::tabStops(const QWidget *root) {
 }
 
 bool CorvaneReadingOrder::focusNext(QWidget *root, bool next) {
+    // The window's own: it may be asked while another window is active (a dialog closing).
+    const QWidget *focus = root->window()->focusWidget();
+    if (focus != nullptr && !focus->isEnabled() && root->isAncestorOf(focus) &&
+        CorvaneFocusRing::isBeingDisabled(focus)) {
+        // Asked as the control that has the keyboard is disabled (a button while the work it
+        // started runs): it keeps the keyboard, no key reaching it, and acts again on the next
+        // key once enabled, rather than the keyboard jumping to a control the user never chose.
+        return true;
+    }
     std::vector<Read> all;
     read(root, all);
     if (std::ranges::none_of(all, &Read::stop)) {
         return false;
     }
     // Where the keyboard is: the deepest widget read that is the focus widget or holds it.
-    const QWidget *focus = QApplication::focusWidget();
     std::optional<std::size_t> at;
     for (std::size_t i = 0; i < all.size(); ++i) {
         QWidget *widget = all[i].widget;
@@ -199,6 +213,10 @@ void CorvaneReadingOrder::setReadingOrder(QWidget *container,
 }
 
 bool CorvaneReadingOrder::isCovered(const QWidget *widget, const QRect &inWidget) {
+    return coverOf(widget, inWidget) != nullptr;
+}
+
+QWidget *CorvaneReadingOrder::coverOf(const QWidget *widget, const QRect &inWidget) {
     QPoint middle = (inWidget.isValid() ? inWidget : widget->rect()).center();
     for (const QWidget *up = widget; up != nullptr && !up->isWindow(); up = up->parentWidget()) {
         const QWidget *parent = up->parentWidget();
@@ -217,15 +235,15 @@ bool CorvaneReadingOrder::isCovered(const QWidget *widget, const QRect &inWidget
         // Siblings are kept in the order they are drawn: those after it lie over it.
         const QObjectList &siblings = parent->children();
         for (qsizetype i = siblings.indexOf(up) + 1; i < siblings.size(); ++i) {
-            const auto *over = qobject_cast<const QWidget *>(siblings[i]);
+            auto *over = qobject_cast<QWidget *>(siblings[i]);
             if (over != nullptr && !over->isWindow() && !over->isHidden() &&
                 !over->testAttribute(Qt::WA_TransparentForMouseEvents) && !isStop(over) &&
                 over->geometry().contains(middle)) {
-                return true;
+                return over;
             }
         }
     }
-    return false;
+    return nullptr;
 }
 
 void CorvaneReadingOrder::readAfter(QWidget *widget, QWidget *anchor) {

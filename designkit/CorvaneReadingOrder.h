@@ -42,6 +42,9 @@ public:
     // canvas) do not cover each other: each is reached in turn. What a scroll view leaves out
     // of sight is not covered: Tab scrolls it into view.
     static bool isCovered(const QWidget *widget, const QRect &inWidget = {});
+    // What lies over `widget` (isCovered): the later sibling of it, or of a widget around it,
+    // that takes the pointer at its middle; nothing where nothing does.
+    static QWidget *coverOf(const QWidget *widget, const QRect &inWidget = {});
 };
 
 } // namespace corvane

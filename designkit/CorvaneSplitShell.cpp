@@ -2,6 +2,7 @@
 
 #include "designkit/CorvaneAnimation.h"
 #include "designkit/CorvaneDesign.h"
+#include "designkit/CorvaneFocusRing.h"
 #include "designkit/CorvaneMaterial.h"
 #include "designkit/CorvaneReadingOrder.h"
 #include "designkit/Painting.h"
@@ -158,7 +159,14 @@ void CorvaneSplitShell::setSidebarCollapsed(bool collapsed, bool animated) {
     slide_->stop();
     // On screen while the card slides.
     showParts(true);
-    const auto settle = [this] { showParts(!collapsed_); };
+    coverContent();
+    const auto settle = [this] {
+        if (collapsed_) {
+            // Out of the way: the control it came over has the keyboard again.
+            CorvaneFocusRing::coverLeaves(sidebar_);
+        }
+        showParts(!collapsed_);
+    };
     const double to = collapsed ? 0 : 1;
     if (!animated) {
         setRevealed(to);
@@ -179,6 +187,16 @@ void CorvaneSplitShell::setSidebarFloating(bool floating) {
     showParts(!collapsed_ || slide_->isRunning());
     relayout();
     updateGeometry();
+    coverContent();
+}
+
+void CorvaneSplitShell::coverContent() {
+    // A card that comes over the content takes the keyboard from the control it comes over,
+    // as a dialog does, from the start of its slide: no key reaches what it will hide.
+    if (floating_ && !collapsed_) {
+        CorvaneFocusRing::coverComes(
+            sidebar_, SplitShellGeometry::compute(size(), width_, 1, floating_).card);
+    }
 }
 
 void CorvaneSplitShell::setBaseColor(const QColor &color, double opacity) {

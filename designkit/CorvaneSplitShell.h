@@ -38,7 +38,8 @@ class SplitShellHandle;
 // then takes the whole shell and the card, while shown, lies over its leading side, raised by
 // the kit's floating elevation and opaque, so that the content under it never shows through
 // its texts, whatever the window's tint; the width stays as it is (no resize handle), and
-// collapsing slides the card out as before.
+// collapsing slides the card out as before. The floating card that comes over the control that
+// has the keyboard takes the keyboard, as a dialog does, and gives it back when it goes.
 class CorvaneSplitShell : public QWidget {
     Q_OBJECT
 
@@ -106,6 +107,9 @@ private:
     // Shows the sidebar and, with it, the handle beside it or the backing under a floating
     // card; hides all three.
     void showParts(bool shown);
+    // Where the card comes to float over the content, it takes the keyboard from the control
+    // under it (CorvaneFocusRing::coverComes).
+    void coverContent();
     // The card's fill and edge in `card`, on whatever lies under it.
     void paintCard(QPainter &painter, const QRect &card) const;
 

@@ -42,11 +42,16 @@ void replace(int folder, const std::filesystem::path &target, std::string_view b
              FileAccess access, const std::function<void()> &flushFolder) {
     // What stands there and is no regular file (a pipe, a device, a folder) is no version of
     // the file: it is refused, not replaced. So is a link (one put there meanwhile, or at a file
-    // for the user alone): it is never dropped for the new file.
+    // for the user alone, which would narrow the file it names): it is never dropped for the
+    // new file.
     struct stat there {};
     if (::fstatat(folder, target.filename().c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISLNK(there.st_mode)) {
-            fail(ELOOP, "Cannot write through the link", target);
+            fail(ELOOP,
+                 access == FileAccess::userOnly
+                     ? "A file for the user alone is never written through a link:"
+                     : "Cannot write through the link",
+                 target);
         }
         if (!S_ISREG(there.st_mode)) {
             fail(EINVAL, "Cannot replace what is no regular file:", target);
@@ -154,30 +159,30 @@ std::filesystem::path AtomicFileWriter::linkedFile(const std::filesystem::path &
 
 void AtomicFileWriter::write(const std::filesystem::path &path, std::string_view bytes,
                              const FolderFlush &flush, FileAccess access) {
+    // A file for the user alone is never written through a link, which would narrow the file
+    // it names (only a file with one name is narrowed): the link there is refused, and stays.
+    if (access == FileAccess::userOnly) {
+        const PrivateFolder checked = PrivateFolder::open(
+            path.has_parent_path() ? path.parent_path() : std::filesystem::path("."),
+            PrivateFolder::Missing::create);
+        write(checked, path.filename().string(), bytes, flush);
+        return;
+    }
     // Through a link, the file it leads to is replaced and the link stays, as GNU tools write
     // through one; a link that leads to nothing (or round in a loop) makes nothing where it
-    // points. A file for the user alone is never written through a link, which would narrow the
-    // file it names (only a file with one name is narrowed): the link is refused, and stays.
-    const std::filesystem::path target = access == FileAccess::userOnly ? path : linkedFile(path);
+    // points.
+    const std::filesystem::path target = linkedFile(path);
     struct stat status {};
     const bool there = ::lstat(target.c_str(), &status) == 0;
     if (there && S_ISLNK(status.st_mode)) {
         fail(status.st_uid != ::geteuid() && status.st_uid != 0 ? EPERM : ELOOP,
-             access == FileAccess::userOnly
-                 ? "A file for the user alone is never written through a link:"
-                 : "Cannot write through the link",
-             path);
+             "Cannot write through the link", path);
     }
     if (!there && errno == ENOENT && target != path) {
         fail(ENOENT, "Cannot write through the link", path);
     }
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    if (access == FileAccess::userOnly) {
-        const PrivateFolder checked = PrivateFolder::open(folder, PrivateFolder::Missing::create);
-        write(checked, target.filename().string(), bytes, flush);
-        return;
-    }
     createFolders(folder, access);
     const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0) {

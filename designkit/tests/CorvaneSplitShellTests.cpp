@@ -7,6 +7,9 @@
 
 #include "platform/runtime/KeyValueStore.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -291,6 +294,45 @@ TEST_F(CorvaneSplitShellWidget, AFloatingSidebarLiesOverTheWholeContent) {
     made->setSidebarFloating(false);
     EXPECT_EQ(made->content()->x(), 300 + 17);
     EXPECT_FALSE(made->resizeHandle()->isHidden());
+}
+
+// The floating card that comes over the control that has the keyboard takes it, as a dialog
+// that opens does, from the start of its slide, and gives it back when it has gone; a control
+// beside the card keeps it.
+TEST_F(CorvaneSplitShellWidget, AFloatingCardTakesTheKeyboardFromTheControlItComesOver) {
+    ManualClock clock;
+    ScopedClock scoped(clock);
+    auto *sidebar = new QWidget;
+    auto *cardButton = new QPushButton(QStringLiteral("Library"), sidebar);
+    auto *content = new QWidget;
+    auto *under = new QLineEdit(content);
+    under->setGeometry(40, 100, 120, 24);
+    auto *beside = new QLineEdit(content);
+    beside->setGeometry(700, 100, 120, 24);
+    CorvaneSplitShell made({.isSidebarCollapsed = true,
+                            .persistenceKey = std::nullopt,
+                            .sidebar = sidebar,
+                            .content = content});
+    made.resize(1000, 700);
+    made.setSidebarFloating(true);
+    made.show();
+    QApplication::setActiveWindow(&made);
+
+    for (QLineEdit *field : {under, beside}) {
+        QWidget *const taken = field == under ? static_cast<QWidget *>(cardButton) : field;
+        field->setFocus(Qt::TabFocusReason);
+        made.setSidebarCollapsed(false, true);
+        EXPECT_EQ(QApplication::focusWidget(), taken);
+        clock.advance(200ms);
+        made.setSidebarCollapsed(true, true);
+        // Still on its way out, it has the keyboard.
+        clock.advance(100ms);
+        EXPECT_EQ(QApplication::focusWidget(), taken);
+        clock.advance(100ms);
+        EXPECT_TRUE(sidebar->isHidden());
+        EXPECT_EQ(QApplication::focusWidget(), field);
+    }
+    QApplication::setActiveWindow(nullptr);
 }
 
 // Under a translucent tint (the "Soft" look: black at 0.4, the card at 0.35) the floating card

@@ -119,10 +119,11 @@ constexpr const char *help =
     "that went wrong is taken for part of the next one. What is left beside a database once it\n"
     "is closed (a log, its index, a journal) is said after \"done\".\n"
     "SCRATCH is made (the user's alone) when missing; one that holds something, or that\n"
-    "another user owns or may write, is refused.\n"
+    "another user owns or may write, is refused, and so is a LIBRARY that another user owns or\n"
+    "may write, or that lies in such a folder (copies of it are made and removed beside it).\n"
     "Exit status: 0 after \"quit\" or the end of the input, 1 failed (SCRATCH cannot be\n"
-    "written), 2 a wrong command line (LIBRARY that is no sample library, SCRATCH no folder or\n"
-    "refused).\n"
+    "written), 2 a wrong command line (LIBRARY that is no sample library or refused, SCRATCH no\n"
+    "folder or refused).\n"
     "For the save torture, two more uses:\n"
     "  library-saver --in-user-namespace PROGRAM [ARG...]   runs PROGRAM in a user namespace\n"
     "    of its own whose users are the system's (root only), so that a test may lower limits\n"
@@ -346,8 +347,15 @@ struct Versions {
 
 class Saver {
 public:
-    Saver(fs::path library, const Versions &versions, std::optional<fs::path> mount)
-        : library_(std::move(library)), versions_(versions), mount_(std::move(mount)) {}
+    // The library's path is made absolute, without a trailing "/" (as completion gives it): the
+    // links put at its place lead to its copies from wherever the command line was given.
+    Saver(const fs::path &library, const Versions &versions, std::optional<fs::path> mount)
+        : library_(fs::absolute(library).lexically_normal()), versions_(versions),
+          mount_(std::move(mount)) {
+        if (!library_.has_filename()) {
+            library_ = library_.parent_path();
+        }
+    }
 
     // Carries out one command line; answers what the save left, for its answer to say.
     std::string carryOut(const std::string &line) {
@@ -671,10 +679,15 @@ private:
     // Makes a copy of `source` beside the library and re-points the library's link to it.
     void repoint(const fs::path &source) {
         const fs::path copies = library_.parent_path() / ".copies";
+        // Numbered past the copies an earlier run left (the link may lead to one of them), and
+        // only their owner's to change, whatever the umask.
         const auto nextCopy = [&] {
-            const fs::path copy = copies / std::to_string(++copies_) / library_.filename();
-            fs::create_directories(copy.parent_path());
-            return copy;
+            fs::path folder;
+            do {
+                folder = copies / std::to_string(++copies_);
+            } while (fs::exists(fs::symlink_status(folder)));
+            tandrel::createFolders(folder, tandrel::FileAccess::standard);
+            return folder / library_.filename();
         };
         if (!fs::is_symlink(library_)) {
             // A folder renamed out of its place, and a link to it put there.
@@ -822,7 +835,8 @@ int holdInotifyInstances(const char *pid) {
 // saver saves the sample library's three events, and writes its versions into SCRATCH. It
 // writes there only what it makes itself: SCRATCH is a new or empty folder that no other user
 // may write (where one could, a link or a pipe put in a version's place would have the saver
-// write through it, or wait on it for good).
+// write through it, or wait on it for good). So is the library, and the folder that holds it,
+// where the saver puts copies of it and links to them, and removes them.
 std::optional<std::string> refusalOf(const fs::path &library, const fs::path &scratch) {
     std::error_code error;
     for (const std::string &event : events) {
@@ -831,6 +845,9 @@ std::optional<std::string> refusalOf(const fs::path &library, const fs::path &sc
                    " is no sample library (as make-sample-library writes it): it has no " +
                    tandrel::tools::quotedWord(event + "/" + databaseName);
         }
+    }
+    if (const std::optional<std::string> why = tandrel::othersMayWrite(library)) {
+        return tandrel::tools::quotedWord(library.string()) + " is refused: " + *why;
     }
     if (fs::exists(scratch, error) && !fs::is_directory(scratch, error)) {
         return tandrel::tools::quotedWord(scratch.string()) + " is no folder";

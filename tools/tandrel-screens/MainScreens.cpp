@@ -6,6 +6,8 @@
 // that cannot be found, and its four panels open beside an element of each kind in the editor.
 #include "tools/tandrel-screens/ScreenRegistry.h"
 
+#include "tools/tandrel-screens/OverlappingPreset.h"
+
 #include "designkit/Color.h"
 #include "designkit/CorvaneAppearancePreset.h"
 #include "designkit/CorvaneMaterial.h"
@@ -117,6 +119,9 @@ enum class Stage {
     sequenceNotDecoded,
     // Serving a preset of 2,000 elements, most of them overlapping, one of them selected.
     crowded,
+    // Serving a preset whose texts overlap: the note under the canvas says what to do and
+    // names them.
+    overlapping,
 };
 
 // An editor that runs and refuses the host's requests.
@@ -235,7 +240,8 @@ std::unique_ptr<QWidget> mainWindow(const ScreenContext &context, Stage stage) {
         stage == Stage::timelinesTooLarge || stage == Stage::conform ||
         stage == Stage::keyboardSoft || stage == Stage::keyboardDeepBlack ||
         stage == Stage::keyboardStatusSoft || stage == Stage::driveGone ||
-        stage == Stage::sequenceNotDecoded || stage == Stage::crowded) {
+        stage == Stage::sequenceNotDecoded || stage == Stage::crowded ||
+        stage == Stage::overlapping) {
         state.setActiveTimeline(timelineID(state, screens::named(context, "Sample")));
         screens::settle();
         // Written a while ago.
@@ -288,6 +294,9 @@ std::unique_ptr<QWidget> mainWindow(const ScreenContext &context, Stage stage) {
         // The user's copy of the active preset, as "New Preset" leaves it.
         window->displaySettings()->presetPicker()->newPresetButton()->click();
         screens::focusWhenShown(window.get(), QStringLiteral("Delete Preset"));
+    }
+    if (stage == Stage::overlapping) {
+        state.importPreset(screens::overlappingPreset());
     }
     if (stage == Stage::crowded) {
         state.importPreset(sample::crowdedPreset(2000));
@@ -731,6 +740,12 @@ const tandrel::screens::ScreenRegistration screens{
     {"host-main-window-crowded-small",
      {1024, 600},
      [](const ScreenContext &c) { return mainWindow(c, Stage::crowded); }},
+    {"host-main-window-overlap-small",
+     {1024, 600},
+     [](const ScreenContext &c) { return mainWindow(c, Stage::overlapping); }},
+    {"host-main-window-overlap-medium",
+     {1100, 700},
+     [](const ScreenContext &c) { return mainWindow(c, Stage::overlapping); }},
     {"host-main-window-focus-soft",
      {1240, 800},
      [](const ScreenContext &c) { return mainWindow(c, Stage::keyboardSoft); }},

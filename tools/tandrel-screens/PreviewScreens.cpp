@@ -8,6 +8,8 @@
 #include "host/views/preview/PreviewCanvasArea.h"
 #include "tools/tandrel-screens/ScreenRegistry.h"
 
+#include "tools/tandrel-screens/OverlappingPreset.h"
+
 #include "tools/tandrel-screens/ScreenHover.h"
 
 #include <QAbstractButton>
@@ -75,14 +77,7 @@ canvasSelecting(const DisplayConfig &preset, size_t index,
 }
 
 BurnInElement element(MetadataField field, std::string label, double x, double y, double fontSize) {
-    BurnInElement made(field);
-    if (!label.empty()) {
-        made.label = std::move(label);
-    }
-    made.posX = x;
-    made.posY = y;
-    made.fontSize = fontSize;
-    return made;
+    return tandrel::screens::presetElement(field, std::move(label), x, y, fontSize);
 }
 
 std::unique_ptr<QWidget> canvasDefault(const ScreenContext &) {
@@ -189,34 +184,8 @@ std::unique_ptr<QWidget> canvasTopEdgeSelected(const ScreenContext &) {
     return canvasSelecting(preset, 0, [](PositionPreviewCanvas *, const tandrel::Uuid &) {});
 }
 
-// Texts that collide in the burn-in: "Add Element..."'s stacking at 48 pixels (past the
-// frame's top too), a 36-pixel "Reel: A001" over "Scene 12 / Take 3", a wrapped label and a
-// watermark across them.
 DisplayConfig overlapping() {
-    DisplayConfig preset;
-    preset.name = "Overlapping";
-    preset.elements.clear();
-    for (const auto &[field, n] :
-         std::vector<std::pair<MetadataField, int>>{{MetadataField::sourceTC, 0},
-                                                    {MetadataField::projectTC, 1},
-                                                    {MetadataField::clipName, 2},
-                                                    {MetadataField::reel, 3},
-                                                    {MetadataField::sceneShot, 4}}) {
-        preset.elements.push_back(
-            element(field, std::string(field.defaultLabel()), 0.05, 0.05 * n + 0.05, 48));
-    }
-    preset.elements.push_back(element(MetadataField::custom, "Scene 12 / Take 3", 0.30, 0.50, 36));
-    preset.elements.push_back(element(MetadataField::custom, "Reel: A001", 0.32, 0.52, 36));
-    BurnInElement watermark =
-        element(MetadataField::custom, "Watermark applied by Ostrevale", 0.45, 0.58, 30);
-    watermark.showBackground = false;
-    watermark.textR = 1;
-    watermark.textG = 0.85;
-    watermark.textB = 0.2;
-    preset.elements.push_back(watermark);
-    preset.elements.push_back(element(MetadataField::notes, "Note:", 0.55, 0.97, 40));
-    preset.elements.push_back(element(MetadataField::custom, "Top", 0.60, 1.2, 40));
-    return preset;
+    return tandrel::screens::overlappingPreset();
 }
 
 // The pane's canvas on the overlapping preset: where boxes meet, hatched, and named below.

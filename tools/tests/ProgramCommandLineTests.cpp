@@ -735,6 +735,8 @@ TEST_F(ProgramCommandLine, LibrarySaver) {
     const fs::path shared = scratch.path() / "shared";
     fs::create_directories(shared);
     fs::permissions(shared, fs::perms::all);
+    const fs::path openLibrary =
+        sample::SampleLibraryWriter::write(sample::standardSampleLibrary(), shared);
     check(bin("library-saver"),
           joined(
               {
@@ -750,7 +752,11 @@ TEST_F(ProgramCommandLine, LibrarySaver) {
                   {{aFile.string(), saves}, 2, "is no sample library"},
                   {{library.string(), aFile.string()}, 2, "is no folder"},
                   {{library.string(), pipe.string()}, 2, "is no folder"},
-                  // It writes only what it makes, into a folder no other user may write.
+                  // It writes only what it makes, into a folder no other user may write: the
+                  // library's too, beside which it makes and removes copies.
+                  {{openLibrary.string(), saves},
+                   2,
+                   "is refused: " + shared.string() + ": writable by everybody (permissions 0777)"},
                   {{library.string(), scratch.path().string()}, 2, "holds something already"},
                   {{library.string(), (shared / "saves").string()},
                    2,
@@ -777,6 +783,37 @@ TEST_F(ProgramCommandLine, LibrarySaver) {
         << ran.out;
     EXPECT_NE(ran.out.find("\nfailed rsync 1 soon: no event \"soon\""), std::string::npos)
         << ran.out;
+}
+
+// A library re-pointed by one run, then by another: each run's copies are made beside it past
+// those an earlier run left (the link leads to one of them), its owner's alone to change under
+// any umask, and the link leads to the copy from a LIBRARY named relative to where the saver
+// runs.
+TEST_F(ProgramCommandLine, LibrarySaverRepointsPastTheCopiesAnEarlierRunLeft) {
+    const fs::path copies = library.parent_path() / ".copies";
+    for (const int version : {1, 2}) {
+        const std::string command = "repoint " + std::to_string(version);
+        SCOPED_TRACE(command);
+        Ran ran;
+        {
+            const testing::ScopedUmask open(0);
+            ran = run(bin("library-saver"),
+                      {library.lexically_relative(scratch.path()).string(),
+                       "saves-" + std::to_string(version)},
+                      {"PATH=/usr/bin:/bin"}, command + "\nquit\n", {}, scratch.path());
+        }
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        EXPECT_NE(ran.out.find("\ndone " + command + "; the library a link to " + copies.string()),
+                  std::string::npos)
+            << ran.out;
+        EXPECT_TRUE(fs::is_symlink(library));
+        EXPECT_TRUE(fs::is_regular_file(library / "Day 1" / "CurrentVersion.fcpevent"))
+            << "the link leads nowhere";
+        EXPECT_EQ(testing::modeOf(copies), 0755u);
+        for (const auto &copy : fs::directory_iterator(copies)) {
+            EXPECT_EQ(testing::modeOf(copy.path()), 0755u) << copy.path();
+        }
+    }
 }
 
 TEST_F(ProgramCommandLine, AnOutputThatIsALinkIsWrittenWhereItLeads) {

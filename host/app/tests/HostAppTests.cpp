@@ -1055,25 +1055,44 @@ TEST_F(MainWindowKeys, NoKeyRemovesAnythingWithoutAVisibleRingAndNothingUnasked)
                 continue; // Delete edits the field's own text
             }
             EXPECT_TRUE(corvane::CorvaneFocusRing::isShownAround(focus));
-            for (const Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace}) {
-                QTest::keyClick(focus, key);
-                settle();
-                if (QMessageBox *open = question()) {
-                    ++asked;
-                    EXPECT_EQ(static_cast<QAbstractButton *>(open->defaultButton()),
-                              open->escapeButton());
-                    EXPECT_EQ(open->defaultButton()->text(), QStringLiteral("Cancel"));
-                    EXPECT_TRUE(open->informativeText().contains(QStringLiteral("stop")))
-                        << open->informativeText().toStdString();
-                    QTest::keyClick(open, Qt::Key_Escape);
+            // The element list is one stop: its chips are reached with its arrows.
+            const ElementListView &list = *window.displaySettings()->elementList();
+            std::vector<QWidget *> controls{focus};
+            if (list.isAncestorOf(focus)) {
+                for (const ElementChip *chip : list.chips()) {
+                    if (chip->selectButton() != focus) {
+                        controls.push_back(chip->selectButton());
+                    }
+                }
+            }
+            for (QWidget *control : controls) {
+                if (control != focus) {
+                    control->setFocus(Qt::OtherFocusReason);
+                    corvane::CorvaneFocusRing::keyboardMovedFocus(&window);
+                }
+                for (const Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace}) {
+                    QTest::keyClick(control, key);
                     settle();
-                    // The desktop gives the window its keyboard back.
-                    QApplication::setActiveWindow(&window);
+                    if (QMessageBox *open = question()) {
+                        ++asked;
+                        EXPECT_EQ(static_cast<QAbstractButton *>(open->defaultButton()),
+                                  open->escapeButton());
+                        EXPECT_EQ(open->defaultButton()->text(), QStringLiteral("Cancel"));
+                        EXPECT_TRUE(open->informativeText().contains(QStringLiteral("stop")))
+                            << open->informativeText().toStdString();
+                        QTest::keyClick(open, Qt::Key_Escape);
+                        settle();
+                        // The desktop gives the window its keyboard back.
+                        QApplication::setActiveWindow(&window);
+                    }
+                    EXPECT_EQ(kept(), before);
+                    if (QApplication::focusWidget() != control) {
+                        break;
+                    }
                 }
-                EXPECT_EQ(kept(), before);
-                if (QApplication::focusWidget() != focus) {
-                    break;
-                }
+            }
+            if (controls.size() > 1) {
+                focus->setFocus(Qt::TabFocusReason);
             }
         }
         // Each library row and each chip, in the list and on the canvas, asked.
@@ -1163,11 +1182,20 @@ TEST_F(MainWindowKeys, EveryMenuOpensFromTheKeyboard) {
         return QApplication::focusWidget() == control;
     };
     DisplaySettingsView &pane = *window.displaySettings();
-    ASSERT_TRUE(reach(pane.elementList()->addButton()));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    EXPECT_EQ(opened(), pane.elementList()->addMenu());
+    // The element list is one stop, at the selected element's name; End takes the keyboard to
+    // "Add Element...".
     ElementChip *chip = pane.elementList()->chips().at(0);
     ASSERT_TRUE(reach(chip->selectButton()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    ASSERT_EQ(QApplication::focusWidget(), pane.elementList()->addButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(opened(), pane.elementList()->addMenu());
+    // Tab comes back where the keyboard left the list; Home and Right take it to the first
+    // chip's name.
+    ASSERT_TRUE(reach(pane.elementList()->addButton()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    ASSERT_EQ(QApplication::focusWidget(), chip->selectButton());
     // The menu key, as the desktop hands it on: a request for the context menu where the
     // keyboard is.
     QWidget *at = QApplication::focusWidget();

@@ -327,7 +327,9 @@ QWidget *DisplaySettingsView::makeCanvasArea() {
     if (auto *preview = qobject_cast<PositionPreviewCanvas *>(canvas_)) {
         // The element list marks the chips whose texts overlap others in the burn-in.
         const auto overlaps = [this, preview] {
-            elementList_->setOverlaps(preview->overlapCounts());
+            elementList_->setOverlaps(preview->overlapCounts(), [preview](const Uuid &id) {
+                return preview->overlapText(id);
+            });
         };
         connect(preview, &PositionPreviewCanvas::overlapsChanged, elementList_, overlaps);
         overlaps();

@@ -29,10 +29,9 @@ using namespace corvane;
 namespace {
 
 // The chip's name as a button: the whole of its label takes the click, and the click tells
-// whether Shift was held as it was made. Its arrows and Delete belong to the chip.
+// whether Shift was held as it was made. Its Delete belongs to the chip.
 class SelectButton : public QAbstractButton {
 public:
-    std::function<void(int step)> step;
     std::function<void()> remove;
 
     SelectButton() {
@@ -74,24 +73,6 @@ protected:
                 remove();
             }
             return;
-        }
-        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
-            switch (event->key()) {
-            case Qt::Key_Left:
-            case Qt::Key_Up:
-                if (step) {
-                    step(-1);
-                }
-                return;
-            case Qt::Key_Right:
-            case Qt::Key_Down:
-                if (step) {
-                    step(1);
-                }
-                return;
-            default:
-                break;
-            }
         }
         QAbstractButton::keyPressEvent(event);
     }
@@ -170,7 +151,6 @@ ElementChip::ElementChip(AppState &state, const BurnInElement &element, bool isS
         }
     });
     select_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    static_cast<SelectButton *>(select_)->step = [this](int step) { emit stepRequested(step); };
     static_cast<SelectButton *>(select_)->remove = [this] { emit removeRequested(); };
     row->addWidget(select_, 0, Qt::AlignVCenter);
 
@@ -223,14 +203,18 @@ void ElementChip::showElement(const BurnInElement &element, bool isSelected) {
     adjustSize();
 }
 
-void ElementChip::showOverlaps(std::size_t count) {
+void ElementChip::showOverlaps(std::size_t count, const QString &named) {
     if (overlaps_->isHidden() != (count == 0)) {
         overlaps_->setVisible(count > 0);
         adjustSize();
     }
+    const QString note = count == 0        ? QString()
+                         : named.isEmpty() ? QString::fromStdString(ElementList::overlapNote(count))
+                                           : named;
     if (count > 0) {
-        corvaneTooltip(overlaps_, QString::fromStdString(ElementList::overlapNote(count)));
+        corvaneTooltip(overlaps_, note);
     }
+    select_->setAccessibleDescription(note);
 }
 
 void ElementChip::fillMenu() {

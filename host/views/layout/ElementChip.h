@@ -44,10 +44,10 @@ protected:
 // Given less width than its name needs, the name is cut short with "…" and the switch and the
 // remove button stay whole.
 //
-// From the keyboard the switch and the name are Tab stops: Space flips the switch or selects
-// (Shift+Space extends the selection), the arrows step to the neighbouring chips' names, and
-// Delete or Backspace on the name removes the element. The remove button is the mouse's: a
-// stray Space never reaches it.
+// From the keyboard Space flips the switch or selects (Shift+Space extends the selection), and
+// Delete or Backspace on the name removes the element; the list they stand in moves the
+// keyboard between them (ElementListView). The remove button is the mouse's: a stray Space
+// never reaches it.
 class ElementChip : public QWidget {
     Q_OBJECT
 
@@ -68,16 +68,16 @@ public:
     ElidedLabel *nameLabel() const { return name_; }
     // Shown only while a role element has no role to show.
     corvane::CorvaneSymbolView *warningIcon() const { return warning_; }
-    // Shown only while the element's text overlaps others in the burn-in, `count` of them.
-    void showOverlaps(std::size_t count);
+    // Shown only while the element's text overlaps others in the burn-in, `count` of them,
+    // named by `named` (its tooltip and what the name tells a screen reader; the count alone
+    // without it).
+    void showOverlaps(std::size_t count, const QString &named = {});
     corvane::CorvaneSymbolView *overlapIcon() const { return overlaps_; }
     corvane::CorvaneChipChrome *chrome() const { return chrome_; }
     // Its items are made as it opens.
     QMenu *contextMenu() const { return menu_; }
 
 signals:
-    // An arrow on the name: the previous chip's (-1) or the next one's (+1) is wanted.
-    void stepRequested(int step);
     // Delete or Backspace on the name.
     void removeRequested();
     // A click on the remove button.

@@ -8,6 +8,7 @@
 #include "designkit/CorvaneChipChrome.h"
 #include "designkit/CorvaneFocusRing.h"
 #include "designkit/CorvaneReadingOrder.h"
+#include "designkit/CorvaneScrollArea.h"
 #include "designkit/CorvaneSymbolView.h"
 #include "designkit/Fonts.h"
 #include "designkit/Palette.h"
@@ -20,7 +21,9 @@
 #include <QAbstractScrollArea>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QScrollArea>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -107,6 +110,9 @@ ElementListView::ElementListView(AppState &state, const BulkStyleValues &bulk,
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     add_->setAccessibleName(qtText(ElementList::addElementTitle));
+    // A Tab stop only while it is the list's (setTabStop).
+    add_->setFocusPolicy(Qt::NoFocus);
+    add_->installEventFilter(this);
     // The chip chrome pads it: a chip of the element chips' height (their switch is their
     // tallest part), its text on their line.
     add_->setBare(true);
@@ -124,6 +130,12 @@ ElementListView::ElementListView(AppState &state, const BulkStyleValues &bulk,
         connect(&state, changed, this, &ElementListView::refresh);
     }
     connect(&state, &AppState::selectedElementIDsChanged, this, &ElementListView::reselect);
+    // The primary selection changes after the selection: its chip is shown.
+    connect(&state, &AppState::selectedElementIDChanged, this, [this] {
+        keepTabStop(true);
+        followPrimary_ = true;
+        showPrimary();
+    });
     refresh();
 }
 
@@ -147,7 +159,8 @@ ElementChip *ElementListView::chip(const Uuid &id) const {
     return found == chips_.end() ? nullptr : found->second;
 }
 
-void ElementListView::setOverlaps(std::map<Uuid, std::size_t> counts) {
+void ElementListView::setOverlaps(std::map<Uuid, std::size_t> counts, OverlapNames named) {
+    overlapNames_ = std::move(named);
     if (counts == overlaps_) {
         return;
     }
@@ -162,7 +175,7 @@ void ElementListView::setOverlaps(std::map<Uuid, std::size_t> counts) {
         entry.overlaps = overlaps;
         entry.size = sizeOf(entry);
         if (ElementChip *made = chip(entry.element.id)) {
-            made->showOverlaps(overlaps);
+            showOverlapsOn(*made, overlaps);
             std::get<2>(shown_.at(entry.element.id)) = overlaps;
         }
     }
@@ -264,7 +277,7 @@ void ElementListView::refresh() {
         const Entry &entry = entries_[at->second];
         if (shown_.at(made->first) != std::tuple(entry.element, entry.selected, entry.overlaps)) {
             made->second->showElement(entry.element, entry.selected);
-            made->second->showOverlaps(entry.overlaps);
+            showOverlapsOn(*made->second, entry.overlaps);
             shown_.insert_or_assign(made->first,
                                     std::tuple(entry.element, entry.selected, entry.overlaps));
         }
@@ -273,6 +286,7 @@ void ElementListView::refresh() {
     placedWidth_ = -1;
     updateGeometry();
     place();
+    keepTabStop(false);
 }
 
 FlowLayout::Arrangement ElementListView::arrangement(std::optional<int> width) const {
@@ -331,10 +345,15 @@ void ElementListView::showEvent(QShowEvent *event) {
         scroller_ = around;
         if (scroller_ != nullptr) {
             scroller_->viewport()->installEventFilter(this);
-            connect(scroller_->verticalScrollBar(), &QScrollBar::valueChanged, this,
-                    &ElementListView::place);
+            connect(scroller_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+                // Scrolled by the user: the list stays where it is taken.
+                followPrimary_ = followPrimary_ && scrollingToPrimary_;
+                place();
+            });
         }
     }
+    // Coming on screen, it shows the element selected.
+    followPrimary_ = true;
     place();
 }
 
@@ -342,8 +361,183 @@ bool ElementListView::eventFilter(QObject *watched, QEvent *event) {
     if (scroller_ != nullptr && watched == scroller_->viewport() &&
         event->type() == QEvent::Resize) {
         place();
+    } else if (event->type() == QEvent::Enter) {
+        // The texts a mark names, as they are now that the pointer comes to read them.
+        for (const auto &[id, made] : chips_) {
+            if (watched == made->overlapIcon()) {
+                const auto found = overlaps_.find(id);
+                showOverlapsOn(*made, found == overlaps_.end() ? 0 : found->second);
+            }
+        }
+    } else if (event->type() == QEvent::FocusIn) {
+        // Come in from the keyboard or a click: Tab comes back here.
+        if (const std::optional<KeyboardPlace> at = placeOfControl(watched)) {
+            tabStopLeftByUser_ = true;
+            if (!(*at == tabStop_)) {
+                setTabStop(*at);
+            }
+        }
+    } else if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (const std::optional<KeyboardPlace> from = placeOfControl(watched)) {
+                if (const std::optional<KeyboardPlace> to = placeFor(*from, key->key())) {
+                    moveKeyboard(*to);
+                    return true;
+                }
+            }
+        }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QWidget *ElementListView::controlAt(const KeyboardPlace &place) const {
+    if (!place.element) {
+        return add_;
+    }
+    ElementChip *made = chip(*place.element);
+    if (made == nullptr) {
+        return nullptr;
+    }
+    return place.onSwitch ? static_cast<QWidget *>(made->enableSwitch()) : made->selectButton();
+}
+
+std::optional<ElementListView::KeyboardPlace>
+ElementListView::placeOfControl(const QObject *control) const {
+    if (control == add_) {
+        return KeyboardPlace{};
+    }
+    for (const auto &[id, made] : chips_) {
+        if (control == made->enableSwitch() || control == made->selectButton()) {
+            return KeyboardPlace{id, control == made->enableSwitch()};
+        }
+    }
+    return std::nullopt;
+}
+
+void ElementListView::setTabStop(const KeyboardPlace &place) {
+    if (QWidget *was = controlAt(tabStop_)) {
+        was->setFocusPolicy(Qt::NoFocus);
+    }
+    tabStop_ = place;
+    if (place.element) {
+        if (const auto at = indexOf_.find(*place.element); at != indexOf_.end()) {
+            makePlaced(at->second);
+        }
+    }
+    if (QWidget *now = controlAt(tabStop_)) {
+        now->setFocusPolicy(Qt::TabFocus);
+    }
+}
+
+void ElementListView::moveKeyboard(const KeyboardPlace &to) {
+    setTabStop(to);
+    if (QWidget *control = controlAt(to)) {
+        control->setFocus(Qt::OtherFocusReason);
+        CorvaneReadingOrder::scrollIntoView(control);
+        CorvaneFocusRing::keyboardMovedFocus(window());
+        place();
+    }
+}
+
+std::optional<ElementListView::KeyboardPlace> ElementListView::placeFor(const KeyboardPlace &from,
+                                                                        int key) const {
+    // The controls in a row: each element's switch and name, then the add menu.
+    const auto last = static_cast<std::ptrdiff_t>(2 * entries_.size());
+    std::ptrdiff_t at = last;
+    if (from.element) {
+        const auto found = indexOf_.find(*from.element);
+        if (found == indexOf_.end()) {
+            return std::nullopt;
+        }
+        at = 2 * static_cast<std::ptrdiff_t>(found->second) + (from.onSwitch ? 0 : 1);
+    }
+    std::ptrdiff_t to = at;
+    switch (key) {
+    case Qt::Key_Left:
+        to = std::max<std::ptrdiff_t>(at - 1, 0);
+        break;
+    case Qt::Key_Right:
+        to = std::min(at + 1, last);
+        break;
+    case Qt::Key_Up:
+        // The same control of the chip before; from the add menu, the last chip's name.
+        if (at == last) {
+            to = last > 0 ? last - 1 : last;
+        } else if (at >= 2) {
+            to = at - 2;
+        }
+        break;
+    case Qt::Key_Down:
+        to = at + 2 < last ? at + 2 : last;
+        break;
+    case Qt::Key_Home:
+        to = 0;
+        break;
+    case Qt::Key_End:
+        to = last;
+        break;
+    default:
+        return std::nullopt;
+    }
+    if (to >= last) {
+        return KeyboardPlace{};
+    }
+    return KeyboardPlace{entries_[static_cast<std::size_t>(to / 2)].element.id, to % 2 == 0};
+}
+
+void ElementListView::keepTabStop(bool toSelection) {
+    const QWidget *keyboard = window()->focusWidget();
+    const bool holdsKeyboard = keyboard != nullptr && isAncestorOf(keyboard);
+    const bool gone = tabStop_.element && !indexOf_.contains(*tabStop_.element);
+    const std::optional<Uuid> &primary = state_.selectedElementID();
+    const bool primaryListed = primary && indexOf_.contains(*primary);
+    if ((toSelection && !holdsKeyboard && primaryListed) || gone || !tabStopLeftByUser_) {
+        // Where the user will look for it: at the element selected (on the canvas too), else
+        // the first, else the add menu.
+        tabStopLeftByUser_ = false;
+        if (primaryListed) {
+            setTabStop(KeyboardPlace{*primary, false});
+        } else if (!entries_.empty()) {
+            setTabStop(KeyboardPlace{entries_.front().element.id, false});
+        } else {
+            setTabStop(KeyboardPlace{});
+        }
+    } else {
+        setTabStop(tabStop_);
+    }
+}
+
+void ElementListView::showPrimary() {
+    const std::optional<Uuid> &primary = state_.selectedElementID();
+    const auto at = primary ? indexOf_.find(*primary) : indexOf_.end();
+    if (at == indexOf_.end() || scroller_ == nullptr || scrollingToPrimary_ || width() <= 0) {
+        return;
+    }
+    // Only the list's own view: the canvas where it was selected stays where it is.
+    scrollingToPrimary_ = true;
+    ElementChip *shown = makePlaced(at->second);
+    if (auto *kit = qobject_cast<CorvaneScrollArea *>(scroller_.data())) {
+        kit->showWidget(shown);
+    } else if (auto *view = qobject_cast<QScrollArea *>(scroller_.data())) {
+        view->ensureWidgetVisible(shown, 0, 0);
+    }
+    scrollingToPrimary_ = false;
+}
+
+void ElementListView::showOverlapsOn(ElementChip &made, std::size_t count) {
+    made.showOverlaps(count, count > 0 && overlapNames_ ? overlapNames_(made.id()) : QString());
+}
+
+ElementChip *ElementListView::makePlaced(std::size_t index) {
+    if (placedWidth_ != width()) {
+        placed_ = arrangement(width());
+        placedWidth_ = width();
+    }
+    ElementChip *made = make(index);
+    made->setGeometry(placeOf(index));
+    made->show();
+    return made;
 }
 
 QRect ElementListView::reach() const {
@@ -368,9 +562,19 @@ ElementChip *ElementListView::make(std::size_t index) {
         }
     });
     made->setParent(this);
-    made->showOverlaps(entry.overlaps);
-    connect(made, &ElementChip::stepRequested, this,
-            [this, made](int step) { stepFocus(made, step); });
+    showOverlapsOn(*made, entry.overlaps);
+    made->overlapIcon()->installEventFilter(this);
+    // One Tab stop for the whole list: its switch and name are one only while they are the
+    // list's.
+    for (QWidget *control : {static_cast<QWidget *>(made->enableSwitch()),
+                             static_cast<QWidget *>(made->selectButton())}) {
+        control->setFocusPolicy(Qt::NoFocus);
+        control->installEventFilter(this);
+    }
+    if (tabStop_.element == entry.element.id) {
+        (tabStop_.onSwitch ? static_cast<QWidget *>(made->enableSwitch()) : made->selectButton())
+            ->setFocusPolicy(Qt::TabFocus);
+    }
     connect(made, &ElementChip::removeRequested, this, [this, id = entry.element.id] {
         RemovalQuestion::removeElements(
             window(), state_, {id}, ask_,
@@ -422,11 +626,11 @@ void ElementListView::place() {
         shown->setGeometry(at(index));
         shown->setVisible(true);
     }
-    // Out of reach, a chip goes, unless it has the keyboard.
+    // Out of reach, a chip goes, unless it has the keyboard or is where Tab comes in.
     const QWidget *keyboard = window()->focusWidget();
     for (auto made = chips_.begin(); made != chips_.end();) {
         if (wanted.contains(made->first) || made->second == keyboard ||
-            made->second->isAncestorOf(keyboard)) {
+            made->second->isAncestorOf(keyboard) || made->first == tabStop_.element) {
             if (!wanted.contains(made->first)) {
                 made->second->setGeometry(at(indexOf_.at(made->first)));
             }
@@ -447,6 +651,11 @@ void ElementListView::place() {
     }
     order.push_back(addChip_);
     CorvaneReadingOrder::setReadingOrder(this, order);
+    // Laid out anew (its width, the chips' sizes): the element selected stays in view until
+    // the user scrolls the list.
+    if (followPrimary_) {
+        showPrimary();
+    }
 }
 
 void ElementListView::stepFocus(const ElementChip *from, int step) {
@@ -455,21 +664,10 @@ void ElementListView::stepFocus(const ElementChip *from, int step) {
         return;
     }
     const auto index = static_cast<std::ptrdiff_t>(at->second) + step;
-    QWidget *to = nullptr;
     if (index >= 0 && static_cast<std::size_t>(index) < entries_.size()) {
-        // Made where it goes, kept while it has the keyboard, scrolled into reach below.
-        ElementChip *next = make(static_cast<std::size_t>(index));
-        next->setGeometry(placeOf(static_cast<std::size_t>(index)));
-        next->show();
-        to = next->selectButton();
+        moveKeyboard(KeyboardPlace{entries_[static_cast<std::size_t>(index)].element.id, false});
     } else if (index >= 0) {
-        to = add_;
-    }
-    if (to != nullptr) {
-        to->setFocus(Qt::OtherFocusReason);
-        CorvaneReadingOrder::scrollIntoView(to);
-        CorvaneFocusRing::keyboardMovedFocus(window());
-        place();
+        moveKeyboard(KeyboardPlace{});
     }
 }
 

@@ -5,16 +5,28 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace tandrel {
 
 std::optional<QString> PresetFileWriter::write(const std::filesystem::path &file,
                                                const QByteArray &data, const WriteStep &step) {
     // Through a link, the file it leads to is replaced and the link stays, as everywhere in the
-    // suite; one that leads to nothing (where QSaveFile would make a file) makes nothing.
+    // suite. QSaveFile follows links of its own, every one: where linkedFile stops at a link
+    // (another user's, or one of a loop) nothing is written, and a link that leads to nothing
+    // makes nothing where it points.
     const std::filesystem::path target = AtomicFileWriter::linkedFile(file);
-    std::error_code error;
-    if (target != file &&
-        !std::filesystem::exists(std::filesystem::symlink_status(target, error))) {
+    struct stat status {};
+    if (::lstat(target.c_str(), &status) == 0) {
+        if (S_ISLNK(status.st_mode)) {
+            return status.st_uid != ::geteuid() && status.st_uid != 0
+                       ? QStringLiteral("the link is another user's")
+                       : QStringLiteral("the link leads round in a loop");
+        }
+    } else if (errno == ENOENT && target != file) {
         return QStringLiteral("the link leads to no file");
     }
     QSaveFile out(QFile::decodeName(QByteArray::fromStdString(target.string())));

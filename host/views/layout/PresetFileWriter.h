@@ -15,7 +15,7 @@ namespace tandrel {
 // target, which takes the target's place only once every byte is written. A failure leaves
 // an existing file as it was. Only its owner may write the file, whatever the umask or the
 // old file's mode. Through a symbolic link the file it leads to is written and the link stays;
-// a link that leads to nothing makes nothing.
+// a link that leads to nothing, round in a loop, or through another user's link makes nothing.
 class PresetFileWriter {
 public:
     // Puts the bytes into the temporary file; false when that fails. Tests fail it halfway.

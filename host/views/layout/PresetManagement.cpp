@@ -120,16 +120,34 @@ void PresetManagement::exportActivePreset(QWidget *parent) {
     services_.dialogs->chooseExportFile(
         parent, exportFileName(preset.name),
         [parent = QPointer<QWidget>(parent), bytes = QByteArray::fromStdString(*data),
-         alert = services_.alert,
-         step = services_.writeStep](std::optional<std::filesystem::path> file) {
+         alert = services_.alert, step = services_.writeStep,
+         background = services_.background](std::optional<std::filesystem::path> file) {
             if (!file) {
                 return;
             }
-            if (const std::optional<QString> reason = PresetFileWriter::write(*file, bytes, step);
-                reason && alert) {
-                const QString name = QFile::decodeName(file->filename().string().c_str());
-                alert(parent, QString::fromUtf8(exportFailedTitle),
-                      exportFailedMessage(name, *reason));
+            // Written off the window thread, as an import is read: the chosen folder may be on a
+            // share that does not answer. What went wrong is said on the main thread.
+            std::function<void()> work = [parent, bytes, alert, step, file = *file,
+                                          later = static_cast<bool>(background)] {
+                const std::optional<QString> reason = PresetFileWriter::write(file, bytes, step);
+                if (!reason || !alert) {
+                    return;
+                }
+                auto say = [parent, alert,
+                            message = exportFailedMessage(
+                                QFile::decodeName(file.filename().string().c_str()), *reason)] {
+                    alert(parent, QString::fromUtf8(exportFailedTitle), message);
+                };
+                if (later) {
+                    platform::MainQueue::async(QCoreApplication::instance(), std::move(say));
+                } else {
+                    say();
+                }
+            };
+            if (background) {
+                background(std::move(work));
+            } else {
+                work();
             }
         });
 }

@@ -47,7 +47,7 @@ public:
         Alert alert;
         // How an export puts its bytes into the file; the plain write by default.
         PresetFileWriter::WriteStep writeStep;
-        // Where an imported file is read and decoded.
+        // Where an imported file is read and decoded, and an exported one written.
         Background background;
 
         // Qt's file dialogs and a warning message box.

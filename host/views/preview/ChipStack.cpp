@@ -101,7 +101,7 @@ ChipStack::ChipStack(std::vector<Chip> chips, QRectF frame, const ChipStack *bef
     // below; each of those is a count of points dominated in two coordinates.
     std::vector<std::size_t> shown;
     for (std::size_t i = 0; i < chips_.size(); ++i) {
-        if (drawn(chips_[i].box)) {
+        if (drawn(chips_[i].box) && chips_[i].burnsIn) {
             shown.push_back(i);
         }
     }
@@ -155,7 +155,7 @@ bool ChipStack::sameInFrame(const ChipStack &other) const {
     for (std::size_t i = 0; i < chips_.size(); ++i) {
         const QRectF &a = chips_[i].box;
         const QRectF &b = other.chips_[i].box;
-        if (a.isEmpty() != b.isEmpty()) {
+        if (a.isEmpty() != b.isEmpty() || chips_[i].burnsIn != other.chips_[i].burnsIn) {
             return false;
         }
         if (a.isEmpty()) {
@@ -175,7 +175,7 @@ bool ChipStack::sameInFrame(const ChipStack &other) const {
 bool ChipStack::sameBoxes(const ChipStack &other) const {
     return std::ranges::equal(chips_, other.chips_, [](const Chip &a, const Chip &b) {
         return a.box.x() == b.box.x() && a.box.y() == b.box.y() && a.box.width() == b.box.width() &&
-               a.box.height() == b.box.height();
+               a.box.height() == b.box.height() && a.burnsIn == b.burnsIn;
     });
 }
 
@@ -196,7 +196,7 @@ std::vector<std::size_t> ChipStack::overlapping(std::size_t index) const {
         return found;
     }
     for (std::size_t i = 0; i < chips_.size(); ++i) {
-        if (i != index && meet(chips_[i].box, chips_[index].box)) {
+        if (i != index && chips_[i].burnsIn && meet(chips_[i].box, chips_[index].box)) {
             found.push_back(i);
         }
     }

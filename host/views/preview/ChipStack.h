@@ -18,12 +18,15 @@ namespace tandrel {
 // canvas's pixels.
 //
 // A chip with an empty box (one whose text is not measured yet, or that the effect draws
-// nothing for) is drawn nowhere and meets nothing.
+// nothing for) is drawn nowhere and meets nothing. A chip of an element the burn-in never shows
+// (RenderBox::notDrawnReason) is drawn and taken by the pointer, but meets nothing: no text of
+// the burn-in overlaps it.
 class ChipStack {
 public:
     struct Chip {
         QRectF box;
         bool selected = false;
+        bool burnsIn = true;
     };
 
     // The chips in preset order, on a picture whose frame is `frame`. Where `before` holds the

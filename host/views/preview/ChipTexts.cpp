@@ -10,22 +10,48 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <utility>
 
 namespace tandrel {
 
 namespace {
 
-// The effect's rasteriser, and the worker that draws with it: one of each for the process,
-// the worker ended (its work done) before the rasteriser goes.
+// The effect's rasteriser, and the worker that draws with it: one of each for the process.
+// They draw only while the fonts are there: the application's teardown, which takes the fonts
+// away, first stops them, and so does the end of a process without one. Stopped, no text is
+// laid out any more; the text being laid out then is waited for (a bounded piece of work that
+// reads no library), and so is what the worker was given (the chips' pictures composed, each
+// bounded), its texts now skipped.
 struct Drawing {
     TextExtent extent;
     std::shared_ptr<platform::SerialWorker> worker = std::make_shared<platform::SerialWorker>();
+    // Held while a text is laid out; `stopped` is set under it.
+    std::mutex laying;
+    bool stopped = false;
+
+    Drawing() { qAddPostRoutine(&Drawing::stopShared); }
+    ~Drawing() { stop(); }
+    Drawing(const Drawing &) = delete;
+    Drawing &operator=(const Drawing &) = delete;
+
+    void stop() {
+        {
+            const std::lock_guard hold(laying);
+            stopped = true;
+        }
+        worker->waitUntilIdle();
+    }
+    static void stopShared();
 };
 
 Drawing &drawing() {
     static Drawing made;
     return made;
+}
+
+void Drawing::stopShared() {
+    drawing().stop();
 }
 
 } // namespace
@@ -53,9 +79,13 @@ const ChipTexts::Picture *ChipTexts::want(const std::string &key, const std::str
     Job job{key, text, params, scale};
     if (!worker_) {
         take(draw({job}));
-        Kept &drawn = pictures_.at(key);
-        drawn.pass = pass_;
-        return &drawn.picture;
+        // Nothing is drawn once the fonts are going.
+        const auto drawn = pictures_.find(key);
+        if (drawn == pictures_.end()) {
+            return nullptr;
+        }
+        drawn->second.pass = pass_;
+        return &drawn->second.picture;
     }
     jobs_.push_back(std::move(job));
     return known == pictures_.end() ? nullptr : &known->second.picture;
@@ -98,12 +128,17 @@ void ChipTexts::send() {
 std::vector<ChipTexts::Drawn> ChipTexts::draw(const std::vector<Job> &jobs) {
     std::vector<Drawn> drawn;
     drawn.reserve(jobs.size());
+    Drawing &with = drawing();
     for (const Job &job : jobs) {
+        const std::lock_guard hold(with.laying);
+        if (with.stopped) {
+            break;
+        }
         Picture picture;
         picture.scale = job.scale;
         // The rasteriser draws no larger than the effect does.
         const std::optional<ScaledTextBitmap> bitmap =
-            drawing().extent.scaled(job.text, job.params, std::min(job.scale, 1.0));
+            with.extent.scaled(job.text, job.params, std::min(job.scale, 1.0));
         if (bitmap) {
             picture.box = QSize(bitmap->boxWidth, bitmap->boxHeight);
             const TextBitmap &image = bitmap->image;

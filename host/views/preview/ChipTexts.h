@@ -43,7 +43,10 @@ public:
         QImage image;
     };
 
-    // One worker for every canvas of the process: its texts are drawn one after another.
+    // One worker for every canvas of the process: its texts are drawn one after another. It
+    // ends with the application: the application's teardown waits for the text it is laying
+    // out and the pictures it was given to compose, and nothing is drawn after it, so that no
+    // drawing outlives the fonts.
     static std::shared_ptr<platform::SerialWorker> sharedWorker();
 
     explicit ChipTexts(std::shared_ptr<platform::SerialWorker> worker, QObject *parent = nullptr);

@@ -18,43 +18,55 @@ MoveHistory &MoveHistory::of(AppState &state) {
 void MoveHistory::move(const std::vector<DisplayConfig> &before, std::vector<DisplayConfig> after,
                        std::optional<std::size_t> presetIndex) {
     Move made;
+    Uuid preset;
     if (presetIndex && *presetIndex < before.size() && *presetIndex < after.size() &&
         before[*presetIndex].id == after[*presetIndex].id) {
-        made.preset = after[*presetIndex].id;
+        preset = after[*presetIndex].id;
         const std::vector<BurnInElement> &was = before[*presetIndex].elements;
         const std::vector<BurnInElement> &is = after[*presetIndex].elements;
         for (std::size_t i = 0; i < was.size() && i < is.size(); ++i) {
             if (was[i].id == is[i].id && (was[i].posX != is[i].posX || was[i].posY != is[i].posY)) {
-                made.positions.push_back(
-                    {is[i].id, was[i].posX, was[i].posY, is[i].posX, is[i].posY});
+                made.push_back({is[i].id, was[i].posX, was[i].posY, is[i].posX, is[i].posY});
             }
         }
     }
     state_.setPresets(std::move(after));
-    if (made.positions.empty()) {
+    if (made.empty()) {
         return;
     }
-    done_.push_back(std::move(made));
-    if (done_.size() > depth) {
-        done_.pop_front();
+    // The histories of presets that are gone go with them.
+    std::erase_if(histories_, [this](const auto &entry) {
+        return std::ranges::find(state_.presets(), entry.first, &DisplayConfig::id) ==
+               state_.presets().end();
+    });
+    History &history = histories_[preset];
+    history.done.push_back(std::move(made));
+    if (history.done.size() > depth) {
+        history.done.pop_front();
     }
-    undone_.clear();
+    history.undone.clear();
 }
 
-bool MoveHistory::undo() {
-    return step(done_, undone_, false);
+bool MoveHistory::undo(const Uuid &preset) {
+    return step(preset, false);
 }
 
-bool MoveHistory::redo() {
-    return step(undone_, done_, true);
+bool MoveHistory::redo(const Uuid &preset) {
+    return step(preset, true);
 }
 
-bool MoveHistory::step(std::deque<Move> &from, std::deque<Move> &to, bool forward) {
+bool MoveHistory::step(const Uuid &preset, bool forward) {
+    const auto found = histories_.find(preset);
+    if (found == histories_.end()) {
+        return false;
+    }
+    std::deque<Move> &from = forward ? found->second.undone : found->second.done;
+    std::deque<Move> &to = forward ? found->second.done : found->second.undone;
     // A move that no longer applies anywhere is passed over.
     while (!from.empty()) {
         Move move = std::move(from.back());
         from.pop_back();
-        if (apply(move, forward)) {
+        if (apply(preset, move, forward)) {
             to.push_back(std::move(move));
             return true;
         }
@@ -62,14 +74,14 @@ bool MoveHistory::step(std::deque<Move> &from, std::deque<Move> &to, bool forwar
     return false;
 }
 
-bool MoveHistory::apply(const Move &move, bool forward) {
+bool MoveHistory::apply(const Uuid &presetID, const Move &move, bool forward) {
     std::vector<DisplayConfig> presets = state_.presets();
-    const auto preset = std::ranges::find(presets, move.preset, &DisplayConfig::id);
+    const auto preset = std::ranges::find(presets, presetID, &DisplayConfig::id);
     if (preset == presets.end()) {
         return false;
     }
     bool moved = false;
-    for (const Position &position : move.positions) {
+    for (const Position &position : move) {
         const auto element =
             std::ranges::find(preset->elements, position.element, &BurnInElement::id);
         if (element == preset->elements.end()) {

@@ -15,6 +15,7 @@
 #include "host/views/preview/ChipTexts.h"
 #include "host/views/preview/GridStepper.h"
 #include "host/views/preview/MoveHistory.h"
+#include "host/views/preview/OverlapNote.h"
 #include "host/views/preview/PreviewCanvasArea.h"
 #include "plugin/TextRenderer.h"
 
@@ -40,10 +41,10 @@
 
 namespace tandrel {
 
+// The chip is the effect's own box where the effect draws it: no approximation to warn of.
 const QString PositionPreviewCanvas::hintText = QStringLiteral(
     "Drag a label to reposition it — it snaps to the frame's edges/center and to other "
-    "elements. Position is approximate (real text layout happens in FCP) — fine-tune with the "
-    "sliders below if needed.");
+    "elements. Each label stands where its text burns in.");
 const QString PositionPreviewCanvas::stackedLayerNoteText = QStringLiteral(
     "Stacked-layer blocks (REEL/SLATE) show placeholder sample data — real row count and width "
     "vary live with the timeline, so their exact size/position here is illustrative only.");
@@ -54,6 +55,8 @@ namespace {
 QFont smallFont() {
     return textStyleFont(corvane::FontTextStyle::caption2);
 }
+// The most texts the note under the picture names, as many of them as its line holds.
+constexpr qsizetype namedInOverlapNote = 6;
 // The picture never gets smaller than this, so chips stay graspable.
 constexpr int minimumPictureHeight = 120;
 
@@ -234,8 +237,8 @@ PositionPreviewCanvas::PositionPreviewCanvas(AppState &state, PresetIndexSource 
     undoCommand_->setShortcutContext(Qt::WindowShortcut);
     addAction(undoCommand_);
     connect(undoCommand_, &QAction::triggered, this, [this] {
-        if (movesCanBeSeen()) {
-            MoveHistory::of(state_).undo();
+        if (const std::optional<Uuid> shown = presetWhoseMovesAreSeen()) {
+            MoveHistory::of(state_).undo(*shown);
         }
     });
     redoCommand_ = new QAction(QStringLiteral("Redo Move"), this);
@@ -243,8 +246,8 @@ PositionPreviewCanvas::PositionPreviewCanvas(AppState &state, PresetIndexSource 
     redoCommand_->setShortcutContext(Qt::WindowShortcut);
     addAction(redoCommand_);
     connect(redoCommand_, &QAction::triggered, this, [this] {
-        if (movesCanBeSeen()) {
-            MoveHistory::of(state_).redo();
+        if (const std::optional<Uuid> shown = presetWhoseMovesAreSeen()) {
+            MoveHistory::of(state_).redo(*shown);
         }
     });
 
@@ -253,13 +256,11 @@ PositionPreviewCanvas::PositionPreviewCanvas(AppState &state, PresetIndexSource 
     hint_->setWordWrap(true);
     stackedNote_ = smallLabel(stackedLayerNoteText, corvane::Color::orange(), this);
     stackedNote_->setWordWrap(true);
-    // One line, kept while hidden: the picture keeps its size when overlaps come or go, and its
-    // chips the pictures of their texts drawn at that size. Cut short, the whole note is the
-    // line's tooltip.
-    overlapNote_ = new ElidedLabel(QString(), Qt::ElideRight, this);
-    overlapNote_->setFont(smallFont());
-    corvane::corvaneForeground(overlapNote_, corvane::Color::orange());
-    QSizePolicy notePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // Kept while hidden: the picture keeps its size when overlaps come or go, and its chips the
+    // pictures of their texts drawn at that size.
+    overlapNote_ = new OverlapNote(smallFont(), corvane::Color::orange(), this);
+    QSizePolicy notePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    notePolicy.setHeightForWidth(true);
     notePolicy.setRetainSizeWhenHidden(true);
     overlapNote_->setSizePolicy(notePolicy);
     overlapNote_->hide();
@@ -386,12 +387,17 @@ const std::map<Uuid, std::size_t> &PositionPreviewCanvas::overlapCounts() const 
     return overlapCounts_;
 }
 
+QString PositionPreviewCanvas::overlapText(const Uuid &elementID) const {
+    settle();
+    return area_->overlapText(elementID);
+}
+
 QLabel *PositionPreviewCanvas::stackedLayerNote() const {
     settle();
     return stackedNote_;
 }
 
-ElidedLabel *PositionPreviewCanvas::overlapNote() const {
+OverlapNote *PositionPreviewCanvas::overlapNote() const {
     settle();
     return overlapNote_;
 }
@@ -652,37 +658,19 @@ void PositionPreviewCanvas::nameOverlaps() {
     const ChipStack &stack = area_->stack();
     std::map<Uuid, std::size_t> counts;
     QStringList names;
-    constexpr int named = 3;
     for (std::size_t i = 0; i < stack.size(); ++i) {
         if (const std::size_t count = stack.overlapCounts()[i]; count > 0) {
             const PreviewChipView &chip = *chips_.at(chipOrder_[i]);
             counts.emplace(chip.elementID(), count);
-            if (names.size() <= named) {
+            if (names.size() < namedInOverlapNote) {
                 names << QStringLiteral("\u201C%1\u201D")
                              .arg(shownText(ChipLayout::name(chip.inputs().element)));
             }
         }
     }
-    if (counts.empty()) {
-        overlapNote_->hide();
-    } else {
-        QString listed;
-        if (counts.size() <= static_cast<std::size_t>(named)) {
-            const QString last = names.takeLast();
-            listed = names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
-        } else {
-            listed = names.mid(0, named).join(QStringLiteral(", ")) +
-                     QStringLiteral(" and %1 more").arg(counts.size() - named);
-        }
-        // What to do first: cut short on a narrow column, the note loses names (each one
-        // hatched in the picture above) rather than how to reach them.
-        overlapNote_->setText(
-            QStringLiteral("Hatched texts overlap in the burn-in: point at one to see it whole, "
-                           "or select it to bring it to the top. Overlapping: %1.")
-                .arg(listed));
-        corvane::corvaneTooltip(overlapNote_, overlapNote_->text());
-        overlapNote_->show();
-    }
+    // What to do first: the names it lists are each hatched in the picture above.
+    overlapNote_->setOverlapping(names, counts.size());
+    overlapNote_->setVisible(!counts.empty());
     if (counts != overlapCounts_) {
         overlapCounts_ = std::move(counts);
         emit overlapsChanged();
@@ -719,11 +707,16 @@ void PositionPreviewCanvas::updateCropPlaceholder() {
                                   : QStringLiteral("Full Frame"));
 }
 
-bool PositionPreviewCanvas::movesCanBeSeen() const {
+std::optional<Uuid> PositionPreviewCanvas::presetWhoseMovesAreSeen() const {
     const QWidget *focus = window()->focusWidget();
     const bool textInput = focus && (focus->testAttribute(Qt::WA_InputMethodEnabled) ||
                                      focus->inputMethodQuery(Qt::ImEnabled).toBool());
-    return !textInput && area_->isVisible() && !area_->visibleRegion().isEmpty();
+    const std::optional<std::size_t> index = presetIndex();
+    if (textInput || !area_->isVisible() || area_->visibleRegion().isEmpty() || !index ||
+        *index >= state_.presets().size()) {
+        return std::nullopt;
+    }
+    return state_.presets()[*index].id;
 }
 
 void PositionPreviewCanvas::askToRemove(std::vector<Uuid> ids) {

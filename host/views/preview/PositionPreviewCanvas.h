@@ -30,8 +30,8 @@ namespace tandrel {
 
 class AppState;
 class ChipTexts;
-class ElidedLabel;
 class GridStepper;
+class OverlapNote;
 
 class PositionPreviewCanvas;
 
@@ -70,7 +70,8 @@ struct PreviewCanvasOptions {
 // are never saved. Delete or Backspace asks to remove the selected elements, and a selected
 // chip's remove button its own element (RemovalQuestion), the keys acting only while the
 // picture has the keyboard with its ring shown. Moves are undone with Ctrl+Z (MoveHistory),
-// from anywhere in the window but a text input, while the picture is in sight. A pass costs
+// from anywhere in the window but a text input, while the picture is in sight: the moves of
+// the preset shown, each preset keeping its own. A pass costs
 // what it shows: n log n in the elements, and the texts drawn anew only where they changed,
 // on a worker when the embedding gives one.
 //
@@ -130,8 +131,8 @@ public:
     GridStepper *gridStepper() const { return gridStepper_; }
     QLabel *hintLabel() const { return hint_; }
     QLabel *stackedLayerNote() const;
-    // Where the burn-in's texts overlap: which, named; hidden while none do.
-    ElidedLabel *overlapNote() const;
+    // Where the burn-in's texts overlap: what to do, and which they are; hidden while none do.
+    OverlapNote *overlapNote() const;
     // The chips shown, in preset order.
     std::vector<PreviewChipView *> chips() const;
     PreviewChipView *chip(const Uuid &elementID) const;
@@ -142,6 +143,8 @@ public:
     // How many other texts each element's overlaps in the burn-in; elements overlapping none
     // are left out.
     const std::map<Uuid, std::size_t> &overlapCounts() const;
+    // The texts an element's overlaps in the burn-in, named (PreviewCanvasArea::overlapText).
+    QString overlapText(const Uuid &elementID) const;
 
     static const QString hintText;
     static const QString stackedLayerNoteText;
@@ -171,9 +174,10 @@ private:
     // The chip the keys act on: the primary selection, or another selected chip.
     std::optional<Uuid> keyboardChip() const;
     void clampAfterFrameChange();
-    // Whether Ctrl+Z is the canvas's: no text input has the keyboard (the key is its own) and
-    // some of the picture is in sight.
-    bool movesCanBeSeen() const;
+    // The preset whose moves Ctrl+Z takes back: the one shown, where the key is the canvas's
+    // (no text input has the keyboard: the key is its own) and some of the picture is in sight;
+    // nothing otherwise.
+    std::optional<Uuid> presetWhoseMovesAreSeen() const;
     // Asks to remove the elements; the embedding's removeElement removes them.
     void askToRemove(std::vector<Uuid> ids);
     void updateCropPlaceholder();
@@ -228,7 +232,7 @@ private:
     PreviewCanvasArea *area_;
     QLabel *hint_;
     QLabel *stackedNote_;
-    ElidedLabel *overlapNote_;
+    OverlapNote *overlapNote_;
     QAction *undoCommand_;
     QAction *redoCommand_;
     ChipTexts *texts_;

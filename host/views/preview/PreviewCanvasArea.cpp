@@ -38,6 +38,8 @@ constexpr double closeSymbolSize = 13;
 constexpr double toolbarSymbolSize = 11;
 // How many of the chips a chip overlaps its hover names.
 constexpr std::size_t namedOverlaps = 3;
+// How a chip the burn-in never shows is drawn: faint.
+constexpr double notDrawnOpacity = 0.4;
 // With more chips selected than this, their buttons stand where they do without looking for
 // room off the other chips.
 constexpr std::size_t maximumClearedSelection = 16;
@@ -220,8 +222,23 @@ bool inCorner(const QRectF &area, const QRectF &box) {
            (box.top() < inner.top() || box.bottom() > inner.bottom());
 }
 
-// One chip: its picture in its box.
-void drawChip(QPainter &painter, const QRectF &box, const QImage &image, double ratio) {
+// One chip: its picture in its box. A chip the burn-in never shows is drawn faint, in a dashed
+// outline: where it would stand, not a text that burns in.
+void drawChip(QPainter &painter, const QRectF &box, const QImage &image, double ratio,
+              bool burnsIn) {
+    if (!burnsIn) {
+        painter.save();
+        painter.setOpacity(notDrawnOpacity);
+        drawChip(painter, box, image, ratio, true);
+        painter.setOpacity(1);
+        QPen dashed(QColor::fromRgbF(1, 1, 1, 0.85f), 1, Qt::DashLine, Qt::FlatCap, Qt::MiterJoin);
+        dashed.setCosmetic(true);
+        painter.setPen(dashed);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
+        painter.restore();
+        return;
+    }
     const QSizeF pixels = box.size() * ratio;
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     if (std::abs(image.width() - pixels.width()) <= 1 &&
@@ -374,20 +391,31 @@ QString PreviewCanvasArea::hoverText(const Uuid &elementID) const {
         lines << shownText(line.toStdString());
     }
     QString text = lines.join(u'\n');
-    const std::vector<const PreviewChipView *> others = overlapping(elementID);
-    if (!others.empty()) {
-        QStringList names;
-        for (std::size_t i = 0; i < others.size() && i < namedOverlaps; ++i) {
-            names << QStringLiteral("\u201C%1\u201D")
-                         .arg(shownText(ChipLayout::name(others[i]->inputs().element)));
-        }
-        QString named = names.join(QStringLiteral(", "));
-        if (others.size() > namedOverlaps) {
-            named += QStringLiteral(" and %1 more").arg(others.size() - namedOverlaps);
-        }
-        text += QStringLiteral("\nOverlaps %1 in the burn-in").arg(named);
+    if (const std::optional<std::string> &reason = shown->notDrawnReason()) {
+        text += QStringLiteral("\nNot drawn in the burn-in: %1").arg(qtText(*reason));
+    }
+    if (const QString overlaps = overlapText(elementID); !overlaps.isEmpty()) {
+        text += u'\n' + overlaps;
     }
     return corvane::TextElision::boundedLines(text);
+}
+
+QString PreviewCanvasArea::overlapText(const Uuid &elementID) const {
+    settle();
+    const std::vector<const PreviewChipView *> others = overlapping(elementID);
+    if (others.empty()) {
+        return {};
+    }
+    QStringList names;
+    for (std::size_t i = 0; i < others.size() && i < namedOverlaps; ++i) {
+        names << QStringLiteral("\u201C%1\u201D")
+                     .arg(shownText(ChipLayout::name(others[i]->inputs().element)));
+    }
+    QString named = names.join(QStringLiteral(", "));
+    if (others.size() > namedOverlaps) {
+        named += QStringLiteral(" and %1 more").arg(others.size() - namedOverlaps);
+    }
+    return QStringLiteral("Overlaps %1 in the burn-in").arg(named);
 }
 
 DragModifiers PreviewCanvasArea::modifiers() const {
@@ -416,8 +444,8 @@ void PreviewCanvasArea::restack() {
     const std::optional<DragMath::Result> drag = resolvedDrag();
     for (const PreviewChipView *shown : chips_) {
         const bool dragged = press_ && press_->id == shown->elementID();
-        boxes.push_back(
-            {shown->boxInCanvas(dragged ? drag : std::nullopt), shown->inputs().isSelected});
+        boxes.push_back({shown->boxInCanvas(dragged ? drag : std::nullopt),
+                         shown->inputs().isSelected, !shown->notDrawnReason()});
     }
     // A change of the selection alone moves no box: what meets is known.
     ChipStack stack(std::move(boxes), picture_.frame, &stack_);
@@ -611,7 +639,7 @@ std::vector<PreviewCanvasArea::Composed::Entry> PreviewCanvasArea::composedEntri
         const ChipStack::Chip &drawn = stack_.chip(i);
         const bool below = !drawn.selected && !drawn.box.isEmpty();
         entries.push_back({chips_[i]->elementID(), below ? drawn.box : QRectF(),
-                           below ? chips_[i]->image().cacheKey() : 0, below});
+                           below ? chips_[i]->image().cacheKey() : 0, below, drawn.burnsIn});
     }
     return entries;
 }
@@ -682,10 +710,15 @@ void PreviewCanvasArea::compose(std::vector<Composed::Entry> entries, QSize pixe
         return;
     }
     composing_ = true;
-    std::vector<std::pair<QRectF, QImage>> pieces;
+    struct Piece {
+        QRectF box;
+        QImage image;
+        bool burnsIn;
+    };
+    std::vector<Piece> pieces;
     for (const std::size_t index : stack_.drawingOrder()) {
         if (entries[index].drawn) {
-            pieces.emplace_back(entries[index].box, chips_[index]->image());
+            pieces.push_back({entries[index].box, chips_[index]->image(), entries[index].burnsIn});
         }
     }
     composer_->run([pieces = std::move(pieces), entries = std::move(entries), pixels, ratio,
@@ -700,13 +733,13 @@ void PreviewCanvasArea::compose(std::vector<Composed::Entry> entries, QSize pixe
             QPainter painter(&composed.image);
             painter.setRenderHint(QPainter::Antialiasing);
             const QPainterPath rounded = roundedOf(area);
-            for (const auto &[box, image] : pieces) {
+            for (const auto &[box, image, burnsIn] : pieces) {
                 if (inCorner(area, box)) {
                     painter.setClipPath(rounded);
                 } else {
                     painter.setClipping(false);
                 }
-                drawChip(painter, box, image, ratio);
+                drawChip(painter, box, image, ratio, burnsIn);
             }
         }
         // The application outlives every canvas; an area gone meanwhile takes nothing.
@@ -798,7 +831,7 @@ void PreviewCanvasArea::paintEvent(QPaintEvent *event) {
                     roundClip = rounded;
                     clipTo(redrawn, rounded);
                 }
-                drawChip(painter, drawn.box, chips_[index]->image(), ratio);
+                drawChip(painter, drawn.box, chips_[index]->image(), ratio, drawn.burnsIn);
             }
         }
         painter.setClipPath(roundedArea);

@@ -132,6 +132,9 @@ public:
     std::vector<const PreviewChipView *> overlapping(const Uuid &elementID) const;
     // What the pointer resting on a chip shows: its whole text, and the chips it overlaps.
     QString hoverText(const Uuid &elementID) const;
+    // The texts a chip's overlaps in the burn-in, named ("Overlaps “Reel:” and “TC:” in the
+    // burn-in"); empty where it overlaps none.
+    QString overlapText(const Uuid &elementID) const;
     // The pill the pointer's rest on a chip shows; nullptr until first shown.
     corvane::CorvaneTooltipPill *hoverPill() const { return pill_; }
 
@@ -200,6 +203,8 @@ private:
             qint64 image = 0;
             // Drawn into the picture: not selected, and drawn somewhere.
             bool drawn = false;
+            // Drawn as a text of the burn-in, or marked as one it never shows.
+            bool burnsIn = true;
             bool operator==(const Entry &) const = default;
         };
         std::vector<Entry> entries;

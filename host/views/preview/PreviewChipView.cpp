@@ -13,6 +13,7 @@ void PreviewChipView::setInputs(Inputs inputs) {
     inputs_ = std::move(inputs);
     if (!sameText) {
         renderText_ = RenderBox::text(inputs_.element, inputs_.showStackedLayers);
+        notDrawnReason_ = RenderBox::notDrawnReason(inputs_.element);
         textKey_ =
             TextRenderer::cacheKey(0, renderText_, TextRenderer::elementParams(inputs_.element));
     }

@@ -63,6 +63,9 @@ public:
     // The text the effect draws for the element (its lines joined with "\n"), and what names
     // its drawing: that text in the element's look (TextRenderer::cacheKey).
     const std::string &renderText() const { return renderText_; }
+    // Why the burn-in never shows the element (RenderBox::notDrawnReason); nothing where it
+    // may.
+    const std::optional<std::string> &notDrawnReason() const { return notDrawnReason_; }
     const std::string &textKey() const { return textKey_; }
     // The effect's box in frame pixels, as its rasteriser drew the text, and that drawing at
     // the canvas's scale; nothing before it has come (the chip is then drawn nowhere), an
@@ -90,6 +93,7 @@ private:
 
     Inputs inputs_;
     std::string renderText_;
+    std::optional<std::string> notDrawnReason_;
     std::string textKey_;
     QSize framePixels_;
     QSizeF renderSize_;

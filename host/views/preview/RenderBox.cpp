@@ -24,4 +24,27 @@ std::string RenderBox::text(const BurnInElement &element, bool showStackedLayers
     return joined;
 }
 
+std::optional<std::string> RenderBox::notDrawnReason(const BurnInElement &element) {
+    switch (element.field) {
+    case MetadataField::roleText:
+        if (element.roleFilterUIDs.empty()) {
+            return "no roles selected";
+        }
+        if (element.roleDisplayMode == RoleDisplayMode::custom && element.label.empty()) {
+            return "no text";
+        }
+        return std::nullopt;
+    case MetadataField::custom:
+        return element.label.empty() ? std::optional<std::string>("no text") : std::nullopt;
+    case MetadataField::marker:
+    case MetadataField::markerName:
+    case MetadataField::markerNote:
+    case MetadataField::markerNameAndNote:
+        return element.markerTypes.empty() ? std::optional<std::string>("no marker types selected")
+                                           : std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace tandrel

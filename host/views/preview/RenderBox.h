@@ -2,6 +2,7 @@
 
 #include "core/model/BurnInElement.h"
 
+#include <optional>
 #include <string>
 
 namespace tandrel {
@@ -17,6 +18,11 @@ public:
     // stacked-layer block; two sample lower layers under a stackable field while the preset
     // shows stacked layers. Lines joined with "\n".
     static std::string text(const BurnInElement &element, bool showStackedLayers);
+    // Why the effect draws nothing for the element on any frame, whatever the timeline: no
+    // roles chosen for a role text, no text where only the label is drawn, no marker type
+    // for a marker text. Nothing where it may draw: its chip then shows where the text burns
+    // in; otherwise the chip is marked as one the burn-in never shows.
+    static std::optional<std::string> notDrawnReason(const BurnInElement &element);
 };
 
 } // namespace tandrel

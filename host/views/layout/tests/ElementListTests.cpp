@@ -3,6 +3,7 @@
 #include "designkit/Color.h"
 #include "designkit/CorvaneChipChrome.h"
 #include "designkit/CorvaneFocusRing.h"
+#include "designkit/CorvaneReadingOrder.h"
 #include "designkit/CorvaneSymbolView.h"
 #include "designkit/Palette.h"
 #include "host/views/common/ElidedLabel.h"
@@ -290,24 +291,37 @@ TEST_F(ElementListChips, RemovingThePrimaryMovesThePrimary) {
     EXPECT_FALSE(state().selectedElementID());
 }
 
-// From the keyboard: the arrows step from chip to chip (the add menu past the last), Space
-// selects, and Delete removes the chip it is on, never the selection, handing the keyboard to
-// the chip in its place. The remove button is no Tab stop, out of a stray Space's reach.
+// From the keyboard the list is one Tab stop: Left and Right step through every control (each
+// chip's switch and name, the add menu after the last), Up and Down to the same control of the
+// chip before or after, Home and End to the first and the last. Space selects, and Delete
+// removes the chip it is on, never the selection, handing the keyboard to the chip in its
+// place. The remove button is no Tab stop, out of a stray Space's reach.
 TEST_F(ElementListChips, TheKeyboardStepsSelectsAndRemovesTheChipItIsOn) {
     list().show();
     QApplication::setActiveWindow(&list());
     EXPECT_EQ(chip(0).removeButton()->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(chip(0).selectButton()->accessibleName(), QStringLiteral("TC:"));
+    // Tab comes in at the first chip's name, and is the list's only stop.
+    EXPECT_EQ(corvane::CorvaneReadingOrder::tabStops(&list()),
+              std::vector<QWidget *>{chip(0).selectButton()});
     chip(0).selectButton()->setFocus();
     corvane::CorvaneFocusRing::keyboardMovedFocus(&list());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
-    EXPECT_EQ(QApplication::focusWidget(), chip(1).selectButton());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
-    EXPECT_EQ(QApplication::focusWidget(), list().addButton());
-    chip(2).selectButton()->setFocus();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
-    EXPECT_EQ(QApplication::focusWidget(), chip(1).selectButton());
+    const std::vector<std::pair<Qt::Key, QWidget *>> steps = {
+        {Qt::Key_Right, chip(1).enableSwitch()}, {Qt::Key_Right, chip(1).selectButton()},
+        {Qt::Key_Down, chip(2).selectButton()},  {Qt::Key_Down, list().addButton()},
+        {Qt::Key_Down, list().addButton()},      {Qt::Key_Up, chip(2).selectButton()},
+        {Qt::Key_Left, chip(2).enableSwitch()},  {Qt::Key_Up, chip(1).enableSwitch()},
+        {Qt::Key_Home, chip(0).enableSwitch()},  {Qt::Key_Left, chip(0).enableSwitch()},
+        {Qt::Key_End, list().addButton()},       {Qt::Key_Right, list().addButton()},
+        {Qt::Key_Left, chip(2).selectButton()},  {Qt::Key_Up, chip(1).selectButton()},
+    };
+    for (const auto &[key, expected] : steps) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        EXPECT_EQ(QApplication::focusWidget(), expected) << "after key " << key;
+        // Wherever it is, it is the list's one stop.
+        EXPECT_EQ(corvane::CorvaneReadingOrder::tabStops(&list()),
+                  std::vector<QWidget *>{expected});
+    }
 
     // Space selects the chip; Shift+Space adds to the selection.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
@@ -330,6 +344,31 @@ TEST_F(ElementListChips, TheKeyboardStepsSelectsAndRemovesTheChipItIsOn) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
     ASSERT_EQ(elements().size(), 1u);
     EXPECT_EQ(QApplication::focusWidget(), chip(0).selectButton());
+}
+
+// Tab comes back into the list where the keyboard left it, whatever changes in the presets;
+// an element selected elsewhere (on the canvas) is where it comes in next, and a chip removed
+// hands the stop on.
+TEST_F(ElementListChips, TabComesBackWhereTheKeyboardLeftTheList) {
+    list().show();
+    QApplication::setActiveWindow(&list());
+    const auto stop = [this] { return corvane::CorvaneReadingOrder::tabStops(&list()); };
+    chip(0).selectButton()->setFocus();
+    corvane::CorvaneFocusRing::keyboardMovedFocus(&list());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    ASSERT_EQ(QApplication::focusWidget(), chip(1).enableSwitch());
+    QApplication::focusWidget()->clearFocus();
+    std::vector<DisplayConfig> presets = state().presets();
+    presets[0].elements[2].label = "Reel 2:";
+    state().setPresets(presets);
+    EXPECT_EQ(stop(), std::vector<QWidget *>{chip(1).enableSwitch()});
+    state().selectElement(element(2).id, false);
+    EXPECT_EQ(stop(), std::vector<QWidget *>{chip(2).selectButton()});
+    const Uuid removed = element(2).id;
+    state().removeElement(removed);
+    ASSERT_EQ(list().chip(removed), nullptr);
+    EXPECT_EQ(stop(), std::vector<QWidget *>{chip(0).selectButton()});
+    QApplication::setActiveWindow(nullptr);
 }
 
 TEST_F(ElementListChips, TheSwitchWritesTheElementAndDimsTheChip) {
@@ -508,6 +547,41 @@ TEST_F(ElementListPane, EachChipHasTheRoomItsPartsNeedAndSaysWhereItsTextOverlap
     EXPECT_FALSE(chips[0]->nameLabel()->isElided());
 }
 
+// In the pane, a chip's overlap mark names the texts its element's overlaps in the burn-in, as
+// the canvas's pointer does: in its tooltip and in what the chip tells a screen reader.
+TEST_F(ElementListPane, AChipsOverlapMarkNamesTheTextsItOverlaps) {
+    BurnInElement scene = made(MetadataField::custom, "Scene 12 / Take 3");
+    scene.posX = 0.30;
+    scene.posY = 0.50;
+    BurnInElement reel = made(MetadataField::custom, "Reel: A001");
+    reel.posX = 0.32;
+    reel.posY = 0.52;
+    for (BurnInElement *text : {&scene, &reel}) {
+        text->fontSize = 36;
+    }
+    usePreset({scene, reel, made(MetadataField::sourceTC, "TC:")});
+    DisplaySettingsView::Services services = DisplaySettingsView::Services::standard();
+    services.pickColor = [](QWidget *, const QColor &, const ColorWell::Picked &) {};
+    services.roles = std::make_shared<RoleTable>(std::vector<RoleGroup>{});
+    DisplaySettingsView pane(state(), false, {}, services);
+    pane.resize(1000, 700);
+    pane.show();
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    const std::vector<ElementChip *> chips = pane.elementList()->chips();
+    ASSERT_EQ(chips.size(), 3u);
+    EXPECT_EQ(chips[0]->overlapIcon()->accessibleName(),
+              QStringLiteral("Overlaps \u201CReel: A001\u201D in the burn-in"));
+    EXPECT_EQ(chips[0]->selectButton()->accessibleDescription(),
+              QStringLiteral("Overlaps \u201CReel: A001\u201D in the burn-in"));
+    EXPECT_EQ(chips[1]->overlapIcon()->accessibleName(),
+              QStringLiteral("Overlaps \u201CScene 12 / Take 3\u201D in the burn-in"));
+    EXPECT_TRUE(chips[2]->overlapIcon()->isHidden());
+    EXPECT_TRUE(chips[2]->selectButton()->accessibleDescription().isEmpty());
+}
+
 // In a scroll view only the chips in and next to what it shows are made, however many the
 // preset has; scrolling makes those that come into view, and the arrows step the keyboard on
 // to a chip not made yet, which is scrolled to.
@@ -537,10 +611,18 @@ TEST_F(ElementListPane, ALongListMakesTheChipsInViewOnly) {
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(list->chips().back()->nameLabel()->text(), QStringLiteral("Text 399"));
     EXPECT_LT(list->chips().size(), 150u);
-    EXPECT_EQ(list->chip(element(0).id), nullptr);
+    // Those out of reach are let go, but the one Tab comes in at (the first).
+    EXPECT_EQ(list->chip(element(1).id), nullptr);
+    EXPECT_NE(list->chip(element(0).id), nullptr);
 
-    // From the first chip made at the bottom, Left steps back to one above it, made then.
-    ElementChip *first = list->chips().front();
+    // From the first chip in sight at the bottom, Up steps back to the one before it.
+    ElementChip *first = nullptr;
+    for (ElementChip *chip : list->chips()) {
+        if (first == nullptr && chip->id() != element(0).id && !chip->visibleRegion().isEmpty()) {
+            first = chip;
+        }
+    }
+    ASSERT_NE(first, nullptr);
     const auto index = static_cast<std::size_t>(
         std::ranges::find_if(elements(),
                              [first](const BurnInElement &e) { return e.id == first->id(); }) -
@@ -548,7 +630,8 @@ TEST_F(ElementListPane, ALongListMakesTheChipsInViewOnly) {
     ASSERT_GT(index, 0u);
     QApplication::setActiveWindow(&scroller);
     first->selectButton()->setFocus();
-    QTest::keyClick(first->selectButton(), Qt::Key_Left);
+    corvane::CorvaneFocusRing::keyboardMovedFocus(&scroller);
+    QTest::keyClick(first->selectButton(), Qt::Key_Up);
     ASSERT_NE(list->chip(element(index - 1).id), nullptr);
     EXPECT_EQ(QApplication::focusWidget(), list->chip(element(index - 1).id)->selectButton());
     QApplication::setActiveWindow(nullptr);

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -336,7 +337,8 @@ TEST_F(PresetManagementTest, AnExportThatCannotBeWrittenSaysSoAndKeepsTheOldFile
 }
 
 // An exported file that is a link to the user's file elsewhere: that file is written and the
-// link stays; a link that leads to nothing is said, and nothing is made where it points.
+// link stays. A link that leads to nothing, round in a loop, or through another user's link is
+// said, and every link stays as it was, nothing made where it points.
 TEST_F(PresetManagementTest, AnExportThroughALinkWritesWhereItLeadsAndKeepsTheLink) {
     namespace fs = std::filesystem;
     activate("Conform");
@@ -346,18 +348,39 @@ TEST_F(PresetManagementTest, AnExportThroughALinkWritesWhereItLeadsAndKeepsTheLi
     fs::create_symlink("elsewhere/Conform.json", files / "relative.json");
     fs::create_symlink(files / "elsewhere" / "Conform.json", files / "absolute.json");
     fs::create_symlink("elsewhere/missing.json", files / "dangling.json");
-    for (const char *link : {"relative.json", "absolute.json", "dangling.json"}) {
-        SCOPED_TRACE(link);
+    fs::create_symlink("loop-back.json", files / "loop.json");
+    fs::create_symlink("loop.json", files / "loop-back.json");
+    const struct {
+        const char *link;
+        const char *refusal;
+    } cases[] = {
+        {"relative.json", nullptr},
+        {"absolute.json", nullptr},
+        {"dangling.json", ": the link leads to no file"},
+        {"loop.json", ": the link leads round in a loop"},
+        {"his.json", ": the link is another user's"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.link);
+        if (std::string(c.link) == "his.json") {
+            // Another user's link (as in a shared temporary folder) leads the write nowhere.
+            if (::geteuid() != 0) {
+                GTEST_LOG_(INFO) << "skipped (needs root to give a link to another user)";
+                continue;
+            }
+            fs::create_symlink(files / "elsewhere" / "Conform.json", files / c.link);
+            ASSERT_EQ(::lchown((files / c.link).c_str(), 65534, 65534), 0);
+        }
         write(files / "elsewhere" / "Conform.json", "{}");
-        const fs::path leadsTo = fs::read_symlink(files / link);
+        const fs::path leadsTo = fs::read_symlink(files / c.link);
         alerts.clear();
-        dialogs.file = files / link;
+        dialogs.file = files / c.link;
         management().exportActivePreset(nullptr);
-        EXPECT_TRUE(fs::is_symlink(files / link));
-        EXPECT_EQ(fs::read_symlink(files / link), leadsTo);
-        if (std::string(link) == "dangling.json") {
+        EXPECT_TRUE(fs::is_symlink(files / c.link));
+        EXPECT_EQ(fs::read_symlink(files / c.link), leadsTo);
+        if (c.refusal != nullptr) {
             ASSERT_EQ(alerts.size(), 1U);
-            EXPECT_TRUE(alerts[0].second.endsWith(QStringLiteral(": the link leads to no file")))
+            EXPECT_TRUE(alerts[0].second.endsWith(QString::fromUtf8(c.refusal)))
                 << alerts[0].second.toStdString();
             EXPECT_FALSE(fs::exists(files / "elsewhere" / "missing.json"));
             EXPECT_EQ(contents(files / "elsewhere" / "Conform.json"), "{}");
@@ -365,6 +388,7 @@ TEST_F(PresetManagementTest, AnExportThroughALinkWritesWhereItLeadsAndKeepsTheLi
             EXPECT_TRUE(alerts.empty());
             EXPECT_EQ(contents(files / "elsewhere" / "Conform.json"), bytes);
         }
+        EXPECT_TRUE(fs::is_symlink(files / "loop-back.json"));
         EXPECT_EQ(
             std::distance(fs::directory_iterator(files / "elsewhere"), fs::directory_iterator()),
             1);
@@ -445,6 +469,39 @@ TEST_F(PresetManagementTest, ImportReadsAndDecodesTheFileInTheBackground) {
     ASSERT_EQ(state().presets().size(), count + 1);
     EXPECT_EQ(state().presets().back().name, "Later");
     EXPECT_EQ(state().activePresetID(), state().presets().back().id);
+}
+
+// The file is written in the background, as an import is read: a share that does not answer
+// holds no window up. A write that fails is said on the main thread.
+TEST_F(PresetManagementTest, ExportWritesTheFileInTheBackground) {
+    activate("Conform");
+    std::vector<std::function<void()>> held;
+    PresetManagement management(
+        state(),
+        {.dialogs = &dialogs,
+         .alert = [this](QWidget *, const QString &title,
+                         const QString &message) { alerts.emplace_back(title, message); },
+         .writeStep = {},
+         .background = [&held](std::function<void()> work) { held.push_back(std::move(work)); }});
+    for (const std::filesystem::path &file :
+         {files / "Conform.json", files / "missing" / "Conform.json"}) {
+        SCOPED_TRACE(file.string());
+        held.clear();
+        dialogs.file = file;
+        management.exportActivePreset(nullptr);
+        ASSERT_EQ(held.size(), 1U);
+        EXPECT_FALSE(std::filesystem::exists(file));
+        std::thread([&held] { held.front()(); }).join();
+        EXPECT_TRUE(alerts.empty());
+        platform::MainQueue::runPending();
+        if (file.parent_path() == files.path()) {
+            EXPECT_EQ(contents(file), *AppState::exportPresetData(active()));
+            EXPECT_TRUE(alerts.empty());
+        } else {
+            ASSERT_EQ(alerts.size(), 1U);
+            EXPECT_EQ(alerts[0].first, QStringLiteral("Export Failed"));
+        }
+    }
 }
 
 TEST_F(PresetManagementTest, ImportAddsWithASuffixOncePerImportAndIgnoresWhatIsNoPreset) {

@@ -10,25 +10,34 @@
 #include "host/views/layout/DisplaySettingsView.h"
 #include "host/views/layout/ElementChip.h"
 #include "host/views/layout/ElementListView.h"
+#include "host/views/layout/PlainButton.h"
+#include "host/views/layout/PresetPickerRow.h"
 #include "host/views/main/LibrariesBar.h"
 #include "host/views/main/ProjectStartTCView.h"
 #include "host/views/main/SidebarView.h"
 #include "host/views/main/StatusBarView.h"
 #include "host/views/main/TimelineListContent.h"
 #include "host/views/main/TimelineListView.h"
+#include "host/views/preview/ChipTexts.h"
 #include "host/views/preview/PositionPreviewCanvas.h"
 #include "host/views/preview/PreviewCanvasArea.h"
 #include "host/views/preview/PreviewChipView.h"
 #include "host/views/settings/SettingsContent.h"
+#include "samples/CrowdedPreset.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <cmath>
+#include <fstream>
 #include <map>
 
 namespace tandrel {
@@ -123,6 +132,17 @@ protected:
         QApplication::setActiveWindow(&window);
         // The panel that came in is in its place.
         kitClock.advance(std::chrono::seconds(1));
+        settle();
+        return window;
+    }
+
+    // The window at its least size, a timeline served.
+    ContentView &leastWindowServing() {
+        loaded({pair_});
+        state().setActiveTimeline(timelineID("Alpha"));
+        ContentView &window = mainWindow();
+        window.resize(760, 560);
+        QApplication::setActiveWindow(&window);
         settle();
         return window;
     }
@@ -432,6 +452,305 @@ TEST_F(KeyboardFocusWalk, ShowAllLibrariesHandsTheKeyboardToARowOnlyFromTheKeybo
         }
         windows.clear();
     }
+}
+
+} // namespace
+} // namespace tandrel
+
+namespace tandrel {
+namespace {
+
+// Counts the keys that reach a widget past the application's own filters.
+class KeySpy : public QObject {
+public:
+    explicit KeySpy(QWidget *watched) : QObject(watched) { watched->installEventFilter(this); }
+    int keys = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+            ++keys;
+        }
+        return false;
+    }
+};
+
+// At its least size, with a timeline served, the sidebar floats over the editor. Brought over
+// the control that has the keyboard (the preset menu, an element's switch, its name), it takes
+// the keyboard from it, as a dialog would: no key reaches the control under the card (Down
+// would pick another preset, Space turn the element off, Delete ask to remove it), and no ring
+// is drawn for it over the card. Put away again, it hands the keyboard back.
+TEST_F(KeyboardFocusWalk, AControlTheFloatingSidebarComesOverTakesNoKey) {
+    ContentView &window = leastWindowServing();
+    ASSERT_TRUE(window.isSidebarFloating());
+    ASSERT_TRUE(window.isSidebarCollapsed());
+    DisplaySettingsView &pane = *window.displaySettings();
+    ASSERT_FALSE(pane.elementList()->chips().empty());
+    ElementChip *chip = pane.elementList()->chips().front();
+    const std::vector<std::pair<const char *, QWidget *>> controls = {
+        {"the preset menu", pane.presetPicker()->picker()},
+        {"an element's switch", chip->enableSwitch()},
+        {"an element's name", chip->selectButton()},
+    };
+    const auto toggleSidebar = [this, &window] {
+        QTest::mouseClick(window.sidebarToggle(), Qt::LeftButton);
+        kitClock.advance(std::chrono::seconds(1));
+        settle();
+    };
+    for (const auto &[name, control] : controls) {
+        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Space, Qt::Key_Return, Qt::Key_Delete}) {
+            SCOPED_TRACE(std::string(name) + ", key " + std::to_string(key));
+            control->setFocus(Qt::TabFocusReason);
+            corvane::CorvaneFocusRing::keyboardMovedFocus(&window);
+            ASSERT_TRUE(corvane::CorvaneFocusRing::isShownAround(control));
+            const std::vector<DisplayConfig> presets = state().presets();
+            const Uuid preset = state().activePresetID();
+
+            toggleSidebar();
+            ASSERT_FALSE(window.isSidebarCollapsed());
+            EXPECT_TRUE(corvane::CorvaneReadingOrder::isCovered(control));
+            EXPECT_FALSE(corvane::CorvaneFocusRing::isShownAround(control));
+            // The card has the keyboard, as a dialog that opens would; the key goes where the
+            // application sends it, to the keyboard's widget.
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            EXPECT_TRUE(window.sidebar()->isAncestorOf(focus)) << describe(focus).toStdString();
+            const KeySpy spy(control);
+            QTest::keyClick(focus, key);
+            settle();
+            EXPECT_EQ(spy.keys, 0);
+            EXPECT_EQ(state().presets(), presets);
+            EXPECT_EQ(state().activePresetID(), preset);
+            // What the card's own control asked (to remove its library) is left unanswered.
+            if (QWidget *question = QApplication::activeModalWidget()) {
+                question->close();
+                QApplication::setActiveWindow(&window);
+                settle();
+            }
+
+            toggleSidebar();
+            ASSERT_TRUE(window.isSidebarCollapsed());
+            EXPECT_EQ(QApplication::focusWidget(), control);
+        }
+    }
+}
+
+// A key that comes while the keyboard's control lies under something that did not take the
+// keyboard as it came (a panel of another kind) goes nowhere, and the keyboard leaves the
+// control for the first control of what lies over it.
+TEST_F(KeyboardFocusWalk, AKeyForACoveredControlGoesNowhereAndTheKeyboardLeavesIt) {
+    ContentView &window = leastWindowServing();
+    QComboBox *picker = window.displaySettings()->presetPicker()->picker();
+    const Uuid preset = state().activePresetID();
+    picker->setFocus(Qt::TabFocusReason);
+    corvane::CorvaneFocusRing::keyboardMovedFocus(&window);
+    ASSERT_TRUE(corvane::CorvaneFocusRing::isShownAround(picker));
+    auto *panel = new QWidget(window.displaySettings());
+    auto *button = new QPushButton(QStringLiteral("Close"), panel);
+    button->setFocusPolicy(Qt::StrongFocus);
+    panel->setGeometry(window.displaySettings()->rect());
+    panel->show();
+    corvane::CorvaneFocusRing::keyboardMovedFocus(&window);
+    ASSERT_TRUE(corvane::CorvaneReadingOrder::isCovered(picker));
+    const KeySpy spy(picker);
+    // A key sent to the control itself, as it had the keyboard when the key came.
+    QTest::keyClick(picker, Qt::Key_Down);
+    settle();
+    EXPECT_EQ(state().activePresetID(), preset);
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus, button) << describe(focus).toStdString();
+    EXPECT_TRUE(corvane::CorvaneFocusRing::isShownAround(button));
+    EXPECT_EQ(spy.keys, 0);
+}
+
+// A key that comes while the keyboard's control is scrolled out of sight goes nowhere, and
+// the keyboard leaves the control for the window: nothing lies over it to take it.
+TEST_F(KeyboardFocusWalk, AKeyForAControlScrolledOutOfSightGoesNowhere) {
+    ContentView &window = leastWindowServing();
+    DisplaySettingsView &pane = *window.displaySettings();
+    QComboBox *picker = pane.presetPicker()->picker();
+    const Uuid preset = state().activePresetID();
+    picker->setFocus(Qt::TabFocusReason);
+    corvane::CorvaneFocusRing::keyboardMovedFocus(&window);
+    ASSERT_TRUE(corvane::CorvaneFocusRing::isShownAround(picker));
+    QScrollBar &column = *pane.mainColumn()->verticalScrollBar();
+    column.setValue(column.maximum());
+    settle();
+    ASSERT_TRUE(picker->visibleRegion().isEmpty());
+    const KeySpy spy(picker);
+    QTest::keyClick(picker, Qt::Key_Down);
+    settle();
+    EXPECT_EQ(spy.keys, 0);
+    EXPECT_EQ(state().activePresetID(), preset);
+    EXPECT_EQ(QApplication::focusWidget(), &window);
+    // Tab goes on from the start, to what can be seen.
+    QTest::keyClick(&window, Qt::Key_Tab);
+    EXPECT_TRUE(corvane::CorvaneFocusRing::isShownAround(QApplication::focusWidget()));
+}
+
+// The file chooser of the "Validate" panel, opened from the keyboard or by a click, closed
+// unanswered or with a file whose check then runs (the button disabled meanwhile), hands the
+// keyboard back to "Choose FCPXML...", where the next key acts.
+TEST_F(KeyboardFocusWalk, AfterTheValidateChooserTheKeyboardIsOnChooseFCPXML) {
+    const std::filesystem::path fcpxml = data.path() / "export.fcpxml";
+    std::ofstream(fcpxml) << "<?xml version=\"1.0\"?>\n<fcpxml version=\"1.10\"/>\n";
+    for (const bool byKeyboard : {true, false}) {
+        for (const bool chosen : {false, true}) {
+            SCOPED_TRACE(std::string(byKeyboard ? "Space" : "a click") +
+                         (chosen ? ", a file chosen" : ", cancelled"));
+            ContentView &window = busyWindow(corvane::CorvaneAppearancePreset::deepBlack());
+            QAbstractButton *choose = nullptr;
+            for (QAbstractButton *button :
+                 window.displaySettings()->validationTile()->findChildren<QAbstractButton *>()) {
+                if (button->text() == QStringLiteral("Choose FCPXML...")) {
+                    choose = button;
+                }
+            }
+            ASSERT_NE(choose, nullptr);
+            ASSERT_TRUE(choose->isEnabled());
+            if (byKeyboard) {
+                choose->setFocus(Qt::TabFocusReason);
+                corvane::CorvaneFocusRing::keyboardMovedFocus(&window);
+                QTest::keyClick(choose, Qt::Key_Space);
+            } else {
+                window.sidebarToggle()->setFocus(Qt::TabFocusReason);
+                QTest::mouseClick(choose, Qt::LeftButton);
+            }
+            settle();
+            auto *chooser = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(chooser, nullptr);
+            QApplication::setActiveWindow(chooser);
+            settle();
+            if (chosen) {
+                // Typed into its name field, as a user does.
+                auto *name = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+                ASSERT_NE(name, nullptr);
+                QTest::keyClicks(name, QString::fromStdString(fcpxml.string()));
+                QTest::keyClick(name, Qt::Key_Return);
+                // The check runs, the button disabled and keeping the window's keyboard; then
+                // it ends.
+                EXPECT_FALSE(choose->isEnabled());
+                EXPECT_EQ(window.focusWidget(), choose)
+                    << describe(window.focusWidget()).toStdString();
+                state().waitForValidations();
+            } else {
+                chooser->reject();
+            }
+            QApplication::setActiveWindow(&window);
+            settle();
+            EXPECT_TRUE(choose->isEnabled());
+            EXPECT_EQ(QApplication::focusWidget(), choose)
+                << describe(QApplication::focusWidget()).toStdString();
+            windows.clear();
+            settle();
+        }
+    }
+}
+
+// A control disabled while it has the keyboard keeps it: Tab goes on from it, no key reaches it
+// nor what holds it meanwhile, and once it is enabled again the next key acts on it.
+TEST_F(KeyboardFocusWalk, AControlDisabledWhileItHasTheKeyboardKeepsItAndTakesNoKey) {
+    ContentView &window = busyWindow(corvane::CorvaneAppearancePreset::deepBlack());
+    const std::vector<QWidget *> stops = corvane::CorvaneReadingOrder::tabStops(&window);
+    QAbstractButton *button = window.displaySettings()->presetPicker()->newPresetButton();
+    const auto at = std::ranges::find(stops, button);
+    ASSERT_NE(at, stops.end());
+    ASSERT_NE(at + 1, stops.end());
+    const std::size_t presets = state().presets().size();
+    button->setFocus(Qt::TabFocusReason);
+    corvane::CorvaneFocusRing::keyboardMovedFocus(&window);
+
+    button->setEnabled(false);
+    EXPECT_EQ(QApplication::focusWidget(), button);
+    const KeySpy spy(button->parentWidget());
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(spy.keys, 0);
+    EXPECT_EQ(state().presets().size(), presets);
+    QTest::keyClick(button, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), *(at + 1));
+
+    button->setFocus(Qt::TabFocusReason);
+    button->setEnabled(true);
+    QTest::keyClick(button, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(state().presets().size(), presets + 1);
+}
+
+class CrowdedElementList : public KeyboardFocusWalk {
+protected:
+    ContentView &crowdedWindow() {
+        state().importPreset(sample::crowdedPreset(2000));
+        state().setActivePresetID(state().presets().back().id);
+        ContentView &window = mainWindow();
+        window.resize(1100, 700);
+        QApplication::setActiveWindow(&window);
+        settle();
+        return window;
+    }
+};
+
+// With a crowded preset the element list is one Tab stop, which Tab passes on its way to the
+// canvas, and whose arrows move within it.
+TEST_F(CrowdedElementList, IsOneTabStopWhoseArrowsMoveWithinIt) {
+    ContentView &window = crowdedWindow();
+    DisplaySettingsView &pane = *window.displaySettings();
+    ElementListView &list = *pane.elementList();
+    auto *canvas = qobject_cast<PositionPreviewCanvas *>(pane.canvas());
+    ASSERT_NE(canvas, nullptr);
+    const std::vector<QWidget *> stops = corvane::CorvaneReadingOrder::tabStops(&window);
+    const auto inList = [&list](const QWidget *stop) { return list.isAncestorOf(stop); };
+    ASSERT_EQ(std::ranges::count_if(stops, inList), 1);
+    const auto entry = std::ranges::find_if(stops, inList);
+    ASSERT_NE(entry, stops.begin());
+    (*(entry - 1))->setFocus(Qt::TabFocusReason);
+    corvane::CorvaneFocusRing::keyboardMovedFocus(&window);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget *inside = QApplication::focusWidget();
+    EXPECT_EQ(inside, *entry);
+    QTest::keyClick(inside, Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QWidget *moved = QApplication::focusWidget();
+    EXPECT_TRUE(list.isAncestorOf(moved));
+    EXPECT_NE(moved, inside);
+    EXPECT_EQ(std::ranges::count_if(corvane::CorvaneReadingOrder::tabStops(&window), inList), 1);
+    QTest::keyClick(moved, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), canvas->gridToggle());
+}
+
+// A chip selected on the canvas of a crowded preset is scrolled into view in the element list,
+// the canvas staying where it is, and Tab comes into the list at it.
+TEST_F(CrowdedElementList, ShowsTheChipSelectedOnTheCanvas) {
+    ContentView &window = crowdedWindow();
+    DisplaySettingsView &pane = *window.displaySettings();
+    ElementListView &list = *pane.elementList();
+    auto *canvas = qobject_cast<PositionPreviewCanvas *>(pane.canvas());
+    ASSERT_NE(canvas, nullptr);
+    for (int round = 0; round < 20 && canvas->isDrawingTexts(); ++round) {
+        ChipTexts::sharedWorker()->waitUntilIdle();
+        settle();
+    }
+    // A click where one of the last texts is drawn selects the text on top there.
+    PreviewCanvasArea &area = *canvas->canvasArea();
+    QRectF box;
+    const std::vector<PreviewChipView *> chips = canvas->chips();
+    for (auto chip = chips.rbegin(); chip != chips.rend() && box.isEmpty(); ++chip) {
+        box = area.drawnBox((*chip)->elementID());
+    }
+    ASSERT_FALSE(box.isEmpty());
+    const int column = pane.mainColumn()->verticalScrollBar()->value();
+    QTest::mouseClick(&area, Qt::LeftButton, {}, box.center().toPoint());
+    settle();
+    const std::optional<Uuid> selected = state().selectedElementID();
+    ASSERT_TRUE(selected.has_value());
+    ElementChip *shown = list.chip(*selected);
+    ASSERT_NE(shown, nullptr);
+    const QWidget *viewport = pane.elementListScroll()->viewport();
+    const QRect inView(shown->mapTo(viewport, QPoint(0, 0)), shown->size());
+    EXPECT_TRUE(viewport->rect().contains(inView)) << inView.y() << " in " << viewport->height();
+    EXPECT_EQ(pane.mainColumn()->verticalScrollBar()->value(), column);
+    const std::vector<QWidget *> stops = corvane::CorvaneReadingOrder::tabStops(&window);
+    EXPECT_NE(std::ranges::find(stops, shown->selectButton()), stops.end());
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 // The main window: its colours from the interface preferences, its shell and header row, the
 // update banner, dropped libraries and the feedback sheet.
 #include "host/views/main/tests/HostViewsFixture.h"
-#include "host/views/preview/ChipTexts.h"
 
 #include "designkit/Color.h"
 #include "designkit/CorvaneClock.h"
 #include "designkit/CorvaneSplitShell.h"
 #include "host/views/common/MainWindowAppearance.h"
+#include "host/views/common/WrappingLabel.h"
 #include "host/views/feedback/FeedbackSheet.h"
 #include "host/views/layout/DisplaySettingsView.h"
 #include "host/views/layout/ElementListView.h"
@@ -14,6 +14,8 @@
 #include "host/views/main/PluginVersionWarningBanner.h"
 #include "host/views/main/SidebarFit.h"
 #include "host/views/main/SidebarView.h"
+#include "host/views/preview/ChipTexts.h"
+#include "host/views/preview/OverlapNote.h"
 #include "host/views/preview/PositionPreviewCanvas.h"
 
 #include <QAbstractButton>
@@ -433,7 +435,9 @@ TEST_F(MainWindow, ACrowdedPresetsCanvasStaysInViewUnderAFewRowsOfChips) {
                              QSize(ContentView::defaultWidth, ContentView::defaultHeight)}) {
         SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
         window.resize(size);
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 3 || (canvas->isDrawingTexts() && round < 20); ++round) {
+            ChipTexts::sharedWorker()->waitUntilIdle();
+            platform::MainQueue::runPending();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             QCoreApplication::processEvents();
         }
@@ -444,10 +448,21 @@ TEST_F(MainWindow, ACrowdedPresetsCanvasStaysInViewUnderAFewRowsOfChips) {
         EXPECT_GT(list.verticalScrollBar()->maximum(), 0);
         // At least half of the picture shows without scrolling the column.
         EXPECT_GE(picture.visibleRegion().boundingRect().height() * 2, picture.height());
+        // Under it, the note on the texts that overlap says what to do, whole, and names
+        // them.
+        const OverlapNote &note = *canvas->overlapNote();
+        ASSERT_TRUE(note.isVisible());
+        EXPECT_EQ(note.visibleRegion().boundingRect(), note.rect());
+        const auto *instruction = note.findChild<WrappingLabel *>();
+        ASSERT_NE(instruction, nullptr);
+        EXPECT_EQ(instruction->text(), OverlapNote::instruction);
+        EXPECT_GE(instruction->height(), instruction->heightForWidth(instruction->width()));
+        EXPECT_TRUE(
+            note.namesShown().startsWith(QStringLiteral("Overlapping: \u201CLabel 0\u201D")))
+            << note.namesShown().toStdString();
+        EXPECT_TRUE(note.namesShown().endsWith(QStringLiteral(" more.")))
+            << note.namesShown().toStdString();
     }
-    // The chips' texts are laid out on a worker that outlives the test: let it end its work
-    // before the process ends and takes the fonts away under it.
-    ChipTexts::sharedWorker()->waitUntilIdle();
 }
 
 TEST_F(MainWindow, PresentsOneFeedbackSheetWhenAskedWhileOnScreen) {

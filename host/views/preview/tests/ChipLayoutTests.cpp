@@ -290,6 +290,57 @@ TEST(ChipStack, StacksAsTheRenderAndCountsWhatMeets) {
     EXPECT_FALSE(ChipStack(larger, QRectF(10, 5, 600, 380)).sameInFrame(framed));
 }
 
+// The elements the burn-in never shows, whatever the timeline, and why; every other may show.
+TEST(RenderBox, SaysWhichElementsTheBurnInNeverShows) {
+    const auto made = [](MetadataField field, std::string label) {
+        BurnInElement element(field);
+        element.label = std::move(label);
+        return element;
+    };
+    BurnInElement roles = made(MetadataField::roleText, "Temp ADR");
+    BurnInElement chosen = roles;
+    chosen.roleFilterUIDs = {"dialogue"};
+    BurnInElement chosenUnlabelled = made(MetadataField::roleText, "");
+    chosenUnlabelled.roleFilterUIDs = {"dialogue"};
+    BurnInElement byName = chosenUnlabelled;
+    byName.roleDisplayMode = RoleDisplayMode::roleName;
+    BurnInElement noMarkers = made(MetadataField::markerName, "Marker:");
+    noMarkers.markerTypes.clear();
+    const std::vector<std::pair<BurnInElement, std::optional<std::string>>> cases = {
+        {roles, "no roles selected"},
+        {chosen, std::nullopt},
+        {chosenUnlabelled, "no text"},
+        {byName, std::nullopt},
+        {made(MetadataField::custom, ""), "no text"},
+        {made(MetadataField::custom, "Licensed"), std::nullopt},
+        {noMarkers, "no marker types selected"},
+        {made(MetadataField::markerName, "Marker:"), std::nullopt},
+        {made(MetadataField::sourceTC, ""), std::nullopt},
+        {made(MetadataField::stackedLayerReel, ""), std::nullopt},
+    };
+    for (const auto &[element, reason] : cases) {
+        EXPECT_EQ(RenderBox::notDrawnReason(element), reason)
+            << element.field.rawValue() << " \"" << element.label << "\"";
+    }
+}
+
+// A chip the burn-in never shows is drawn and taken by the pointer, but meets nothing.
+TEST(ChipStack, AChipTheBurnInNeverShowsMeetsNothing) {
+    const std::vector<ChipStack::Chip> chips{{{0, 0, 10, 10}, false, true},
+                                             {{5, 5, 10, 10}, false, false},
+                                             {{8, 2, 10, 3}, false, true}};
+    const ChipStack stack(chips);
+    EXPECT_EQ(stack.overlapCounts(), (std::vector<std::size_t>{1, 0, 1}));
+    EXPECT_EQ(stack.overlapping(0), (std::vector<std::size_t>{2}));
+    EXPECT_TRUE(stack.overlapping(1).empty());
+    EXPECT_EQ(stack.topAt({12, 12}), 1u);
+    // Turned into one that burns in (a role chosen), its box unchanged, it meets again.
+    std::vector<ChipStack::Chip> shown = chips;
+    shown[1].burnsIn = true;
+    EXPECT_FALSE(ChipStack(shown).sameBoxes(stack));
+    EXPECT_EQ(ChipStack(shown, {}, &stack).overlapCounts(), (std::vector<std::size_t>{2, 1, 1}));
+}
+
 // Where two or more boxes meet, the mask is set: the pixels whose centres they share.
 TEST(ChipStack, MasksWhereBoxesMeet) {
     const ChipStack stack(

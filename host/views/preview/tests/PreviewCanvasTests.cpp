@@ -5,10 +5,12 @@
 #include "host/views/preview/ChipTexts.h"
 #include "host/views/preview/GridStepper.h"
 #include "host/views/preview/MoveHistory.h"
+#include "host/views/preview/OverlapNote.h"
 #include "host/views/preview/tests/PreviewFixture.h"
 #include "platform/runtime/SerialWorker.h"
 #include "plugin/TextExtent.h"
 #include "samples/CrowdedPreset.h"
+#include "testing/ChildProcess.h"
 
 #include "core/database/LibraryScanner.h"
 #include "designkit/CorvaneFocusRing.h"
@@ -16,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace tandrel::testing {
 namespace {
@@ -370,6 +374,97 @@ TEST_F(PreviewCanvas, OverlappingElementsAreDrawnOverlappingInTheRendersOrderAnd
     EXPECT_EQ(area.size(), picture);
 }
 
+// The line of the texts that overlap names as many as its width holds, then how many more; the
+// instruction stays whole above it, and the note's tooltip says it all.
+TEST(OverlapNote, NamesAsManyTextsAsFitThenHowManyMore) {
+    const QStringList names = {QStringLiteral("\u201CTC:\u201D"),
+                               QStringLiteral("\u201CReel:\u201D"),
+                               QStringLiteral("\u201CScene\u201D")};
+    const std::vector<std::tuple<std::size_t, std::size_t, QString>> listings = {
+        {3, 3,
+         QStringLiteral("Overlapping: \u201CTC:\u201D, \u201CReel:\u201D and \u201CScene\u201D.")},
+        {2, 2, QStringLiteral("Overlapping: \u201CTC:\u201D and \u201CReel:\u201D.")},
+        {1, 1, QStringLiteral("Overlapping: \u201CTC:\u201D.")},
+        {3, 2, QStringLiteral("Overlapping: \u201CTC:\u201D, \u201CReel:\u201D and 1 more.")},
+        {40, 1, QStringLiteral("Overlapping: \u201CTC:\u201D and 39 more.")},
+        {40, 0, QStringLiteral("Overlapping: \u201CTC:\u201D and 39 more.")},
+    };
+    for (const auto &[count, named, listing] : listings) {
+        EXPECT_EQ(OverlapNote::listing(
+                      names.mid(0, static_cast<qsizetype>(std::min<std::size_t>(count, 3))), count,
+                      named),
+                  listing);
+    }
+
+    OverlapNote note(QFont(), Qt::white);
+    note.setOverlapping(names, 40);
+    note.show();
+    EXPECT_EQ(note.text(), OverlapNote::instruction +
+                               QStringLiteral(" Overlapping: \u201CTC:\u201D, \u201CReel:\u201D, "
+                                              "\u201CScene\u201D and 37 more."));
+    const QFontMetrics metrics(note.font());
+    for (const QString &fits :
+         {OverlapNote::listing(names, 40, 3), OverlapNote::listing(names, 40, 2),
+          OverlapNote::listing(names, 40, 1)}) {
+        note.resize(metrics.horizontalAdvance(fits) + 2, 80);
+        EXPECT_EQ(note.namesShown(), fits);
+    }
+}
+
+// A role text with no role chosen is never burnt in: its chip stands where it would, marked
+// as not drawn (faint, in a dashed outline), the pointer on it says so, and no text of the
+// burn-in overlaps it. Once a role is chosen it is drawn as any other, and overlaps.
+TEST_F(PreviewCanvas, AChipTheBurnInNeverShowsIsMarkedAndOverlapsNothing) {
+    BurnInElement adr = element(0.30, 0.50, MetadataField::roleText, "Temp ADR");
+    adr.fontSize = 36;
+    BurnInElement reel = element(0.32, 0.52, MetadataField::custom, "Reel: A001");
+    reel.fontSize = 36;
+    usePreset({adr, reel});
+    PositionPreviewCanvas &canvas = showCanvas();
+    PreviewCanvasArea &area = *canvas.canvasArea();
+    const QRectF box = area.drawnBox(idOf(0));
+    ASSERT_FALSE(box.isEmpty());
+    ASSERT_TRUE(ChipStack::meet(box, area.drawnBox(idOf(1))));
+    EXPECT_TRUE(canvas.overlapCounts().empty());
+    EXPECT_FALSE(canvas.overlapNote()->isVisible());
+    EXPECT_EQ(area.hoverText(idOf(0)),
+              QStringLiteral("Temp ADR\nNot drawn in the burn-in: no roles selected"));
+    EXPECT_EQ(area.hoverText(idOf(1)), QStringLiteral("Reel: A001"));
+    EXPECT_EQ(area.chipAt(box.topLeft() + QPointF(2, 2))->elementID(), idOf(0));
+    // Its outline is dashed: light and dark in turn along its top edge, where a chip drawn as
+    // the burn-in has its background.
+    const auto lightOnTop = [&area](const QRectF &at) {
+        const QImage image = area.grab().toImage();
+        int light = 0;
+        const int top = static_cast<int>(std::floor(at.top()));
+        for (int x = static_cast<int>(at.left()) + 2; x < at.right() - 2; ++x) {
+            light += std::max(image.pixelColor(x, top).lightness(),
+                              image.pixelColor(x, top + 1).lightness()) > 100
+                         ? 1
+                         : 0;
+        }
+        return light;
+    };
+    const int dashes = lightOnTop(box);
+    EXPECT_GT(dashes, box.width() / 5);
+    EXPECT_LT(dashes, box.width() * 4 / 5);
+
+    std::vector<DisplayConfig> presets = state().presets();
+    presets[0].elements[0].roleFilterUIDs = {"dialogue.dialogue-1"};
+    state().setPresets(presets);
+    settle();
+    EXPECT_EQ(canvas.overlapCounts(), (std::map<Uuid, std::size_t>{{idOf(0), 1}, {idOf(1), 1}}));
+    EXPECT_TRUE(canvas.overlapNote()->isVisible());
+    EXPECT_FALSE(area.hoverText(idOf(0)).contains(QStringLiteral("Not drawn")));
+    // Alone, its top edge is its background's.
+    presets = state().presets();
+    presets[0].elements[1].posY = 0.1;
+    state().setPresets(presets);
+    settle();
+    const QRectF drawn = area.drawnBox(idOf(0));
+    EXPECT_LT(lightOnTop(drawn), drawn.width() / 10);
+}
+
 // A drag moves the chip under the pointer, the one drawn on top there, and Ctrl+Z takes it
 // back (Ctrl+Shift+Z makes it again), in either window; a text field keeps the keys for its
 // own text.
@@ -438,6 +533,59 @@ TEST_F(PreviewCanvas, ADragMovesTheChipUnderThePointerAndCtrlZTakesItBack) {
     QApplication::setActiveWindow(nullptr);
 }
 
+// Each preset keeps its own moves, and Ctrl+Z and Ctrl+Shift+Z act on those of the preset on
+// screen: after a switch to another preset the key takes back none of the first one's moves
+// unseen, takes back the shown one's, and the first one's are there again when it is shown.
+TEST_F(PreviewCanvas, CtrlZActsOnTheMovesOfThePresetOnScreen) {
+    DisplayConfig first(Uuid::random(), "First", false, {element(0.2, 0.2), element(0.6, 0.6)}, {});
+    DisplayConfig second(Uuid::random(), "Second", false, {element(0.3, 0.3)}, {});
+    state().setPresets({first, second});
+    state().setActivePresetID(first.id);
+    auto *canvas = new PositionPreviewCanvas(
+        state(), [this] { return state().activePresetIndex(); },
+        [this](const Uuid &id) { state().removeElement(id); }, options());
+    QWidget &window = show(canvas);
+    QApplication::setActiveWindow(&window);
+    const auto shown = [this](std::size_t index) { return state().presets().at(index); };
+    const auto undo = [&window] { QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier); };
+    const auto redo = [&window] {
+        QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    };
+
+    dragFrom(*canvas, grip(*canvas, first.elements[0].id), {40, 30}, 2);
+    dragFrom(*canvas, grip(*canvas, first.elements[1].id), {-30, 20}, 2);
+    const DisplayConfig firstMoved = shown(0);
+    ASSERT_NE(firstMoved, first);
+
+    state().setActivePresetID(second.id);
+    undo();
+    redo();
+    EXPECT_EQ(shown(0), firstMoved);
+    EXPECT_EQ(shown(1), second);
+    dragFrom(*canvas, grip(*canvas, second.elements[0].id), {50, -20}, 2);
+    const DisplayConfig secondMoved = shown(1);
+    ASSERT_NE(secondMoved, second);
+    undo();
+    EXPECT_EQ(shown(1), second);
+    undo();
+    EXPECT_EQ(shown(1), second);
+    EXPECT_EQ(shown(0), firstMoved);
+    redo();
+    EXPECT_EQ(shown(1), secondMoved);
+
+    state().setActivePresetID(first.id);
+    undo();
+    EXPECT_EQ(shown(0).elements[0], firstMoved.elements[0]);
+    EXPECT_EQ(shown(0).elements[1], first.elements[1]);
+    undo();
+    EXPECT_EQ(shown(0), first);
+    redo();
+    redo();
+    EXPECT_EQ(shown(0), firstMoved);
+    EXPECT_EQ(shown(1), secondMoved);
+    QApplication::setActiveWindow(nullptr);
+}
+
 // Ctrl+Z takes no move back while the picture is out of sight: scrolled away in its column, the
 // key does nothing; scrolled back into sight, it takes the move back.
 TEST_F(PreviewCanvas, CtrlZTakesNoMoveBackUnseen) {
@@ -475,6 +623,46 @@ TEST_F(PreviewCanvas, CtrlZTakesNoMoveBackUnseen) {
     QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(preset(), before);
     QApplication::setActiveWindow(nullptr);
+}
+
+// The chips' worker, kept beyond the end of the process's objects.
+std::shared_ptr<platform::SerialWorker> *keptWorker = nullptr;
+
+// What a process that draws chips does as it ends: the chips' worker is busy with thousands of
+// texts as the test (run alone, in a process of its own) returns, and the process ends while it
+// is. The worker is let finish what it was given after the process's objects have gone, as an
+// end that takes its time (a slow teardown, a loaded machine) lets it.
+TEST(ChipTextsProcess, DISABLED_EndsWhileTheWorkerDrawsTexts) {
+    // Registered before the chips' drawing is made, so that it runs after its teardown.
+    std::atexit([] {
+        if (keptWorker != nullptr) {
+            (*keptWorker)->waitUntilIdle();
+        }
+    });
+    keptWorker = new std::shared_ptr<platform::SerialWorker>(ChipTexts::sharedWorker());
+    ChipTexts texts(ChipTexts::sharedWorker());
+    const TextRenderer::DisplayParams params;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string text = "Chip text number " + std::to_string(i);
+        texts.want(text, text, params, 1);
+    }
+    texts.endPass();
+    // The drawing is handed over once the event loop turns.
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(texts.isWaiting());
+}
+
+// A process ends cleanly while the chips' worker lays out texts: the application's teardown
+// takes the fonts away only once the worker has stopped, whatever it was given.
+TEST(ChipTextsProcess, AProcessEndsCleanlyWhileTheWorkerDrawsTexts) {
+    for (int run = 0; run < 3; ++run) {
+        const testing::ChildProcess child = testing::ChildProcess::run(
+            "/proc/self/exe",
+            {"--gtest_also_run_disabled_tests",
+             "--gtest_filter=ChipTextsProcess.DISABLED_EndsWhileTheWorkerDrawsTexts"});
+        EXPECT_EQ(child.status, 0) << child.output;
+        EXPECT_EQ(child.output.find("CRITICAL"), std::string::npos) << child.output;
+    }
 }
 
 // Texts drawn on a worker: a chip is drawn once its text has come, in its box; until then
@@ -690,6 +878,8 @@ TEST_F(PreviewCanvas, ShowsEnabledElementsOnlyAndNotesStackedBlocksEvenDisabled)
     EXPECT_TRUE(canvas.stackedLayerNote()->isVisible());
     EXPECT_EQ(canvas.stackedLayerNote()->text(), PositionPreviewCanvas::stackedLayerNoteText);
     EXPECT_TRUE(canvas.hintLabel()->isVisible());
+    // A chip is the burn-in's own box: the hint tells of no approximation.
+    EXPECT_FALSE(canvas.hintLabel()->text().contains(QStringLiteral("approximate")));
 
     usePreset({element(0.5, 0.5)});
     EXPECT_FALSE(canvas.stackedLayerNote()->isVisible());
