@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -162,6 +163,28 @@ std::vector<EditorSaves::RowChange> EditorSaves::changedRows(const fs::path &fro
     }
     sqlite3_finalize(query);
     return changes;
+}
+
+EditorSaves::RowChange EditorSaves::rowOfCollection(const fs::path &database, int64_t pk) {
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> closer(db, &sqlite3_close);
+    sqlite3_stmt *query = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rowid, ZDICTIONARYDATA FROM ZCOLLECTIONMD WHERE ZCOLLECTION = ?",
+                       -1, &query, nullptr);
+    sqlite3_bind_int64(query, 1, pk);
+    std::optional<RowChange> row;
+    if (sqlite3_step(query) == SQLITE_ROW) {
+        const auto *blob = static_cast<const uint8_t *>(sqlite3_column_blob(query, 1));
+        row = {sqlite3_column_int64(query, 0),
+               Bytes(blob, blob + static_cast<size_t>(sqlite3_column_bytes(query, 1)))};
+    }
+    sqlite3_finalize(query);
+    if (!row) {
+        throw std::runtime_error("no row of collection " + std::to_string(pk) + " in " +
+                                 database.string());
+    }
+    return *row;
 }
 
 void EditorSaves::renameInto(const fs::path &database, const fs::path &replacement) {

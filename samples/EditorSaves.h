@@ -31,6 +31,10 @@ struct EditorSaves {
     // keeps every collection (a new name, say), so that their rows match one to one.
     static std::vector<RowChange> changedRows(const std::filesystem::path &from,
                                               const std::filesystem::path &to);
+    // The metadata row of the collection `pk`, with its blob as the database holds it: changed
+    // and committed, it is a save of that collection alone. Fails with std::runtime_error when
+    // the collection has no row.
+    static RowChange rowOfCollection(const std::filesystem::path &database, int64_t pk);
     // Writes the rows' new blobs on `db`, inside the transaction begun there. Fails with
     // std::runtime_error when a row is not written.
     static void applyRows(sqlite3 *db, const std::vector<RowChange> &changes);

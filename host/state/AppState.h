@@ -267,6 +267,13 @@ public:
     // Whether every watched library has been read whole (see LibraryReadRule), so that the
     // timelines their events hold are all they hold; one that cannot be found has not been.
     bool hasReadEveryLibraryWhole() const;
+    // Why the last read taken of the library may not list every timeline it holds: each of its
+    // events whose database cannot be read, and each collection of its events that may be a
+    // timeline and does not decode, said with its event ("Day 9: its collection 12
+    // (FFAnchoredSequence) does not decode: …"). A timeline of such an event that the read does
+    // not list may be there: one chosen from it is not gone; and a name that no timeline answers
+    // to may be one of them. Empty when it lists every timeline it holds, or was not read yet.
+    std::vector<std::string> mayHoldUnlisted(const std::filesystem::path &url) const;
 
     // Stored services.
     QueryResolver &queryResolver() const { return *queryResolver_; }
@@ -321,9 +328,10 @@ public:
     // choice.
     void updateStatus();
     // The watched library that the chosen timeline waits for: not read whole yet (the first
-    // read after a restart, say), or not found now (its row says so); null when none is
-    // awaited. While one is, the timeline's own facts are not known yet: its detected start
-    // timecode among them.
+    // read after a restart, say), or not found now (its row says so), or read without the
+    // timeline while it may hold it where it could not be read (mayHoldUnlisted: the status
+    // line says where); null when none is awaited. While one is, the timeline's own facts are
+    // not known yet: its detected start timecode among them.
     const WatchedLibrary *libraryTheChoiceAwaits() const;
     bool chosenTimelineAwaitsLibrary() const;
 
@@ -620,8 +628,29 @@ private:
     // Whether the library has been read whole: not only in the middle of a save, or never, or
     // not at all because it cannot be found, and the query resolver holds a whole read of it.
     bool hasBeenReadWhole(const WatchedLibrary &library) const;
-    // Whether the active timeline's library is watched and has not been read whole yet.
+    // Whether the active timeline's library is watched and has not been read whole yet, or may
+    // hold the timeline where it could not be read (see awaits).
     bool activeTimelineAwaitsItsLibrary() const;
+    // Whether the timeline, chosen from the library, waits for it: the library has not been read
+    // whole, or may hold the timeline that its last read does not list (whereUnlisted).
+    bool awaits(const WatchedLibrary &library, const std::string &timelineID) const;
+    // What one read of a library could not read or decode where timelines may be (see
+    // mayHoldUnlisted), and the database of the event it is of: that event may hold timelines
+    // the read does not list, and so may the events below its folder (one that cannot be
+    // listed stands for them).
+    struct Unlisted {
+        std::filesystem::path database;
+        std::string said;
+        // Its library's row says it (and the log, once): it does not decode, or the loss of the
+        // database is believed.
+        bool shown = false;
+        friend bool operator==(const Unlisted &, const Unlisted &) = default;
+    };
+    // Why the library may hold the timeline though its last read taken does not list it: what
+    // could not be read or decoded of the event that the timeline's id names (the id begins with
+    // its database's path); nothing when the read lists the timeline, or read that event whole.
+    std::optional<std::string> whereUnlisted(const WatchedLibrary &library,
+                                             const std::string &timelineID) const;
     // Stores a setting in the user defaults. One that cannot be stored holds for this run
     // only: the status line says so until a later setting is stored.
     void storeSetting(const QString &key, const QVariant &value);
@@ -768,6 +797,9 @@ private:
     // Libraries whose last read taken was not the whole of them (in the middle of a save, or
     // with a loss not believed yet).
     std::set<std::filesystem::path> notReadWhole_;
+    // What the last read taken of each library could not read or decode where timelines may be
+    // (see mayHoldUnlisted); no entry for a library that lists every timeline it holds.
+    std::map<std::filesystem::path, std::vector<Unlisted>> unlisted_;
     // Libraries (by id) whose last reload taken by the query resolver was of a read taken
     // whole. A reading of a timeline answers from the resolver as that reload left it: until
     // the reload of a whole read is taken (the library's first, say), what the resolver does

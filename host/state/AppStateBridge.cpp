@@ -171,6 +171,12 @@ void AppState::validateActiveTimeline(const std::filesystem::path &fcpxmlURL, QO
         done(std::make_exception_ptr(ValidationUIError::noActiveTimeline()));
         return;
     }
+    // Not listed while its library may hold it (not read yet, or where it cannot be read): not
+    // gone, but without an edit list for now.
+    if (!offers(*activeTimelineID_) && activeTimelineAwaitsItsLibrary()) {
+        done(std::make_exception_ptr(QueryResolver::ValidationError::edlUnavailable()));
+        return;
+    }
     // Nobody waits for it (a library that does not answer may hold it up for good): what it
     // gives comes back through the state object's mailbox.
     validationWorker_->run([resolver = queryResolver_, timelineID = *activeTimelineID_, fcpxmlURL,

@@ -211,11 +211,26 @@ void AppState::takeRead(const std::filesystem::path &url, Read read, std::functi
     };
     std::set<std::filesystem::path> found;
     // What the scan could not read is said at once, as a reading's failure (whether it is a
-    // moment of a save or not is judged below, for what the library shows).
+    // moment of a save or not is judged below, for what the library shows). It may hold
+    // timelines that the read does not list, believed lost or not, and so may what may be a
+    // timeline and does not decode (see mayHoldUnlisted).
     std::vector<ReadingRecord::Outcome> notRead;
+    std::vector<Unlisted> unlisted;
     for (const FCPEvent &event : scan.events) {
+        // Said with its event, the database's path (which the event says) left out.
+        const std::string database = event.databaseURL.string() + ": ";
+        const auto withEvent = [&event, &database](std::string why, bool shown) {
+            for (size_t at = why.find(database); at != std::string::npos; at = why.find(database)) {
+                why.erase(at, database.size());
+            }
+            return Unlisted{event.databaseURL, event.path + ": " + why, shown};
+        };
         if (event.readFailure && !halfSaved(event.databaseURL)) {
             notRead.push_back({*event.readFailure, event.databaseURL.string(), false});
+            unlisted.push_back(withEvent(*event.readFailure, false));
+        }
+        for (const std::string &why : event.notDecoded) {
+            unlisted.push_back(withEvent(why, true));
         }
     }
     if (!notRead.empty()) {
@@ -265,12 +280,17 @@ void AppState::takeRead(const std::filesystem::path &url, Read read, std::functi
             scan.events.emplace_back(event.name, event.path, event.databaseURL, event.timelines);
         }
     }
-    // What the read offers, as it stands after that.
+    // What the read offers, as it stands after that, and what its row says it could not read
+    // (a database once its loss is believed) or decode.
     std::vector<std::string> unreadable;
+    std::vector<std::string> undecodable;
     bool offersChoice = false;
     for (const FCPEvent &event : scan.events) {
         if (event.readFailure) {
             unreadable.push_back(event.path + ": " + *event.readFailure);
+        }
+        for (const std::string &why : event.notDecoded) {
+            undecodable.push_back(event.path + ": " + why);
         }
         for (const FCPTimelineInfo &timeline : event.timelines) {
             offersChoice = offersChoice || (choice_ && timeline.id == choice_->timelineID);
@@ -330,6 +350,26 @@ void AppState::takeRead(const std::filesystem::path &url, Read read, std::functi
     } else {
         notReadWhole_.insert(url);
     }
+    // Said in the log once: when the last read taken said otherwise (a loss believed since).
+    for (Unlisted &where : unlisted) {
+        where.shown =
+            where.shown ||
+            std::any_of(scan.events.begin(), scan.events.end(), [&where](const FCPEvent &event) {
+                return event.databaseURL == where.database && event.readFailure;
+            });
+    }
+    const auto saidBefore = unlisted_.find(url);
+    const bool said =
+        saidBefore == unlisted_.end() ? !unlisted.empty() : unlisted != saidBefore->second;
+    if (unlisted.empty()) {
+        unlisted_.erase(url);
+    } else {
+        unlisted_[url] = std::move(unlisted);
+    }
+    // The row's lines of what the read could not read or decode. Only a database that cannot
+    // be read is read again without a change of it: what does not decode stays so until saved.
+    std::vector<std::string> lines = unreadable;
+    lines.insert(lines.end(), undecodable.begin(), undecodable.end());
     if (!unreadable.empty() && libraryWatcher_) {
         // What made them unreadable may pass without a change of theirs (room or memory that
         // ran out, say).
@@ -345,7 +385,7 @@ void AppState::takeRead(const std::filesystem::path &url, Read read, std::functi
     };
     if (retried && libraryWatcher_ && !libraryWatcher_->changedSince(url, *retried) &&
         verdict.take == LibraryReadRule::Take::whole && !forNow && !held.isMissing &&
-        asHeld(held.loadedWith(scan)) && unreadable == held.unreadableDatabases) {
+        asHeld(held.loadedWith(scan)) && lines == held.unreadableDatabases) {
         // Tried again, and as it was: only the active timeline's reading that failed, if any,
         // is tried again; the rest of the library reads as before.
         if (snapshotReadingFailed_ && activeTimelineLibrary_ == url) {
@@ -357,16 +397,16 @@ void AppState::takeRead(const std::filesystem::path &url, Read read, std::functi
     }
     const bool wasMissing = held.isMissing;
     changeLibrary(at, [&](WatchedLibrary &library) {
-        // The lines of what a reading said not read whole stay (showNotRead, below).
-        std::vector<std::string> scanned = library.unreadableDatabases;
-        std::erase_if(scanned,
-                      [this](const std::string &line) { return notReadLines_.contains(line); });
-        if (unreadable != scanned) {
+        // The lines of what a reading said not read whole are said again (showNotRead, below).
+        if (said) {
             for (const std::string &reason : unreadable) {
                 log()->warn("{}: an event database cannot be read: {}", url.string(), reason);
             }
+            for (const std::string &reason : undecodable) {
+                log()->warn("{}: what may be a timeline does not decode: {}", url.string(), reason);
+            }
         }
-        library.unreadableDatabases = unreadable;
+        library.unreadableDatabases = lines;
         if (library.isMissing) {
             // There again: what said it was not goes.
             library.isMissing = false;
@@ -498,6 +538,7 @@ void AppState::removeLibrary(size_t index) {
     }
     removeBookmark(url);
     notReadWhole_.erase(url);
+    unlisted_.erase(url);
     readWholeByResolver_.erase(id);
     doubtedReads_.erase(url);
     std::erase_if(doubtedDatabases_, [&url](const std::filesystem::path &database) {

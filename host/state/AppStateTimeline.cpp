@@ -106,12 +106,49 @@ bool AppState::hasReadEveryLibraryWhole() const {
                        [this](const WatchedLibrary &library) { return hasBeenReadWhole(library); });
 }
 
+std::vector<std::string> AppState::mayHoldUnlisted(const std::filesystem::path &url) const {
+    std::vector<std::string> said;
+    if (const auto unlisted = unlisted_.find(url); unlisted != unlisted_.end()) {
+        for (const Unlisted &where : unlisted->second) {
+            said.push_back(where.said);
+        }
+    }
+    return said;
+}
+
+std::optional<std::string> AppState::whereUnlisted(const WatchedLibrary &library,
+                                                   const std::string &timelineID) const {
+    const auto unlisted = unlisted_.find(library.url);
+    if (unlisted == unlisted_.end()) {
+        return std::nullopt;
+    }
+    for (const WatchedEvent &event : library.events) {
+        for (const FCPTimelineInfo &timeline : event.timelines) {
+            if (timeline.id == timelineID) {
+                return std::nullopt;
+            }
+        }
+    }
+    for (const Unlisted &where : unlisted->second) {
+        if (timelineID.starts_with(where.database.parent_path().string() + "/")) {
+            return where.said;
+        }
+    }
+    return std::nullopt;
+}
+
+bool AppState::awaits(const WatchedLibrary &library, const std::string &timelineID) const {
+    // Read whole, a timeline it does not list is gone only when it read whole where it was.
+    return !hasBeenReadWhole(library) || whereUnlisted(library, timelineID);
+}
+
 const WatchedLibrary *AppState::libraryTheChoiceAwaits() const {
     if (!choice_ || !choice_->library) {
         return nullptr;
     }
     const std::optional<size_t> at = libraryIndex(*choice_->library);
-    return at && !hasBeenReadWhole(watchedLibraries_[*at]) ? &watchedLibraries_[*at] : nullptr;
+    return at && awaits(watchedLibraries_[*at], choice_->timelineID) ? &watchedLibraries_[*at]
+                                                                     : nullptr;
 }
 
 void AppState::keepSnapshotFoundAtStart() {
@@ -137,11 +174,11 @@ bool AppState::chosenTimelineAwaitsLibrary() const {
 }
 
 bool AppState::activeTimelineAwaitsItsLibrary() const {
-    if (!activeTimelineLibrary_) {
+    if (!activeTimelineLibrary_ || !activeTimelineID_) {
         return false;
     }
     const std::optional<size_t> at = libraryIndex(*activeTimelineLibrary_);
-    return at && !hasBeenReadWhole(watchedLibraries_[*at]);
+    return at && awaits(watchedLibraries_[*at], *activeTimelineID_);
 }
 
 bool AppState::offers(const std::string &timelineID) const {
@@ -321,7 +358,8 @@ void AppState::readSnapshot(bool withFacts, std::function<void()> then) {
                     // Another timeline made active meanwhile has its own reading on the way. Facts
                     // of a reading that did not read the timeline are none of its own: those it had
                     // stay.
-                    if (withFacts && id == activeTimelineID_ && !read.notWhole) {
+                    if (withFacts && id == activeTimelineID_ && !read.notWhole &&
+                        (read.snapshot || !activeTimelineAwaitsItsLibrary())) {
                         publish(activeTimelineResolution_, read.resolution,
                                 &AppState::activeTimelineResolutionChanged);
                         publish(detectedProjectStartTimecode_, read.detectedStartTimecode,
@@ -497,6 +535,22 @@ void AppState::updateStatus() {
                      .append(shownName(*name, shownNameCharacters))
                      .append("' is ")
                      .append(SnapshotLimits::tooLargeText(*snapshotTooLarge_));
+    } else if (const std::optional<std::string> where =
+                   awaited != nullptr && hasBeenReadWhole(*awaited)
+                       ? whereUnlisted(*awaited, choice_->timelineID)
+                       : std::nullopt) {
+        // Read whole, and the timeline not listed: where it may be, short enough for the line
+        // (what does not decode, without the decoder's words, which its row says).
+        std::string_view said = *where;
+        constexpr std::string_view notDecoded = " does not decode";
+        if (const size_t detail = said.find(std::string(notDecoded) + ": ");
+            detail != std::string_view::npos) {
+            said = said.substr(0, detail + notDecoded.size());
+        }
+        status = std::string("Waiting for library '")
+                     .append(shownName(awaited->name, shownNameCharacters))
+                     .append("': ")
+                     .append(shownMessage(said));
     } else if (awaited != nullptr) {
         status = std::string("Waiting for library '")
                      .append(shownName(awaited->name, shownNameCharacters))

@@ -39,6 +39,7 @@
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/ManualClock.h"
 #include "samples/CrowdedPreset.h"
+#include "samples/EditorSaves.h"
 #include "samples/SampleLibrary.h"
 #include "samples/SampleLibraryWriter.h"
 #include "tools/tandrel-screens/ScreenHover.h"
@@ -113,6 +114,9 @@ enum class Stage {
     keyboardStatusSoft,
     // Serving a copy of the sample on a drive that is then unmounted: its folder gone.
     driveGone,
+    // Serving a copy of the sample whose "Sample" sequence is then saved so that it does not
+    // decode: the library no longer lists it, and may hold it there.
+    sequenceNotDecoded,
     // Serving a preset of 2,000 elements, most of them overlapping, one of them selected.
     crowded,
     // Serving a preset whose texts overlap: the note under the canvas says what to do and
@@ -189,7 +193,7 @@ std::unique_ptr<QWidget> mainWindow(const ScreenContext &context, Stage stage) {
     // The drive's copy of the sample, in the screen's own folders.
     const std::filesystem::path drive =
         std::filesystem::path(QFile::encodeName(context.home).toStdString()) / "Drive";
-    if (stage == Stage::driveGone) {
+    if (stage == Stage::driveGone || stage == Stage::sequenceNotDecoded) {
         state.addLibrary(sample::SampleLibraryWriter::write(
             context.hostile ? sample::hostileSampleLibrary(screens::hostileTextsTable())
                             : sample::standardSampleLibrary(),
@@ -236,7 +240,8 @@ std::unique_ptr<QWidget> mainWindow(const ScreenContext &context, Stage stage) {
         stage == Stage::timelinesTooLarge || stage == Stage::conform ||
         stage == Stage::keyboardSoft || stage == Stage::keyboardDeepBlack ||
         stage == Stage::keyboardStatusSoft || stage == Stage::driveGone ||
-        stage == Stage::crowded || stage == Stage::overlapping) {
+        stage == Stage::sequenceNotDecoded || stage == Stage::crowded ||
+        stage == Stage::overlapping) {
         state.setActiveTimeline(timelineID(state, screens::named(context, "Sample")));
         screens::settle();
         // Written a while ago.
@@ -248,6 +253,22 @@ std::unique_ptr<QWidget> mainWindow(const ScreenContext &context, Stage stage) {
         // Its folder's events are heard first; the looks they ask for follow.
         screens::settle();
         made.clock->advance(3s);
+        screens::settle();
+        window->sidebar()->setShowManualLibraryPicker(true);
+    }
+    if (stage == Stage::sequenceNotDecoded) {
+        // Its archive's trailer zeroed by a save: SQLite reads the database whole, the sequence
+        // does not decode. The host believes the loss once the writes have been quiet.
+        const std::string id = *state.activeTimelineID();
+        const std::filesystem::path database = id.substr(0, id.rfind('#'));
+        sample::EditorSaves::RowChange row = sample::EditorSaves::rowOfCollection(
+            database, std::stoll(id.substr(id.rfind('#') + 1)));
+        std::fill(row.blob.end() - 32, row.blob.end(), 0);
+        sample::EditorSaves::commitThroughJournal(database, {row});
+        for (int look = 0; look < 3; ++look) {
+            screens::settle();
+            made.clock->advance(3s);
+        }
         screens::settle();
         window->sidebar()->setShowManualLibraryPicker(true);
     }
@@ -739,6 +760,12 @@ const tandrel::screens::ScreenRegistration screens{
     {"host-main-window-drive-gone",
      {1240, 800},
      [](const ScreenContext &c) { return mainWindow(c, Stage::driveGone); }},
+    {"host-main-window-sequence-not-decoded",
+     {1240, 800},
+     [](const ScreenContext &c) { return mainWindow(c, Stage::sequenceNotDecoded); }},
+    {"host-main-window-minimum-sequence-not-decoded",
+     {ContentView::minimumWidth, ContentView::minimumHeight},
+     [](const ScreenContext &c) { return mainWindow(c, Stage::sequenceNotDecoded); }},
     {"host-main-window-two-libraries-one-name",
      {1240, 800},
      [](const ScreenContext &c) { return mainWindow(c, Stage::twoLibrariesOneName); }},

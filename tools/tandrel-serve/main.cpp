@@ -31,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -47,9 +48,10 @@ constexpr const char *help =
     "is printed as a line of its own. Ends on Ctrl-C or SIGTERM.\n"
     "  --timeline T     a timeline's id, served once its library has been read, or its name:\n"
     "                   matched exactly, else ignoring case, once every library has been read\n"
-    "                   (a name that several timelines have, or none, ends the run). Without\n"
-    "                   it: the timeline served last with these settings, else the only\n"
-    "                   timeline of all the libraries\n"
+    "                   (a name that several timelines have, or none, ends the run; none while\n"
+    "                   a library holds what it cannot read or decode is waited for, saying\n"
+    "                   why). Without it: the timeline served last with these settings, else\n"
+    "                   the only timeline of all the libraries\n"
     "  --preset NAME    the preset to serve, matched as T is (without it: the active one)\n"
     "  --settings FILE  keeps the host's user defaults (presets, the active preset, the\n"
     "                   libraries, the served timeline) in the INI file FILE, the user's alone,\n"
@@ -121,11 +123,31 @@ std::vector<OfferedTimeline> offeredTimelines(const AppState &state) {
     return offered;
 }
 
+// Where a timeline that no library lists may be: the first of what each library could not
+// read or decode where timelines may be, after the library's name; empty when every library
+// lists every timeline it holds.
+std::string whereUnlisted(const AppState &state) {
+    std::string where;
+    for (const WatchedLibrary &library : state.watchedLibraries()) {
+        const std::vector<std::string> unlisted = state.mayHoldUnlisted(library.url);
+        if (!unlisted.empty()) {
+            where.append(where.empty() ? "" : "; ")
+                .append("library ")
+                .append(tools::quotedWord(library.name))
+                .append(" cannot read: ")
+                .append(unlisted.front());
+        }
+    }
+    return where;
+}
+
 // The timeline the words name once every library has been read: its id, else its name
 // exactly, else ignoring case. What does not name one timeline is said, with the timelines
-// there are, and ends the run.
+// there are, and ends the run; but no timeline named while a library may hold one it does not
+// list (`unlisted`, where) is no answer yet: nothing is said in `why`.
 std::optional<std::string> timelineNamed(const std::vector<OfferedTimeline> &offered,
-                                         const std::string &wanted, std::string &why) {
+                                         const std::string &wanted, const std::string &unlisted,
+                                         std::string &why) {
     for (const OfferedTimeline &candidate : offered) {
         if (candidate.timeline.id == wanted) {
             return candidate.timeline.id;
@@ -137,6 +159,9 @@ std::optional<std::string> timelineNamed(const std::vector<OfferedTimeline> &off
         });
     if (found.size() == 1) {
         return found.front()->timeline.id;
+    }
+    if (found.empty() && !unlisted.empty()) {
+        return std::nullopt;
     }
     why = found.empty() ? "no timeline " + tools::quotedWord(wanted) + " in the libraries" +
                               (offered.empty() ? "; they have no timelines" : "; there are:")
@@ -279,11 +304,14 @@ int serve(int argc, char **argv) {
     // A timeline's id is chosen as soon as the library that holds it has been read: no other
     // library is waited for. A name waits until every library has been read whole (any still
     // to be read may hold a timeline of that name too); then the timeline named is chosen, or
-    // the run ends saying that no timeline answers to the name, or several do. From then on
-    // the choice is the user's as in the host: the editor panel's sequence may take its place.
+    // the run ends saying that no timeline answers to the name, or several do. One that none
+    // answers to while a library may hold timelines it could not read is waited for, said once
+    // for each change of where it may be. From then on the choice is the user's as in the
+    // host: the editor panel's sequence may take its place.
     QTimer look;
+    std::string waitingFor;
     if (timeline) {
-        const auto choose = [&state, &timeline, &look] {
+        const auto choose = [&state, &timeline, &look, &waitingFor] {
             if (!look.isActive() || !state.hasStarted() || state.watchedLibraries().empty()) {
                 return;
             }
@@ -295,12 +323,23 @@ int serve(int argc, char **argv) {
                 return;
             }
             std::string why;
+            const std::string unlisted = offersID ? "" : whereUnlisted(state);
             const std::optional<std::string> id =
-                offersID ? timeline : timelineNamed(offeredTimelines(state), *timeline, why);
+                offersID ? timeline
+                         : timelineNamed(offeredTimelines(state), *timeline, unlisted, why);
             if (id) {
                 look.stop();
                 if (id != state.activeTimelineID()) {
                     state.setActiveTimeline(id);
+                }
+                return;
+            }
+            if (why.empty()) {
+                if (std::exchange(waitingFor, unlisted) != unlisted) {
+                    std::fprintf(stderr, "tandrel-serve: %s\n",
+                                 shownLogLine("no timeline " + tools::quotedWord(*timeline) +
+                                              " yet: it may be in what " + unlisted)
+                                     .c_str());
                 }
                 return;
             }

@@ -1,6 +1,8 @@
 // A served library saved by each way an editor saves: the state object on the real scanner,
 // the real inotify stream where the events are what is tested, and a clock moved by hand.
 
+#include "core/database/CollectionReads.h"
+#include "core/database/FCPDatabaseConnection.h"
 #include "core/database/LibraryScanner.h"
 #include "core/snapshot/SnapshotWriter.h"
 #include "core/support/JsonText.h"
@@ -23,11 +25,14 @@
 
 #include <QVariantMap>
 
+#include <algorithm>
+#include <exception>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <iterator>
 #include <thread>
+#include <variant>
 
 namespace tandrel {
 namespace {
@@ -674,6 +679,10 @@ TEST_F(LibrarySaves, OneUnreadableDatabaseDelaysNoSaveOfTheLibrarysOtherEvents) 
         {"garbage", true,
          [](const fs::path &other) { testing::writeFile(other, std::string(4096, 'x')); }},
     };
+    // "Day 1" holding Alpha alone.
+    const fs::path withoutBeta = folder / "without-beta.fcpevent";
+    sample::SampleLibraryWriter::writeEvent(
+        testing::describedLibrary("Show", {{"Alpha", 2}}).events.at(0), withoutBeta, {});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         freshLibrary(folder / c.what);
@@ -970,6 +979,207 @@ TEST_F(LibrarySaves, AnEventDatabaseThatStaysUnreadableShowsOnItsLibraryAndInThe
     EXPECT_TRUE(host.watchedLibraries().at(0).unreadableDatabases.empty());
     EXPECT_EQ(host.availableTimelines().size(), 4u);
     EXPECT_EQ(clears, 0);
+}
+
+// The collection's archive with its trailer (its last 32 bytes) zeroed, committed as the
+// editor's save of it: SQLite reads the database whole, the archive does not decode. The row as
+// it was before, to save back.
+EditorSaves::RowChange saveUndecodable(const fs::path &database, int64_t pk) {
+    EditorSaves::RowChange row = EditorSaves::rowOfCollection(database, pk);
+    EditorSaves::RowChange damaged = row;
+    std::fill(damaged.blob.end() - 32, damaged.blob.end(), 0);
+    EditorSaves::commitThroughJournal(database, {damaged});
+    return row;
+}
+
+int64_t collectionOf(const std::string &timelineID) {
+    return std::stoll(timelineID.substr(timelineID.rfind('#') + 1));
+}
+
+// The served timeline's own sequence saved so that it no longer decodes, or its own database
+// left unreadable: the library's reading may hold the timeline there. The timeline stays chosen
+// and its last snapshot served as it was, and never a selection is asked for: the status line
+// says where it may be once the reading no longer lists it (a restart), naming the collection
+// that does not decode; a save that mends it is served.
+TEST_F(LibrarySaves, ATimelineWhoseOwnSequenceOrDatabaseCannotBeReadKeepsItsSnapshotAndSaysWhy) {
+    struct Case {
+        const char *what;
+        // Damages Beta's sequence or database; gives what mends it.
+        std::function<std::function<void()>(int64_t sequence)> damage;
+        // The status line while served, then after a restart (its start).
+        std::function<std::string(int64_t sequence)> live;
+        std::string restarted;
+    };
+    const std::string waiting = "Waiting for library 'Show': Day 1: ";
+    const auto undecodable = [&](int64_t sequence) {
+        return waiting + "its collection " + std::to_string(sequence) +
+               " (FFAnchoredSequence) does not decode";
+    };
+    const Case cases[] = {
+        {"its sequence no longer decodes",
+         [&](int64_t sequence) {
+             const EditorSaves::RowChange whole = saveUndecodable(database, sequence);
+             return std::function<void()>(
+                 [&, whole] { EditorSaves::commitThroughJournal(database, {whole}); });
+         },
+         undecodable, ""},
+        // While the library lists the timeline as it did before, it is served as far as the
+        // status line goes (its row says why); after a restart its reading lists it not.
+        {"its database is garbage",
+         [&](int64_t) {
+             const fs::path whole = folder / "its database is garbage" / "whole.fcpevent";
+             fs::copy_file(database, whole);
+             testing::writeFile(database, std::string(8192, 'x'));
+             return std::function<void()>([&, whole] { EditorSaves::renameInto(database, whole); });
+         },
+         [](int64_t) { return std::string("Serving 'Beta' (2 timelines)"); },
+         waiting + "Failed to open FCP database: file is not a database"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        freshLibrary(folder / c.what);
+        defaults = std::make_shared<platform::MemoryKeyValueStore>();
+        AppState &host = state(platform::InotifyEventStream::factory());
+        const std::optional<std::string> served = snapshotBytes();
+        std::vector<std::string> statuses;
+        const auto follow = [&statuses](AppState &followed) {
+            QObject::connect(&followed, &AppState::statusMessageChanged,
+                             [&] { statuses.push_back(followed.statusMessage()); });
+        };
+        follow(host);
+        const int64_t sequence = collectionOf(beta);
+        const std::function<void()> mend = c.damage(sequence);
+        const std::string restartedStatus =
+            c.restarted.empty() ? undecodable(sequence) : c.restarted;
+
+        run(5s);
+        EXPECT_EQ(host.activeTimelineID(), beta);
+        EXPECT_EQ(snapshotBytes(), served);
+        EXPECT_EQ(host.statusMessage(), c.live(sequence));
+        AppState &next = restarted(platform::InotifyEventStream::factory());
+        follow(next);
+        run(5s);
+        EXPECT_EQ(next.activeTimelineID(), beta);
+        EXPECT_EQ(snapshotBytes(), served);
+        EXPECT_EQ(next.statusMessage(), restartedStatus);
+        EXPECT_FALSE(next.servesChosenTimeline());
+        EXPECT_EQ(clears, 0);
+        // Nor does a validation take it for gone.
+        std::string validation;
+        next.validateActiveTimeline(
+            folder / "Export.fcpxml", nullptr, [&](const AppState::ValidationResult &result) {
+                try {
+                    std::rethrow_exception(std::get<std::exception_ptr>(result));
+                } catch (const std::exception &error) {
+                    validation = error.what();
+                }
+            });
+        next.waitForValidations();
+        run(10ms);
+        EXPECT_EQ(validation,
+                  "Could not resolve the selected timeline's edit list from the library.");
+
+        mend();
+        run(2s);
+        EXPECT_EQ(next.statusMessage(), "Serving 'Beta' (2 timelines)");
+        EXPECT_EQ(next.activeTimelineID(), beta);
+        EXPECT_EQ(servedClipName(), firstName);
+        EXPECT_EQ(clears, 0);
+        for (const std::string &status : statuses) {
+            EXPECT_FALSE(status.starts_with("Select a timeline")) << status;
+        }
+        state_.reset();
+    }
+}
+
+// A neighbour event of the served timeline's that cannot be read, or holds a sequence or a
+// storyline that does not decode, holds up nothing of the served timeline (each save of it is
+// served) and is said once on its library's row, naming what could not be read, and once in the
+// log however often the library is read again. Nor does it hold the timeline's own event: a
+// save of it without the timeline takes the timeline away.
+TEST_F(LibrarySaves, ANeighbourThatCannotBeReadOrDecodedIsSaidOnceAndHoldsUpNothing) {
+    struct Case {
+        const char *what;
+        // Leaves the neighbour's database so; the collection named on the row, if any.
+        std::function<std::optional<int64_t>(const fs::path &database, int64_t sequence)> leave;
+    };
+    const Case cases[] = {
+        {"garbage",
+         [](const fs::path &database, int64_t) {
+             testing::writeFile(database, std::string(8192, 'x'));
+             return std::nullopt;
+         }},
+        {"its sequence does not decode",
+         [](const fs::path &database, int64_t sequence) {
+             saveUndecodable(database, sequence);
+             return std::optional(sequence);
+         }},
+        {"its storyline does not decode",
+         [](const fs::path &database, int64_t sequence) {
+             int64_t storyline = 0;
+             {
+                 FCPDatabaseConnection db(database.string());
+                 storyline = CollectionReads::slotItems(db, sequence, "primaryObject").at(0);
+             }
+             saveUndecodable(database, storyline);
+             return std::optional(storyline);
+         }},
+    };
+    // "Day 1" holding Alpha alone.
+    const fs::path withoutBeta = folder / "without-beta.fcpevent";
+    sample::SampleLibraryWriter::writeEvent(
+        testing::describedLibrary("Show", {{"Alpha", 2}}).events.at(0), withoutBeta, {});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        freshLibrary(folder / c.what);
+        const fs::path original = folder / c.what / "original.fcpevent";
+        fs::copy_file(database, original);
+        const fs::path neighbour = library / "Day 2/CurrentVersion.fcpevent";
+        fs::create_directories(neighbour.parent_path());
+        sample::SampleLibraryWriter::writeEvent(
+            testing::describedLibrary("Show", {{"Gamma", 1}}).events.at(0), neighbour, {});
+        defaults = std::make_shared<platform::MemoryKeyValueStore>();
+        AppState &host = state(platform::InotifyEventStream::factory());
+        ASSERT_EQ(host.availableTimelines().size(), 3u);
+        std::optional<int64_t> gamma;
+        for (const TimelineChoice &timeline : host.availableTimelines()) {
+            gamma = timeline.name == "Gamma" ? std::optional(collectionOf(timeline.id)) : gamma;
+        }
+        const testing::LogCapture log("com.ostrevale.tandrel.host", "libraries");
+        const std::optional<int64_t> named = c.leave(neighbour, gamma.value());
+        run(5s);
+        for (const fs::path &save : {saved, original, saved}) {
+            EditorSaves::renameInto(database, save);
+            run(1s);
+        }
+
+        EXPECT_EQ(servedClipName(), newName);
+        EXPECT_EQ(host.activeTimelineID(), beta);
+        EXPECT_EQ(host.statusMessage(), "Serving 'Beta' (2 timelines)");
+        const std::vector<std::string> lines = host.watchedLibraries().at(0).unreadableDatabases;
+        ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+        EXPECT_TRUE(lines[0].starts_with("Day 2: ")) << lines[0];
+        if (named) {
+            EXPECT_NE(lines[0].find("its collection " + std::to_string(*named) + " "),
+                      std::string::npos)
+                << lines[0];
+        }
+        const std::string said = log.text();
+        size_t times = 0;
+        for (size_t at = said.find(": Day 2: "); at != std::string::npos;
+             at = said.find(": Day 2: ", at + 1)) {
+            ++times;
+        }
+        EXPECT_EQ(times, 1u) << said;
+        EXPECT_EQ(clears, 0);
+
+        EditorSaves::renameInto(database, withoutBeta);
+        run(2s);
+        EXPECT_EQ(host.activeTimelineID(), std::nullopt);
+        EXPECT_EQ(host.statusMessage(), "Select a timeline to start burn-in (1 available)");
+        EXPECT_EQ(clears, 1);
+        state_.reset();
+    }
 }
 
 } // namespace

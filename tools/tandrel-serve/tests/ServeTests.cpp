@@ -19,6 +19,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -309,6 +310,42 @@ TEST(TandrelServe, ATimelineChosenByItsIdIsServedOnceItsOwnLibraryIsRead) {
     EXPECT_EQ(serve.lineStartingWith("status: Serving"), "status: Serving 'Sample' (8 timelines)");
     EXPECT_LT(servedAfter, std::chrono::seconds(5));
     EXPECT_EQ(serve.lineStartingWith("status: Serving"), "status: Serving 'Sample' (9 timelines)");
+}
+
+// A name that no timeline of the libraries answers to, while an event of them holds a sequence
+// that does not decode, may be that sequence's: the run waits for it, saying why, rather than
+// ending as if no timeline had it. A name that a timeline answers to is served beside it.
+TEST(TandrelServe, ANameNotFoundWhileASequenceDoesNotDecodeIsWaitedFor) {
+    ScratchFolder folder;
+    const fs::path library =
+        sample::SampleLibraryWriter::write(sample::standardSampleLibrary(), folder.path());
+    const fs::path late = library / "Day 9/CurrentVersion.fcpevent";
+    fs::create_directories(late.parent_path());
+    sample::SampleLibraryWriter::writeEvent(testing::eventWithTimeline("Day 9", "Late"), late, {});
+    std::optional<int64_t> sequence;
+    for (const FCPEvent &event : LibraryScanner::scan(library).events) {
+        for (const FCPTimelineInfo &timeline : event.timelines) {
+            sequence = timeline.name == "Late" ? std::optional(timeline.collectionPK) : sequence;
+        }
+    }
+    ASSERT_TRUE(sequence);
+    sample::EditorSaves::RowChange damaged = sample::EditorSaves::rowOfCollection(late, *sequence);
+    std::fill(damaged.blob.end() - 32, damaged.blob.end(), 0);
+    sample::EditorSaves::commitThroughJournal(late, {damaged});
+
+    {
+        Serve serve({"--timeline", "Late", library.string()}, folder / "data");
+        const std::string said = serve.lineStartingWith("tandrel-serve: ");
+        EXPECT_TRUE(said.starts_with("tandrel-serve: no timeline \"Late\" yet: it may be in what "
+                                     "library \"Sample\" cannot read: Day 9: "))
+            << said;
+        EXPECT_NE(said.find("its collection " + std::to_string(*sequence) + " "), std::string::npos)
+            << said;
+        const int status = serve.stop(SIGTERM);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << serve.seen;
+    }
+    Serve serve({"--timeline", "Sample", library.string()}, folder / "data");
+    EXPECT_EQ(serve.lineStartingWith("status: Serving"), "status: Serving 'Sample' (8 timelines)");
 }
 
 TEST(TandrelServe, RefusesWhatItCannotServe) {
