@@ -36,14 +36,15 @@ void say(const std::string &message) {
     std::fprintf(stderr, "embrik-host: %s\n", shownLogLine(message).c_str());
 }
 
-// How long a start waits for its libraries' folders to be looked at: a share that does not
-// answer is said so, and the start still answers within a second.
+// How long a start waits for each of its libraries' folders to be looked at: a share that does
+// not answer is said so, and the start still answers within a second; one that answers slowly
+// is waited for.
 constexpr std::chrono::milliseconds lookBound{600};
 
 // The libraries of the command line as absolute paths; nothing, and each refusal said, when
-// any of them cannot be watched. Their folders are looked at in a process of their own, for
-// lookBound at most: a folder on a share that does not answer holds this start up no longer,
-// and leaves nothing of it waiting on the share.
+// any of them cannot be watched. Their folders are looked at in a process of their own, each
+// for lookBound at most: a folder on a share that does not answer holds this start up no
+// longer, and leaves nothing of it waiting on the share.
 std::optional<std::vector<std::filesystem::path>>
 checkedLibraries(const std::vector<std::filesystem::path> &given) {
     std::vector<std::filesystem::path> libraries;

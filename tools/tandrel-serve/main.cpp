@@ -189,7 +189,8 @@ int serve(int argc, char **argv) {
         libraries.push_back(library);
     }
     // Looked at in a process of their own, as the host's start looks: a folder on a share
-    // that does not answer is said so within a second, and leaves nothing of this run waiting.
+    // that does not answer is said so within a second, and leaves nothing of this run waiting;
+    // one on a share that answers slowly is waited for.
     const platform::LookInChild::Outcome folders = platform::LookInChild::run(
         [&libraries](const platform::LookInChild::Tell &tell) {
             for (const std::filesystem::path &library : libraries) {

@@ -293,6 +293,34 @@ TEST_F(QuitProcesses, AStartWithALibraryOnADeafShareAnswersWithinASecond) {
     share.unmount();
 }
 
+// A start whose libraries are on a share that answers each request late (150 ms) waits for
+// them, however much longer than a second they take together: the share answers, and is not
+// said not to. The host becomes the host; tandrel-serve goes on to serve.
+TEST_F(QuitProcesses, AStartWithLibrariesOnASlowShareWaitsForThem) {
+    for (const char *name : {"Second", "Third"}) {
+        sample::SampleLibraryWriter::write(testing::describedLibrary(name, {{"E", 1}}),
+                                           folder / "share");
+    }
+    testing::SilentShare slow(TANDREL_SILENT_FS, folder / "share", folder / "slow", 150ms);
+    ASSERT_EQ(slow.refusal(), "");
+    std::vector<std::string> libraries;
+    std::vector<std::string> added;
+    for (const char *name : {"Remote", "Second", "Third"}) {
+        libraries.push_back((folder / "slow" / (std::string(name) + ".fcpbundle")).string());
+        added.insert(added.end(), {"--add-library", libraries.back()});
+    }
+    QTemporaryDir home;
+    const fs::path lock = lockIn(home);
+
+    RunningProgram serve(TANDREL_SERVE, libraries, environmentIn(home), false);
+    EXPECT_EQ(serve.lineStartingWith("status: "), "status: No libraries loaded");
+    RunningProgram host(EMBRIK_HOST_PATH, added, environmentIn(home), false);
+    for (const auto until = Clock::now() + 60s;
+         !lockIsHeld(lock) && !host.endsWithin(10ms) && Clock::now() < until;) {
+    }
+    EXPECT_TRUE(lockIsHeld(lock)) << host.output();
+}
+
 // A library added, a chip moved and a setting changed, each followed by SIGTERM 0, 5 and 20 ms
 // after the window showed it: each is in the settings the next start reads.
 TEST(QuitKeepsChanges, EveryChangeTheWindowShowedSurvivesASigtermRightAfterIt) {
