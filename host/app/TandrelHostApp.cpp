@@ -119,6 +119,7 @@ TandrelHostApp::~TandrelHostApp() {
 }
 
 void TandrelHostApp::finishWrites(std::chrono::steady_clock::time_point deadline) {
+    FeedbackService::finishSharedWrites();
     if (appState_) {
         appState_->finishWrites(deadline);
     }

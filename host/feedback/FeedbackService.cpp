@@ -12,17 +12,22 @@
 #include <QCoreApplication>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSysInfo>
 #include <QTimer>
 
 #include <pwd.h>
 #include <unistd.h>
 
+#include <utility>
 #include <vector>
 
 namespace tandrel {
 
 namespace {
+
+// The process's shared service once made, and until the application object takes it away.
+QPointer<FeedbackService> sharedService;
 
 // The pauses after the first, second ... failed retry, the last one repeating.
 const std::vector<double> retryPauses{1, 5, 30, 120, 600, 3600};
@@ -142,11 +147,17 @@ std::variant<QString, std::exception_ptr> answerOf(QNetworkReply &reply, AnswerB
 
 FeedbackService &FeedbackService::shared() {
     static FeedbackService *const service = [] {
-        auto *made = new FeedbackService(standardConfiguration());
-        made->setParent(QCoreApplication::instance());
-        return made;
+        sharedService = new FeedbackService(standardConfiguration());
+        sharedService->setParent(QCoreApplication::instance());
+        return sharedService.data();
     }();
     return *service;
+}
+
+void FeedbackService::finishSharedWrites() {
+    if (sharedService) {
+        sharedService->finishWrites();
+    }
 }
 
 FeedbackService::Configuration FeedbackService::standardConfiguration() {
@@ -220,18 +231,22 @@ FeedbackService::FeedbackService(Configuration configuration, QObject *parent)
 }
 
 FeedbackService::~FeedbackService() {
+    finishWrites();
+}
+
+void FeedbackService::finishWrites() {
     // No new attempt may start on a network that is going.
     retryQueue_.setExecutor({});
-    // Posts still in flight end with the service, unreported.
+    // Posts still in flight end unreported.
     for (QNetworkReply *reply : network_.findChildren<QNetworkReply *>()) {
         reply->disconnect(this);
         reply->abort();
     }
-    // A record whose first post had no answer would be lost with it: it waits in the queue's
-    // file for the next run (if the server took it already, it arrives twice; better than never).
-    for (const std::shared_ptr<Payload> &record : unanswered_) {
+    // A record whose first post had no answer would be lost with them.
+    for (const std::shared_ptr<Payload> &record : std::exchange(unanswered_, {})) {
         retryQueue_.enqueue(std::move(*record));
     }
+    retryQueue_.keep();
 }
 
 void FeedbackService::send(Payload payload, QObject *context,

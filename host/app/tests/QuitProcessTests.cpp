@@ -12,6 +12,8 @@
 #include "core/support/Json.h"
 #include "core/support/JsonText.h"
 #include "core/tests/LibraryFixture.h"
+#include "host/feedback/FeedbackPayload.h"
+#include "host/feedback/RetryQueueFile.h"
 #include "host/state/AppState.h"
 #include "host/state/tests/RemoteLibraryFixture.h"
 #include "platform/runtime/LockFile.h"
@@ -20,6 +22,7 @@
 #include "testing/SilentShare.h"
 
 #include <QSettings>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -30,6 +33,7 @@
 #include <chrono>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -388,6 +392,41 @@ TEST(QuitKeepsChanges, EveryChangeTheWindowShowedSurvivesASigtermRightAfterIt) {
                 }
             }
         }
+    }
+}
+
+// Feedback sent right before the host ends (SIGTERM or Ctrl+Q), whose post has no answer yet,
+// waits in the queue's file for the next start, as the feedback service's own end keeps it.
+TEST(QuitKeepsChanges, FeedbackWhosePostHasNoAnswerYetWaitsInTheQueue) {
+    for (const bool byCtrlQ : {false, true}) {
+        SCOPED_TRACE(byCtrlQ ? "Ctrl+Q" : "SIGTERM");
+        // Its connections are taken (by the system) and never answered.
+        QTcpServer silent;
+        ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+        QTemporaryDir home;
+        QProcessEnvironment environment = testing::hostEnvironment(home);
+        environment.insert(QStringLiteral("TANDREL_FEEDBACK_SERVER"),
+                           QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()));
+        RunningProgram host(TANDREL_HOST_PROBE, {}, environmentOf(environment), true);
+        ASSERT_EQ(host.lineStartingWith("ready"), "ready");
+        host.say("feedback typed before quitting");
+        ASSERT_EQ(host.lineStartingWith("done "), "done feedback typed before quitting");
+        if (byCtrlQ) {
+            host.say("quit");
+        } else {
+            ::kill(host.pid(), SIGTERM);
+        }
+        ASSERT_EQ(host.endsWithin(60s), 0) << host.output();
+
+        std::ifstream queue(
+            home.filePath(QStringLiteral("XDG_DATA_HOME/Tandrel/feedback_retry_queue.json"))
+                .toStdString(),
+            std::ios::binary);
+        std::ostringstream text;
+        text << queue.rdbuf();
+        const auto kept = RetryQueueFile::decode<FeedbackPayload>(text.str()).entries;
+        ASSERT_EQ(kept.size(), 1u) << text.str();
+        EXPECT_EQ(kept[0].operation.text, "typed before quitting");
     }
 }
 
