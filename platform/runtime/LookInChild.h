@@ -26,6 +26,11 @@ struct LookInChild {
     };
     using Tell = std::function<void(std::string_view finding)>;
 
+    // How long a program's start waits for each finding of its look at the paths it was given
+    // (the host's, tandrel-serve's): a share that does not answer is said so, and the start
+    // still answers within a second.
+    static constexpr std::chrono::milliseconds startBound{600};
+
     // Runs `look`, which tells each finding through its argument, and waits for each finding
     // (and then for its end) at most `bound`: a file system that answers slowly goes on
     // answering, however long the whole look takes; one that has gone silent does not. Called

@@ -198,11 +198,12 @@ int serve(int argc, char **argv) {
                 tell(std::filesystem::is_directory(library, error) ? "folder" : "");
             }
         },
-        std::chrono::milliseconds(600));
+        platform::LookInChild::startBound);
     for (std::size_t at = 0; at < libraries.size(); ++at) {
         if (at >= folders.told.size() && !folders.finished) {
-            return line.failed(quotedWord(given.operands[at]) +
-                                   " did not answer within 600 ms (is its share reachable?)",
+            return line.failed(quotedWord(given.operands[at]) + " did not answer within " +
+                                   std::to_string(platform::LookInChild::startBound.count()) +
+                                   " ms (is its share reachable?)",
                                2);
         }
         if (at >= folders.told.size() || folders.told[at].empty()) {
