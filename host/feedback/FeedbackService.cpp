@@ -231,18 +231,19 @@ FeedbackService::FeedbackService(Configuration configuration, QObject *parent)
 }
 
 FeedbackService::~FeedbackService() {
-    finishWrites();
-}
-
-void FeedbackService::finishWrites() {
     // No new attempt may start on a network that is going.
     retryQueue_.setExecutor({});
-    // Posts still in flight end unreported.
+    // Posts still in flight end with the service, unreported.
     for (QNetworkReply *reply : network_.findChildren<QNetworkReply *>()) {
         reply->disconnect(this);
         reply->abort();
     }
-    // A record whose first post had no answer would be lost with them.
+    finishWrites();
+}
+
+void FeedbackService::finishWrites() {
+    retryQueue_.setExecutor({});
+    // A record whose first post had no answer would be lost with the memory that holds it.
     for (const std::shared_ptr<Payload> &record : std::exchange(unanswered_, {})) {
         retryQueue_.enqueue(std::move(*record));
     }

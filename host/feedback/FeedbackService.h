@@ -123,13 +123,14 @@ public:
     static std::optional<std::filesystem::path> retryQueueStoreURL();
 
     explicit FeedbackService(Configuration configuration, QObject *parent = nullptr);
-    // Finishes its writes.
+    // Aborts the posts in flight and finishes its writes.
     ~FeedbackService() override;
 
     // What the service's end keeps, for its end or for a quit that ends the process without it:
-    // no new attempt starts, the posts in flight end unreported, and a record whose first post
-    // had no answer waits in the queue's file for the next run (if the server took it already,
-    // it arrives twice; better than never), with whatever the queue could not write before.
+    // no new attempt starts, and a record whose first post has had no answer waits in the
+    // queue's file for the next run (if the server took it already, it arrives twice; better
+    // than never), with whatever the queue could not write before. The network is left as it
+    // is: the service's end aborts the posts in flight, a quit ends them with the process.
     void finishWrites();
 
     // Posts the record once. When that fails for any reason it is queued for retries; an
