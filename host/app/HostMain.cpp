@@ -36,14 +36,11 @@ void say(const std::string &message) {
     std::fprintf(stderr, "embrik-host: %s\n", shownLogLine(message).c_str());
 }
 
-// How long a start waits for its libraries' folders to be looked at: a share that does not
-// answer is said so, and the start still answers within a second.
-constexpr std::chrono::milliseconds lookBound{600};
-
 // The libraries of the command line as absolute paths; nothing, and each refusal said, when
-// any of them cannot be watched. Their folders are looked at in a process of their own, for
-// lookBound at most: a folder on a share that does not answer holds this start up no longer,
-// and leaves nothing of it waiting on the share.
+// any of them cannot be watched. Their folders are looked at in a process of their own, each
+// for LookInChild::startBound at most: a folder on a share that does not answer holds this
+// start up no longer, and leaves nothing of it waiting on the share; one on a share that
+// answers slowly is waited for.
 std::optional<std::vector<std::filesystem::path>>
 checkedLibraries(const std::vector<std::filesystem::path> &given) {
     std::vector<std::filesystem::path> libraries;
@@ -62,7 +59,7 @@ checkedLibraries(const std::vector<std::filesystem::path> &given) {
                                      : HostRequest::refusalOf(library).value_or(std::string()));
             }
         },
-        lookBound);
+        platform::LookInChild::startBound);
     bool refused = false;
     for (std::size_t at = 0; at < libraries.size(); ++at) {
         std::optional<std::string> refusal;
@@ -72,7 +69,8 @@ checkedLibraries(const std::vector<std::filesystem::path> &given) {
             refusal =
                 libraries[at].string() +
                 (looked.finished ? " could not be looked at"
-                                 : " did not answer within " + std::to_string(lookBound.count()) +
+                                 : " did not answer within " +
+                                       std::to_string(platform::LookInChild::startBound.count()) +
                                        " ms (is its share reachable?)");
         } else if (!looked.told[at].empty()) {
             refusal = looked.told[at];

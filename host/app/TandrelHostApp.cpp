@@ -119,6 +119,10 @@ TandrelHostApp::~TandrelHostApp() {
 }
 
 void TandrelHostApp::finishWrites(std::chrono::steady_clock::time_point deadline) {
+    FeedbackService::finishSharedWrites();
+    // What a gesture the quit cuts short shows already (a slider held), as a window's closing
+    // stores it: the windows stay open to the end.
+    preferences_->store();
     if (appState_) {
         appState_->finishWrites(deadline);
     }

@@ -87,8 +87,9 @@ public:
     // cannot be are refused, each with why.
     HostAnswer handle(const HostRequest &request);
 
-    // For a quit: finishes the host's own local writes (its settings, the snapshot file),
-    // giving up at `deadline`; nothing of a library is waited for.
+    // For a quit: finishes the host's own local writes (the feedback queue, its settings with
+    // the preferences a gesture holds, the snapshot file), giving up at `deadline`; nothing of a
+    // library is waited for.
     void finishWrites(std::chrono::steady_clock::time_point deadline);
 
 private:

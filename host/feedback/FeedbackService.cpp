@@ -12,17 +12,22 @@
 #include <QCoreApplication>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSysInfo>
 #include <QTimer>
 
 #include <pwd.h>
 #include <unistd.h>
 
+#include <utility>
 #include <vector>
 
 namespace tandrel {
 
 namespace {
+
+// The process's shared service once made, and until the application object takes it away.
+QPointer<FeedbackService> sharedService;
 
 // The pauses after the first, second ... failed retry, the last one repeating.
 const std::vector<double> retryPauses{1, 5, 30, 120, 600, 3600};
@@ -142,11 +147,17 @@ std::variant<QString, std::exception_ptr> answerOf(QNetworkReply &reply, AnswerB
 
 FeedbackService &FeedbackService::shared() {
     static FeedbackService *const service = [] {
-        auto *made = new FeedbackService(standardConfiguration());
-        made->setParent(QCoreApplication::instance());
-        return made;
+        sharedService = new FeedbackService(standardConfiguration());
+        sharedService->setParent(QCoreApplication::instance());
+        return sharedService.data();
     }();
     return *service;
+}
+
+void FeedbackService::finishSharedWrites() {
+    if (sharedService) {
+        sharedService->finishWrites();
+    }
 }
 
 FeedbackService::Configuration FeedbackService::standardConfiguration() {
@@ -227,11 +238,16 @@ FeedbackService::~FeedbackService() {
         reply->disconnect(this);
         reply->abort();
     }
-    // A record whose first post had no answer would be lost with it: it waits in the queue's
-    // file for the next run (if the server took it already, it arrives twice; better than never).
-    for (const std::shared_ptr<Payload> &record : unanswered_) {
+    finishWrites();
+}
+
+void FeedbackService::finishWrites() {
+    retryQueue_.setExecutor({});
+    // A record whose first post had no answer would be lost with the memory that holds it.
+    for (const std::shared_ptr<Payload> &record : std::exchange(unanswered_, {})) {
         retryQueue_.enqueue(std::move(*record));
     }
+    retryQueue_.keep();
 }
 
 void FeedbackService::send(Payload payload, QObject *context,

@@ -100,6 +100,9 @@ public:
     // The process's service, made at the first call (on the main thread) with the standard
     // configuration, and kept until the application object goes.
     static FeedbackService &shared();
+    // For a quit, which ends the process without the application object (platform::Quit): the
+    // shared service, when one was made, keeps what its end keeps (finishWrites).
+    static void finishSharedWrites();
     // The configured server's endpoint, the queue's file under the user's data folder, timer
     // pauses, and the queue at work.
     static Configuration standardConfiguration();
@@ -120,7 +123,15 @@ public:
     static std::optional<std::filesystem::path> retryQueueStoreURL();
 
     explicit FeedbackService(Configuration configuration, QObject *parent = nullptr);
+    // Aborts the posts in flight and finishes its writes.
     ~FeedbackService() override;
+
+    // What the service's end keeps, for its end or for a quit that ends the process without it:
+    // no new attempt starts, and a record whose first post has had no answer waits in the
+    // queue's file for the next run (if the server took it already, it arrives twice; better
+    // than never), with whatever the queue could not write before. The network is left as it
+    // is: the service's end aborts the posts in flight, a quit ends them with the process.
+    void finishWrites();
 
     // Posts the record once. When that fails for any reason it is queued for retries; an
     // answer with any status from 200 to 299 counts as delivered. Of an answer's body only the

@@ -90,10 +90,7 @@ public:
         machine_->sleep = sleep ? std::move(sleep) : timerSleep(machine_->timers);
     }
     ~PersistentRetryQueue() {
-        // A last try for what would otherwise be lost with the memory that holds it.
-        if (!machine_->file && !machine_->entries.empty()) {
-            machine_->persist();
-        }
+        keep();
         machine_->closed = true;
     }
     PersistentRetryQueue(const PersistentRetryQueue &) = delete;
@@ -153,6 +150,15 @@ public:
             machine_->persist();
         }
         return static_cast<int64_t>(removed);
+    }
+
+    // A last try for what would otherwise be lost with the memory that holds it, at the queue's
+    // end or at a quit that ends the process without it: a queue that does not hold its file
+    // tries to take it once more, and writes its entries there.
+    void keep() {
+        if (!machine_->file && !machine_->entries.empty()) {
+            machine_->persist();
+        }
     }
 
     // Starts the drain when an executor is set, entries wait and no drain runs.

@@ -96,7 +96,10 @@ void BackgroundKeyValueStore::schedule() {
 }
 
 void BackgroundKeyValueStore::handOver() {
-    worker_->run([kept = kept_, changes = changes_, post = mailbox_.post(), this] {
+    // The work holds its worker: what the store's end hands over is written all the same, where
+    // the worker let go of with the store would drop it.
+    worker_->run([worker = worker_, kept = kept_, changes = changes_, post = mailbox_.post(),
+                  this] {
         // Every change made until now, those handed over before and not written included:
         // the writes queued behind a slow one find nothing left to write.
         std::map<QString, Changes::Change> written;

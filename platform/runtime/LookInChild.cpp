@@ -51,7 +51,7 @@ bool writeAll(int fd, const char *bytes, std::size_t size) {
 
 LookInChild::Outcome LookInChild::run(const std::function<void(const Tell &tell)> &look,
                                       std::chrono::milliseconds bound) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
+    auto deadline = std::chrono::steady_clock::now() + bound;
     Outcome outcome;
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
@@ -100,6 +100,7 @@ LookInChild::Outcome LookInChild::run(const std::function<void(const Tell &tell)
             }
             outcome.told.emplace_back(received, sizeof length, length);
             received.erase(0, sizeof length + length);
+            deadline = std::chrono::steady_clock::now() + bound;
         }
     }
     ::close(ends[0]);

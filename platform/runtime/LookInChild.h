@@ -20,13 +20,21 @@ struct LookInChild {
     struct Outcome {
         // What the look told, in its order.
         std::vector<std::string> told;
-        // Whether it ended within the bound; when not, `told` holds what it told by then.
+        // Whether it ended, each finding within the bound; when not, `told` holds what it told
+        // by then.
         bool finished = false;
     };
     using Tell = std::function<void(std::string_view finding)>;
 
-    // Runs `look`, which tells each finding through its argument, and waits for it at most
-    // `bound`. Called before the process starts any thread: the look runs after a fork.
+    // How long a program's start waits for each finding of its look at the paths it was given
+    // (the host's, tandrel-serve's): a share that does not answer is said so, and the start
+    // still answers within a second.
+    static constexpr std::chrono::milliseconds startBound{600};
+
+    // Runs `look`, which tells each finding through its argument, and waits for each finding
+    // (and then for its end) at most `bound`: a file system that answers slowly goes on
+    // answering, however long the whole look takes; one that has gone silent does not. Called
+    // before the process starts any thread: the look runs after a fork.
     static Outcome run(const std::function<void(const Tell &tell)> &look,
                        std::chrono::milliseconds bound);
 };

@@ -214,7 +214,8 @@ int serve(int argc, char **argv) {
         libraries.push_back(library);
     }
     // Looked at in a process of their own, as the host's start looks: a folder on a share
-    // that does not answer is said so within a second, and leaves nothing of this run waiting.
+    // that does not answer is said so within a second, and leaves nothing of this run waiting;
+    // one on a share that answers slowly is waited for.
     const platform::LookInChild::Outcome folders = platform::LookInChild::run(
         [&libraries](const platform::LookInChild::Tell &tell) {
             for (const std::filesystem::path &library : libraries) {
@@ -222,11 +223,12 @@ int serve(int argc, char **argv) {
                 tell(std::filesystem::is_directory(library, error) ? "folder" : "");
             }
         },
-        std::chrono::milliseconds(600));
+        platform::LookInChild::startBound);
     for (std::size_t at = 0; at < libraries.size(); ++at) {
         if (at >= folders.told.size() && !folders.finished) {
-            return line.failed(quotedWord(given.operands[at]) +
-                                   " did not answer within 600 ms (is its share reachable?)",
+            return line.failed(quotedWord(given.operands[at]) + " did not answer within " +
+                                   std::to_string(platform::LookInChild::startBound.count()) +
+                                   " ms (is its share reachable?)",
                                2);
         }
         if (at >= folders.told.size() || folders.told[at].empty()) {

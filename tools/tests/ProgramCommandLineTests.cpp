@@ -18,8 +18,8 @@
 #include "support/ToolCommandLine.h"
 #include "testing/OtherUser.h"
 #include "testing/PrivateTmpfs.h"
+#include "testing/RunningProgram.h"
 #include "timecode/av/tests/MediaFixtures.h"
-#include "tools/tandrel-serve/tests/RunningProgram.h"
 
 #include <gtest/gtest.h>
 

@@ -21,6 +21,7 @@
 #include "host/views/layout/PlainButton.h"
 #include "host/views/main/SidebarView.h"
 #include "host/views/main/tests/HostViewsFixture.h"
+#include "host/views/settings/SettingsContent.h"
 #include "host/views/settings/SettingsView.h"
 #include "wrapper/PluginVersionMarker.h"
 
@@ -37,6 +38,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QSlider>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QThread>
@@ -378,6 +380,23 @@ TEST_F(HostApp, APresetIsPickedFromTheSettingsWindowsListByKeyboardAndPointer) {
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     EXPECT_EQ(stored(), "deepBlack");
     EXPECT_EQ(picker->currentText(), "Deep Black");
+}
+
+// A quit ends the process with its windows open: a drag of the settings window's slider that it
+// cuts short, which every window shows already, is stored all the same, as the window's closing
+// stores it.
+TEST_F(HostApp, AQuitStoresTheSettingsWindowsDragItCutsShort) {
+    auto *settings = static_cast<SettingsView *>(
+        host().openWindow(QString::fromUtf8(TandrelHostApp::settingsID)));
+    QCoreApplication::processEvents();
+    QSlider *slider = settings->transparencySlider();
+    slider->setSliderDown(true);
+    slider->setValue(4);
+    const QString key = QString::fromUtf8(Preferences::glassDarknessKey);
+    ASSERT_FALSE(hostDefaults->value(key).isValid()) << "held until the drag ends";
+
+    host().finishWrites(std::chrono::steady_clock::now() + 10s);
+    EXPECT_NEAR(hostDefaults->value(key).toDouble(), SettingsContent::darkness(4), 1e-9);
 }
 
 TEST_F(HostApp, EveryMainWindowCarriesTheSharedCommandsInItsMenuBar) {

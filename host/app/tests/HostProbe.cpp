@@ -5,11 +5,13 @@
 //   chip          moves the active preset's first element a hundredth of the frame to the right
 //   timecode T    types T as the project start timecode
 //   import PATH   imports the preset file PATH as the pane's Import does (read on its worker)
+//   feedback T    sends the feedback T as the feedback sheet does (done once it is posted)
 //   quit          the host's Quit command, as Ctrl+Q gives it
 
 #include "host/app/HostCommands.h"
 #include "host/app/HostMain.h"
 #include "host/app/TandrelHostApp.h"
+#include "host/feedback/FeedbackService.h"
 #include "host/state/AppState.h"
 #include "host/views/layout/PresetFileDialogs.h"
 #include "host/views/layout/PresetManagement.h"
@@ -58,6 +60,11 @@ void perform(TandrelHostApp &host, const std::string &command) {
         services.dialogs = &dialogs;
         static PresetManagement presets(state, services);
         presets.importPresetFromFile(nullptr);
+    } else if (command.starts_with("feedback ")) {
+        FeedbackPayload payload;
+        payload.text = command.substr(9);
+        FeedbackService::shared().send(std::move(payload), nullptr,
+                                       [](const FeedbackService::SendResult &) {});
     } else if (command == "quit") {
         say("done quit");
         host.commands().quit()->trigger();

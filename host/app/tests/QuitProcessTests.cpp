@@ -12,34 +12,31 @@
 #include "core/support/Json.h"
 #include "core/support/JsonText.h"
 #include "core/tests/LibraryFixture.h"
+#include "host/feedback/FeedbackPayload.h"
+#include "host/feedback/RetryQueueFile.h"
 #include "host/state/AppState.h"
 #include "host/state/tests/RemoteLibraryFixture.h"
 #include "platform/runtime/LockFile.h"
 #include "samples/SampleLibraryWriter.h"
+#include "testing/RunningProgram.h"
 #include "testing/SilentShare.h"
 
 #include <QSettings>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
-#include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char **environ;
 
 namespace tandrel {
 namespace {
@@ -47,6 +44,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using testing::RunningProgram;
 
 std::vector<std::string> environmentOf(const QProcessEnvironment &environment) {
     std::vector<std::string> variables;
@@ -55,126 +53,6 @@ std::vector<std::string> environmentOf(const QProcessEnvironment &environment) {
     }
     return variables;
 }
-
-// A program started by the test, its output (standard output and error) read as it comes and
-// its standard input written. Killed when it goes, and never waited for: a process that waits
-// on a deaf share ends only once the share is unmounted.
-class Started {
-public:
-    Started(const std::string &program, const std::vector<std::string> &arguments,
-            const std::vector<std::string> &environment) {
-        int out[2];
-        int in[2];
-        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(in, O_CLOEXEC) != 0) {
-            throw std::runtime_error("no pipe");
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-        std::vector<std::string> words{program};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char *> argv;
-        for (std::string &word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
-        std::vector<std::string> variables = environment;
-        std::vector<char *> envp;
-        for (std::string &variable : variables) {
-            envp.push_back(variable.data());
-        }
-        envp.push_back(nullptr);
-        const int spawned =
-            ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        ::close(in[0]);
-        output_ = out[0];
-        input_ = in[1];
-        if (spawned != 0) {
-            throw std::runtime_error(program + " did not start");
-        }
-    }
-    ~Started() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, WNOHANG);
-        }
-        ::close(output_);
-        ::close(input_);
-    }
-    Started(const Started &) = delete;
-    Started &operator=(const Started &) = delete;
-
-    pid_t pid() const { return pid_; }
-
-    void send(const std::string &line) {
-        const std::string bytes = line + "\n";
-        EXPECT_EQ(::write(input_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-
-    // Whether a line holding `text` comes within `timeout`; what was read is in `said`.
-    bool waitForLine(std::string_view text, std::chrono::milliseconds timeout) {
-        const auto until = Clock::now() + timeout;
-        for (std::size_t from = lookedFrom_;;) {
-            for (std::size_t end; (end = said.find('\n', from)) != std::string::npos;) {
-                if (std::string_view(said).substr(from, end - from).find(text) !=
-                    std::string_view::npos) {
-                    lookedFrom_ = end + 1;
-                    return true;
-                }
-                from = end + 1;
-            }
-            if (!readMore(until)) {
-                return false;
-            }
-        }
-    }
-
-    // Its exit status once it has ended, within `timeout`; nothing when it has not.
-    std::optional<int> waitForEnd(std::chrono::milliseconds timeout) {
-        const auto until = Clock::now() + timeout;
-        for (;;) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                while (readMore(Clock::now() + 1s)) {
-                }
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            if (Clock::now() >= until) {
-                return std::nullopt;
-            }
-            std::this_thread::sleep_for(2ms);
-        }
-    }
-
-    std::string said;
-
-private:
-    bool readMore(Clock::time_point until) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-        pollfd one{output_, POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&one, 1, static_cast<int>(left.count())) <= 0) {
-            return false;
-        }
-        char buffer[4096];
-        const ssize_t n = ::read(output_, buffer, sizeof buffer);
-        if (n <= 0) {
-            return false;
-        }
-        said.append(buffer, static_cast<std::size_t>(n));
-        return true;
-    }
-
-    pid_t pid_ = -1;
-    int output_ = -1;
-    int input_ = -1;
-    std::size_t lookedFrom_ = 0;
-};
 
 // The threads of the process, as /proc lists them: their ids and states.
 std::vector<std::pair<std::string, char>> threadsOf(pid_t pid) {
@@ -322,30 +200,29 @@ TEST_F(QuitProcesses, EveryQuitOfTheHostLetsGoWhileAThreadWaitsOnADeafShare) {
                  {Way::ctrlQDuringImport, "Ctrl+Q during an import"}};
     for (const auto &[way, name] : cases) {
         SCOPED_TRACE(name);
-        share.answer();
         QTemporaryDir home;
         const std::vector<std::string> environment = environmentIn(home);
         const fs::path lock = lockIn(home);
-        Started host(TANDREL_HOST_PROBE,
-                     {"--add-library", onShare.string(), "--add-library", local.string()},
-                     environment);
-        ASSERT_TRUE(host.waitForLine("ready", 60s)) << host.said;
+        RunningProgram host(TANDREL_HOST_PROBE,
+                            {"--add-library", onShare.string(), "--add-library", local.string()},
+                            environment, true);
+        ASSERT_EQ(host.lineStartingWith("ready"), "ready");
         // Both libraries read.
-        ASSERT_TRUE(
-            host.waitForLine("status: Select a timeline to start burn-in (2 available)", 60s))
-            << host.said;
+        ASSERT_FALSE(
+            host.lineStartingWith("status: Select a timeline to start burn-in (2 available)")
+                .empty());
         share.silence();
         share.deafen();
         if (way == Way::ctrlQDuringImport) {
-            host.send("import " + sharedPreset.string());
+            host.say("import " + sharedPreset.string());
         }
-        ASSERT_TRUE(waitsOnTheShare(host.pid(), way != Way::ctrlQDuringImport)) << host.said;
+        ASSERT_TRUE(waitsOnTheShare(host.pid(), way != Way::ctrlQDuringImport)) << host.seen;
 
         const auto quitAt = Clock::now();
         if (way == Way::sigterm || way == Way::sigint) {
             ::kill(host.pid(), way == Way::sigterm ? SIGTERM : SIGINT);
         } else {
-            host.send("quit");
+            host.say("quit");
         }
         const std::optional<std::chrono::milliseconds> after =
             letGoAfter(quitAt, host.pid(), home, lock);
@@ -353,12 +230,14 @@ TEST_F(QuitProcesses, EveryQuitOfTheHostLetsGoWhileAThreadWaitsOnADeafShare) {
         EXPECT_LT(after->count(), 1000);
         GTEST_LOG_(INFO) << name << ": let go after " << after->count() << " ms";
 
-        Started next(EMBRIK_HOST_PATH, {}, environment);
+        RunningProgram next(EMBRIK_HOST_PATH, {}, environment, false);
         for (const auto until = Clock::now() + 60s; !lockIsHeld(lock) && Clock::now() < until;) {
             std::this_thread::sleep_for(10ms);
         }
-        Started another(EMBRIK_HOST_PATH, {}, environment);
-        EXPECT_EQ(another.waitForEnd(60s), 0) << another.said;
+        RunningProgram another(EMBRIK_HOST_PATH, {}, environment, false);
+        EXPECT_EQ(another.endsWithin(60s), 0) << another.output();
+        // What waited on the share ends once it answers.
+        share.answer();
     }
     // What waits on the share ends with it.
     share.unmount();
@@ -371,13 +250,14 @@ TEST_F(QuitProcesses, ASigtermOfServeLetsGoWhileAThreadWaitsOnADeafShare) {
     QTemporaryDir home;
     const std::vector<std::string> environment = environmentIn(home);
     const std::string settings = home.filePath(QStringLiteral("serve.ini")).toStdString();
-    Started serve(TANDREL_SERVE,
-                  {"--timeline", "Near", "--settings", settings, onShare.string(), local.string()},
-                  environment);
-    ASSERT_TRUE(serve.waitForLine("snapshot: 'Near'", 120s)) << serve.said;
+    RunningProgram serve(
+        TANDREL_SERVE,
+        {"--timeline", "Near", "--settings", settings, onShare.string(), local.string()},
+        environment, false);
+    ASSERT_FALSE(serve.lineStartingWith("snapshot: 'Near'", 120s).empty());
     share.silence();
     share.deafen();
-    ASSERT_TRUE(waitsOnTheShare(serve.pid(), true)) << serve.said;
+    ASSERT_TRUE(waitsOnTheShare(serve.pid(), true)) << serve.seen;
 
     const auto quitAt = Clock::now();
     ::kill(serve.pid(), SIGTERM);
@@ -386,8 +266,8 @@ TEST_F(QuitProcesses, ASigtermOfServeLetsGoWhileAThreadWaitsOnADeafShare) {
     ASSERT_TRUE(after);
     EXPECT_LT(after->count(), 1000);
 
-    Started next(TANDREL_SERVE, {"--settings", settings}, environment);
-    EXPECT_TRUE(next.waitForLine("status: Serving 'Near'", 120s)) << next.said;
+    RunningProgram next(TANDREL_SERVE, {"--settings", settings}, environment, false);
+    EXPECT_FALSE(next.lineStartingWith("status: Serving 'Near'", 120s).empty());
     share.unmount();
 }
 
@@ -405,15 +285,44 @@ TEST_F(QuitProcesses, AStartWithALibraryOnADeafShareAnswersWithinASecond) {
     for (const auto &[program, arguments] : starts) {
         SCOPED_TRACE(program);
         const auto startedAt = Clock::now();
-        Started start(program, arguments, environmentIn(home));
-        const std::optional<int> status = start.waitForEnd(10s);
+        RunningProgram start(program, arguments, environmentIn(home), false);
+        const std::optional<int> status = start.endsWithin(10s);
         const auto took = Clock::now() - startedAt;
         ASSERT_TRUE(status) << "the start did not end";
-        EXPECT_EQ(*status, 2) << start.said;
-        EXPECT_NE(start.said.find("did not answer"), std::string::npos) << start.said;
+        const std::string said = start.output();
+        EXPECT_EQ(*status, 2) << said;
+        EXPECT_NE(said.find("did not answer"), std::string::npos) << said;
         EXPECT_LT(took, 1s);
     }
     share.unmount();
+}
+
+// A start whose libraries are on a share that answers each request late (150 ms) waits for
+// them, however much longer than a second they take together: the share answers, and is not
+// said not to. The host becomes the host; tandrel-serve goes on to serve.
+TEST_F(QuitProcesses, AStartWithLibrariesOnASlowShareWaitsForThem) {
+    for (const char *name : {"Second", "Third"}) {
+        sample::SampleLibraryWriter::write(testing::describedLibrary(name, {{"E", 1}}),
+                                           folder / "share");
+    }
+    testing::SilentShare slow(TANDREL_SILENT_FS, folder / "share", folder / "slow", 150ms);
+    ASSERT_EQ(slow.refusal(), "");
+    std::vector<std::string> libraries;
+    std::vector<std::string> added;
+    for (const char *name : {"Remote", "Second", "Third"}) {
+        libraries.push_back((folder / "slow" / (std::string(name) + ".fcpbundle")).string());
+        added.insert(added.end(), {"--add-library", libraries.back()});
+    }
+    QTemporaryDir home;
+    const fs::path lock = lockIn(home);
+
+    RunningProgram serve(TANDREL_SERVE, libraries, environmentIn(home), false);
+    EXPECT_EQ(serve.lineStartingWith("status: "), "status: No libraries loaded");
+    RunningProgram host(EMBRIK_HOST_PATH, added, environmentIn(home), false);
+    for (const auto until = Clock::now() + 60s;
+         !lockIsHeld(lock) && !host.endsWithin(10ms) && Clock::now() < until;) {
+    }
+    EXPECT_TRUE(lockIsHeld(lock)) << host.output();
 }
 
 // A library added, a chip moved and a setting changed, each followed by SIGTERM 0, 5 and 20 ms
@@ -432,27 +341,28 @@ TEST(QuitKeepsChanges, EveryChangeTheWindowShowedSurvivesASigtermRightAfterIt) {
         for (int round = 0; round < 20; ++round, ++change) {
             SCOPED_TRACE("change " + std::to_string(change) + ", SIGTERM after " +
                          std::to_string(delay) + " ms");
-            Started host(TANDREL_HOST_PROBE, {}, environment);
-            ASSERT_TRUE(host.waitForLine("ready", 60s)) << host.said;
+            RunningProgram host(TANDREL_HOST_PROBE, {}, environment, true);
+            ASSERT_EQ(host.lineStartingWith("ready"), "ready");
             if (change % 3 == 0) {
                 const fs::path library = sample::SampleLibraryWriter::write(
                     testing::describedLibrary("L" + std::to_string(change), {{"E", 1}}),
                     folder / std::to_string(change));
-                Started start(EMBRIK_HOST_PATH, {"--add-library", library.string()}, environment);
-                ASSERT_EQ(start.waitForEnd(60s), 0) << start.said;
+                RunningProgram start(EMBRIK_HOST_PATH, {"--add-library", library.string()},
+                                     environment, false);
+                ASSERT_EQ(start.endsWithin(60s), 0) << start.output();
                 added.push_back(library);
             } else if (change % 3 == 1) {
-                host.send("chip");
-                ASSERT_TRUE(host.waitForLine("done chip", 60s)) << host.said;
+                host.say("chip");
+                ASSERT_EQ(host.lineStartingWith("done "), "done chip");
                 ++moves;
             } else {
                 timecode = "01:00:00:" + std::to_string(change);
-                host.send("timecode " + timecode);
-                ASSERT_TRUE(host.waitForLine("done timecode", 60s)) << host.said;
+                host.say("timecode " + timecode);
+                ASSERT_EQ(host.lineStartingWith("done "), "done timecode " + timecode);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(delay));
             ::kill(host.pid(), SIGTERM);
-            ASSERT_EQ(host.waitForEnd(60s), 0) << host.said;
+            ASSERT_EQ(host.endsWithin(60s), 0) << host.output();
 
             QSettings settings(settingsFile, QSettings::IniFormat);
             const QVariantMap bookmarks =
@@ -482,6 +392,41 @@ TEST(QuitKeepsChanges, EveryChangeTheWindowShowedSurvivesASigtermRightAfterIt) {
                 }
             }
         }
+    }
+}
+
+// Feedback sent right before the host ends (SIGTERM or Ctrl+Q), whose post has no answer yet,
+// waits in the queue's file for the next start, as the feedback service's own end keeps it.
+TEST(QuitKeepsChanges, FeedbackWhosePostHasNoAnswerYetWaitsInTheQueue) {
+    for (const bool byCtrlQ : {false, true}) {
+        SCOPED_TRACE(byCtrlQ ? "Ctrl+Q" : "SIGTERM");
+        // Its connections are taken (by the system) and never answered.
+        QTcpServer silent;
+        ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+        QTemporaryDir home;
+        QProcessEnvironment environment = testing::hostEnvironment(home);
+        environment.insert(QStringLiteral("TANDREL_FEEDBACK_SERVER"),
+                           QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()));
+        RunningProgram host(TANDREL_HOST_PROBE, {}, environmentOf(environment), true);
+        ASSERT_EQ(host.lineStartingWith("ready"), "ready");
+        host.say("feedback typed before quitting");
+        ASSERT_EQ(host.lineStartingWith("done "), "done feedback typed before quitting");
+        if (byCtrlQ) {
+            host.say("quit");
+        } else {
+            ::kill(host.pid(), SIGTERM);
+        }
+        ASSERT_EQ(host.endsWithin(60s), 0) << host.output();
+
+        std::ifstream queue(
+            home.filePath(QStringLiteral("XDG_DATA_HOME/Tandrel/feedback_retry_queue.json"))
+                .toStdString(),
+            std::ios::binary);
+        std::ostringstream text;
+        text << queue.rdbuf();
+        const auto kept = RetryQueueFile::decode<FeedbackPayload>(text.str()).entries;
+        ASSERT_EQ(kept.size(), 1u) << text.str();
+        EXPECT_EQ(kept[0].operation.text, "typed before quitting");
     }
 }
 

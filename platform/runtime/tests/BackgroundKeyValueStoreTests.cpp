@@ -65,6 +65,11 @@ public:
         const std::lock_guard guard(mutex_);
         return writes_;
     }
+    // Whether `count` writes were made within 10 s.
+    bool waitForWrites(int count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 10s, [&] { return writes_ >= count; });
+    }
 
 private:
     template <typename Change> bool write(Change change) {
@@ -74,6 +79,7 @@ private:
         changed_.wait(lock, [this] { return !held_; });
         writing_ = false;
         ++writes_;
+        changed_.notify_all();
         if (failing_) {
             return false;
         }
@@ -139,6 +145,19 @@ TEST(BackgroundKeyValueStore, AQuitFinishesWhatWasNotHandedOverUntilItsDeadline)
     EXPECT_TRUE(store.finishWrites(soon()));
     EXPECT_EQ(kept->value("A"), 2);
     MainQueue::runPending();
+}
+
+// A store let go of with changes it has not handed over yet hands them over, and they are
+// written though nobody waits for them.
+TEST(BackgroundKeyValueStore, ChangesLeftAtItsEndAreWrittenAllTheSame) {
+    const auto kept = std::make_shared<HeldStore>();
+    const int before = kept->writes();
+    {
+        BackgroundKeyValueStore store(kept);
+        store.setValue("A", 1);
+    }
+    ASSERT_TRUE(kept->waitForWrites(before + 1));
+    EXPECT_EQ(kept->value("A"), 1);
 }
 
 // A write that fails is told, with why; its changes hold for the run and go with the next

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -25,6 +26,22 @@ TEST(LookInChild, TellsWhatTheLookFoundInItsOrder) {
         10s);
     EXPECT_TRUE(outcome.finished);
     EXPECT_EQ(outcome.told, (std::vector<std::string>{"first", "", std::string(100'000, 'x')}));
+}
+
+// A look whose findings come slowly (as from a share that answers each request late) is waited
+// for to its end, however much longer than the bound it takes, as long as each finding comes
+// within the bound.
+TEST(LookInChild, ALookWhoseFindingsComeSlowlyIsWaitedForToItsEnd) {
+    const LookInChild::Outcome outcome = LookInChild::run(
+        [](const LookInChild::Tell &tell) {
+            for (const char *finding : {"first", "second", "third", "fourth"}) {
+                std::this_thread::sleep_for(150ms);
+                tell(finding);
+            }
+        },
+        400ms);
+    EXPECT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.told, (std::vector<std::string>{"first", "second", "third", "fourth"}));
 }
 
 // A look that never ends (as one waiting on a share that does not answer) is left at the

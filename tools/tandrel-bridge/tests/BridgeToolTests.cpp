@@ -7,7 +7,7 @@
 #include "samples/SampleLibrary.h"
 #include "samples/SampleLibraryWriter.h"
 #include "testing/KilledAtEveryStep.h"
-#include "tools/tandrel-serve/tests/RunningProgram.h"
+#include "testing/RunningProgram.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "core/tests/LibraryFixture.h"
 #include "samples/SampleLibrary.h"
 #include "samples/SampleLibraryWriter.h"
-#include "tools/tandrel-serve/tests/RunningProgram.h"
+#include "testing/RunningProgram.h"
 
 #include <gtest/gtest.h>
 

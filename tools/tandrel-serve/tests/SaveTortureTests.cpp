@@ -31,7 +31,7 @@
 #include "samples/SampleLibraryWriter.h"
 #include "testing/ComparableSnapshot.h"
 #include "testing/PrivateTmpfs.h"
-#include "tools/tandrel-serve/tests/RunningProgram.h"
+#include "testing/RunningProgram.h"
 
 #include <nlohmann/json.hpp>
 

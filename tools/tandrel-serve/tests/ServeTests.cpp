@@ -8,8 +8,8 @@
 #include "samples/SampleLibrary.h"
 #include "samples/SampleLibraryWriter.h"
 #include "testing/PrivateTmpfs.h"
+#include "testing/RunningProgram.h"
 #include "testing/SilentShare.h"
-#include "tools/tandrel-serve/tests/RunningProgram.h"
 
 #include <gtest/gtest.h>
 
