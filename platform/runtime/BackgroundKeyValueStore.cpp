@@ -90,6 +90,11 @@ void BackgroundKeyValueStore::schedule() {
     }
     scheduled_ = true;
     MainQueue::async(&context_, [this] {
+        // A quit's finishWrites may have handed these changes over already: a second hand-over
+        // would write (or fail to write, and tell it) once more.
+        if (!scheduled_) {
+            return;
+        }
         scheduled_ = false;
         handOver();
     });
@@ -145,6 +150,7 @@ void BackgroundKeyValueStore::handOver() {
 }
 
 bool BackgroundKeyValueStore::finishWrites(std::chrono::steady_clock::time_point deadline) {
+    scheduled_ = false;
     handOver();
     if (!worker_->waitUntilIdle(deadline)) {
         return false;

@@ -175,6 +175,9 @@ TEST(BackgroundKeyValueStore, AFailedWriteIsToldAndItsChangesGoWithTheNext) {
     EXPECT_EQ(told, std::vector<bool>{false});
     EXPECT_EQ(store.whyNotStored(), "the disk is full");
     EXPECT_EQ(store.value("A"), 1);
+    // The hand-over the change scheduled was made by the quit's: it is not made again.
+    EXPECT_FALSE(store.finishWrites(soon()));
+    EXPECT_EQ(kept->writes(), 2);
 
     kept->fail(false);
     store.setValue("B", 2);
