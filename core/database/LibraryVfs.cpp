@@ -463,8 +463,8 @@ int deviceCharacteristics(sqlite3_file *) {
     return SQLITE_IOCAP_POWERSAFE_OVERWRITE;
 }
 
-// The shared memory of SQLite's index of the log is the reading's own: a region is made (zeros)
-// when SQLite asks it to be, and no lock on it is contended.
+// The shared memory of SQLite's index of the log is the connection's own: a region is made
+// (zeros) when SQLite asks it to be.
 int mapIndex(sqlite3_file *handle, int region, int size, int extend, void volatile **page) {
     Files &files = *readingFile(handle).files;
     *page = nullptr;
@@ -483,13 +483,13 @@ int mapIndex(sqlite3_file *handle, int region, int size, int extend, void volati
     return SQLITE_OK;
 }
 
+// The index is the connection's own, used by one thread at a time: nothing to wait for, and no
+// other thread's writes to order.
 int lockIndex(sqlite3_file *, int, int, int) {
     return SQLITE_OK;
 }
 
-void indexBarrier(sqlite3_file *) {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-}
+void indexBarrier(sqlite3_file *) {}
 
 int unmapIndex(sqlite3_file *handle, int) {
     Files &files = *readingFile(handle).files;
