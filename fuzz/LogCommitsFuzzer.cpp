@@ -1,8 +1,9 @@
 // A write-ahead log made from arbitrary bytes (a header and frames whose salts and running
 // checksums hold, as a writer makes them, then bytes of the input written over it here and
 // there, and frames appended), looked at as a reading looks at it: nothing may crash; a second
-// look at the log unchanged finds what the first found, and so does the look at its version;
-// what is taken for committed lies within the log and ends at a frame's end.
+// look at the log unchanged finds what the first found, and so does the look at its version and
+// a pass that follows SQLite's recovery of it (its header, then frame after frame up to the first
+// that does not hold); what is taken for committed lies within the log and ends at a frame's end.
 
 #include "core/database/LogCommits.h"
 #include "fuzz/FuzzInput.h"
@@ -12,8 +13,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 using namespace tandrel;
 
@@ -86,7 +89,57 @@ void expect(bool holds) {
     }
 }
 
-void look(int fd) {
+// What a pass finds that reads the log as SQLite's recovery does.
+std::optional<LogCommits> followed(int fd) {
+    LogCommits::Pass pass(fd);
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    pass.shown(size);
+    if (size <= 32) {
+        return pass.found();
+    }
+    std::string bytes(32, '\0');
+    if (::pread(fd, bytes.data(), 32, 0) != 32) {
+        __builtin_trap();
+    }
+    pass.read(reinterpret_cast<const unsigned char *>(bytes.data()), 32, 0);
+    const size_t frameSize = 24 + wordAt(bytes, 8);
+    for (off_t at = 32;
+         !pass.found() && frameSize <= 65536 + 24 && at + static_cast<off_t>(frameSize) <= size;
+         at += static_cast<off_t>(frameSize)) {
+        bytes.resize(frameSize);
+        if (::pread(fd, bytes.data(), frameSize, at) != static_cast<ssize_t>(frameSize)) {
+            __builtin_trap();
+        }
+        pass.read(reinterpret_cast<const unsigned char *>(bytes.data()),
+                  static_cast<int64_t>(frameSize), at);
+    }
+    return pass.found();
+}
+
+// A look at a copy of the log, a file of its own that no look saw before (the copies stay open,
+// so that no later one is given the same inode): what a first look at the bytes finds.
+LogCommits lookAtACopy(int fd, std::vector<int> &copies) {
+    const int copy = ::memfd_create("copy", MFD_CLOEXEC);
+    if (copy < 0) {
+        __builtin_trap();
+    }
+    copies.push_back(copy);
+    std::string bytes(static_cast<size_t>(::lseek(fd, 0, SEEK_END)), '\0');
+    if (::pread(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+        __builtin_trap();
+    }
+    write(copy, bytes, 0);
+    return LogCommits::of(copy);
+}
+
+void look(int fd, std::vector<int> &copies) {
+    // From the log's bytes alone, as SQLite's recovery reads them: what a first look finds.
+    const std::optional<LogCommits> pass = followed(fd);
+    const LogCommits firstLook = lookAtACopy(fd, copies);
+    expect(pass.has_value());
+    expect(pass->committedSize == firstLook.committedSize);
+    expect(pass->endsWithACommit == firstLook.endsWithACommit);
+    expect(pass->version == firstLook.version);
     const LogCommits first = LogCommits::of(fd);
     const off_t size = ::lseek(fd, 0, SEEK_END);
     expect(first.committedSize <= size);
@@ -107,9 +160,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (fd < 0) {
         return 0;
     }
+    std::vector<int> copies;
     try {
         write(fd, log(in), 0);
-        look(fd);
+        look(fd, copies);
         // Bytes of the input written over the log, or frames of another log appended, then
         // looked at again.
         while (in.more()) {
@@ -123,10 +177,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             if (in.next() % 4 == 0 && ::ftruncate(fd, in.word() % (end + 1)) != 0) {
                 break;
             }
-            look(fd);
+            look(fd, copies);
         }
     } catch (const std::system_error &) {
         // A read that failed: said, never taken for less.
+    }
+    for (const int copy : copies) {
+        ::close(copy);
     }
     ::close(fd);
     return 0;

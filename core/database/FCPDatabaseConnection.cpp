@@ -143,22 +143,29 @@ void FCPDatabaseConnection::openFiles() {
         sqlite3_busy_timeout(db_, busyTimeoutMilliseconds);
         // A log is never written back into the database at the close, nor removed.
         sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        // Before the first read: a log is then read into the connection's own memory, and no
-        // shared index is looked for. Sorts and the like stay in memory too.
-        sqlite3_exec(db_,
-                     "PRAGMA locking_mode=EXCLUSIVE; PRAGMA temp_store=MEMORY; "
-                     "PRAGMA query_only=1",
-                     nullptr, nullptr, nullptr);
+        // Sorts and the like stay in memory.
+        sqlite3_exec(db_, "PRAGMA temp_store=MEMORY; PRAGMA query_only=1", nullptr, nullptr,
+                     nullptr);
         // SQLite opens lazily; reading the header now makes a file that is no database (or
         // a journal or a log that cannot be read) fail here, as a failed open, instead of at
-        // the first lookup.
+        // the first lookup. It recovers the log here too, into an index in the reading's own
+        // memory (see LibraryVfs).
         sqlite3_stmt *probe = nullptr;
         const int prepared = sqlite3_prepare_v2(db_, "PRAGMA schema_version", -1, &probe, nullptr);
         const int stepped = prepared == SQLITE_OK && probe ? sqlite3_step(probe) : prepared;
         sqlite3_finalize(probe);
-        if (stepped == SQLITE_ROW && !files_->failure()) {
-            // The files as this opening found them: the reading's start, or the same again.
-            reading_->opened(path_, files_->version());
+        if (stepped == SQLITE_ROW) {
+            // Only after the first read: set before it, SQLite would keep its index of the log
+            // in memory of its own, which the file layer can neither give nor keep (see
+            // LibraryVfs). From here on nothing of the files is looked at again between
+            // statements.
+            sqlite3_exec(db_, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+        }
+        // The files as this opening found them (its log as SQLite's recovery took it): the
+        // reading's start, or the same again.
+        const DatabaseVersion *version = stepped == SQLITE_ROW ? &files_->version() : nullptr;
+        if (version && !files_->failure()) {
+            reading_->opened(path_, *version);
             if (const auto changed = reading_->recorded(path_); changed && changed->midSave) {
                 closeFiles();
                 throw FCPDatabaseError(FCPDatabaseError::Case::connectionFailed, changed->why);

@@ -32,11 +32,13 @@ using DatabaseParameter = std::variant<std::monostate, int64_t, double, std::str
 // creates a file and never takes a lock that could hold up the editor (see LibraryVfs). It
 // reads the last commit of the database, as SQLite recovers it: its log included, a journal
 // whose writer died rolled back in the reading's own memory. Between readings it holds no file
-// of the library: `closeFiles` lets go of them (and of what the recovery kept in memory), and
-// the next statement opens them again. It belongs to a reading (see ReadingRecord): whatever
-// goes wrong in it (a read that fails or comes back short, a statement that ends other than
-// done, an opening that fails or finds the files at another version than the reading's first)
-// is recorded there, and the query that met it fails. Not thread-safe: one thread at a time.
+// of the library: `closeFiles` lets go of them (and of what the recovery kept in memory, but
+// for the index of a log it recovered, which the next opening of the log at the same version
+// is given: see LibraryVfs), and the next statement opens them again. It belongs to a reading (see
+// ReadingRecord): whatever goes wrong in it (a read that fails or comes back short, a statement
+// that ends other than done, an opening that fails or finds the files at another version than the
+// reading's first) is recorded there, and the query that met it fails. Not thread-safe: one thread
+// at a time.
 class FCPDatabaseConnection final : public CollectionLookups {
 public:
     // Fails with `connectionFailed`, without opening anything when the path names something

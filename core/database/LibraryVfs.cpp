@@ -15,9 +15,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <list>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace tandrel {
 
@@ -105,6 +109,26 @@ struct LibraryVfs::Files {
     // The connection's path: what the record knows the database by.
     std::string database;
     DatabaseVersion version;
+    // How much of the log SQLite is shown: the file as it is while SQLite's recovery reads it,
+    // then up to the end of the last commit that the recovery took.
+    int64_t logShown = 0;
+    // The pass over the log that follows SQLite's recovery of it, until it found the log's
+    // commits (then `version.log` holds them).
+    std::optional<LogCommits::Pass> logPass;
+    // The log's file, when SQLite opened one.
+    std::optional<struct stat> log;
+    // The index SQLite keeps of the log's frames (its shared memory, which is this reading's
+    // alone), by region; given whole at the opening when a reading before left one of the log
+    // at the version it is at.
+    std::vector<std::unique_ptr<char[]>> index;
+    bool indexGiven = false;
+
+    // SQLite's recovery of the log ended: what it took is the version the reading read.
+    void logFound(const LogCommits &commits) {
+        version.log = commits.version;
+        logShown = commits.committedSize;
+        logPass.reset();
+    }
 
     Role roleOf(const char *name) const {
         for (const Role role : {Role::database, journal, wal}) {
@@ -129,6 +153,141 @@ namespace {
 
 using Files = LibraryVfs::Files;
 
+// The size of a region of SQLite's index of a log.
+constexpr int indexRegionSize = 32768;
+
+// What SQLite's index of a log says of it (its header, as SQLite's documentation of the
+// wal-index lays it out, in the machine's byte order): the frames its last commit ends, and the
+// salts of the log's round when it holds one.
+struct IndexHeader {
+    uint32_t frames = 0;
+    std::array<unsigned char, 8> salts{};
+    friend bool operator==(const IndexHeader &, const IndexHeader &) = default;
+};
+
+std::optional<IndexHeader> indexHeaderOf(const Files &files) {
+    if (files.index.empty() || !files.index[0] || files.index[0][12] == 0) {
+        return std::nullopt;
+    }
+    IndexHeader header;
+    std::memcpy(&header.frames, files.index[0].get() + 16, sizeof header.frames);
+    // The salts of a log of no commit say nothing.
+    if (header.frames > 0) {
+        std::memcpy(header.salts.data(), files.index[0].get() + 32, header.salts.size());
+    }
+    return header;
+}
+
+// What the index of the log at `version` says, as SQLite builds it.
+IndexHeader indexHeaderFor(const LogCommits::Version &version) {
+    IndexHeader header;
+    if (version.committedSize > 0) {
+        const int64_t pageSize = static_cast<int64_t>(version.header[8]) << 24 |
+                                 static_cast<int64_t>(version.header[9]) << 16 |
+                                 static_cast<int64_t>(version.header[10]) << 8 | version.header[11];
+        header.frames = static_cast<uint32_t>((version.committedSize - 32) / (pageSize + 24));
+        std::copy_n(version.header.begin() + 16, header.salts.size(), header.salts.begin());
+    }
+    return header;
+}
+
+// The indexes SQLite built of logs, kept by the log file's identity and the version of the log
+// they index: a later opening of its database whose log is still at that version is given the
+// index, and SQLite reads of the log only the pages it asks for, where it would otherwise read
+// the whole log again to recover it (once in each reading, and in each of its openings).
+// Bounded in number and in bytes; the least recently used go first.
+struct KeptIndex {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    LogCommits::Version version;
+    std::vector<std::string> regions;
+};
+constexpr size_t keptIndexes = 64;
+constexpr size_t mostKeptIndexBytes = size_t(16) << 20;
+std::mutex keptIndexesMutex;
+std::list<std::shared_ptr<const KeptIndex>> kept; // the most recently used first
+
+std::shared_ptr<const KeptIndex> keptIndexOf(const struct stat &log) {
+    const std::lock_guard guard(keptIndexesMutex);
+    for (auto index = kept.begin(); index != kept.end(); ++index) {
+        if ((*index)->device == static_cast<uint64_t>(log.st_dev) &&
+            (*index)->inode == static_cast<uint64_t>(log.st_ino)) {
+            kept.splice(kept.begin(), kept, index);
+            return kept.front();
+        }
+    }
+    return nullptr;
+}
+
+// Keeps the index SQLite built of the log as this reading read it: one it recovered without a
+// failure, whose last commit is the one the pass over the log found.
+void keepIndex(const Files &files) {
+    if (!files.log || files.indexGiven || files.logPass || files.failure || files.index.empty() ||
+        files.index.size() * indexRegionSize > mostKeptIndexBytes ||
+        indexHeaderOf(files) != indexHeaderFor(files.version.log)) {
+        return;
+    }
+    auto index = std::make_shared<KeptIndex>();
+    index->device = static_cast<uint64_t>(files.log->st_dev);
+    index->inode = static_cast<uint64_t>(files.log->st_ino);
+    index->version = files.version.log;
+    for (const auto &region : files.index) {
+        index->regions.emplace_back(region ? std::string(region.get(), indexRegionSize)
+                                           : std::string());
+    }
+    const std::lock_guard guard(keptIndexesMutex);
+    std::erase_if(kept, [&](const auto &known) {
+        return known->device == index->device && known->inode == index->inode;
+    });
+    kept.push_front(std::move(index));
+    size_t count = 0;
+    size_t bytes = 0;
+    for (auto known = kept.begin(); known != kept.end();) {
+        bytes += (*known)->regions.size() * indexRegionSize;
+        if (++count > keptIndexes || bytes > mostKeptIndexBytes) {
+            known = kept.erase(known);
+        } else {
+            ++known;
+        }
+    }
+}
+
+// The log SQLite opened, at `fd` (-1: none, which reads as an empty log): given the index a
+// reading before kept of it when it is still at the version indexed (as its headers tell),
+// else followed through SQLite's recovery. Fails with std::system_error when it cannot be read.
+void openLog(Files &files, int fd) {
+    files.version.log = {};
+    files.logShown = 0;
+    files.logPass.reset();
+    files.log.reset();
+    files.indexGiven = false;
+    if (fd < 0) {
+        return;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        throw std::system_error(errno, std::generic_category(), "cannot look at the log");
+    }
+    files.log = status;
+    if (const std::shared_ptr<const KeptIndex> index = keptIndexOf(status);
+        index && LogCommits::versionLike(fd, index->version) == index->version) {
+        files.index.clear();
+        for (const std::string &region : index->regions) {
+            auto &given = files.index.emplace_back();
+            if (!region.empty()) {
+                given = std::make_unique<char[]>(indexRegionSize);
+                std::memcpy(given.get(), region.data(), indexRegionSize);
+            }
+        }
+        files.indexGiven = true;
+        files.version.log = index->version;
+        files.logShown = index->version.committedSize;
+        return;
+    }
+    files.logPass.emplace(fd);
+    files.logShown = INT64_MAX;
+}
+
 Files &filesOf(sqlite3_vfs *vfs) {
     return *static_cast<Files *>(vfs->pAppData);
 }
@@ -142,8 +301,6 @@ struct ReadingFile {
     Role role;
     Overlay *overlay;
     const std::string *name;
-    // How much of the log SQLite is shown: up to the end of its last commit.
-    int64_t shownLog;
 };
 
 ReadingFile &readingFile(sqlite3_file *file) {
@@ -163,7 +320,7 @@ int ownSize(const ReadingFile &file, int64_t &size) {
     }
     size = status.st_size;
     if (file.role == wal) {
-        size = std::min(size, file.shownLog);
+        size = std::min(size, file.files->logShown);
     }
     return SQLITE_OK;
 }
@@ -177,6 +334,9 @@ int fileSize(sqlite3_file *handle, sqlite3_int64 *size) {
     int64_t own = 0;
     const int rc = ownSize(file, own);
     *size = own;
+    if (rc == SQLITE_OK && file.role == wal && file.files->logPass) {
+        file.files->logPass->shown(own);
+    }
     return rc;
 }
 
@@ -199,7 +359,7 @@ int readFile(sqlite3_file *handle, void *buffer, int amount, sqlite3_int64 offse
     // commit), then what SQLite wrote over them.
     const int64_t end = offset + amount;
     const int64_t ownEnd =
-        std::min(overlay.ownBytesEnd, file.role == wal ? file.shownLog : INT64_MAX);
+        std::min(overlay.ownBytesEnd, file.role == wal ? file.files->logShown : INT64_MAX);
     const int64_t ownWanted = file.fd < 0 ? 0 : std::clamp<int64_t>(ownEnd - offset, 0, amount);
     size_t got = 0;
     if (ownWanted > 0 &&
@@ -227,6 +387,18 @@ int readFile(sqlite3_file *handle, void *buffer, int amount, sqlite3_int64 offse
         if (from < to) {
             std::memcpy(bytes + (from - offset), extent->second.data() + (from - extent->first),
                         static_cast<size_t>(to - from));
+        }
+    }
+    // SQLite's recovery reads the log once, whole: what it takes of it is found as it reads.
+    if (Files &files = *file.files; file.role == wal && files.logPass) {
+        try {
+            files.logPass->read(reinterpret_cast<const unsigned char *>(bytes), amount, offset);
+            if (const auto found = files.logPass->found()) {
+                files.logFound(*found);
+            }
+        } catch (const std::system_error &error) {
+            files.failToRead(*file.name, error.code().value());
+            return SQLITE_IOERR_READ;
         }
     }
     // Once SQLite wrote to the file or cut it, its size is the one SQLite gave it.
@@ -291,11 +463,45 @@ int deviceCharacteristics(sqlite3_file *) {
     return SQLITE_IOCAP_POWERSAFE_OVERWRITE;
 }
 
-// Version 1: no shared memory, which SQLite then does without in exclusive locking mode, and no
-// memory mapping.
+// The shared memory of SQLite's index of the log is the connection's own: a region is made
+// (zeros) when SQLite asks it to be.
+int mapIndex(sqlite3_file *handle, int region, int size, int extend, void volatile **page) {
+    Files &files = *readingFile(handle).files;
+    *page = nullptr;
+    if (region < 0 || size != indexRegionSize) {
+        return SQLITE_IOERR_SHMMAP;
+    }
+    const auto at = static_cast<size_t>(region);
+    if (at >= files.index.size() || !files.index[at]) {
+        if (!extend) {
+            return SQLITE_OK;
+        }
+        files.index.resize(std::max(files.index.size(), at + 1));
+        files.index[at] = std::make_unique<char[]>(indexRegionSize);
+    }
+    *page = files.index[at].get();
+    return SQLITE_OK;
+}
+
+// The index is the connection's own, used by one thread at a time: nothing to wait for, and no
+// other thread's writes to order.
+int lockIndex(sqlite3_file *, int, int, int) {
+    return SQLITE_OK;
+}
+
+void indexBarrier(sqlite3_file *) {}
+
+int unmapIndex(sqlite3_file *handle, int) {
+    Files &files = *readingFile(handle).files;
+    keepIndex(files);
+    files.index.clear();
+    return SQLITE_OK;
+}
+
+// Version 2: shared memory (SQLite's index of the log, see mapIndex), no memory mapping.
 sqlite3_io_methods makeFileMethods() {
     sqlite3_io_methods methods{};
-    methods.iVersion = 1;
+    methods.iVersion = 2;
     methods.xClose = closeFile;
     methods.xRead = readFile;
     methods.xWrite = writeFile;
@@ -308,6 +514,10 @@ sqlite3_io_methods makeFileMethods() {
     methods.xFileControl = noFileControl;
     methods.xSectorSize = sectorSize;
     methods.xDeviceCharacteristics = deviceCharacteristics;
+    methods.xShmMap = mapIndex;
+    methods.xShmLock = lockIndex;
+    methods.xShmBarrier = indexBarrier;
+    methods.xShmUnmap = unmapIndex;
     return methods;
 }
 
@@ -406,14 +616,11 @@ int openFile(sqlite3_vfs *vfs, const char *name, sqlite3_file *handle, int flags
     file.role = role;
     file.overlay = &overlay;
     file.name = &entry->first;
-    file.shownLog = 0;
     try {
         if (role == Role::database) {
             files.version = DatabaseVersion::ofDatabase(fd.get());
         } else if (role == wal) {
-            const LogCommits commits = fd.get() >= 0 ? LogCommits::of(fd.get()) : LogCommits();
-            file.shownLog = commits.committedSize;
-            files.version.log = commits.version;
+            openLog(files, fd.get());
         } else if (role == journal && !overlay.removed) {
             // Refused before anything of it is kept.
             if (const int64_t pages = pagesToRollBack(fd.get()); pages > LibraryVfs::mostKept) {
@@ -563,8 +770,33 @@ const std::optional<std::string> &LibraryVfs::failure() const {
     return files_->failure;
 }
 
-const DatabaseVersion &LibraryVfs::version() const {
-    return files_->version;
+const DatabaseVersion &LibraryVfs::version() {
+    Files &files = *files_;
+    if (!files.log || files.failure) {
+        return files.version;
+    }
+    const std::string &log = files.names[wal];
+    if (files.logPass) {
+        try {
+            if (const auto found = files.logPass->found()) {
+                files.logFound(*found);
+            }
+        } catch (const std::system_error &error) {
+            files.failToRead(log, error.code().value());
+            return files.version;
+        }
+    }
+    if (files.logPass) {
+        files.fail("SQLite read " + log + " otherwise than frame after frame, and which of its " +
+                   "commits it took is not known");
+    } else if (const auto index = indexHeaderOf(files);
+               index && *index != indexHeaderFor(files.version.log)) {
+        // Two readings of the same bytes by the same rules: never seen, but never taken.
+        files.fail("SQLite took " + std::to_string(index->frames) + " frames of " + log +
+                   " where a look at it takes " +
+                   std::to_string(indexHeaderFor(files.version.log).frames));
+    }
+    return files.version;
 }
 
 } // namespace tandrel

@@ -138,12 +138,40 @@ struct Look {
 std::mutex looksMutex;
 std::list<Look> looks; // the most recently used first
 
+// Takes the frame at `look.verified` (its header and page, `bytes`) into the look: whether it
+// holds, as a frame of the log's round whose running checksum holds. One that does not ends the
+// look: the log's commits end before it.
+bool takeFrame(Look &look, const unsigned char *bytes) {
+    const bool bigEndianWords = (bigEndian(look.header.data()) & 1) != 0;
+    const int64_t frameSize = frameSizeOf(look.header);
+    Checksum sum = look.atVerified;
+    sum.add(bigEndianWords, bytes, 8);
+    sum.add(bigEndianWords, bytes + frameHeaderSize,
+            static_cast<size_t>(frameSize - frameHeaderSize));
+    const bool ofThisRound = std::memcmp(bytes + 8, look.header.data() + 16, 8) == 0;
+    if (!ofThisRound || bigEndian(bytes) == 0 || !sum.matches(bytes + 16)) {
+        look.frameOfThisRoundAfter = ofThisRound;
+        look.complete = true;
+        return false;
+    }
+    look.verified += frameSize;
+    look.atVerified = sum;
+    // A commit's last frame says the database's size in pages after it.
+    if (bigEndian(bytes + 4) != 0) {
+        look.committed = look.verified;
+        look.atCommitted = sum;
+        std::memcpy(look.lastCommitFrame.data(), bytes, frameHeaderSize);
+        look.verifiedAfterCommit = noHeaders;
+    } else {
+        look.verifiedAfterCommit = withHeader(look.verifiedAfterCommit, bytes);
+    }
+    return true;
+}
+
 // Goes through the frames of the look's log from where it stopped, reading at most `budget`
 // bytes.
 void goOn(int fd, Look &look, int64_t size, std::optional<int64_t> budget) {
-    const bool bigEndianWords = (bigEndian(look.header.data()) & 1) != 0;
     const int64_t frameSize = frameSizeOf(look.header);
-    const int64_t pageSize = frameSize - frameHeaderSize;
     const int64_t framesEnd = headerSize + (size - headerSize) / frameSize * frameSize;
     int64_t framesPerChunk = std::max<int64_t>(1, firstChunkSize / frameSize);
     std::string chunk;
@@ -168,38 +196,18 @@ void goOn(int fd, Look &look, int64_t size, std::optional<int64_t> budget) {
         read += frames * frameSize;
         framesPerChunk = std::max<int64_t>(1, std::min(framesPerChunk * 2, chunkSize / frameSize));
         for (int64_t frame = 0; frame < frames; ++frame) {
-            const unsigned char *at = bytes + frame * frameSize;
-            Checksum sum = look.atVerified;
-            sum.add(bigEndianWords, at, 8);
-            sum.add(bigEndianWords, at + frameHeaderSize, static_cast<size_t>(pageSize));
-            const bool ofThisRound = std::memcmp(at + 8, look.header.data() + 16, 8) == 0;
-            if (!ofThisRound || bigEndian(at) == 0 || !sum.matches(at + 16)) {
-                look.frameOfThisRoundAfter = ofThisRound;
-                look.complete = true;
+            if (!takeFrame(look, bytes + frame * frameSize)) {
                 return;
-            }
-            look.verified += frameSize;
-            look.atVerified = sum;
-            // A commit's last frame says the database's size in pages after it.
-            if (bigEndian(at + 4) != 0) {
-                look.committed = look.verified;
-                look.atCommitted = sum;
-                std::memcpy(look.lastCommitFrame.data(), at, frameHeaderSize);
-                look.verifiedAfterCommit = noHeaders;
-            } else {
-                look.verifiedAfterCommit = withHeader(look.verifiedAfterCommit, at);
             }
         }
     }
     look.complete = true;
 }
 
-// The header of the log at `fd`, when SQLite would recover the log at all.
-std::optional<Header> validHeader(int fd, const struct stat &status) {
+// The header, when SQLite would recover the log at all.
+std::optional<Header> validHeader(const unsigned char *bytes) {
     Header header{};
-    if (status.st_size < headerSize || !readAt(fd, header.data(), header.size(), 0)) {
-        return std::nullopt;
-    }
+    std::memcpy(header.data(), bytes, header.size());
     // A log SQLite would not recover is no log to it: it reads the database alone.
     const uint32_t pageSize = bigEndian(header.data() + 8);
     if ((bigEndian(header.data()) & ~1u) != magic || pageSize < 512 || pageSize > 65536 ||
@@ -214,46 +222,88 @@ std::optional<Header> validHeader(int fd, const struct stat &status) {
     return header;
 }
 
-LogCommits::Version versionOf(int fd, const Look &look) {
-    LogCommits::Version version;
-    version.header = look.header;
-    version.committedSize = look.committed;
-    version.lastCommitFrame = look.lastCommitFrame;
-    version.framesEnd = look.verified;
-    version.framesAfterCommit = look.verifiedAfterCommit;
-    // A commit to come is written from here on.
-    const FrameHeader next = frameHeaderAt(fd, look.verified);
-    version.framesAfterCommit = withHeader(version.framesAfterCommit, next.data());
-    return version;
+// The header of the log at `fd`, when SQLite would recover the log at all.
+std::optional<Header> validHeader(int fd, const struct stat &status) {
+    Header header{};
+    if (status.st_size < headerSize || !readAt(fd, header.data(), header.size(), 0)) {
+        return std::nullopt;
+    }
+    return validHeader(header.data());
 }
 
-} // namespace
-
-LogCommits LogCommits::of(int fd, std::optional<int64_t> budget) {
+struct stat statusOf(int fd) {
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
         // A log that cannot be looked at is never one that holds nothing.
         throw std::system_error(errno, std::generic_category(), "cannot look at the log");
     }
+    return status;
+}
+
+// A look at the log of `status` with `header` that has gone through no frame yet.
+Look firstLook(const struct stat &status, const Header &header) {
+    Look look;
+    look.device = status.st_dev;
+    look.inode = status.st_ino;
+    look.header = header;
+    look.atVerified.add((bigEndian(header.data()) & 1) != 0, header.data(), headerSize - 8);
+    look.atCommitted = look.atVerified;
+    return look;
+}
+
+// What SQLite makes of a log of a format it does not know: it refuses to open the database with
+// it, so it is shown whole, for SQLite to say so.
+LogCommits ofUnknownFormat(const Header &header, int64_t size) {
+    LogCommits::Version version;
+    version.header = header;
+    version.committedSize = size;
+    version.framesEnd = size;
+    return {size, false, true, version};
+}
+
+// What the look found, `next` being the header of the frame at its end (zeros where there is
+// none): a commit to come is written from there on.
+LogCommits foundBy(const Look &look, const FrameHeader &next) {
+    LogCommits found;
+    found.committedSize = look.committed;
+    found.endsWithACommit =
+        look.committed > 0 && look.committed == look.verified && !look.frameOfThisRoundAfter;
+    found.complete = look.complete;
+    found.version.header = look.header;
+    found.version.committedSize = look.committed;
+    found.version.lastCommitFrame = look.lastCommitFrame;
+    found.version.framesEnd = look.verified;
+    found.version.framesAfterCommit = withHeader(look.verifiedAfterCommit, next.data());
+    return found;
+}
+
+// Keeps the look for the next look at its file. A look taken meanwhile by another thread is
+// replaced by this one: either is right for the file it saw, and the next look at a file that
+// changed again looks on.
+void keep(Look look) {
+    const std::lock_guard guard(looksMutex);
+    std::erase_if(looks, [&](const Look &known) {
+        return known.device == look.device && known.inode == look.inode;
+    });
+    looks.push_front(std::move(look));
+    if (looks.size() > keptLogs) {
+        looks.pop_back();
+    }
+}
+
+} // namespace
+
+LogCommits LogCommits::of(int fd, std::optional<int64_t> budget) {
+    const struct stat status = statusOf(fd);
     const std::optional<Header> header = validHeader(fd, status);
     if (!header) {
         return {};
     }
     if (bigEndian(header->data() + 4) != formatVersion) {
-        // SQLite refuses to open the database with it: it is shown whole, for SQLite to say so.
-        Version version;
-        version.header = *header;
-        version.committedSize = status.st_size;
-        version.framesEnd = status.st_size;
-        return {status.st_size, false, true, version};
+        return ofUnknownFormat(*header, status.st_size);
     }
 
-    Look look;
-    look.device = status.st_dev;
-    look.inode = status.st_ino;
-    look.header = *header;
-    look.atVerified.add((bigEndian(header->data()) & 1) != 0, header->data(), headerSize - 8);
-    look.atCommitted = look.atVerified;
+    Look look = firstLook(status, *header);
     std::optional<Look> kept;
     {
         const std::lock_guard guard(looksMutex);
@@ -280,23 +330,100 @@ LogCommits LogCommits::of(int fd, std::optional<int64_t> budget) {
         }
     }
     goOn(fd, look, status.st_size, budget);
-    LogCommits result;
-    result.committedSize = look.committed;
-    result.endsWithACommit =
-        look.committed > 0 && look.committed == look.verified && !look.frameOfThisRoundAfter;
-    result.complete = look.complete;
-    result.version = versionOf(fd, look);
-    const std::lock_guard guard(looksMutex);
-    // A look taken meanwhile by another thread is replaced by this one: either is right for
-    // the file it saw, and the next look at a file that changed again looks on.
-    std::erase_if(looks, [&](const Look &known) {
-        return known.device == look.device && known.inode == look.inode;
-    });
-    looks.push_front(std::move(look));
-    if (looks.size() > keptLogs) {
-        looks.pop_back();
+    LogCommits found = foundBy(look, frameHeaderAt(fd, look.verified));
+    keep(std::move(look));
+    return found;
+}
+
+struct LogCommits::Pass::Followed {
+    int fd = -1;
+    struct stat status {};
+    // How long the reader was shown the log, last.
+    std::optional<int64_t> shown;
+    // Its header, as the reader read it, and the look at its frames from there on.
+    std::optional<Look> look;
+    bool headerRead = false;
+    // The reader read the log otherwise than the pass follows.
+    bool lost = false;
+    // What the pass found, once the reader went through every frame it was shown up to the
+    // first that does not hold.
+    std::optional<LogCommits> found;
+
+    // Ends the pass at the look's end, the header of the frame there being `next`.
+    void end(const FrameHeader &next) {
+        look->complete = true;
+        found = foundBy(*look, next);
+        keep(*look);
     }
-    return result;
+    // Ends the pass when the reader was shown no further frame.
+    void endAtTheShownEnd() {
+        const int64_t frameSize = frameSizeOf(look->header);
+        if (!found && shown && look->verified + frameSize > *shown) {
+            end(frameHeaderAt(fd, look->verified));
+        }
+    }
+};
+
+LogCommits::Pass::Pass(int fd) : followed_(std::make_unique<Followed>()) {
+    followed_->fd = fd;
+    followed_->status = statusOf(fd);
+}
+
+LogCommits::Pass::~Pass() = default;
+LogCommits::Pass::Pass(Pass &&) noexcept = default;
+LogCommits::Pass &LogCommits::Pass::operator=(Pass &&) noexcept = default;
+
+void LogCommits::Pass::shown(int64_t size) {
+    if (!followed_->headerRead) {
+        followed_->shown = size;
+    }
+}
+
+void LogCommits::Pass::read(const unsigned char *bytes, int64_t size, int64_t offset) {
+    Followed &pass = *followed_;
+    if (pass.found || pass.lost) {
+        return;
+    }
+    if (!pass.headerRead) {
+        if (offset != 0 || size < headerSize) {
+            pass.lost = true;
+            return;
+        }
+        pass.headerRead = true;
+        const std::optional<Header> header = validHeader(bytes);
+        if (!header) {
+            pass.found = LogCommits();
+        } else if (bigEndian(header->data() + 4) != formatVersion) {
+            pass.found = ofUnknownFormat(*header, statusOf(pass.fd).st_size);
+        } else {
+            pass.look = firstLook(pass.status, *header);
+            pass.endAtTheShownEnd();
+        }
+        return;
+    }
+    const int64_t frameSize = frameSizeOf(pass.look->header);
+    if (offset != pass.look->verified || size <= 0 || size % frameSize != 0) {
+        pass.lost = true;
+        return;
+    }
+    for (int64_t at = 0; at < size; at += frameSize) {
+        if (!takeFrame(*pass.look, bytes + at)) {
+            FrameHeader next{};
+            std::memcpy(next.data(), bytes + at, next.size());
+            pass.end(next);
+            return;
+        }
+    }
+    pass.endAtTheShownEnd();
+}
+
+std::optional<LogCommits> LogCommits::Pass::found() {
+    Followed &pass = *followed_;
+    if (!pass.found && !pass.lost && !pass.headerRead && pass.shown && *pass.shown <= headerSize) {
+        // Too short for SQLite to look into: what a look finds of it, as SQLite left it unread.
+        pass.found = of(pass.fd);
+    }
+    return pass.lost ? std::nullopt : pass.found;
 }
 
 LogCommits::Version LogCommits::versionLike(int fd, const Version &was) {

@@ -2,19 +2,20 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace tandrel {
 
 // What SQLite's recovery of a write-ahead log takes of it: the frames of the log's current round
 // whose salts and running checksums hold, up to the last one that ends a commit. SQLite reads
-// every frame of a log to find that out, at every connection that opens it; here it is worked
-// out from the same bytes by the same rules, once per log, and kept by the log file's identity
-// (its device and inode). A later look goes on from where the last one stopped only while what
-// it found is still there, byte for byte: the log's header, the frame that ended its last commit
-// and the headers of the frames after it (whose checksums cover their pages). Sizes and times
-// decide nothing: a file system's clock may tick once in seconds, and a log copied over in place
-// keeps its inode.
+// every frame of a log to find that out; here it is worked out from the same bytes by the same
+// rules, as SQLite's own pass reads them (Pass) or by a look of its own (`of`), and kept by the
+// log file's identity (its device and inode). A later look goes on from where the last one stopped
+// only while what it found is still there, byte for byte: the log's header, the frame that ended
+// its last commit and the headers of the frames after it (whose checksums cover their pages). Sizes
+// and times decide nothing: a file system's clock may tick once in seconds, and a log copied over
+// in place keeps its inode.
 struct LogCommits {
     using Header = std::array<unsigned char, 32>;
     using FrameHeader = std::array<unsigned char, 24>;
@@ -55,6 +56,37 @@ struct LogCommits {
     // the headers and frame headers `was` names: `was` itself when none of them changed. Fails
     // with std::system_error when a read of it fails.
     static Version versionLike(int fd, const Version &was);
+
+    // The look that a reader's own pass over the log takes, so that the log is read once:
+    // SQLite's recovery is shown the log's size, reads its header, then each frame in turn up to
+    // the first that does not hold or the last it was shown, and the pass goes through the
+    // bytes it read as it reads them, by the same rules as `of` (and keeps what it found for
+    // the next look at the file, as `of` does).
+    class Pass {
+    public:
+        // Of the log open at `fd`, a regular file, which the pass reads no more of than the
+        // header of the frame after the last one the reader read. Fails with std::system_error
+        // when it cannot be looked at.
+        explicit Pass(int fd);
+        ~Pass();
+        Pass(Pass &&) noexcept;
+        Pass &operator=(Pass &&) noexcept;
+
+        // The reader was shown the log `size` bytes long.
+        void shown(int64_t size);
+        // The reader read `size` bytes of the log at `offset`, as `bytes` (what it was given).
+        // Fails with std::system_error when a read of the log fails.
+        void read(const unsigned char *bytes, int64_t size, int64_t offset);
+        // What the pass found once the reader went through every frame it was shown, up to the
+        // first that does not hold; nothing before that, or when it read the log otherwise
+        // than the pass follows (another order, another size). Fails with std::system_error
+        // when a read of the log fails.
+        std::optional<LogCommits> found();
+
+    private:
+        struct Followed;
+        std::unique_ptr<Followed> followed_;
+    };
 };
 
 } // namespace tandrel

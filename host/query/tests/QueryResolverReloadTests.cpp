@@ -277,11 +277,12 @@ TEST(QueryResolverReload, ADatabaseThatNoLongerReadsGivesNoSnapshotAndSaysWhy) {
     }
 }
 
-// SQLite reads a log whole at every connection that opens it (no connection of ours keeps its
-// index): a reading opens each database once, whatever reads it (its timelines, media, roles
-// and sequences), so a large committed log is read once for the scan, once for the reload, and
-// once for the snapshot that follows (and once more, the first time, to find its last commit),
-// not at every reader's opening.
+// SQLite reads a committed log whole to recover it. The host's reading of a library (the
+// library scanned, the query layer reloaded, the served timeline's snapshot read) opens the
+// database three times: the log is read once, by the first recovery (which the file layer
+// follows to know its commits), and the index it recovered serves the openings after it, over
+// the other files' bytes (all the library's databases, under a MiB). Read again (as after a
+// save in another event), the log unchanged, only the pages the reading uses are read.
 TEST(QueryResolverReload, ALargeCommittedLogIsReadOnceAReading) {
     ScratchFolder folder;
     const std::filesystem::path bundle =
@@ -299,19 +300,27 @@ TEST(QueryResolverReload, ALargeCommittedLogIsReadOnceAReading) {
             SQLITE_OK);
         sqlite3_close(db);
     }
+    std::filesystem::remove(database.string() + "-shm");
     const auto log = static_cast<int64_t>(std::filesystem::file_size(database.string() + "-wal"));
     ASSERT_GT(log, 30'000'000);
-    const int64_t before = testing::bytesRead();
-    const WatchedLibrary library =
-        WatchedLibrary::forURL(bundle).loadedWith(LibraryScanner::scanSettled(bundle));
-    QueryResolver resolver(caseInsensitiveOrder);
-    resolver.reload({library});
-    const auto timelines = resolver.availableTimelines();
-    const auto sample = std::find_if(timelines.begin(), timelines.end(),
-                                     [](const TimelineChoice &t) { return t.name == "Sample"; });
-    ASSERT_NE(sample, timelines.end());
-    ASSERT_TRUE(resolver.readTimeline(sample->id, TandrelSnapshot{}).snapshot);
-    EXPECT_LT(testing::bytesRead() - before, 4 * log + log / 2) << "a log of " << log;
+    constexpr int64_t otherFiles = 1 << 20;
+    const auto hostReading = [&] {
+        const int64_t before = testing::bytesRead();
+        const WatchedLibrary library =
+            WatchedLibrary::forURL(bundle).loadedWith(LibraryScanner::scanSettled(bundle));
+        QueryResolver resolver(caseInsensitiveOrder);
+        resolver.reload({library});
+        const auto timelines = resolver.availableTimelines();
+        const auto sample =
+            std::find_if(timelines.begin(), timelines.end(),
+                         [](const TimelineChoice &t) { return t.name == "Sample"; });
+        EXPECT_NE(sample, timelines.end());
+        EXPECT_TRUE(sample != timelines.end() &&
+                    resolver.readTimeline(sample->id, TandrelSnapshot{}).snapshot);
+        return testing::bytesRead() - before;
+    };
+    EXPECT_LT(hostReading(), log + otherFiles) << "a log of " << log;
+    EXPECT_LT(hostReading(), otherFiles) << "a log of " << log << ", read before";
 }
 
 } // namespace
